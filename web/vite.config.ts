@@ -1,0 +1,30 @@
+import { defineConfig } from "vite";
+import react from "@vitejs/plugin-react";
+import { resolve } from "node:path";
+
+// The desktop shell's web engine is Chromium 102: everything must run there.
+export default defineConfig({
+  root: __dirname,
+  base: "/",
+  plugins: [react()],
+  build: {
+    target: "chrome102",
+    cssTarget: "chrome102",
+    outDir: "dist",
+    emptyOutDir: true,
+    assetsInlineLimit: 0,
+    modulePreload: { polyfill: false },
+    rollupOptions: {
+      input: {
+        pet: resolve(__dirname, "pet.html"),
+        settings: resolve(__dirname, "settings.html"),
+        sticky: resolve(__dirname, "sticky.html"),
+      },
+    },
+  },
+  test: {
+    include: ["**/*.test.ts", "**/*.test.tsx"],
+    exclude: ["node_modules/**", "dist/**", "e2e/**"],
+    environment: "node",
+  },
+});
