@@ -1,0 +1,28 @@
+// The page side of the desktop shell's command bridge. Inside the desktop
+// application the shell injects a channel; in a plain browser there is none and
+// the command client falls back to the browser preview backend.
+//
+// This module is the only place that knows how the shell talks to pages.
+
+export type Unlisten = () => Promise<void>;
+
+export interface Bridge {
+  /** Calls a native command; resolves with its JSON answer, rejects with its error text. */
+  invoke(command: string, args: Record<string, unknown>): Promise<unknown>;
+  /** Listens to a native event; the remover is asynchronous like the shell's own. */
+  listen(event: string, handler: (payload: unknown) => void): Promise<Unlisten>;
+  /** Starts moving the calling window with the pointer. */
+  startDragging(): Promise<void>;
+}
+
+/** Whether the page runs inside the desktop application. */
+export function hasBridge(): boolean {
+  return typeof window !== "undefined" && "__NILORA_BRIDGE__" in window;
+}
+
+/** The bridge, once the shell has connected it. */
+export async function bridge(): Promise<Bridge> {
+  const w = window as unknown as { __NILORA_BRIDGE__?: Promise<Bridge> | Bridge };
+  if (!w.__NILORA_BRIDGE__) throw new Error("The desktop bridge is not available");
+  return await w.__NILORA_BRIDGE__;
+}
