@@ -29,11 +29,16 @@ export async function invokeCommand<T = unknown>(command: string, args: Args = {
   return (await backend.mockInvoke(command, args)) as T;
 }
 
+function isErrorLike(value: unknown): value is { message: string } {
+  return typeof value === "object" && value !== null && typeof (value as { message?: unknown }).message === "string";
+}
+
 /** The line of text a page shows for a failed command, in the current language. */
 export function errorText(failure: unknown): string {
   let message: string;
   if (typeof failure === "string") message = failure;
-  else if (failure instanceof Error) message = failure.message;
+  // Not `instanceof Error`: a preview window's failures can come from its opener's realm.
+  else if (isErrorLike(failure)) message = failure.message;
   else return translate("Something went wrong");
   if (getLanguage() === "hinglish" && !hasEntry(message)) return translate("Something went wrong");
   return translate(message);
