@@ -74,7 +74,7 @@ describe("reminder phrases", () => {
   });
 
   it("speaks Hinglish through the translate function, with an entry for every phrase it uses", () => {
-    expect(describeRepeat({ freq: "weekly", weekday: 1 }, "2025-01-06T07:00", hinglish)).toBe("Har Somvaar 7:00 AM");
+    expect(describeRepeat({ freq: "weekly", weekday: 1 }, "2025-01-06T07:00", hinglish)).toBe("Har Somvaar 7:00 AM par");
     expect(describeRepeat({ freq: "interval", minutes: 30 }, "2025-01-06T07:00", hinglish)).toBe("Har 30 minute");
     expect(describeDue("2025-01-06T17:00", NOW, hinglish)).toBe("Aaj, 5:00 PM");
     expect(describeDue("2025-01-13T08:00", NOW, hinglish)).toBe("Som 13 Jan, 8:00 AM");
