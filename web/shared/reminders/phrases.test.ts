@@ -2,6 +2,8 @@ import { describe, expect, it } from "vitest";
 
 process.env.TZ = "Asia/Kolkata";
 
+import { dictionary } from "../dictionary";
+import { setLanguage } from "../i18n";
 import { describeAfterCall, describeDue, describeRepeat, ordinal } from "./phrases";
 import { formatClockTime, fromLocalMinute } from "./localTime";
 import { reminderPhrasesHinglish } from "./phrases-dictionary";
@@ -99,5 +101,18 @@ describe("reminder phrases", () => {
     }
     expect([...keys].filter((k) => !(k in reminderPhrasesHinglish))).toEqual([]);
     expect(Object.keys(reminderPhrasesHinglish).filter((k) => !keys.has(k))).toEqual([]);
+  });
+
+  it("follows the page's language by default, with the same Hinglish as the shared dictionary", () => {
+    for (const [key, text] of Object.entries(reminderPhrasesHinglish)) expect(dictionary[key], key).toBe(text);
+    setLanguage("hinglish");
+    try {
+      expect(describeRepeat({ freq: "daily" }, "2025-01-06T07:00")).toBe("Roz 7:00 AM par");
+      expect(describeDue("2025-01-07T08:00", NOW)).toBe("Kal, 8:00 AM");
+      expect(describeAfterCall("2025-01-06T16:05", NOW)).toBe("Call ke baad · ya 4:05 PM");
+    } finally {
+      setLanguage("en");
+    }
+    expect(describeDue("2025-01-07T08:00", NOW)).toBe("Tomorrow, 8:00 AM");
   });
 });
