@@ -1,4 +1,4 @@
-import { describe, expect, it } from "vitest";
+import { afterAll, beforeAll, describe, expect, it } from "vitest";
 
 // Every date below is wall-clock time in this zone; the machine's own zone must not matter.
 process.env.TZ = "Asia/Kolkata";
@@ -296,5 +296,27 @@ describe("parseTypedReminder", () => {
     expect(parseTypedReminder("🎉 party at 8pm 🎉", MON_1000)).toMatchObject({ title: "🎉 party 🎉", due: "2025-01-06T20:00" });
     expect(parseTypedReminder("İstanbul flight at 5", MON_1000)).toMatchObject({ due: "2025-01-06T17:00" });
     expect(parseTypedReminder("on 30/2 at 5 pay", MON_1000)).toMatchObject({ due: "2025-01-06T17:00" });
+    expect(() => parseTypedReminder("call mom at 5", new Date(Number.NaN))).not.toThrow();
+    expect(parseTypedReminder(undefined as unknown as string, MON_1000)).toEqual({ kind: "note", text: "", confidence: 0 });
+  });
+});
+
+describe("parseTypedReminder across a daylight-saving change", () => {
+  // Clocks in this zone jump from 02:00 to 03:00 on 2025-03-09.
+  beforeAll(() => {
+    process.env.TZ = "America/New_York";
+  });
+  afterAll(() => {
+    process.env.TZ = "Asia/Kolkata";
+  });
+
+  it("keeps wall-clock hours for days and real minutes for durations", () => {
+    const rows: Row[] = [
+      ["tomorrow at 9am standup", clock("2025-03-08T22:00"), { title: "Standup", due: "2025-03-09T09:00" }],
+      ["every day at 7am walk", clock("2025-03-08T22:00"), { due: "2025-03-09T07:00", repeat: daily }],
+      ["in 30 minutes tea", clock("2025-03-09T01:50"), { title: "Tea", due: "2025-03-09T03:20" }],
+      ["in 2 hours stretch", clock("2025-03-09T01:30"), { due: "2025-03-09T04:30" }],
+    ];
+    rows.forEach(check);
   });
 });
