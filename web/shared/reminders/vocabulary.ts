@@ -1,4 +1,4 @@
-// The words the parser knows, in English and Hinglish, and the pattern pieces
+// The words the parser knows, in English and Hinglish, and the pattern fragments
 // built from them. Everything is matched on lower-cased text.
 
 export type PartOfDay = "morning" | "afternoon" | "evening" | "night";
