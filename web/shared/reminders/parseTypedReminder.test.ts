@@ -186,8 +186,15 @@ describe("parseTypedReminder", () => {
       ["pills at 9am and 9pm", MON_1000, { title: "Pills", due: "2025-01-07T09:00", also: [{ due: "2025-01-06T21:00", repeat: null }] }],
       ["dawai subah 9 baje aur raat 9 baje", MON_1000, { title: "Dawai", due: "2025-01-07T09:00", also: [{ due: "2025-01-06T21:00", repeat: null }] }],
       ["call at 25 and 5pm", MON_1000, { due: "2025-01-06T17:00" }],
+      ["dhai baje bank", MON_1000, { title: "Bank", due: "2025-01-06T14:30", flags: ["assumed_pm"] }],
     ];
     rows.forEach(check);
+    // At most three further times are read; the rest stays in the title.
+    const many = parseTypedReminder("pills at 8am, at 10am, at 12pm, at 2pm and at 4pm", MON_1000);
+    expect(many.kind === "reminder" && many.also?.map((a) => a.due)).toEqual([
+      "2025-01-07T10:00", "2025-01-06T12:00", "2025-01-06T14:00",
+    ]);
+    expect(many).toMatchObject({ due: "2025-01-07T08:00", title: expect.stringContaining("4pm") });
   });
 
   it("reads day words, dates and parts of the day", () => {
