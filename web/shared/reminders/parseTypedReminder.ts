@@ -36,7 +36,6 @@ import {
   WEEKDAY_FULL,
   WEEKDAY_SHORT,
   amountBefore,
-  amountValue,
   capturedAmount,
   unitMinutes,
   weekdayValue,
