@@ -4,7 +4,6 @@ export { cleanReminderTitle } from "./cleanReminderTitle";
 export { describeRepeat, describeDue, describeAfterCall, ordinal } from "./phrases";
 export { formatClockTime, toLocalMinute, fromLocalMinute } from "./localTime";
 export { TextScanner } from "./TextScanner";
-export { reminderPhrasesHinglish } from "./phrases-dictionary";
 export type {
   RepeatRule,
   ReminderFlag,

@@ -6,14 +6,13 @@ import { dictionary } from "../dictionary";
 import { setLanguage } from "../i18n";
 import { describeAfterCall, describeDue, describeRepeat, ordinal } from "./phrases";
 import { formatClockTime, fromLocalMinute } from "./localTime";
-import { reminderPhrasesHinglish } from "./phrases-dictionary";
 import type { RepeatRule, Translate } from "./types";
 
 const fill = (text: string, args: Array<string | number>): string =>
   text.replace(/\{(\d+)\}/g, (m, i) => (Number(i) < args.length ? String(args[Number(i)]) : m));
 
 /** Looks the English text up the way the page's translation does in Hinglish. */
-const hinglish: Translate = (text, ...args) => fill(reminderPhrasesHinglish[text] ?? text, args);
+const hinglish: Translate = (text, ...args) => fill(dictionary[text] ?? text, args);
 
 const NOW = fromLocalMinute("2025-01-06T10:00"); // a Monday
 
@@ -99,12 +98,10 @@ describe("reminder phrases", () => {
       describeDue(due, NOW, recording);
       describeAfterCall(due, NOW, recording);
     }
-    expect([...keys].filter((k) => !(k in reminderPhrasesHinglish))).toEqual([]);
-    expect(Object.keys(reminderPhrasesHinglish).filter((k) => !keys.has(k))).toEqual([]);
+    expect([...keys].filter((k) => !(k in dictionary))).toEqual([]);
   });
 
-  it("follows the page's language by default, with the same Hinglish as the shared dictionary", () => {
-    for (const [key, text] of Object.entries(reminderPhrasesHinglish)) expect(dictionary[key], key).toBe(text);
+  it("follows the page's language by default, in English and Hinglish", () => {
     setLanguage("hinglish");
     try {
       expect(describeRepeat({ freq: "daily" }, "2025-01-06T07:00")).toBe("Roz 7:00 AM par");
