@@ -46,9 +46,15 @@ void print(const ojson& j) {
   std::fflush(stdout);
 }
 
+// Stored texts are not guaranteed to be valid UTF-8; bad bytes are replaced
+// rather than failing the line.
+std::string dump(const nlohmann::json& value) {
+  return value.dump(-1, ' ', false, nlohmann::json::error_handler_t::replace);
+}
+
 void print_ok(const nlohmann::json& value) {
   ojson j;
-  j["ok"] = ojson::parse(value.dump());
+  j["ok"] = ojson::parse(dump(value));
   print(j);
 }
 
@@ -63,7 +69,7 @@ void print_events(FakePlatform& fake) {
     ojson j;
     j["event"] = e.event;
     j["to"] = e.target;
-    j["payload"] = ojson::parse(e.payload.dump());
+    j["payload"] = ojson::parse(dump(e.payload));
     print(j);
   }
 }

@@ -31,9 +31,10 @@ class RunningApp final : public App {
 
   void shutdown() override {
     if (stopped_.exchange(true)) return;
-    // Wake the scheduler thread so that a background loop watching for
-    // shutdown can leave its wait.
+    // Wake the scheduler thread so that it sees `stopping` and leaves.
+    state_.scheduler.stopping.store(true);
     poke();
+    if (state_.hooks.stop_background) state_.hooks.stop_background(state_);
     dispatcher_.shutdown();
   }
 
