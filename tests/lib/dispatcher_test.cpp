@@ -37,6 +37,8 @@ class DispatcherTest : public ::testing::Test {
 
   CommandTable table() {
     CommandTable t;
+    // Only the storage layer's own commands: the stand-ins below take names
+    // that features register for real.
     register_storage_commands(t);
     // Names of the real table's extreme lengths, standing in for their commands.
     for (const char* name : {"report", "reminder_undo_complete", "reminders_create_batch", "reminders_delete_batch",
