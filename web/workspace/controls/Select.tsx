@@ -88,13 +88,13 @@ export function Select({ id, label, value, options, onChange, disabled, classNam
 
   useEffect(() => {
     if (!open || active < 0) return;
-    list.current?.querySelector(`#${CSS.escape(`${id}-opt-${active}`)}`)?.scrollIntoView?.({ block: "nearest" });
+    document.getElementById(`${id}-opt-${active}`)?.scrollIntoView?.({ block: "nearest" });
   }, [open, active, id]);
 
   const onKeyDown = (event: KeyboardEvent<HTMLButtonElement>) => {
     if (off) return;
     const last = options.length - 1;
-    const now = event.timeStamp || performance.now();
+    const now = performance.now();
     switch (event.key) {
       case "ArrowDown":
       case "ArrowUp": {
