@@ -1,14 +1,10 @@
-import { StrictMode } from "react";
-import { createRoot } from "react-dom/client";
-import "./lib/tokens.css";
+import { startPage } from "../shared/startPage";
 import "./workspace.css";
 import { DraftsProvider } from "./frame/DraftsProvider";
 import { WorkspaceApp } from "./frame/WorkspaceApp";
 
-createRoot(document.getElementById("root")!).render(
-  <StrictMode>
-    <DraftsProvider>
-      <WorkspaceApp />
-    </DraftsProvider>
-  </StrictMode>,
-);
+void startPage("settings-window", () => (
+  <DraftsProvider>
+    <WorkspaceApp />
+  </DraftsProvider>
+));
