@@ -1,15 +1,20 @@
-import { createContext, Fragment, useContext, useEffect, useRef, useState, type ReactNode } from "react";
+import { createContext, useContext, useEffect, useRef, useState, type ReactNode } from "react";
 import { eventNames, subscribeEvent } from "../lib/shared";
 
 /** Unsaved drafts of the open pages, by a key each page chooses. */
 export type Drafts = Map<string, unknown>;
 
-const DraftsContext = createContext<Drafts | null>(null);
+const DraftsContext = createContext<{ drafts: Drafts; tree: number } | null>(null);
 
 export function useDrafts(): Drafts {
-  const drafts = useContext(DraftsContext);
-  if (!drafts) throw new Error("Workspace drafts need their provider");
-  return drafts;
+  const context = useContext(DraftsContext);
+  if (!context) throw new Error("Workspace drafts need their provider");
+  return context.drafts;
+}
+
+/** Raised whenever the drafts are emptied: the page tree made before it is stale. */
+export function usePageTree(): number {
+  return useContext(DraftsContext)?.tree ?? 0;
 }
 
 export function DraftsProvider({ children }: { children?: ReactNode }) {
@@ -37,9 +42,5 @@ export function DraftsProvider({ children }: { children?: ReactNode }) {
     return () => window.removeEventListener("beforeunload", onBeforeUnload);
   }, [drafts]);
 
-  return (
-    <DraftsContext.Provider value={drafts}>
-      <Fragment key={tree}>{children}</Fragment>
-    </DraftsContext.Provider>
-  );
+  return <DraftsContext.Provider value={{ drafts, tree }}>{children}</DraftsContext.Provider>;
 }

@@ -1,4 +1,4 @@
-import { Suspense, useCallback, useEffect, useRef, useState } from "react";
+import { Suspense, useCallback, useEffect, useMemo, useRef, useState } from "react";
 import { ErrorRow, MoodLogo, ThemeSwitch, Toast } from "../controls";
 import { api, errorText, formatDate, Icon, translate, useLanguage, useLiveQuery } from "../lib/shared";
 import {
@@ -11,6 +11,8 @@ import {
   workspacePages,
   type PageId,
 } from "./pages";
+import { usePageTree } from "./DraftsProvider";
+import { PageMemoryContext } from "./pageMemory";
 import { routes, type FrameProps } from "./routes";
 import { useStatusLine, type StatusMessage } from "./statusLine";
 
@@ -134,6 +136,8 @@ function WorkspaceShell({
   const main = useRef<HTMLElement>(null);
   const inSettings = isSettingsSection(page);
   const route = routes[page];
+  const tree = usePageTree();
+  const memory = useMemo(() => new Map<string, unknown>(), [page]);
 
   return (
     <div className="workspace">
@@ -227,7 +231,7 @@ function WorkspaceShell({
           </div>
         </header>
         <main
-          key={page}
+          key={`${page}:${tree}`}
           id="workspace-main"
           ref={main}
           tabIndex={-1}
@@ -254,6 +258,7 @@ function WorkspaceShell({
           ) : null}
           <div className={inSettings ? "settings-column" : "page-column"}>
             <ErrorRow error={error} retry={retry} />
+            <PageMemoryContext.Provider value={memory}>
             <Suspense
               fallback={
                 <p className="page-loading" role="status">
@@ -263,6 +268,7 @@ function WorkspaceShell({
             >
               {route.render(page, frame)}
             </Suspense>
+            </PageMemoryContext.Provider>
           </div>
         </main>
         {message ? <Toast text={message.text} onUndo={onUndo} /> : null}

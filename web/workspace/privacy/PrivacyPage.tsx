@@ -1,9 +1,9 @@
-import { useState } from "react";
 import { ActionButton, SectionBody, SettingRow, SettingsSection, WorkspacePage } from "../controls";
 import { useConfirmDelete } from "../lib/confirmDelete";
 import { api, translate } from "../lib/shared";
 import { ROBOT_NAME } from "../frame/pages";
 import type { StatusMessage } from "../frame/statusLine";
+import { usePageMemory } from "../frame/pageMemory";
 
 /** Privacy & data: what is kept, and the export and delete-all of everything. */
 export function PrivacyPage({
@@ -13,8 +13,8 @@ export function PrivacyPage({
   notify: (message: StatusMessage) => void;
   fail: (failure: unknown) => void;
 }) {
-  // Lives only as long as the page: coming back shows the first description again.
-  const [savedPath, setSavedPath] = useState<string | null>(null);
+  // Kept while this page stays open, also across a delete-all; leaving the page forgets it.
+  const [savedPath, setSavedPath] = usePageMemory<string | null>("savedPath", null);
   const [dialog, confirmDelete] = useConfirmDelete();
 
   const exportAll = () => {
