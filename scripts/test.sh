@@ -10,3 +10,4 @@ echo "== native tests"
 
 echo "== front-end tests"
 (cd web && npx vitest run)
+(cd web && npm run test:e2e)

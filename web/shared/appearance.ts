@@ -63,7 +63,8 @@ function settingOf(prefs: unknown, key: string): unknown {
   return prefs && typeof prefs === "object" ? (prefs as Record<string, unknown>)[key] : undefined;
 }
 
-export function startAppearanceSync(): void {
+/** Gives the remover of its subscription, which pages never need: the theme is followed for the page's life. */
+export function startAppearanceSync(): Remover {
   const cached = readStored(APPEARANCE_KEY);
   if (cached === "light" || cached === "dark") applyAppearance(cached);
   const refresh = () => {
@@ -76,7 +77,7 @@ export function startAppearanceSync(): void {
     );
   };
   refresh();
-  subscribeEvent(eventNames.changed, (scope) => {
+  return subscribeEvent(eventNames.changed, (scope) => {
     if (isPrefsScope(scope)) refresh();
   });
 }

@@ -1012,5 +1012,5 @@ export const dictionary: Readonly<Record<string, string>> = {
   "Health breaks are friendly suggestions, not medical advice.": "Health breaks dosti bhari salah hain, medical advice nahi.",
   "Your day stays on this laptop. No cloud, no AI.": "Tumhara din isi laptop par rehta hai. Koi cloud nahi, koi AI nahi.",
   // About page: credit line of the recorded voice
-  "Nilo’s voice: “Nilo” clips, recorded and shaped by the Nilora sound studio.": "Nilo ki awaaz: “Nilo” clips, Nilora sound studio ne record karke banayi.",
+  "Voice: Pip, recorded and shaped by the Nilora sound studio.": "Awaaz: Pip, Nilora sound studio ne record karke banayi.",
 };

@@ -19,13 +19,18 @@ export function subscribeAll(factories: ReadonlyArray<() => Promise<Remover>>): 
     for (const remover of removers) callQuietly(remover);
     removers.clear();
   };
+  const start = (factory: () => Promise<Remover>): Promise<Remover> => {
+    try {
+      return Promise.resolve(factory());
+    } catch (failure) {
+      return Promise.reject(failure);
+    }
+  };
   const registrations = factories.map((factory) =>
-    Promise.resolve()
-      .then(factory)
-      .then((remover) => {
-        if (disposed) callQuietly(remover);
-        else removers.add(remover);
-      }),
+    start(factory).then((remover) => {
+      if (disposed) callQuietly(remover);
+      else removers.add(remover);
+    }),
   );
   const ready = Promise.all(registrations).then(
     () => undefined,
