@@ -1,5 +1,5 @@
 import { ErrorRow, Select, SettingRow, SettingsSection, ThemeSwitch, Toggle, WorkspacePage } from "../controls";
-import { api, translate, useLiveQuery } from "../lib/shared";
+import { api, fillPlaceholders, translate, useLiveQuery } from "../lib/shared";
 import { ROBOT_NAME } from "../frame/pages";
 
 type GeneralPrefs = {
@@ -20,6 +20,17 @@ const languageOptions = [
   { value: "en", label: "English" },
   { value: "hinglish", label: "Hinglish" },
 ];
+
+// The dictionary holds no Hinglish for the rows about showing Nilo only when
+// needed, so they read as written in both languages.
+const onlyWhenNeeded = {
+  label: "Show Nilo only when needed",
+  description:
+    "Keep {0} hidden until a reminder or an action needs your attention. Nilo will appear without taking focus, then hide again when you dismiss it. Use {1} to open Settings anytime.",
+  noShortcut: "your Settings shortcut",
+  shortcutLabel: "Settings shortcut",
+  shortcutDescription: "Use this shortcut to open Settings when {0} is hidden. Change it in Keyboard shortcuts.",
+};
 
 type SwitchKey = "roam" | "showOnlyWhenNeeded" | "reducedMotion" | "autostart";
 
@@ -95,19 +106,16 @@ export function GeneralPage({ fail }: { fail: (failure: unknown) => void }) {
           control={toggle("roam")}
         />
         <SettingRow
-          label={translate("Show Nilo only when needed")}
-          description={translate(
-            "Keep {0} hidden until a reminder or an action needs your attention. Nilo will appear without taking focus, then hide again when you dismiss it. Use {1} to open Settings anytime.",
-            [ROBOT_NAME, shortcut || translate("your Settings shortcut")],
-          )}
+          label={onlyWhenNeeded.label}
+          description={fillPlaceholders(onlyWhenNeeded.description, [
+            ROBOT_NAME,
+            shortcut || onlyWhenNeeded.noShortcut,
+          ])}
           control={toggle("showOnlyWhenNeeded")}
         />
         <SettingRow
-          label={translate("Settings shortcut")}
-          description={translate(
-            "Use this shortcut to open Settings when {0} is hidden. Change it in Keyboard shortcuts.",
-            [ROBOT_NAME],
-          )}
+          label={onlyWhenNeeded.shortcutLabel}
+          description={fillPlaceholders(onlyWhenNeeded.shortcutDescription, [ROBOT_NAME])}
           control={(id) => (
             <kbd id={id} className="key-box">
               {shortcut || translate("Off")}

@@ -3,6 +3,7 @@ export {
   api,
   errorText,
   eventNames,
+  fillPlaceholders,
   formatDate,
   getLanguage,
   Icon,
