@@ -112,6 +112,16 @@ describe("workspace frame", () => {
     await context.close();
   });
 
+  it("shows the quiet-mode line while quiet mode is on, and turns it off from there", async () => {
+    const { page, context, calls } = await openRecorded("today");
+    assert.equal(await page.locator(".quiet-line").count(), 0);
+    await page.evaluate(() => window.opener.__quillmateMock("dnd_set", { on: true }));
+    await page.locator(".quiet-line", { hasText: "Quiet mode on · turn off" }).click();
+    await page.locator(".quiet-line").waitFor({ state: "detached" });
+    assert.deepEqual((await calls("dnd_set")).map((c) => c.args), [{ on: true }, { on: false }]);
+    await context.close();
+  });
+
   it("keeps a status message 6 s, and a second one gets the full 6 s again", async () => {
     const { page, context } = await open("privacy", { clock: true });
     // From here on the page's time moves only when the test moves it.

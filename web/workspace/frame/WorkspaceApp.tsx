@@ -33,7 +33,10 @@ export function WorkspaceApp() {
   const [page, setPage] = useState<PageId>(pageFromHash);
   const [profile, refreshProfile, profileError] = useLiveQuery(profileQuery, profileScope);
   const [quiet, refreshQuiet, quietError] = useLiveQuery(quietQuery, quietScope);
-  const [message, notify, clearMessage] = useStatusLine();
+  // The failure of an undo shows in the same line, so the two refer to each other.
+  const failRef = useRef<(failure: unknown) => void>(() => undefined);
+  const status = useStatusLine((failure) => failRef.current(failure));
+  const notify = status.show;
 
   useEffect(() => {
     const onHash = () => setPage(pageFromHash());
@@ -42,13 +45,7 @@ export function WorkspaceApp() {
   }, []);
 
   const fail = useCallback((failure: unknown) => notify({ text: errorText(failure) }), [notify]);
-  const undo = message?.undo;
-  const runUndo = undo
-    ? () => {
-        clearMessage();
-        undo().catch(fail);
-      }
-    : undefined;
+  failRef.current = fail;
 
   const pausedUntilMs = quietError ? null : (quiet?.pausedUntilMs ?? null);
   const frame: FrameProps = {
@@ -73,8 +70,8 @@ export function WorkspaceApp() {
         refreshProfile();
         refreshQuiet();
       }}
-      message={message}
-      onUndo={runUndo}
+      message={status.message}
+      onUndo={status.undo}
       frame={frame}
     />
   );

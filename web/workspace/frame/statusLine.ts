@@ -5,8 +5,15 @@ export const STATUS_MS = 6000;
 
 export type StatusMessage = { text: string; undo?: () => Promise<unknown> };
 
+export type StatusLine = {
+  message: StatusMessage | null;
+  show: (message: StatusMessage) => void;
+  /** Runs the message's undo and clears the line at once; absent when there is nothing to undo. */
+  undo?: () => void;
+};
+
 /** The frame's status line: each new message replaces the last and gets the full time. */
-export function useStatusLine(): [StatusMessage | null, (message: StatusMessage) => void, () => void] {
+export function useStatusLine(fail: (failure: unknown) => void): StatusLine {
   const [message, setMessage] = useState<StatusMessage | null>(null);
   useEffect(() => {
     if (!message) return;
@@ -15,6 +22,12 @@ export function useStatusLine(): [StatusMessage | null, (message: StatusMessage)
   }, [message]);
   // A fresh object every time, so the same text shown twice restarts the timer.
   const show = useCallback((next: StatusMessage) => setMessage({ ...next }), []);
-  const clear = useCallback(() => setMessage(null), []);
-  return [message, show, clear];
+  const run = message?.undo;
+  const undo = run
+    ? () => {
+        setMessage(null);
+        run().catch(fail);
+      }
+    : undefined;
+  return { message, show, undo };
 }
