@@ -3,6 +3,7 @@ import { ErrorRow, MoodLogo, ThemeSwitch, Toast } from "../controls";
 import { api, errorText, formatDate, Icon, translate, useLanguage, useLiveQuery } from "../lib/shared";
 import {
   isSettingsSection,
+  navigate,
   pageFromHash,
   pageLabel,
   ROBOT_NAME,
@@ -21,12 +22,6 @@ const profileScope = ["profile"];
 const quietScope = ["quiet"];
 const profileQuery = () => api.profileGet();
 const quietQuery = () => api.quietGet() as Promise<Quiet>;
-
-/** Switches the page by its id; the address follows so the window can be reopened there. */
-export function navigate(page: PageId): void {
-  if (window.location.hash !== `#${page}`) window.location.hash = page;
-  else window.dispatchEvent(new HashChangeEvent("hashchange"));
-}
 
 export function WorkspaceApp() {
   useLanguage();

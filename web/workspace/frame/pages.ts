@@ -61,3 +61,8 @@ export function pageFromHash(): PageId {
 export function pageLabel(id: PageId): string {
   return [...workspacePages, ...supportPages, ...settingsSections].find((p) => p.id === id)!.label;
 }
+
+/** Switches the page by its id through the address, which the frame follows. */
+export function navigate(page: PageId): void {
+  if (window.location.hash !== `#${page}`) window.location.hash = page;
+}

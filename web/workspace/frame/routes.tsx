@@ -1,6 +1,9 @@
 import type { ReactElement } from "react";
 // What the frame shows for each page, and what it hands it. A page that has not
 // been built yet shows a plain line saying so; each one replaces its entry here.
+// The three large pages (today and end of day, tasks and projects, notes) come
+// in through React.lazy, so their modules load when first shown and `loading`
+// fills the content area meanwhile.
 import { translate } from "../lib/shared";
 import { GeneralPage } from "../general/GeneralPage";
 import { PrivacyPage } from "../privacy/PrivacyPage";
