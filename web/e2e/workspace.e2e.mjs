@@ -239,7 +239,12 @@ describe("screenshots", () => {
         await page.screenshot({ path: `${shots}workspace-general-${theme}-${language}.png` });
         await page.locator(".settings-tab").last().click();
         await page.locator(".privacy-list").waitFor();
+        await page.locator(".setting-row").first().getByRole("button").click();
+        await page.locator(".toast").waitFor();
         await page.screenshot({ path: `${shots}workspace-privacy-${theme}-${language}.png` });
+        await page.locator('.menu [data-page="today"]').click();
+        await page.locator(".not-yet").waitFor();
+        await page.screenshot({ path: `${shots}workspace-today-${theme}-${language}.png` });
         await context.close();
       }
     }

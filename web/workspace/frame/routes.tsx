@@ -4,6 +4,7 @@ import type { ReactElement } from "react";
 // The three large pages (today and end of day, tasks and projects, notes) come
 // in through React.lazy, so their modules load when first shown and `loading`
 // fills the content area meanwhile.
+import { MoodLogo } from "../controls";
 import { translate } from "../lib/shared";
 import { GeneralPage } from "../general/GeneralPage";
 import { PrivacyPage } from "../privacy/PrivacyPage";
@@ -27,9 +28,10 @@ type Route = {
 
 function NotYetPage() {
   return (
-    <p className="not-yet" role="status">
-      {translate("Nothing here yet.")}
-    </p>
+    <div className="not-yet" role="status">
+      <MoodLogo mood="focus" className="nilo-logo not-yet-logo" />
+      <p>{translate("Nothing here yet.")}</p>
+    </div>
   );
 }
 
