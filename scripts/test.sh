@@ -9,5 +9,5 @@ echo "== native tests"
 (cd build && ctest --output-on-failure -j"$(nproc)")
 
 echo "== front-end tests"
-(cd web && npx vitest run)
 (cd web && npm run test:e2e)
+(cd web && npx vitest run)

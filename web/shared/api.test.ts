@@ -93,6 +93,7 @@ describe("errorText", () => {
     [new Error("not found"), "hinglish", "Nahi mila"],
     [new Error("not found"), "en", "not found"],
     [{ code: 3 }, "en", "Something went wrong"],
+    [{ name: "Error", message: "unknown choice" }, "hinglish", "Yeh option sahi nahi hai"],
     [undefined, "hinglish", "Kuch gadbad ho gayi"],
     ["timer must be from 5 seconds to 1 hour", "hinglish", "Kuch gadbad ho gayi"],
     ["Use at most three keys for a shortcut", "hinglish", "Kuch gadbad ho gayi"],

@@ -111,3 +111,12 @@ export async function startLanguageSync(): Promise<Remover> {
 export function useLanguage(): Language {
   return useSyncExternalStore(subscribeLanguage, getLanguage, getLanguage);
 }
+
+/** Glow colours around the robot's face by the setting `screenTheme`; unknown values use the plain glow. */
+export const screenThemeTints: Readonly<Record<string, string>> = {
+  mint: "#b0c2c3",
+  sky: "#c9e4f7",
+  peach: "#f9dcc8",
+  lilac: "#e0d4f5",
+};
+export const plainFaceGlow = "#c6ede3";
