@@ -7,10 +7,11 @@ const choices: ReadonlyArray<{ value: Appearance; label: string; icon: string }>
   { value: "system", label: "Auto", icon: "monitor" },
 ];
 const prefsScope = ["prefs"];
+const prefsQuery = () => api.prefsGet<{ appearance?: Appearance }>();
 
 /** Light, dark or following the system; applied at once, then stored. */
 export function ThemeSwitch({ labels = false }: { labels?: boolean }) {
-  const [prefs, refresh] = useLiveQuery(api.prefsGet as () => Promise<{ appearance?: string } | null>, prefsScope);
+  const [prefs, refresh] = useLiveQuery(prefsQuery, prefsScope);
   const current = (prefs?.appearance as Appearance | undefined) ?? "system";
 
   const choose = (value: Appearance) => {

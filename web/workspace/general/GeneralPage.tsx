@@ -1,19 +1,12 @@
 import { ErrorRow, Select, SettingRow, SettingsSection, ThemeSwitch, Toggle, WorkspacePage } from "../controls";
-import { api, fillPlaceholders, translate, useLiveQuery } from "../lib/shared";
+import { api, fillPlaceholders, translate, useLiveQuery, type Prefs } from "../lib/shared";
 import { ROBOT_NAME } from "../frame/pages";
 
-type GeneralPrefs = {
-  language?: string;
-  robotSize?: number;
-  roam?: boolean;
-  showOnlyWhenNeeded?: boolean;
-  reducedMotion?: boolean;
-  autostart?: boolean;
-  navigationShortcuts?: Record<string, string>;
-};
+// What the page reads may lack keys: a missing one shows its default.
+type GeneralPrefs = Partial<Prefs>;
 
 const prefsScope = ["prefs"];
-const prefsQuery = () => api.prefsGet() as Promise<GeneralPrefs>;
+const prefsQuery = () => api.prefsGet<GeneralPrefs>();
 
 // Language names read the same in both languages, so a reader can always find their own.
 const languageOptions = [
@@ -73,7 +66,7 @@ export function GeneralPage({ fail }: { fail: (failure: unknown) => void }) {
               id={id}
               value={prefs.language ?? "en"}
               options={languageOptions}
-              onChange={(language) => save({ language })}
+              onChange={(language) => save({ language: language as Prefs["language"] })}
             />
           )}
         />

@@ -12,4 +12,5 @@ export {
   translate,
   useLiveQuery,
 } from "../../shared";
+export type { Prefs } from "../../shared/api";
 export { applyAppearance, useLanguage } from "../../shared/appearance";
