@@ -11,9 +11,13 @@ node "$here/nilo.mjs" "$src"
 
 png() { rsvg-convert --format=png --width="$2" --height="$3" --keep-aspect-ratio --output="$4" "$1"; }
 
-# Served at the root of every page (the page icon points at the face).
+# Served at the root of every page. The page icon is the face picture at full
+# size; it is carried inside the SVG because an SVG shown as an icon or image
+# may not fetch other files, and a linked picture would leave the icon blank.
 png "$src/nilo-face.svg" 512 512 "$web/public/nilo-face.png"
-printf '%s' '<svg xmlns="http://www.w3.org/2000/svg" viewBox="0 0 512 512"><image href="/nilo-face.png" width="512" height="512"/></svg>' > "$web/public/nilo-icon.svg"
+printf '%s' '<svg xmlns="http://www.w3.org/2000/svg" viewBox="0 0 512 512"><image href="data:image/png;base64,' \
+  "$(base64 -w0 "$web/public/nilo-face.png")" \
+  '" width="512" height="512"/></svg>' > "$web/public/nilo-icon.svg"
 
 # The workspace's mood pictures.
 assets="$web/workspace/assets"

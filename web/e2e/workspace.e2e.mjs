@@ -86,6 +86,30 @@ describe("workspace frame", () => {
     await context.close();
   });
 
+  it("the page icon and the mood pictures draw something", async () => {
+    const { page, context } = await open("today");
+    const inked = await page.evaluate(async () => {
+      const count = async (src) => {
+        const img = new Image();
+        img.src = src;
+        await img.decode();
+        const canvas = document.createElement("canvas");
+        canvas.width = canvas.height = 64;
+        const g = canvas.getContext("2d");
+        g.drawImage(img, 0, 0, 64, 64);
+        const data = g.getImageData(0, 0, 64, 64).data;
+        let n = 0;
+        for (let i = 3; i < data.length; i += 4) if (data[i] > 0) n++;
+        return n;
+      };
+      const icon = document.querySelector('link[rel="icon"]').getAttribute("href");
+      return { icon: await count(icon), logo: await count(document.querySelector(".brand-logo").src) };
+    });
+    assert.ok(inked.icon > 1000, `icon ${inked.icon}`);
+    assert.ok(inked.logo > 1000, `logo ${inked.logo}`);
+    await context.close();
+  });
+
   it("End of day keeps Today active and shows the way back in the top bar", async () => {
     const { page, context } = await open("review");
     assert.equal(await activeMenu(page), "today");
