@@ -274,7 +274,13 @@ describe("screenshots", () => {
     }
     const { page, context } = await open("general", { viewport: { width: 720, height: 760 } });
     await page.screenshot({ path: `${shots}workspace-narrow.png` });
-    await page.getByRole("combobox", { name: "Nilo size" }).click();
+    const size = page.getByRole("combobox", { name: "Nilo size" });
+    await size.click();
+    const control = await size.boundingBox();
+    const list = await page.getByRole("listbox").boundingBox();
+    // Near the bottom of a short window the list opens upwards, 6 px over the control.
+    assert.ok(Math.abs(list.y + list.height - (control.y - 6)) <= 1, JSON.stringify({ control, list }));
+    assert.ok(list.width <= 720 - 16);
     await page.screenshot({ path: `${shots}workspace-select-open.png` });
     await context.close();
   });
