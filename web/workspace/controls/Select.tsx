@@ -37,7 +37,9 @@ export function Select({ id, label, value, options, onChange, disabled, classNam
   const place = useCallback(() => {
     const box = control.current?.getBoundingClientRect();
     if (!box) return;
-    const measured = list.current?.scrollHeight ?? 0;
+    // The whole list with its borders, also while a smaller height clips it.
+    const el = list.current;
+    const measured = el ? el.scrollHeight + el.offsetHeight - el.clientHeight : 0;
     const estimate = options.length * (withDescriptions ? ROW_WITH_DESCRIPTION : ROW) + 12;
     setPlacement(
       placeList(
