@@ -123,7 +123,8 @@ try {
         check(`${label} tokens`, state.bg, background[theme]);
         check(`${label} font`, state.font, true);
         if (path.startsWith("/settings")) {
-          check(`${label} text`, state.text.trim(), language === "hinglish" ? "Tumhara workspace khul raha hai…" : "Opening your workspace…");
+          const heading = language === "hinglish" ? "Look aur startup" : "Appearance & startup";
+          check(`${label} text`, state.text.includes(heading), true);
           // A forced theme wins over the system's colours in every window.
           const forced = theme === "dark" ? "light" : "dark";
           await page.evaluate((look) => window.__quillmateMock("prefs_set", { patch: { appearance: look } }), forced);

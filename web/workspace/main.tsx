@@ -1,14 +1,10 @@
 import { startPage } from "../shared/startPage";
-import { useLanguage } from "../shared/appearance";
-import { translate } from "../shared/i18n";
+import "./workspace.css";
+import { DraftsProvider } from "./frame/DraftsProvider";
+import { WorkspaceApp } from "./frame/WorkspaceApp";
 
-function WorkspaceApp() {
-  useLanguage();
-  return (
-    <main className="workspace-placeholder">
-      <p>{translate("Opening your workspace…")}</p>
-    </main>
-  );
-}
-
-void startPage("settings-window", () => <WorkspaceApp />);
+void startPage("settings-window", () => (
+  <DraftsProvider>
+    <WorkspaceApp />
+  </DraftsProvider>
+));

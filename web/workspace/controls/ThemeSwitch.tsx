@@ -1,0 +1,49 @@
+import { api, applyAppearance, Icon, translate, useLiveQuery } from "../lib/shared";
+
+type Appearance = "light" | "dark" | "system";
+const choices: ReadonlyArray<{ value: Appearance; label: string; icon: string }> = [
+  { value: "light", label: "Light", icon: "sun" },
+  { value: "dark", label: "Dark", icon: "moon" },
+  { value: "system", label: "Auto", icon: "monitor" },
+];
+const prefsScope = ["prefs"];
+const prefsQuery = () => api.prefsGet<{ appearance?: Appearance }>();
+
+/** Light, dark or following the system; applied at once, then stored. */
+export function ThemeSwitch({ labels = false }: { labels?: boolean }) {
+  const [prefs, refresh] = useLiveQuery(prefsQuery, prefsScope);
+  const current = (prefs?.appearance as Appearance | undefined) ?? "system";
+
+  const choose = (value: Appearance) => {
+    const previous = prefs?.appearance;
+    applyAppearance(value);
+    api.prefsSet({ appearance: value }).then(refresh, () => {
+      if (previous !== undefined) applyAppearance(previous);
+    });
+  };
+
+  return (
+    <div role="radiogroup" aria-label={translate("Theme")} className={`theme-switch${labels ? " with-labels" : ""}`}>
+      {choices.map((choice) => {
+        const label = translate(choice.label);
+        const name = choice.value === "system" ? translate("Auto: follow Windows") : label;
+        const tip = choice.value === "system" ? name : translate("{0} mode", [label]);
+        return (
+          <button
+            key={choice.value}
+            type="button"
+            role="radio"
+            aria-checked={current === choice.value}
+            aria-label={name}
+            title={tip}
+            className={`theme-option${current === choice.value ? " is-current" : ""}`}
+            onClick={() => choose(choice.value)}
+          >
+            <Icon name={choice.icon} size={16} />
+            {labels ? <span>{label}</span> : null}
+          </button>
+        );
+      })}
+    </div>
+  );
+}

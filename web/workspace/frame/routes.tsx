@@ -1,0 +1,58 @@
+import type { ReactElement } from "react";
+// What the frame shows for each page, and what it hands it. A page that has not
+// been built yet shows a plain line saying so; each one replaces its entry here.
+// The three large pages (today and end of day, tasks and projects, notes) come
+// in through React.lazy, so their modules load when first shown and `loading`
+// fills the content area meanwhile.
+import { MoodLogo } from "../controls";
+import { translate } from "../lib/shared";
+import { GeneralPage } from "../general/GeneralPage";
+import { PrivacyPage } from "../privacy/PrivacyPage";
+import type { PageId } from "./pages";
+import type { StatusMessage } from "./statusLine";
+
+export type FrameProps = {
+  notify: (message: StatusMessage) => void;
+  fail: (failure: unknown) => void;
+  profile: unknown;
+  quiet: unknown;
+  paused: boolean;
+  pausedUntil: string | null;
+};
+
+type Route = {
+  // Shown while an on-demand page is being fetched.
+  loading?: string;
+  render: (page: PageId, frame: FrameProps) => ReactElement;
+};
+
+function NotYetPage() {
+  return (
+    <div className="not-yet" role="status">
+      <MoodLogo mood="focus" className="nilo-logo not-yet-logo" />
+      <p>{translate("Nothing here yet.")}</p>
+    </div>
+  );
+}
+
+const notYet: Route = { render: () => <NotYetPage /> };
+
+export const routes: Record<PageId, Route> = {
+  today: { ...notYet, loading: "Getting your day ready…" },
+  review: { ...notYet, loading: "Getting your day ready…" },
+  tasks: { ...notYet, loading: "Opening your workspace…" },
+  projects: { ...notYet, loading: "Opening your workspace…" },
+  notes: { ...notYet, loading: "Opening your notes…" },
+  reminders: notYet,
+  report: notYet,
+  breaks: notYet,
+  hours: notYet,
+  quiet: notYet,
+  personality: notYet,
+  shortcuts: notYet,
+  general: { render: (_, f) => <GeneralPage fail={f.fail} /> },
+  privacy: { render: (_, f) => <PrivacyPage notify={f.notify} fail={f.fail} /> },
+  contact: notYet,
+  about: notYet,
+};
+
