@@ -10,4 +10,5 @@ echo "== native tests"
 
 echo "== front-end tests"
 (cd web && npm run test:e2e)
+(cd web && npm run test:e2e:workspace)
 (cd web && npx vitest run)

@@ -1013,4 +1013,10 @@ export const dictionary: Readonly<Record<string, string>> = {
   "Your day stays on this laptop. No cloud, no AI.": "Tumhara din isi laptop par rehta hai. Koi cloud nahi, koi AI nahi.",
   // About page: credit line of the recorded voice
   "Voice: Pip, recorded and shaped by the Nilora sound studio.": "Awaaz: Pip, Nilora sound studio ne record karke banayi.",
+  // General page: showing Nilo only when needed
+  "Show Nilo only when needed": "Nilo ko sirf zaroorat par dikhao",
+  "Keep {0} hidden until a reminder or an action needs your attention. Nilo will appear without taking focus, then hide again when you dismiss it. Use {1} to open Settings anytime.": "{0} ko tab tak chhupa rakho jab tak koi reminder ya kaam tumhara dhyaan na maange. Nilo focus liye bina aayega, aur dismiss karte hi phir chhup jaayega. Settings kabhi bhi kholne ke liye {1} use karo.",
+  "your Settings shortcut": "tumhara Settings shortcut",
+  "Settings shortcut": "Settings shortcut",
+  "Use this shortcut to open Settings when {0} is hidden. Change it in Keyboard shortcuts.": "Jab {0} chhupa ho tab Settings kholne ke liye yeh shortcut use karo. Ise Keyboard shortcuts mein badlo.",
 };

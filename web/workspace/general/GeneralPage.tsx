@@ -1,5 +1,5 @@
 import { ErrorRow, Select, SettingRow, SettingsSection, ThemeSwitch, Toggle, WorkspacePage } from "../controls";
-import { api, fillPlaceholders, translate, useLiveQuery, type Prefs } from "../lib/shared";
+import { api, translate, useLiveQuery, type Prefs } from "../lib/shared";
 import { ROBOT_NAME } from "../frame/pages";
 
 // What the page reads may lack keys: a missing one shows its default.
@@ -14,8 +14,6 @@ const languageOptions = [
   { value: "hinglish", label: "Hinglish" },
 ];
 
-// The dictionary holds no Hinglish for the rows about showing Nilo only when
-// needed, so they read as written in both languages.
 const onlyWhenNeeded = {
   label: "Show Nilo only when needed",
   description:
@@ -99,16 +97,16 @@ export function GeneralPage({ fail }: { fail: (failure: unknown) => void }) {
           control={toggle("roam")}
         />
         <SettingRow
-          label={onlyWhenNeeded.label}
-          description={fillPlaceholders(onlyWhenNeeded.description, [
+          label={translate(onlyWhenNeeded.label)}
+          description={translate(onlyWhenNeeded.description, [
             ROBOT_NAME,
-            shortcut || onlyWhenNeeded.noShortcut,
+            shortcut || translate(onlyWhenNeeded.noShortcut),
           ])}
           control={toggle("showOnlyWhenNeeded")}
         />
         <SettingRow
-          label={onlyWhenNeeded.shortcutLabel}
-          description={fillPlaceholders(onlyWhenNeeded.shortcutDescription, [ROBOT_NAME])}
+          label={translate(onlyWhenNeeded.shortcutLabel)}
+          description={translate(onlyWhenNeeded.shortcutDescription, [ROBOT_NAME])}
           control={(id) => (
             <kbd id={id} className="key-box">
               {shortcut || translate("Off")}
