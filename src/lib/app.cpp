@@ -34,6 +34,7 @@ class RunningApp final : public App {
     // Wake the scheduler thread so that a background loop watching for
     // shutdown can leave its wait.
     poke();
+    if (state_.hooks.stop_background) state_.hooks.stop_background(state_);
     dispatcher_.shutdown();
   }
 

@@ -216,6 +216,8 @@ struct Hooks {
   // The last start-up step: shows the pet, registers shortcuts, starts the
   // scheduler thread and the sticky-note restore.
   std::function<void(AppState&)> start_background;
+  // Shutdown: stops the background threads and waits for them.
+  std::function<void(AppState&)> stop_background;
   // One scheduler pass at the current clock reading; answers the seconds to
   // sleep. The harness drives it with {"tick":true}.
   std::function<Result<int64_t>(AppState&)> scheduler_pass;

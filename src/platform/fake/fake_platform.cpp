@@ -30,6 +30,13 @@ bool FakeWindowHost::is_visible(std::string_view label) {
   return it != visible_.end() && it->second;
 }
 
+std::vector<std::string> FakeWindowHost::labels() {
+  std::lock_guard lock(mutex_);
+  std::vector<std::string> out;
+  for (const auto& [label, shown] : visible_) out.push_back(label);
+  return out;
+}
+
 void FakeWindowHost::set_pet_position(std::optional<Anchor> a) {
   std::lock_guard lock(mutex_);
   pet_position_ = a;

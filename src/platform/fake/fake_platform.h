@@ -40,6 +40,7 @@ class FakeWindowHost final : public WindowHost {
   Status show(std::string_view label) override;
   Status hide(std::string_view label) override;
   bool is_visible(std::string_view label) override;
+  std::vector<std::string> labels() override;
 
   // What the harness reports for {"windows":true}.
   nlohmann::json to_json() const;
@@ -74,7 +75,7 @@ struct FakePlatform {
   FakeWindowHost windows;
   FakeOpener opener;
   FakeContext context;
-  Platform platform{clock, events, windows, opener};
+  Platform platform{clock, events, windows, opener, &context};
 
   // Windows, sounds and opened addresses, as one JSON object.
   nlohmann::json recorded() const;
