@@ -63,7 +63,7 @@ void print_events(FakePlatform& fake) {
     ojson j;
     j["event"] = e.event;
     j["to"] = e.target;
-    j["payload"] = ojson::parse(e.payload.dump());
+    j["payload"] = e.text.empty() ? ojson::parse(e.payload.dump()) : ojson::parse(e.text);
     print(j);
   }
 }

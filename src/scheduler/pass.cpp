@@ -267,11 +267,6 @@ Result<Outcome> locked_part(AppState& app, const ClockReading& now, const PassCo
   return out;
 }
 
-bool counts_as_activity(const PetMessage& m) {
-  const std::string_view type = pet_message_type(m);
-  return type == "reminders" || type == "nudge" || type == "focusDone" || type == "afterCall";
-}
-
 }  // namespace
 
 Result<int64_t> scheduler_tick(AppState& app) {
@@ -288,7 +283,7 @@ Result<int64_t> scheduler_tick(AppState& app) {
   Outcome& out = *outcome;
 
   for (const PetMessage& m : out.outgoing) emit_pet_message(app, m);
-  if (std::any_of(out.outgoing.begin(), out.outgoing.end(), counts_as_activity)) emit_changed(app, "activity");
+  if (std::any_of(out.outgoing.begin(), out.outgoing.end(), message_counts_as_activity)) emit_changed(app, "activity");
   if (out.changed_state) {
     const PetState& s = *out.changed_state;
     if (s.focus || s.meeting || s.dnd || s.away) silence_voice_clip(app.voice);

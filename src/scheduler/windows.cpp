@@ -34,6 +34,11 @@ bool still_playing(const std::optional<VoiceTrack>& track, int64_t now_ms) {
 
 }  // namespace
 
+bool message_counts_as_activity(const PetMessage& m) {
+  return std::holds_alternative<RemindersMessage>(m) || std::holds_alternative<NudgeMessage>(m) ||
+         std::holds_alternative<FocusDoneMessage>(m) || std::holds_alternative<AfterCallMessage>(m);
+}
+
 void emit_pet_message(AppState& app, const PetMessage& message) {
   if (std::holds_alternative<RemindersMessage>(message)) (void)app.platform.windows.show(kPetWindow);
   std::string payload;

@@ -16,6 +16,10 @@ inline constexpr std::string_view kPetStateEvent = "pet://state";
 // asks for the pet window to be shown (without focus), even when the user
 // keeps it hidden otherwise. Failures are dropped.
 void emit_pet_message(AppState& app, const PetMessage& message);
+// Reminders, check-ins and focus ends change what the activity pages show;
+// greetings, milestones, day-end questions and updates do not.
+bool message_counts_as_activity(const PetMessage& message);
+
 // Sends "pet://state" to the pet window alone; false when the send failed.
 bool emit_pet_state(AppState& app, const PetState& state);
 

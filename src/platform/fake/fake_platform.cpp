@@ -4,7 +4,13 @@ namespace nilora {
 
 void FakeEventSink::emit(std::string_view event, std::string_view target, const nlohmann::json& payload) {
   std::lock_guard lock(mutex_);
-  events_.push_back({std::string(event), std::string(target), payload});
+  events_.push_back({std::string(event), std::string(target), payload, {}});
+}
+
+void FakeEventSink::emit_text(std::string_view event, std::string_view target, std::string_view json_text) {
+  std::lock_guard lock(mutex_);
+  events_.push_back({std::string(event), std::string(target), nlohmann::json::parse(json_text, nullptr, false),
+                     std::string(json_text)});
 }
 
 std::vector<RecordedEvent> FakeEventSink::take() {

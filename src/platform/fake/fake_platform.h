@@ -22,11 +22,13 @@ struct RecordedEvent {
   std::string event;
   std::string target;
   nlohmann::json payload;
+  std::string text;  // the payload as sent when the sender wrote it as text
 };
 
 class FakeEventSink final : public EventSink {
  public:
   void emit(std::string_view event, std::string_view target, const nlohmann::json& payload) override;
+  void emit_text(std::string_view event, std::string_view target, std::string_view json_text) override;
   // The events sent since the last take, in sending order.
   std::vector<RecordedEvent> take();
 
