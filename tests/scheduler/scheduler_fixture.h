@@ -20,7 +20,7 @@
 namespace nilora::testing {
 
 class SchedulerScenario : public ::testing::Test {
- protected:
+ public:
   void SetUp() override { open(); }
   void TearDown() override {
     if (app_) app_->shutdown();
