@@ -127,7 +127,10 @@ TEST_F(BackgroundTest, StartsOnceShowsThePetUnlessHiddenAndStopsPromptly) {
     ASSERT_TRUE(answer);
     ASSERT_EQ(first_pass.get_future().wait_for(std::chrono::seconds(30)), std::future_status::ready);
     stop_background(app());  // leaves its 60-second sleep at once
-    EXPECT_EQ(passes.load(), 1);
+    // The ready poke may land after a readiness wait timed out; it then cuts
+    // the first sleep short instead, so one or two passes ran.
+    EXPECT_GE(passes.load(), 1);
+    EXPECT_LE(passes.load(), 2);
   }
 }
 
