@@ -53,7 +53,7 @@ void start_background(AppState& app) {
 
   LoopDeps deps{
       .ready = [&app] { return app.scheduler.ready.load(); },
-      .stopping = [&rt] { return rt.stopping.load(); },
+      .stopping = [&app, &rt] { return rt.stopping.load() || app.scheduler.stopping.load(); },
       .monotonic_ms =
           [] {
             return std::chrono::duration_cast<std::chrono::milliseconds>(
