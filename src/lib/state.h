@@ -48,8 +48,6 @@ struct Db {
 
 // ---- Scheduler
 
-// NudgeKind and kNudgeKindCount come with scheduler/pet_state.h.
-
 // The record of a focus session as the pages see it.
 struct FocusSession {
   std::string id;

@@ -14,18 +14,9 @@
 #include <nlohmann/json.hpp>
 
 #include "clock/clock.h"
+#include "scheduler/nudge_kind.h"
 
 namespace nilora {
-
-// The break kinds, in the order every per-kind table and counter uses.
-enum class NudgeKind : uint8_t { Move = 0, Eyes = 1, Water = 2, Stretch = 3, Break = 4 };
-inline constexpr std::array<NudgeKind, 5> kNudgeKinds = {NudgeKind::Move, NudgeKind::Eyes, NudgeKind::Water,
-                                                         NudgeKind::Stretch, NudgeKind::Break};
-inline constexpr size_t kNudgeKindCount = kNudgeKinds.size();
-
-std::string_view nudge_kind_name(NudgeKind kind);
-std::optional<NudgeKind> parse_nudge_kind(std::string_view name);
-inline size_t kind_index(NudgeKind kind) { return static_cast<size_t>(kind); }
 
 struct FocusShown {
   int64_t ends_at_ms = 0;
