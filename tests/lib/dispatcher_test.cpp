@@ -1,4 +1,5 @@
 #include "lib/dispatcher.h"
+#include "storage/storage_commands.h"
 
 #include <gtest/gtest.h>
 
@@ -36,7 +37,8 @@ class DispatcherTest : public ::testing::Test {
 
   CommandTable table() {
     CommandTable t;
-    register_all_commands(t);
+    // Only the core's own commands: the stand-ins below take feature names.
+    register_storage_commands(t);
     // Names of the real table's extreme lengths, standing in for their commands.
     for (const char* name : {"report", "reminder_undo_complete", "reminders_create_batch", "reminders_delete_batch",
                              "prefs_get", "reminder_snooze"}) {
