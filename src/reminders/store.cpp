@@ -70,7 +70,7 @@ Result<std::vector<Reminder>> select_active_reminders(sql::Connection& db) {
   auto s = db.prepare(
       select_sql("status = 'active' ORDER BY CASE WHEN snoozed_until_local IS NULL AND next_due_local IS NULL "
                  "THEN '0' ELSE min(COALESCE(snoozed_until_local, '9'), COALESCE(next_due_local, '9')) END, "
-                 "created_at"));
+                 "created_at, rowid"));
   if (!s) return fail(s.error());
   return collect(*s);
 }

@@ -18,9 +18,13 @@ namespace nilora {
 inline constexpr std::string_view kReminderColumns =
     "id, text, due_local, repeat_rule, status, next_due_local, snoozed_until_local, after_call";
 
-// The scheduler's due query: next due or snooze at or before ?1.
+// The scheduler's due query: next due or snooze at or before ?1, oldest first
+// (insertion order among reminders of one batch, which share their stamp).
+// Written as a union so that each half runs on its own index.
 inline constexpr std::string_view kDueCondition =
-    "status = 'active' AND (next_due_local <= ?1 OR snoozed_until_local <= ?1) ORDER BY created_at";
+    "id IN (SELECT id FROM reminders WHERE deleted_at IS NULL AND status = 'active' AND next_due_local <= ?1 "
+    "UNION ALL SELECT id FROM reminders WHERE deleted_at IS NULL AND status = 'active' AND "
+    "snoozed_until_local <= ?1) ORDER BY created_at, rowid";
 
 Result<Reminder> load_reminder(sql::Connection& db, std::string_view id);
 // `condition` is always a fixed text of the program, never built from input;

@@ -1,4 +1,4 @@
-#include <unordered_set>
+#include <algorithm>
 
 #include "reminders/actions.h"
 #include "reminders/store.h"
@@ -10,7 +10,7 @@ namespace {
 // oldest. Local minute texts are fixed width, so text order is time order.
 constexpr std::string_view kActiveOrder =
     " ORDER BY CASE WHEN snoozed_until_local IS NULL AND next_due_local IS NULL THEN '0' ELSE "
-    "min(COALESCE(snoozed_until_local, '9'), COALESCE(next_due_local, '9')) END, created_at";
+    "min(COALESCE(snoozed_until_local, '9'), COALESCE(next_due_local, '9')) END, created_at, rowid";
 
 }  // namespace
 
@@ -35,11 +35,13 @@ Result<RemindersToday> build_reminders_today(sql::Connection& db, const ClockRea
   // so a damaged time text never lands a reminder in the wrong list.
   auto near = select_reminders_where(
       db,
-      std::string("status = 'active' AND list_cleared = 0 AND (next_due_local IS NULL AND snoozed_until_local IS "
-                  "NULL OR next_due_local < ?1 OR snoozed_until_local < ?1)") +
+      std::string("status = 'active' AND list_cleared = 0 AND id IN (SELECT id FROM reminders WHERE deleted_at IS "
+                  "NULL AND status = 'active' AND next_due_local IS NULL AND snoozed_until_local IS NULL UNION ALL "
+                  "SELECT id FROM reminders WHERE deleted_at IS NULL AND status = 'active' AND next_due_local < ?1 "
+                  "UNION ALL SELECT id FROM reminders WHERE deleted_at IS NULL AND status = 'active' AND "
+                  "snoozed_until_local < ?1)") +
           std::string(kActiveOrder),
       tomorrow);
-  if (!near) return fail(near.error());
   for (auto& r : *near) {
     auto t = reminder_effective_time(r);
     if (t) {
@@ -50,13 +52,22 @@ Result<RemindersToday> build_reminders_today(sql::Connection& db, const ClockRea
     }
   }
 
+  // Later = every future next due, less those a snooze brings into today or
+  // that were cleared, plus snoozed reminders without a next due. Only the
+  // first count is large, and it reads the index alone.
   auto later = db.query_int64(
-      "SELECT count(*) FROM reminders WHERE deleted_at IS NULL AND status = 'active' AND list_cleared = 0 AND "
-      "((next_due_local >= ?1 AND (snoozed_until_local IS NULL OR snoozed_until_local >= ?1)) OR "
-      "(next_due_local IS NULL AND snoozed_until_local >= ?1))",
+      "SELECT (SELECT count(*) FROM reminders INDEXED BY reminders_upcoming WHERE deleted_at IS NULL AND "
+      "status = 'active' AND next_due_local >= ?1) "
+      "- (SELECT count(*) FROM reminders INDEXED BY reminders_snoozed WHERE deleted_at IS NULL AND "
+      "status = 'active' AND snoozed_until_local IS NOT NULL AND snoozed_until_local < ?1 AND next_due_local >= ?1) "
+      "- (SELECT count(*) FROM reminders INDEXED BY reminders_cleared WHERE list_cleared = 1 AND deleted_at IS NULL "
+      "AND status = 'active' AND next_due_local >= ?1 AND (snoozed_until_local IS NULL OR snoozed_until_local >= ?1)) "
+      "+ (SELECT count(*) FROM reminders INDEXED BY reminders_snoozed WHERE deleted_at IS NULL AND "
+      "status = 'active' AND snoozed_until_local IS NOT NULL AND snoozed_until_local >= ?1 AND "
+      "next_due_local IS NULL AND list_cleared = 0)",
       tomorrow);
   if (!later) return fail(later.error());
-  out.later_count += static_cast<uint64_t>(later->value_or(0));
+  out.later_count += static_cast<uint64_t>(std::max<int64_t>(0, later->value_or(0)));
 
   auto done = select_reminders_where(
       db,

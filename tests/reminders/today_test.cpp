@@ -70,6 +70,16 @@ TEST_F(TodayList, ARepeatingReminderDoneTodayAlsoShowsItsNextTime) {
   EXPECT_EQ(today(), "open: | upcoming: | done: standup | later: 1");
 }
 
+TEST_F(TodayList, ADeliveredReminderSnoozedPastMidnightCountsAsLater) {
+  json r = create("reply to Sam", "2025-01-06T10:00");
+  deliver("2025-01-06T10:00");
+  clock.set("2025-01-06T22:00");
+  call("reminder_snooze", {{"id", r["id"]}, {"minutes", 180}});
+  EXPECT_EQ(today(), "open: | upcoming: | done: | later: 1");
+  call("reminders_clear_list", {{"ids", {r["id"]}}});
+  EXPECT_EQ(today(), "open: | upcoming: | done: | later: 0");
+}
+
 TEST_F(TodayList, ClearedRemindersLeaveEveryListButStayActive) {
   json a = create("a", "2025-01-06T10:00");
   json b = create("b", "2025-01-09T10:00");
