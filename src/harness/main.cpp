@@ -46,9 +46,15 @@ void print(const ojson& j) {
   std::fflush(stdout);
 }
 
+// Stored texts are not guaranteed to be valid UTF-8; bad bytes are replaced
+// rather than failing the line.
+std::string dump(const nlohmann::json& value) {
+  return value.dump(-1, ' ', false, nlohmann::json::error_handler_t::replace);
+}
+
 void print_ok(const nlohmann::json& value) {
   ojson j;
-  j["ok"] = ojson::parse(value.dump());
+  j["ok"] = ojson::parse(dump(value));
   print(j);
 }
 
@@ -63,7 +69,7 @@ void print_events(FakePlatform& fake) {
     ojson j;
     j["event"] = e.event;
     j["to"] = e.target;
-    j["payload"] = ojson::parse(e.payload.dump());
+    j["payload"] = ojson::parse(dump(e.payload));
     print(j);
   }
 }
@@ -116,7 +122,30 @@ void handle_call(App& app, FakePlatform& fake, const nlohmann::json& line) {
   else print_error(reply.error());
 }
 
+// JSON values are copied and freed recursively; a line nested deeper than any
+// real request is refused before it is parsed so that it cannot exhaust the
+// stack.
+bool nesting_within(std::string_view text, int limit) {
+  int depth = 0;
+  bool in_string = false, escaped = false;
+  for (char ch : text) {
+    if (in_string) {
+      if (escaped) escaped = false;
+      else if (ch == '\\') escaped = true;
+      else if (ch == '"') in_string = false;
+    } else if (ch == '"') {
+      in_string = true;
+    } else if (ch == '[' || ch == '{') {
+      if (++depth > limit) return false;
+    } else if (ch == ']' || ch == '}') {
+      --depth;
+    }
+  }
+  return true;
+}
+
 void handle_line(App& app, FakePlatform& fake, const std::string& text) {
+  if (!nesting_within(text, 128)) return print_error("a line may nest at most 128 levels");
   nlohmann::json line = nlohmann::json::parse(text, nullptr, false);
   if (line.is_discarded()) return print_error("not a JSON line");
   if (!line.is_object() || line.size() == 0) return print_error("expected one JSON object per line");

@@ -240,6 +240,24 @@ TEST_F(HarnessTest, StartUpPurgesAndGoesOnWhenThePurgeFails) {
   EXPECT_EQ(query("SELECT count(*) FROM pet_progress"), "1");
 }
 
+TEST_F(HarnessTest, HostileLinesGetAnErrorAndTheHarnessGoesOn) {
+  std::string deep = R"({"call":"db_status","args":)" + std::string(100000, '[') + std::string(100000, ']') + "}";
+  Outcome r = run({
+      deep,
+      R"({"advance":1e400})",
+      R"({"call":"db_status","args":{"a":"\udc00"}})",
+      "\xff\xfe",
+      R"({"advance":99999999999999999999999})",
+      R"({"clock":"9999-12-31T23:59:59"})",
+      R"({"call":"db_status"})",
+  });
+  EXPECT_EQ(r.status, 0) << r.err;
+  ASSERT_EQ(r.out.size(), 7u);
+  EXPECT_EQ(r.out[0], R"({"error":"a line may nest at most 128 levels"})");
+  for (int i = 1; i < 6; ++i) EXPECT_TRUE(r.out[i].starts_with(i == 5 ? R"({"ok")" : R"({"error")")) << r.out[i];
+  EXPECT_EQ(r.out[6], R"({"ok":{"schemaVersion":19}})");
+}
+
 TEST_F(HarnessTest, BadCommandLinesAreRefused) {
   for (const char* extra : {"--now 2025-02-29T00:00:00", "--utc-offset abc", "--bogus", "--now"}) {
     Outcome r = run({}, extra);

@@ -161,3 +161,31 @@ TEST(ArgsReaders, LongTextsAreShortenedInRefusals) {
 
 }  // namespace
 }  // namespace nilora
+
+namespace nilora {
+namespace {
+
+TEST(ArgsReaders, OneWordOfAFixedList) {
+  using nlohmann::json;
+  struct Case {
+    json value;
+    std::optional<size_t> index;
+    std::string reason;
+  };
+  for (const Case& c : std::vector<Case>{
+           {"move", 0, ""},
+           {"break", 4, ""},
+           {"Move", std::nullopt, "unknown word \"Move\", expected one of `move`, `eyes`, `water`, `stretch`, `break`"},
+           {"", std::nullopt, "unknown word \"\", expected one of `move`, `eyes`, `water`, `stretch`, `break`"},
+           {3, std::nullopt, "expected one of `move`, `eyes`, `water`, `stretch`, `break`, found integer `3`"},
+       }) {
+    Args a("nudge_preview", json{{"kind", c.value}});
+    EXPECT_EQ(a.one_of("kind", {"move", "eyes", "water", "stretch", "break"}), c.index) << c.value.dump();
+    if (!c.index) {
+      EXPECT_EQ(a.failure(), "invalid args `kind` for command `nudge_preview`: " + c.reason);
+    }
+  }
+}
+
+}  // namespace
+}  // namespace nilora

@@ -1,5 +1,4 @@
 #include "lib/dispatcher.h"
-#include "storage/storage_commands.h"
 
 #include <gtest/gtest.h>
 
@@ -11,6 +10,7 @@
 
 #include "lib/events.h"
 #include "platform/fake/test_app.h"
+#include "storage/storage_commands.h"
 
 namespace nilora {
 namespace {
@@ -37,7 +37,6 @@ class DispatcherTest : public ::testing::Test {
 
   CommandTable table() {
     CommandTable t;
-    // Only the core's own commands: the stand-ins below take feature names.
     register_storage_commands(t);
     // Names of the real table's extreme lengths, standing in for their commands.
     for (const char* name : {"report", "reminder_undo_complete", "reminders_create_batch", "reminders_delete_batch",

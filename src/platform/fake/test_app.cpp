@@ -16,6 +16,7 @@ TestApp::TestApp(LocalDateTime local, int64_t offset_minutes) {
   if (auto r = conn->exec_batch("PRAGMA foreign_keys = 1"); !r) throw std::runtime_error(r.error().message());
   if (auto r = run_migrations(*conn); !r) throw std::runtime_error(r.error().message());
   state_ = std::make_unique<AppState>(fake.platform, AppPaths{}, std::move(*conn));
+  install_hooks(state_->hooks);
 }
 
 sql::Connection& TestApp::conn() {
