@@ -1,12 +1,14 @@
 // The one list of command registrations: adding a feature is one line here.
 #include "lib/commands.h"
 #include "reminders/commands.h"
+#include "scheduler/scheduler.h"
 #include "storage/storage_commands.h"
 
 namespace nilora {
 
 void register_all_commands(CommandTable& table) {
   register_storage_commands(table);
+  register_scheduler_commands(table);
   register_reminder_commands(table);
 }
 

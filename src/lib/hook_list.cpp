@@ -1,10 +1,11 @@
 // The one place where subsystems plug their start-up and background steps in.
 #include "lib/commands.h"
+#include "scheduler/scheduler.h"
 
 namespace nilora {
 
 void install_hooks(Hooks& hooks) {
-  (void)hooks;
+  install_scheduler_hooks(hooks);
 }
 
 }  // namespace nilora

@@ -21,6 +21,9 @@ namespace nilora {
 // Everything one pass knows while it holds the locks. Phases read the gate
 // values and queue their messages here.
 struct PassFrame {
+  PassFrame(AppState& a, sql::Connection& c, SchedulerState& s, const ClockReading& n, const PassContext& ctx)
+      : app(a), conn(c), st(s), now(n), today(format_local_day(n.local)), context(ctx) {}
+
   AppState& app;
   sql::Connection& conn;
   SchedulerState& st;
@@ -66,8 +69,8 @@ struct PassFrame {
 // One pass; answers the seconds to sleep (1 to 60) or the error that ended it.
 Result<int64_t> scheduler_tick(AppState& app);
 
-// The whole-pass hooks for the tests: how a pass's effects after the locks go
-// out. Process-wide, so that it never depends on a pass in flight.
+// Whether the pass itself hid the sticky notes or the pet window for a
+// full-screen program (and so must show them again).
 struct FullScreenFlags {
   bool stickies_hidden = false;
   bool pet_hidden = false;
