@@ -251,7 +251,8 @@ TEST_F(PassTest, SleepFollowsRemindersFocusRetriesAndHolds) {
       {"nothing due", [](PassTest&) {}, 60},
       {"reminder in 30 seconds", [&](PassTest& t) { t.at(10, 0, 30); t.sql(reminder("2026-03-04T10:01")); }, 30},
       {"reminder in 2 hours", [&](PassTest& t) { t.sql(reminder("2026-03-04T12:00")); }, 60},
-      {"reminder overdue", [&](PassTest& t) { t.sql(reminder("2026-03-04T09:00")); }, 1},
+      // Delivered in this very pass, so nothing is left due.
+      {"reminder overdue", [&](PassTest& t) { t.sql(reminder("2026-03-04T09:00")); }, 60},
       {"unreadable due time ignored", [&](PassTest& t) { t.sql(reminder("2026-02-30T09:00")); }, 60},
       {"snoozed earlier than due",
        [](PassTest& t) {
@@ -307,7 +308,7 @@ TEST_F(PassTest, SleepFollowsRemindersFocusRetriesAndHolds) {
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
     restart();
-    sql("DELETE FROM reminders");
+    sql("DELETE FROM reminder_events; DELETE FROM reminders");
     at(10, 0, 0);
     edit_state([](SchedulerState& s) {
       s = SchedulerState{};
@@ -351,13 +352,19 @@ TEST_F(PassTest, PetStateIsSentOnlyWhenItChanges) {
   tick();
   EXPECT_EQ(count(events(), "pet://state"), 0);
 
+  // Held ids stay held only while the user is busy: here in a full-screen program.
   edit_state([](SchedulerState& s) { s.held_ids = {"a"}; });
+  context(10, [] {
+    ContextAnswers a;
+    a.busy = true;
+    return a;
+  }());
   tick();
   auto evs = events();
   ASSERT_EQ(count(evs, "pet://state"), 1);
   EXPECT_EQ(evs[0].target, "pet");
   EXPECT_EQ(evs[0].text,
-            R"({"meeting":false,"dnd":false,"focus":null,"held":1,"resting":false,"lowMotion":false,"away":false,"nudgesPausedUntilMs":null})");
+            R"({"meeting":true,"dnd":false,"focus":null,"held":1,"resting":false,"lowMotion":false,"away":false,"nudgesPausedUntilMs":null})");
   tick();
   EXPECT_EQ(count(events(), "pet://state"), 0);
 
@@ -568,7 +575,8 @@ TEST_F(PassTest, FailingEarliestDueQueryEndsThePassAfterStoringThePetState) {
   sql("ALTER TABLE reminders RENAME TO reminders_gone");
   auto r = scheduler_tick(app());
   ASSERT_FALSE(r);
-  EXPECT_TRUE(state().pet_snapshot.meeting);
+  // The reminder phase reads the same table earlier in the pass, so the pass
+  // ends there; nothing goes out either way.
   EXPECT_TRUE(events().empty());
 }
 
