@@ -51,7 +51,8 @@ std::optional<std::vector<ReminderInput>> read_items(Args& args) {
   auto value = args.json("items");
   if (!value) return std::nullopt;
   if (!value->is_array()) {
-    args.fail("items", "invalid type: expected a sequence");
+    args.fail("items", std::string("invalid type: ") + (value->is_object() ? "map" : value->type_name()) +
+                           ", expected a sequence");
     return std::nullopt;
   }
   std::vector<ReminderInput> items;

@@ -299,5 +299,24 @@ TEST_F(ReminderDelivery, TheAfterCallOfferIsShownKeptOrDropped) {
   }
 }
 
+TEST_F(ReminderDelivery, TheNextReminderTimeIsTheEarliestNextDueOrSnooze) {
+  auto next = [&] {
+    auto db = app.db.conn.lock();
+    auto t = next_reminder_time(**db);
+    EXPECT_TRUE(t);
+    return t && *t ? format_local_minute(**t) : std::string("none");
+  };
+  EXPECT_EQ(next(), "none");
+  json a = create("a", "2025-01-06T12:00");
+  create("b", "2025-01-06T11:00");
+  EXPECT_EQ(next(), "2025-01-06T11:00");
+  call("reminder_snooze", {{"id", a["id"]}, {"minutes", 30}});
+  EXPECT_EQ(next(), "2025-01-06T09:30");
+  call("reminder_complete", {{"id", a["id"]}});
+  EXPECT_EQ(next(), "2025-01-06T11:00");
+  EXPECT_EQ(error_of("reminders_create_batch", {{"items", {{"text", "a"}}}}),
+            "invalid args `items` for command `reminders_create_batch`: invalid type: map, expected a sequence");
+}
+
 }  // namespace
 }  // namespace nilora::testing
