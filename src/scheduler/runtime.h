@@ -24,6 +24,7 @@ struct SchedulerRuntime {
 
   std::mutex mutex;  // guards the members below
   std::condition_variable jobs_done;
+  std::condition_variable stop_signal;  // wakes a wait that cannot use the wake flag
   std::thread loop;
   int running_jobs = 0;
   std::shared_ptr<UpdateFeed> feed;

@@ -38,6 +38,20 @@ void scheduler_loop(const LoopDeps& deps) {
   }
 }
 
+namespace {
+
+// A poisoned wake flag makes scheduler_wait return at once; sleeping through
+// it here keeps the thread from spinning, and only a stop cuts it short.
+bool background_wait(AppState& app, SchedulerRuntime& rt, int64_t seconds) {
+  if (!app.scheduler.wake.poisoned()) return scheduler_wait(app.scheduler, seconds);
+  std::unique_lock lock(rt.mutex);
+  rt.stop_signal.wait_for(lock, std::chrono::seconds(seconds),
+                          [&] { return rt.stopping.load() || app.scheduler.stopping.load(); });
+  return false;
+}
+
+}  // namespace
+
 void start_background(AppState& app) {
   SchedulerRuntime& rt = runtime_of(app);
   if (rt.started.exchange(true)) return;
@@ -53,14 +67,14 @@ void start_background(AppState& app) {
 
   LoopDeps deps{
       .ready = [&app] { return app.scheduler.ready.load(); },
-      .stopping = [&rt] { return rt.stopping.load(); },
+      .stopping = [&app, &rt] { return rt.stopping.load() || app.scheduler.stopping.load(); },
       .monotonic_ms =
           [] {
             return std::chrono::duration_cast<std::chrono::milliseconds>(
                        std::chrono::steady_clock::now().time_since_epoch())
                 .count();
           },
-      .wait = [&app](int64_t seconds) { return scheduler_wait(app.scheduler, seconds); },
+      .wait = [&app, &rt](int64_t seconds) { return background_wait(app, rt, seconds); },
       .pass =
           [&app]() -> Result<int64_t> {
             if (app.hooks.scheduler_pass) return app.hooks.scheduler_pass(app);
@@ -86,9 +100,11 @@ void start_background(AppState& app) {
 
 void stop_background(AppState& app) {
   SchedulerRuntime& rt = runtime_of(app);
-  rt.stopping.store(true);
-  // Wakes the loop even when the wake lock is poisoned and pokes do nothing.
-  app.scheduler.wake_signal.notify_all();
+  {
+    std::lock_guard lock(rt.mutex);
+    rt.stopping.store(true);
+  }
+  rt.stop_signal.notify_all();
   poke_scheduler(app.scheduler);
   std::thread loop;
   {
