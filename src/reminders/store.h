@@ -22,8 +22,8 @@ inline constexpr std::string_view kReminderColumns =
 // (insertion order among reminders of one batch, which share their stamp).
 // Written as a union so that each half runs on its own index.
 inline constexpr std::string_view kDueCondition =
-    "id IN (SELECT id FROM reminders WHERE deleted_at IS NULL AND status = 'active' AND next_due_local <= ?1 "
-    "UNION ALL SELECT id FROM reminders WHERE deleted_at IS NULL AND status = 'active' AND "
+    "rowid IN (SELECT rowid FROM reminders WHERE deleted_at IS NULL AND status = 'active' AND next_due_local <= ?1 "
+    "UNION ALL SELECT rowid FROM reminders WHERE deleted_at IS NULL AND status = 'active' AND "
     "snoozed_until_local <= ?1) ORDER BY created_at, rowid";
 
 Result<Reminder> load_reminder(sql::Connection& db, std::string_view id);

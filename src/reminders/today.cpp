@@ -35,10 +35,10 @@ Result<RemindersToday> build_reminders_today(sql::Connection& db, const ClockRea
   // so a damaged time text never lands a reminder in the wrong list.
   auto near = select_reminders_where(
       db,
-      std::string("status = 'active' AND list_cleared = 0 AND id IN (SELECT id FROM reminders WHERE deleted_at IS "
+      std::string("status = 'active' AND list_cleared = 0 AND rowid IN (SELECT rowid FROM reminders WHERE deleted_at IS "
                   "NULL AND status = 'active' AND next_due_local IS NULL AND snoozed_until_local IS NULL UNION ALL "
-                  "SELECT id FROM reminders WHERE deleted_at IS NULL AND status = 'active' AND next_due_local < ?1 "
-                  "UNION ALL SELECT id FROM reminders WHERE deleted_at IS NULL AND status = 'active' AND "
+                  "SELECT rowid FROM reminders WHERE deleted_at IS NULL AND status = 'active' AND next_due_local < ?1 "
+                  "UNION ALL SELECT rowid FROM reminders WHERE deleted_at IS NULL AND status = 'active' AND "
                   "snoozed_until_local < ?1)") +
           std::string(kActiveOrder),
       tomorrow);
