@@ -156,6 +156,8 @@ TEST_F(ReminderScenario, AFiftyMinuteCallReleasesItsRemindersTwoMinutesAfterItEn
   tick_named("one minute later");
   advance(60);
   tick_named("two minutes later");
+  advance(60);
+  tick_named("check-in");
   auto out = run();
   EXPECT_TRUE(reminders_of(out["call"]).empty());
   EXPECT_TRUE(reminders_of(out["devices free"]).empty());
@@ -166,6 +168,9 @@ TEST_F(ReminderScenario, AFiftyMinuteCallReleasesItsRemindersTwoMinutesAfterItEn
   EXPECT_EQ(released[0]["items"][0]["text"], "write up the call");
   EXPECT_EQ(released[0]["items"][0]["due"], "2025-01-06T10:52");
   EXPECT_EQ(released[0]["items"][0]["afterCall"], false);
+  // The reminders went first; the offer to move and stretch follows a pass later.
+  ASSERT_EQ(out["check-in"].size(), 1u);
+  EXPECT_EQ(out["check-in"][0], json::parse(R"({"type":"afterCall","kinds":["move","stretch"]})"));
 }
 
 }  // namespace
