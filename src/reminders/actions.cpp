@@ -149,6 +149,8 @@ Result<Reminder> snooze_reminder(sql::Connection& db, const ClockReading& now, c
   if (!tx) return fail(tx.error());
   if (auto found = load_reminder(db, id); !found) return found;
   const LocalDateTime until = add_minutes(now.local, minutes);
+  // A snooze must stay a storable local time.
+  if (local_minutes(until) > last_local_minute()) return fail(AppError::invalid("snooze length out of range"));
   auto w = db.execute(
       "UPDATE reminders SET snoozed_until_local = ?2, status = 'active', after_call = 0, list_cleared = 0, "
       "updated_at = ?3 WHERE id = ?1",

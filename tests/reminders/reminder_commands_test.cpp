@@ -199,6 +199,11 @@ TEST_F(ReminderCommands, CompleteUndoSnoozeDismissFollowTheirRules) {
   clock.set("2025-12-31T23:30");
   EXPECT_EQ(call("reminder_snooze", {{"id", id}, {"minutes", 1440}})["snoozedUntil"], "2026-01-01T23:30");
 
+  clock.set("9999-12-31T23:00");
+  EXPECT_EQ(error_of("reminder_snooze", {{"id", id}, {"minutes", 60}}), "snooze length out of range");
+  EXPECT_EQ(call("reminder_snooze", {{"id", id}, {"minutes", 59}})["snoozedUntil"], "9999-12-31T23:59");
+  clock.set("2025-12-31T23:30");
+
   json after = create("call back", "2026-01-02T10:00", nullptr, true);
   EXPECT_EQ(call("reminder_snooze", {{"id", after["id"]}, {"minutes", 15}})["afterCall"], false);
 
