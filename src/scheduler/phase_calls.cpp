@@ -1,21 +1,42 @@
 // Calls within the scheduler pass: their start and end, the reminders that
 // wait for the end of a call, and the check-in after a long one.
+#include "reminders/delivery.h"
 #include "scheduler/phases.h"
 
 namespace nilora {
 
 Status release_after_call_reminders_phase(PassFrame& f) {
-  (void)f;
-  return {};
+  return run_call_step(f.conn, f.st, f.now, CallContext{.absent = true});
 }
 
 Status calls_phase(PassFrame& f) {
-  (void)f;
-  return {};
+  return run_call_step(f.conn, f.st, f.now,
+                       CallContext{.absent = f.long_gap || f.away,
+                                   .in_call = f.context.in_call,
+                                   .unknown = f.context.user.unknown,
+                                   .after_calls = f.prefs.after_calls});
 }
 
 Status after_call_phase(PassFrame& f) {
-  (void)f;
+  std::array<bool, kNudgeKindCount> enabled{};
+  for (const auto& s : f.settings) enabled[kind_index(s.kind)] = s.enabled;
+  AfterCallContext context{
+      .kinds = after_call_kinds(enabled),
+      .focus_running = f.focus_running(),
+      .paused = f.paused,
+      .can_deliver = f.can_deliver,
+      .spacing_ms = f.spacing,
+      // The shown record every check-in leaves for the activity report.
+      .record_shown = [&f](NudgeKind kind) -> Status {
+        auto r = f.conn.execute(
+            "INSERT INTO wellbeing_events (id, kind, shown_at, created_at, updated_at) VALUES (?1, ?2, ?3, ?3, ?3)",
+            new_id(), nudge_kind_name(kind), format_utc_iso(f.now.utc_ms));
+        if (!r) return fail(r.error());
+        return {};
+      }};
+  auto message = run_after_call_step(f.st, f.now, context);
+  if (!message) return fail(message.error());
+  if (*message) f.outgoing.push_back(PetMessage{std::move(**message)});
   return {};
 }
 

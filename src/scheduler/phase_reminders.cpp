@@ -1,10 +1,18 @@
 // Reminder delivery within the scheduler pass.
+#include "reminders/delivery.h"
 #include "scheduler/phases.h"
 
 namespace nilora {
 
 Status deliver_reminders_phase(PassFrame& f) {
-  (void)f;
+  const UserContext& user = f.context.user;
+  auto message = run_reminder_phase(f.conn, f.st, f.now,
+                                    ReminderContext{f.context.in_call, user.quiet_time, user.busy, user.not_present});
+  if (!message) return fail(message.error());
+  if (*message) {
+    f.outgoing.insert(f.outgoing.begin(), PetMessage{std::move(**message)});
+    f.nothing_sent = false;
+  }
   return {};
 }
 

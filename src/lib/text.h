@@ -1,0 +1,23 @@
+#pragma once
+// Unicode-aware text measuring for user-typed fields. Lengths are counted in
+// characters (code points), never bytes, and white space means every Unicode
+// white-space character, so a pasted non-breaking space or line separator
+// collapses like an ordinary one.
+
+#include <cstddef>
+#include <string>
+#include <string_view>
+
+namespace nilora {
+
+// Number of code points; a byte that does not start a valid UTF-8 sequence
+// counts as one character.
+size_t utf8_length(std::string_view text);
+
+// True for the code points of the Unicode White_Space property.
+bool is_unicode_space(char32_t c);
+
+// Every run of white space becomes one ASCII space, and the ends are trimmed.
+std::string collapse_whitespace(std::string_view text);
+
+}  // namespace nilora
