@@ -4,6 +4,8 @@
 // take answers AppError::Poisoned, and background users skip their work.
 
 #include <atomic>
+#include <chrono>
+#include <condition_variable>
 #include <exception>
 #include <mutex>
 #include <utility>
@@ -30,6 +32,13 @@ class Held {
 
   T& operator*() { return owner_->value_; }
   T* operator->() { return &owner_->value_; }
+  // Waits on `cv` with this lock released meanwhile, until `pred(value)` holds
+  // or the time is up; answers the final `pred(value)`.
+  template <class Rep, class Period, class Pred>
+  bool wait_for(std::condition_variable& cv, const std::chrono::duration<Rep, Period>& d, Pred pred) {
+    return cv.wait_for(lock_, d, [&] { return pred(owner_->value_); });
+  }
+
   // Releases early; later access is a programming error.
   void unlock() {
     if (lock_.owns_lock()) lock_.unlock();

@@ -1,0 +1,2 @@
+-- Projects are deleted for good; the archive flag is gone.
+ALTER TABLE work_projects DROP COLUMN archived;

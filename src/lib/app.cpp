@@ -1,0 +1,111 @@
+#include "lib/app.h"
+
+#include <cstdio>
+#include <system_error>
+
+#include "lib/commands.h"
+#include "lib/dispatcher.h"
+#include "storage/database.h"
+#include "storage/migrations.h"
+#include "storage/profile_row.h"
+#include "storage/purge.h"
+
+namespace nilora {
+
+namespace {
+
+class RunningApp final : public App {
+ public:
+  RunningApp(Platform& platform, AppPaths paths, sql::Connection conn, unsigned workers)
+      : state_(platform, std::move(paths), std::move(conn)), dispatcher_(state_, make_table(), workers) {}
+
+  ~RunningApp() override { shutdown(); }
+
+  bool invoke(std::string name, nlohmann::json args, std::string window, ReplyFn reply) override {
+    return dispatcher_.invoke(std::move(name), std::move(args), std::move(window), std::move(reply));
+  }
+
+  std::vector<std::string> command_names() const override { return dispatcher_.table().names(); }
+
+  AppState& state() override { return state_; }
+
+  void shutdown() override {
+    if (stopped_.exchange(true)) return;
+    // Wake the scheduler thread so that a background loop watching for
+    // shutdown can leave its wait.
+    poke();
+    dispatcher_.shutdown();
+  }
+
+ private:
+  static CommandTable make_table() {
+    CommandTable table;
+    register_all_commands(table);
+    return table;
+  }
+  void poke() {
+    if (auto held = state_.scheduler.wake.lock()) {
+      **held = true;
+      state_.scheduler.wake_signal.notify_all();
+    }
+  }
+
+  AppState state_;
+  Dispatcher dispatcher_;
+  std::atomic<bool> stopped_{false};
+};
+
+}  // namespace
+
+Result<std::unique_ptr<App>> App::setup(Platform& platform, AppPaths paths, SetupOptions options) {
+  // 1-2. The data folder with all missing parents.
+  std::error_code ec;
+  std::filesystem::create_directories(paths.data_dir, ec);
+  if (ec) return fail(AppError::io(ec.message()));
+
+  // 3-4. The connection and its settings.
+  auto conn = open_database(paths.data_dir);
+  if (!conn) return fail(conn.error());
+
+  // 5. Migrations.
+  if (auto r = run_migrations(*conn); !r) return fail(r.error());
+
+  // 6. The shared states, with the connection moved into Db.
+  auto app = std::make_unique<RunningApp>(platform, paths, std::move(*conn), options.workers);
+  AppState& state = app->state();
+  install_hooks(state.hooks);
+
+  // 7. Today's backup; a failure is printed and start-up goes on.
+  if (state.hooks.backup_database) {
+    if (auto r = state.hooks.backup_database(state.db, state.paths.data_dir); !r)
+      std::fprintf(stderr, "daily backup skipped: %s\n", r.error().message().c_str());
+  }
+
+  {
+    // 8. The connection stays held through the purge, the profile row and
+    // the settings load, so they see one consistent database.
+    auto held = state.db.conn.lock();
+    if (!held) return fail(held.error());
+    sql::Connection& c = **held;
+
+    // 9-10. One clock reading; the purge's failure is printed only.
+    ClockReading now = platform.clock.now();
+    if (auto r = purge_old_rows(c, purge_limits(now)); !r)
+      std::fprintf(stderr, "cleanup skipped: %s\n", r.error().message().c_str());
+
+    // 11. The robot's profile row.
+    if (auto r = ensure_profile_row(c, now); !r) return fail(r.error());
+
+    // 12. The settings record.
+    if (state.hooks.load_settings) {
+      if (auto r = state.hooks.load_settings(c); !r) return fail(r.error());
+    }
+  }
+
+  // 16. Background work.
+  if (options.start_background && state.hooks.start_background) state.hooks.start_background(state);
+
+  return std::unique_ptr<App>(std::move(app));
+}
+
+}  // namespace nilora
