@@ -53,7 +53,8 @@ void AppSchemeHandler::requestStarted(QWebEngineUrlRequestJob* job) {
   buffer->open(QIODevice::ReadOnly);
   // The engine reads the device until the job goes away; the device is ours.
   connect(job, &QObject::destroyed, buffer, &QObject::deleteLater);
-  job->reply(QByteArray(content_type_for(*key)), buffer);
+  const auto type = content_type_for(*key);
+  job->reply(QByteArray(type.data(), static_cast<qsizetype>(type.size())), buffer);
 }
 
 }  // namespace nilora::shell

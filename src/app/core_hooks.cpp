@@ -24,7 +24,7 @@ std::optional<nlohmann::json> ask(App& app, const char* command) {
 
 }  // namespace
 
-std::optional<QPoint> load_pet_position(App& app) {
+std::optional<Anchor> load_pet_position(App& app) {
   const auto prefs = ask(app, "prefs_get");
   if (!prefs || !prefs->is_object()) return std::nullopt;
   const auto it = prefs->find("petPosition");
@@ -32,15 +32,17 @@ std::optional<QPoint> load_pet_position(App& app) {
   const auto& x = (*it)[0];
   const auto& y = (*it)[1];
   if (!x.is_number_integer() || !y.is_number_integer()) return std::nullopt;
-  return QPoint(x.get<int>(), y.get<int>());
+  return Anchor{x.get<int32_t>(), y.get<int32_t>()};
 }
 
-bool store_pet_position(App& app, QPoint anchor) {
-  // The settings store's native writer for `petPosition` is not reachable from
-  // the shell yet; until it is, a moved pet starts at its saved place again.
-  (void)app;
-  (void)anchor;
-  return false;
+void store_pet_position_if_moved(AppState& state) {
+  std::optional<Anchor> current;
+  if (auto held = state.placement.current_anchor.lock()) current = **held;
+  if (!current) return;
+  auto saved = state.placement.saved_anchor.lock();
+  if (!saved || **saved == current) return;
+  // The settings store's native writer is not part of the core yet: until it
+  // is, the pet starts at its last saved place (or the default one).
 }
 
 bool show_only_when_needed(App& app) {

@@ -4,7 +4,7 @@
 
 #include <optional>
 
-#include <QPoint>
+#include "lib/state.h"
 
 namespace nilora {
 class App;
@@ -12,12 +12,12 @@ class App;
 
 namespace nilora::shell {
 
-// The saved pet anchor (x and the window's bottom y, physical pixels), if any.
-std::optional<QPoint> load_pet_position(App& app);
+// The saved pet anchor (the setting `petPosition`), if any.
+std::optional<Anchor> load_pet_position(App& app);
 
-// Stores the pet anchor as the setting `petPosition` without a change event.
-// Answers whether it was stored.
-bool store_pet_position(App& app, QPoint anchor);
+// At the exit request: stores `current_anchor` as the setting `petPosition`
+// when it differs from `saved_anchor`, without a change event.
+void store_pet_position_if_moved(AppState& state);
 
 // The setting `showOnlyWhenNeeded`; off when it cannot be read.
 bool show_only_when_needed(App& app);

@@ -121,8 +121,13 @@ int main(int argc, char** argv) {
   for (Entry& e : entries) {
     if (!ends_with(e.path, ".html")) continue;
     const qsizetype head = e.raw.indexOf("<head");
-    const qsizetype close = head < 0 ? -1 : e.raw.indexOf('>', head);
+    qsizetype close = head < 0 ? -1 : e.raw.indexOf('>', head);
     if (close < 0) return die(e.path + " has no <head> element to carry its content security policy");
+    // After the charset declaration, which must stay within the first 1024
+    // bytes; before every script, which the policy must already govern.
+    const qsizetype charset = e.raw.indexOf("<meta charset", close);
+    const qsizetype script = e.raw.indexOf("<script", close);
+    if (charset >= 0 && (script < 0 || charset < script)) close = e.raw.indexOf('>', charset);
     const std::string meta = "\n    <meta http-equiv=\"Content-Security-Policy\" content=\"" + policy + "\" />";
     e.raw.insert(close + 1, QByteArray::fromStdString(meta));
   }

@@ -14,10 +14,10 @@ PageBridge::PageBridge(QString label, Dispatch dispatch, Drag drag, QObject* par
     : QObject(parent), label_(std::move(label)), dispatch_(std::move(dispatch)), drag_(std::move(drag)) {}
 
 void PageBridge::deliver(const QString& name, const QString& payload_json) {
-  if (listening_.contains(name)) emit event(name, payload_json);
+  if (listening_.contains(name)) Q_EMIT event(name, payload_json);
 }
 
-void PageBridge::answer(int id, bool ok, const QString& text) { emit replied(id, ok, text); }
+void PageBridge::answer(int id, bool ok, const QString& text) { Q_EMIT replied(id, ok, text); }
 
 void PageBridge::invoke(int id, const QString& command, const QString& args_json) {
   // Program commands carry no permission check: every page may send any.

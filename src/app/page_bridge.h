@@ -40,7 +40,7 @@ class PageBridge final : public QObject {
   Q_INVOKABLE QString unlisten(const QString& event);
   Q_INVOKABLE QString startDragging();
 
- signals:
+ Q_SIGNALS:
   void replied(int id, bool ok, const QString& text);
   void event(const QString& name, const QString& payload_json);
 

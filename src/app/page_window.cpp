@@ -65,6 +65,16 @@ PageWindow::~PageWindow() {
   delete page_;
 }
 
+void PageWindow::showEvent(QShowEvent* event) {
+  QWebEngineView::showEvent(event);
+  if (on_visibility_) on_visibility_(true);
+}
+
+void PageWindow::hideEvent(QHideEvent* event) {
+  QWebEngineView::hideEvent(event);
+  if (on_visibility_) on_visibility_(false);
+}
+
 void PageWindow::show_passive() {
   if (isVisible()) return;
   show();

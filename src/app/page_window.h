@@ -48,12 +48,19 @@ class PageWindow final : public QWebEngineView {
 
   // Shows without taking the focus from the window the user works in.
   void show_passive();
+  // Told of every change of visibility, also the user's own (closing).
+  void on_visibility(std::function<void(bool)> callback) { on_visibility_ = std::move(callback); }
+
+ protected:
+  void showEvent(QShowEvent* event) override;
+  void hideEvent(QHideEvent* event) override;
 
  private:
   QString label_;
   GuardedPage* page_;
   QWebChannel* channel_;
   PageBridge* bridge_;
+  std::function<void(bool)> on_visibility_;
 };
 
 }  // namespace nilora::shell

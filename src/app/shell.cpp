@@ -40,6 +40,7 @@ Shell::Shell(AppPaths paths) : paths_(std::move(paths)) {
   platform_.reset(new Platform{clock_, *this, *this, opener_});
 
   profile_ = new QWebEngineProfile(QStringLiteral("nilora"), this);
+  // Local storage (shared by every window) lives in our own data folder.
   profile_->setPersistentStoragePath(QString::fromStdString((paths_.data_dir / "webview").string()));
   profile_->setCachePath(QString::fromStdString((paths_.data_dir / "webview" / "cache").string()));
   profile_->setHttpCacheType(QWebEngineProfile::MemoryHttpCache);
@@ -88,8 +89,14 @@ void Shell::create_pet_window() {
     dispatch(std::move(name), std::move(args), std::move(window), std::move(reply));
   });
   windows_.emplace("pet", w);
-  std::lock_guard lock(visible_mutex_);
-  visible_["pet"] = false;
+  {
+    std::lock_guard lock(visible_mutex_);
+    visible_["pet"] = false;
+  }
+  w->on_visibility([this](bool visible) {
+    std::lock_guard lock(visible_mutex_);
+    visible_["pet"] = visible;
+  });
 }
 
 PageWindow* Shell::window(std::string_view label) const {
@@ -98,48 +105,64 @@ PageWindow* Shell::window(std::string_view label) const {
 }
 
 std::optional<std::string> Shell::setup() {
-  auto app = App::setup(*platform_, paths_);
+  // The core runs every step up to the shared states; the tray and the pet's
+  // place come before the background work, which may show the pet at once.
+  SetupOptions options;
+  options.start_background = false;
+  auto app = App::setup(*platform_, paths_, options);
   if (!app) return app.error().message();
   app_ = std::move(*app);
+  AppState& state = app_->state();
+
   // build_tray: the tray arrives with the desktop shell's menu; nothing to build yet.
-  // restore_pet_position:
-  saved_anchor_ = load_pet_position(*app_);
-  place_pet(saved_anchor_);
+
+  // restore_pet_position: the saved place when it is still on a screen, else
+  // the default place.
+  const auto saved = load_pet_position(*app_);
+  if (auto placed = place_pet(saved)) {
+    if (auto held = state.placement.saved_anchor.lock()) **held = *placed;
+    if (auto held = state.placement.current_anchor.lock()) **held = *placed;
+  }
+
+  if (state.hooks.start_background) state.hooks.start_background(state);
+
   auto waiting = std::move(waiting_);
   waiting_.clear();
   for (auto& call : waiting) call();
   return std::nullopt;
 }
 
-void Shell::place_pet(std::optional<QPoint> anchor) {
+std::optional<Anchor> Shell::place_pet(std::optional<Anchor> anchor) {
   PageWindow* pet = window("pet");
-  if (!pet) return;
+  if (!pet) return std::nullopt;
   if (anchor) {
-    // The anchor is in physical pixels: x of the left edge and the bottom y.
+    // The anchor is in physical pixels: x of the left edge and the bottom y,
+    // which sits on the floor of that screen's work area.
     for (QScreen* screen : QGuiApplication::screens()) {
       const qreal ratio = screen->devicePixelRatio();
-      const QPoint logical(qRound(anchor->x() / ratio), qRound(anchor->y() / ratio));
+      const QPoint logical(qRound(anchor->x / ratio), qRound(anchor->y / ratio) - 1);
       if (!screen->geometry().contains(logical)) continue;
       const QRect area = screen->availableGeometry();
-      const int bottom = std::min(logical.y(), area.bottom() + 1);
+      const int bottom = std::min(logical.y() + 1, area.bottom() + 1);
       pet->move(logical.x(), bottom - pet->height());
-      return;
+      if (!screen->geometry().intersects(pet->geometry())) break;
+      return anchor;
     }
-    saved_anchor_.reset();
   }
   QScreen* screen = QGuiApplication::primaryScreen();
-  if (!screen) return;
+  if (!screen) return std::nullopt;
   const QRect area = screen->availableGeometry();
   pet->move(area.right() + 1 - kPetMargin - pet->width(), area.bottom() + 1 - kPetMargin - pet->height());
+  return std::nullopt;
 }
 
-std::optional<QPoint> Shell::pet_anchor() const {
+std::optional<Anchor> Shell::pet_anchor() const {
   PageWindow* pet = window("pet");
   if (!pet) return std::nullopt;
   QScreen* screen = pet->screen();
   const qreal ratio = screen ? screen->devicePixelRatio() : 1.0;
   const QRect g = pet->geometry();
-  return QPoint(qRound(g.x() * ratio), qRound((g.y() + g.height()) * ratio));
+  return Anchor{static_cast<int32_t>(qRound(g.x() * ratio)), static_cast<int32_t>(qRound((g.y() + g.height()) * ratio))};
 }
 
 void Shell::on_second_instance() {
@@ -150,9 +173,11 @@ void Shell::on_second_instance() {
 
 void Shell::on_exit_request() {
   if (!app_) return;
-  const auto anchor = pet_anchor();
-  if (!anchor || anchor == saved_anchor_) return;
-  if (store_pet_position(*app_, *anchor)) saved_anchor_ = anchor;
+  AppState& state = app_->state();
+  // The window's place as it stands now (the user may have dragged it).
+  if (const auto anchor = pet_anchor())
+    if (auto held = state.placement.current_anchor.lock()) **held = *anchor;
+  store_pet_position_if_moved(state);
 }
 
 void Shell::shutdown() {

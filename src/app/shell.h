@@ -59,8 +59,9 @@ class Shell final : public QObject, public EventSink, public WindowHost {
                 std::function<void(bool, std::string)> reply);
   void deliver(const QString& event, const QString& target, const QString& payload);
   void set_visible(std::string_view label, bool visible);
-  void place_pet(std::optional<QPoint> anchor);
-  std::optional<QPoint> pet_anchor() const;
+  // Answers the anchor the pet stands on when it was placed there.
+  std::optional<Anchor> place_pet(std::optional<Anchor> anchor);
+  std::optional<Anchor> pet_anchor() const;
 
   AppPaths paths_;
   SystemClock clock_;
@@ -72,7 +73,6 @@ class Shell final : public QObject, public EventSink, public WindowHost {
   std::unique_ptr<App> app_;
   // Calls that arrived before the core was running; replayed once it is.
   std::vector<std::function<void()>> waiting_;
-  std::optional<QPoint> saved_anchor_;
 
   // Visibility as last requested, readable from any thread without waiting
   // for the GUI thread.
