@@ -10,3 +10,5 @@ echo "== native tests"
 
 echo "== front-end tests"
 (cd web && npx vitest run)
+
+scripts/test-app.sh

@@ -1,0 +1,151 @@
+// The desktop program as a whole: start-up on an empty data folder, the pet
+// page through the app scheme and the bridge, one instance per user, and the
+// guards around our pages. Needs a display (scripts/test-app.sh starts Xvfb).
+
+import assert from "node:assert/strict";
+import crypto from "node:crypto";
+import fs from "node:fs";
+import path from "node:path";
+import { after, before, describe, test } from "node:test";
+
+import {
+  connect,
+  evaluate,
+  freePort,
+  instancesOn,
+  launch,
+  makeHome,
+  removeHome,
+  root,
+  stop,
+  waitForBridge,
+  waitForTarget,
+} from "./launch.mjs";
+
+const PET = "nilo://app/pet.html";
+
+// Polls a page expression until it yields `want` (or the limit is reached,
+// which fails with the last value seen).
+async function until(client, expression, want, limitMs = 20000) {
+  const deadline = Date.now() + limitMs;
+  let last;
+  while (Date.now() < deadline) {
+    last = await evaluate(client, expression);
+    if (last === want) return last;
+    await new Promise((r) => setTimeout(r, 50));
+  }
+  assert.equal(last, want, expression);
+}
+
+describe("the desktop program", () => {
+  let home, port, app, client;
+
+  before(async () => {
+    assert.ok(process.env.DISPLAY, "these tests need a display: run them through scripts/test-app.sh");
+    home = makeHome();
+    port = await freePort();
+    app = launch(home, port);
+    const target = await waitForTarget(port, PET, app);
+    client = await connect(port, target);
+    await waitForBridge(client);
+  });
+
+  after(async () => {
+    await client?.close().catch(() => {});
+    if (app) await stop(app);
+    if (home) removeHome(home);
+  });
+
+  test("a first start creates and migrates the database and answers through the pet page's bridge", async () => {
+    assert.ok(fs.existsSync(path.join(home.data, "com.tarnwell.app", "quillmate.sqlite3")));
+    const status = await evaluate(
+      client,
+      `(async () => JSON.stringify(await (await window.__NILORA_BRIDGE__).invoke("db_status", {})))()`,
+    );
+    assert.equal(status, '{"schemaVersion":19}');
+
+    const failure = await evaluate(
+      client,
+      `(async () => { try { await (await window.__NILORA_BRIDGE__).invoke("db_statu", {}); return "answered"; }
+                      catch (e) { return typeof e + ":" + e; } })()`,
+    );
+    assert.match(failure, /^string:.*db_statu/);
+
+    // The page itself was served from the embedded files and ran its script.
+    assert.equal(await evaluate(client, `location.href`), PET);
+    assert.equal(await evaluate(client, `document.getElementById("root") !== null`), true);
+  });
+
+  test("the page carries the policy with every script's hash, and an inline script does not run", async () => {
+    const dist = path.join(root, "web", "dist");
+    const hashes = [];
+    const walk = (dir) => {
+      for (const e of fs.readdirSync(dir, { withFileTypes: true })) {
+        const p = path.join(dir, e.name);
+        if (e.isDirectory()) walk(p);
+        else if (e.name.endsWith(".js"))
+          hashes.push(`'sha256-${crypto.createHash("sha256").update(fs.readFileSync(p)).digest("base64")}'`);
+      }
+    };
+    walk(dist);
+    hashes.sort();
+    const policy = await evaluate(
+      client,
+      `document.querySelector('meta[http-equiv="Content-Security-Policy"]').getAttribute("content")`,
+    );
+    const directives = Object.fromEntries(
+      policy.split("; ").map((d) => [d.split(" ")[0], d.split(" ").slice(1).join(" ")]),
+    );
+    assert.equal(directives["script-src"], ["'self'", ...hashes].join(" "));
+    assert.equal(directives["style-src-attr"], "'unsafe-inline'");
+    assert.equal(directives["default-src"], "'self'");
+    assert.equal(directives["img-src"], "'self' data:");
+
+    const ran = await evaluate(
+      client,
+      `(() => { const s = document.createElement("script"); s.textContent = "window.__inlineRan = true";
+                document.head.appendChild(s); return window.__inlineRan === true; })()`,
+    );
+    assert.equal(ran, false);
+  });
+
+  test("paths are served with their .html fallback, and unknown paths fail", async () => {
+    const frame = (src) =>
+      evaluate(
+        client,
+        `new Promise((resolve) => { const f = document.createElement("iframe"); f.src = ${JSON.stringify(src)};
+           f.onload = () => { const d = f.contentDocument; resolve(d ? d.location.pathname + "|" + !!d.getElementById("root") : "failed"); f.remove(); };
+           document.body.appendChild(f); })`,
+      );
+    assert.equal(await frame("/pet"), "/pet|true");
+    assert.equal(await frame("/sticky.html"), "/sticky.html|true");
+    assert.equal(await frame("/index.html"), "failed");
+    assert.equal(await frame("/assets/missing-00000000.js"), "failed");
+  });
+
+  test("a page cannot navigate away or open windows", async () => {
+    assert.equal(await evaluate(client, `window.open("https://example.com/") === null`), true);
+    assert.equal(await evaluate(client, `window.open("/settings.html") === null`), true);
+    await evaluate(client, `location.href = "https://example.com/"; true`);
+    await evaluate(client, `location.href = "file:///etc/passwd"; true`);
+    // Navigations are asynchronous: a later navigation to our own page shows
+    // the earlier ones were refused rather than still pending.
+    await evaluate(client, `location.hash = "#still-here"; true`);
+    await until(client, `location.href`, `${PET}#still-here`);
+    const targets = await (await fetch(`http://127.0.0.1:${port}/json/list`)).json();
+    assert.deepEqual(
+      targets.filter((t) => t.type === "page").map((t) => t.url),
+      [`${PET}#still-here`],
+    );
+  });
+
+  test("a second launch shows the running program's pet and ends, leaving one process", async () => {
+    const second = launch(home, await freePort());
+    const status = await second.exited;
+    assert.deepEqual(status, { code: 0, signal: null }, second.output);
+    assert.equal(app.exitStatus, null, "the first instance still runs");
+    assert.deepEqual(instancesOn(home), [app.pid]);
+    // showOnlyWhenNeeded is off by default, so the pet window is shown.
+    await until(client, `document.visibilityState`, "visible");
+  });
+});
