@@ -31,9 +31,10 @@ class RunningApp final : public App {
 
   void shutdown() override {
     if (stopped_.exchange(true)) return;
-    // Wake the scheduler thread so that a background loop watching for
-    // shutdown can leave its wait.
+    // Wake the scheduler thread so that it sees `stopping` and leaves.
+    state_.scheduler.stopping.store(true);
     poke();
+    if (state_.hooks.stop_background) state_.hooks.stop_background(state_);
     dispatcher_.shutdown();
   }
 
@@ -74,6 +75,7 @@ Result<std::unique_ptr<App>> App::setup(Platform& platform, AppPaths paths, Setu
   auto app = std::make_unique<RunningApp>(platform, paths, std::move(*conn), options.workers);
   AppState& state = app->state();
   install_hooks(state.hooks);
+  if (options.adjust_hooks) options.adjust_hooks(state.hooks);
 
   // 7. Today's backup; a failure is printed and start-up goes on.
   if (state.hooks.backup_database) {

@@ -27,6 +27,9 @@ struct SetupOptions {
   bool start_background = true;
   // Worker threads that run commands.
   unsigned workers = 8;
+  // Called with the installed hooks before they run, so that tests can
+  // replace a subsystem's step (a failing backup, a recording background).
+  std::function<void(Hooks&)> adjust_hooks;
 };
 
 class App {

@@ -222,6 +222,23 @@ std::optional<LocalDateTime> Args::local_datetime(std::string_view key) {
   return t;
 }
 
+std::optional<size_t> Args::one_of(std::string_view key, std::initializer_list<std::string_view> words) {
+  const Json* v = require(key);
+  if (!v) return std::nullopt;
+  if (v->is_string()) {
+    size_t i = 0;
+    for (std::string_view w : words) {
+      if (v->get_ref<const std::string&>() == w) return i;
+      ++i;
+    }
+  }
+  std::string allowed;
+  for (std::string_view w : words) allowed += (allowed.empty() ? "`" : ", `") + std::string(w) + "`";
+  if (v->is_string()) fail(key, "unknown word " + describe(*v).substr(7) + ", expected one of " + allowed);
+  else fail(key, expected_found("one of " + allowed, *v));
+  return std::nullopt;
+}
+
 std::optional<nlohmann::json> Args::json(std::string_view key) {
   const nlohmann::json* v = require(key);
   if (!v) return std::nullopt;

@@ -4,6 +4,7 @@
 // in order and then checks ok() once before its body runs.
 
 #include <cstdint>
+#include <initializer_list>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -38,6 +39,10 @@ class Args {
   std::optional<std::string> opt_text(std::string_view key);
   std::optional<bool> opt_boolean(std::string_view key);
   std::optional<nlohmann::json> opt_json(std::string_view key);
+
+  // One word out of a fixed list (break kinds, task actions, ...): answers its
+  // index in `words`; any other value fails naming the words allowed.
+  std::optional<size_t> one_of(std::string_view key, std::initializer_list<std::string_view> words);
 
   // A record reader's refusal of the value under `key`; kept only when it is
   // the first failure.

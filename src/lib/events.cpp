@@ -24,7 +24,10 @@ void poke_scheduler(Scheduler& s) {
 bool scheduler_wait(Scheduler& s, int64_t seconds) {
   auto held = s.wake.lock();
   if (!held) return false;
-  bool woken = held->wait_for(s.wake_signal, std::chrono::seconds(seconds < 0 ? 0 : seconds),
+  // A day bounds the wait so that no caller's number can overflow the clock.
+  constexpr int64_t kLongest = 86'400;
+  int64_t secs = seconds < 0 ? 0 : (seconds > kLongest ? kLongest : seconds);
+  bool woken = held->wait_for(s.wake_signal, std::chrono::seconds(secs),
                               [](bool& flag) { return flag; });
   **held = false;
   return woken;

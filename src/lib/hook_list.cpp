@@ -1,10 +1,13 @@
 // The one place where subsystems plug their start-up and background steps in.
 #include "lib/commands.h"
+#include "storage/delete_all.h"
+#include "storage/settings/commands.h"
 
 namespace nilora {
 
 void install_hooks(Hooks& hooks) {
-  (void)hooks;
+  install_backup_hooks(hooks);
+  install_settings_hooks(hooks);
 }
 
 }  // namespace nilora

@@ -157,6 +157,9 @@ struct Scheduler {
   std::condition_variable wake_signal;
   // Set once the pet page has reported that it is ready.
   std::atomic<bool> ready{false};
+  // Set when the program is shutting down; the scheduler loop leaves at its
+  // next wake-up.
+  std::atomic<bool> stopping{false};
 };
 
 // ---- Voice
@@ -220,6 +223,9 @@ struct Hooks {
   // The last start-up step: shows the pet, registers shortcuts, starts the
   // scheduler thread and the sticky-note restore.
   std::function<void(AppState&)> start_background;
+  // Asks the background threads to stop; called once by App::shutdown before
+  // it waits for running commands.
+  std::function<void(AppState&)> stop_background;
   // One scheduler pass at the current clock reading; answers the seconds to
   // sleep. The harness drives it with {"tick":true}.
   std::function<Result<int64_t>(AppState&)> scheduler_pass;

@@ -11,6 +11,7 @@
 
 #include "clock/clock.h"
 #include "lib/error.h"
+#include "platform/shell.h"
 
 namespace nilora {
 
@@ -48,6 +49,8 @@ struct Platform {
   EventSink& events;
   WindowHost& windows;
   Opener& opener;
+  // Global shortcuts, native texts and sound stops (do-nothing when unset).
+  ShellServices shell{};
 };
 
 }  // namespace nilora

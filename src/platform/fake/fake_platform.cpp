@@ -1,0 +1,80 @@
+#include "platform/fake/fake_platform.h"
+
+namespace nilora {
+
+void FakeEventSink::emit(std::string_view event, std::string_view target, const nlohmann::json& payload) {
+  std::lock_guard lock(mutex_);
+  events_.push_back({std::string(event), std::string(target), payload});
+}
+
+std::vector<RecordedEvent> FakeEventSink::take() {
+  std::lock_guard lock(mutex_);
+  return std::exchange(events_, {});
+}
+
+Status FakeWindowHost::show(std::string_view label) {
+  std::lock_guard lock(mutex_);
+  visible_.insert_or_assign(std::string(label), true);
+  return {};
+}
+
+Status FakeWindowHost::hide(std::string_view label) {
+  std::lock_guard lock(mutex_);
+  visible_.insert_or_assign(std::string(label), false);
+  return {};
+}
+
+bool FakeWindowHost::is_visible(std::string_view label) {
+  std::lock_guard lock(mutex_);
+  auto it = visible_.find(label);
+  return it != visible_.end() && it->second;
+}
+
+void FakeWindowHost::set_pet_position(std::optional<Anchor> a) {
+  std::lock_guard lock(mutex_);
+  pet_position_ = a;
+}
+
+void FakeWindowHost::record_sound(std::string name) {
+  std::lock_guard lock(mutex_);
+  sounds_.push_back(std::move(name));
+}
+
+nlohmann::json FakeWindowHost::to_json() const {
+  std::lock_guard lock(mutex_);
+  nlohmann::json pet = {{"visible", false}, {"position", nullptr}};
+  if (auto it = visible_.find("pet"); it != visible_.end()) pet["visible"] = it->second;
+  if (pet_position_) pet["position"] = {{"x", pet_position_->x}, {"y", pet_position_->y}};
+  nlohmann::json stickies = nlohmann::json::array();
+  nlohmann::json windows = nlohmann::json::object();
+  for (const auto& [label, shown] : visible_) {
+    windows[label] = shown;
+    if (shown && label.starts_with("sticky-")) stickies.push_back(label);
+  }
+  return {{"pet", pet}, {"stickies", stickies}, {"windows", windows}, {"sounds", sounds_}};
+}
+
+Status FakeOpener::open(std::string_view address) {
+  std::lock_guard lock(mutex_);
+  if (failing_) return fail(AppError::framework("no program opens this address"));
+  opened_.emplace_back(address);
+  return {};
+}
+
+std::vector<std::string> FakeOpener::opened() const {
+  std::lock_guard lock(mutex_);
+  return opened_;
+}
+
+void FakeOpener::set_failing(bool failing) {
+  std::lock_guard lock(mutex_);
+  failing_ = failing;
+}
+
+nlohmann::json FakePlatform::recorded() const {
+  nlohmann::json j = windows.to_json();
+  j["opened"] = opener.opened();
+  return j;
+}
+
+}  // namespace nilora

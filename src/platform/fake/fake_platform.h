@@ -1,0 +1,83 @@
+#pragma once
+// A platform that records instead of showing windows, playing sounds or
+// opening addresses. The harness and the tests build one; the core cannot
+// tell it from the desktop shell.
+
+#include <map>
+#include <mutex>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include <nlohmann/json.hpp>
+
+#include "lib/state.h"
+#include "platform/fake/fake_clock.h"
+#include "platform/fake/fake_context.h"
+#include "platform/platform.h"
+
+namespace nilora {
+
+struct RecordedEvent {
+  std::string event;
+  std::string target;
+  nlohmann::json payload;
+};
+
+class FakeEventSink final : public EventSink {
+ public:
+  void emit(std::string_view event, std::string_view target, const nlohmann::json& payload) override;
+  // The events sent since the last take, in sending order.
+  std::vector<RecordedEvent> take();
+
+ private:
+  std::mutex mutex_;
+  std::vector<RecordedEvent> events_;
+};
+
+class FakeWindowHost final : public WindowHost {
+ public:
+  Status show(std::string_view label) override;
+  Status hide(std::string_view label) override;
+  bool is_visible(std::string_view label) override;
+
+  // What the harness reports for {"windows":true}.
+  nlohmann::json to_json() const;
+
+  // Facilities that later platform interfaces record into.
+  void set_pet_position(std::optional<Anchor> a);
+  void record_sound(std::string name);
+
+ private:
+  mutable std::mutex mutex_;
+  std::map<std::string, bool, std::less<>> visible_{{"pet", false}};
+  std::optional<Anchor> pet_position_;
+  std::vector<std::string> sounds_;
+};
+
+class FakeOpener final : public Opener {
+ public:
+  Status open(std::string_view address) override;
+  std::vector<std::string> opened() const;
+  // Makes every later open fail (the shell's "no browser" case).
+  void set_failing(bool failing);
+
+ private:
+  mutable std::mutex mutex_;
+  std::vector<std::string> opened_;
+  bool failing_ = false;
+};
+
+struct FakePlatform {
+  FakeClock clock;
+  FakeEventSink events;
+  FakeWindowHost windows;
+  FakeOpener opener;
+  FakeContext context;
+  Platform platform{clock, events, windows, opener};
+
+  // Windows, sounds and opened addresses, as one JSON object.
+  nlohmann::json recorded() const;
+};
+
+}  // namespace nilora

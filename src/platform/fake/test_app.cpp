@@ -1,0 +1,44 @@
+#include "platform/fake/test_app.h"
+
+#include <stdexcept>
+
+#include "lib/dispatcher.h"
+#include "storage/database.h"
+#include "storage/migrations.h"
+
+namespace nilora {
+
+TestApp::TestApp(LocalDateTime local, int64_t offset_minutes) {
+  fake.clock.set_offset_minutes(offset_minutes);
+  fake.clock.set_local(local, 0);
+  auto conn = sql::Connection::open_memory();
+  if (!conn) throw std::runtime_error(conn.error().message());
+  if (auto r = conn->exec_batch("PRAGMA foreign_keys = 1"); !r) throw std::runtime_error(r.error().message());
+  if (auto r = run_migrations(*conn); !r) throw std::runtime_error(r.error().message());
+  state_ = std::make_unique<AppState>(fake.platform, AppPaths{}, std::move(*conn));
+  install_hooks(state_->hooks);
+}
+
+sql::Connection& TestApp::conn() {
+  // Tests run single-threaded here; the lock is only taken to reach the value.
+  auto held = state_->db.conn.lock();
+  if (!held) throw std::runtime_error("connection lock poisoned");
+  return **held;
+}
+
+CommandReply TestApp::call(const CommandTable& table, const std::string& name, nlohmann::json args,
+                           const std::string& window) {
+  const CommandFn* fn = table.find(name);
+  if (!fn) return std::unexpected(command_not_found_text(name));
+  return run_command(*state_, *fn, name, std::move(args), window);
+}
+
+CommandReply TestApp::call(const std::string& name, nlohmann::json args, const std::string& window) {
+  if (!all_) {
+    all_ = std::make_unique<CommandTable>();
+    register_all_commands(*all_);
+  }
+  return call(*all_, name, std::move(args), window);
+}
+
+}  // namespace nilora

@@ -1,0 +1,104 @@
+#include "lib/app.h"
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <future>
+
+#include "clock/clock.h"
+#include "platform/fake/fake_platform.h"
+
+namespace nilora {
+namespace {
+
+namespace fs = std::filesystem;
+
+class AppSetupTest : public ::testing::Test {
+ protected:
+  fs::path dir = fs::temp_directory_path() / ("nilora-setup-test-" + new_id());
+  FakePlatform fake;
+  std::vector<std::string> steps;
+
+  void SetUp() override { fake.clock.set_local({2025, 1, 6, 9, 0}, 0); }
+  void TearDown() override { fs::remove_all(dir); }
+
+  Result<std::unique_ptr<App>> start(std::function<void(Hooks&)> adjust, bool background = true) {
+    SetupOptions o;
+    o.start_background = background;
+    o.workers = 2;
+    o.adjust_hooks = std::move(adjust);
+    return App::setup(fake.platform, {dir / "nested" / "data", dir / "docs"}, o);
+  }
+
+  // Every hook records its call; the settings step also looks at what the
+  // earlier steps left behind.
+  std::function<void(Hooks&)> recording(Status backup_result = {}, Status settings_result = {}) {
+    return [=, this](Hooks& h) {
+      h.backup_database = [=, this](Db& db, const fs::path& folder) -> Status {
+        steps.push_back("backup in " + folder.filename().string());
+        // The connection lock is free while the backup runs.
+        if (!db.conn.lock()) steps.push_back("connection lock was not free");
+        return backup_result;
+      };
+      h.load_settings = [=, this](sql::Connection& c) -> Status {
+        auto rows = c.query_int64("SELECT count(*) FROM pet_progress WHERE deleted_at IS NULL");
+        steps.push_back("settings with " + std::to_string(rows ? rows->value_or(-1) : -1) + " profile row");
+        return settings_result;
+      };
+      h.start_background = [this](AppState&) { steps.push_back("background"); };
+    };
+  }
+
+  CommandReply call(App& app, const std::string& name) {
+    std::promise<CommandReply> p;
+    app.invoke(name, nlohmann::json::object(), "settings", [&](CommandReply r) { p.set_value(std::move(r)); });
+    return p.get_future().get();
+  }
+};
+
+TEST_F(AppSetupTest, StepsRunInOrder) {
+  auto app = start(recording());
+  ASSERT_TRUE(app) << app.error().message();
+  EXPECT_EQ(steps, (std::vector<std::string>{"backup in data", "settings with 1 profile row", "background"}));
+  EXPECT_TRUE(fs::exists(dir / "nested" / "data" / "quillmate.sqlite3"));
+  EXPECT_EQ(call(**app, "db_status"), CommandReply(nlohmann::json{{"schemaVersion", 19}}));
+  (*app)->shutdown();
+}
+
+TEST_F(AppSetupTest, AFailedBackupIsPrintedAndStartUpGoesOn) {
+  ::testing::internal::CaptureStderr();
+  auto app = start(recording(fail(AppError::io("No space left on device"))));
+  std::string err = ::testing::internal::GetCapturedStderr();
+  ASSERT_TRUE(app);
+  EXPECT_EQ(err, "daily backup skipped: file error: No space left on device\n");
+  EXPECT_EQ(steps.size(), 3u);
+}
+
+TEST_F(AppSetupTest, AFailedSettingsLoadStopsStartUp) {
+  auto app = start(recording({}, fail(AppError::db("disk I/O error"))));
+  ASSERT_FALSE(app);
+  EXPECT_EQ(app.error().message(), "database error: disk I/O error");
+  EXPECT_EQ(steps, (std::vector<std::string>{"backup in data", "settings with 1 profile row"}));
+}
+
+TEST_F(AppSetupTest, TheHarnessLeavesTheBackgroundWorkOut) {
+  auto app = start(recording(), false);
+  ASSERT_TRUE(app);
+  EXPECT_EQ(steps.back(), "settings with 1 profile row");
+}
+
+TEST_F(AppSetupTest, ShutdownStopsTheBackgroundAndRefusesLaterCalls) {
+  bool stopped = false;
+  auto app = start([&](Hooks& h) {
+    h.start_background = [](AppState&) {};
+    h.stop_background = [&](AppState& s) { stopped = s.scheduler.stopping.load(); };
+  });
+  ASSERT_TRUE(app);
+  (*app)->shutdown();
+  (*app)->shutdown();
+  EXPECT_TRUE(stopped);
+  EXPECT_FALSE(call(**app, "db_status"));
+}
+
+}  // namespace
+}  // namespace nilora
