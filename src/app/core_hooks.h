@@ -1,25 +1,23 @@
 #pragma once
-// The few things the shell asks of the core outside the page commands: the
-// settings it needs at start-up, on a second launch and on the way out.
+// The settings the shell itself reads and writes: the pet's saved place at
+// start-up and on the way out, and the show rule on a second launch.
 
 #include <optional>
 
 #include "lib/state.h"
 
-namespace nilora {
-class App;
-}
-
 namespace nilora::shell {
 
-// The saved pet anchor (the setting `petPosition`), if any.
-std::optional<Anchor> load_pet_position(App& app);
+// The saved pet anchor (the setting `petPosition`); nothing when none is
+// saved or the settings cannot be read.
+std::optional<Anchor> load_pet_position(AppState& state);
 
-// At the exit request: stores `current_anchor` as the setting `petPosition`
-// when it differs from `saved_anchor`, without a change event.
+// Stores `current_anchor` as the setting `petPosition` when it differs from
+// `saved_anchor`, without a change event, and then copies it to
+// `saved_anchor`. A failed write keeps the old one.
 void store_pet_position_if_moved(AppState& state);
 
 // The setting `showOnlyWhenNeeded`; off when it cannot be read.
-bool show_only_when_needed(App& app);
+bool show_only_when_needed(AppState& state);
 
 }  // namespace nilora::shell

@@ -38,6 +38,7 @@ QString bridge_script_source() {
 
 Shell::Shell(AppPaths paths) : paths_(std::move(paths)) {
   platform_.reset(new Platform{clock_, *this, *this, opener_});
+  platform_->shell.hooks = this;
 
   profile_ = new QWebEngineProfile(QStringLiteral("nilora"), this);
   // Local storage (shared by every window) lives in our own data folder.
@@ -118,11 +119,12 @@ std::optional<std::string> Shell::setup() {
 
   // restore_pet_position: the saved place when it is still on a screen, else
   // the default place.
-  const auto saved = load_pet_position(*app_);
+  const auto saved = load_pet_position(state);
   if (auto placed = place_pet(saved)) {
     if (auto held = state.placement.saved_anchor.lock()) **held = *placed;
     if (auto held = state.placement.current_anchor.lock()) **held = *placed;
   }
+  placed_at_ = pet_anchor();
 
   if (state.hooks.start_background) state.hooks.start_background(state);
 
@@ -167,15 +169,15 @@ std::optional<Anchor> Shell::pet_anchor() const {
 
 void Shell::on_second_instance() {
   if (!app_) return;
-  if (show_only_when_needed(*app_)) return;
+  if (show_only_when_needed(app_->state())) return;
   (void)show("pet");
 }
 
 void Shell::on_exit_request() {
   if (!app_) return;
   AppState& state = app_->state();
-  // The window's place as it stands now (the user may have dragged it).
-  if (const auto anchor = pet_anchor())
+  // A pet the user has dragged since start-up stands where it was left.
+  if (const auto anchor = pet_anchor(); anchor && anchor != placed_at_)
     if (auto held = state.placement.current_anchor.lock()) **held = *anchor;
   store_pet_position_if_moved(state);
 }
@@ -254,6 +256,40 @@ bool Shell::is_visible(std::string_view label) {
   std::lock_guard lock(visible_mutex_);
   const auto it = visible_.find(label);
   return it != visible_.end() && it->second;
+}
+
+void Shell::apply_language(std::string_view) {
+  // The pet window's title is the same in both languages; the tray and the
+  // workspace and sticky-note windows bring their own texts when they arrive.
+}
+
+std::vector<std::string> Shell::sticky_windows() {
+  std::vector<std::string> out;
+  std::lock_guard lock(visible_mutex_);
+  for (const auto& [label, visible] : visible_)
+    if (label.starts_with("sticky-")) out.push_back(label);
+  return out;
+}
+
+Status Shell::destroy_window(std::string_view label) {
+  {
+    std::lock_guard lock(visible_mutex_);
+    const auto it = visible_.find(label);
+    if (it == visible_.end()) return {};
+    visible_.erase(it);
+  }
+  QMetaObject::invokeMethod(
+      this,
+      [this, l = std::string(label)] {
+        const auto it = windows_.find(l);
+        if (it == windows_.end()) return;
+        PageWindow* w = it->second;
+        windows_.erase(it);
+        w->on_visibility({});
+        w->deleteLater();
+      },
+      Qt::QueuedConnection);
+  return {};
 }
 
 }  // namespace nilora::shell

@@ -27,7 +27,7 @@ namespace nilora::shell {
 
 class AppSchemeHandler;
 
-class Shell final : public QObject, public EventSink, public WindowHost {
+class Shell final : public QObject, public EventSink, public WindowHost, public ShellHooks {
   Q_OBJECT
  public:
   explicit Shell(AppPaths paths);
@@ -53,6 +53,10 @@ class Shell final : public QObject, public EventSink, public WindowHost {
   Status show(std::string_view label) override;
   Status hide(std::string_view label) override;
   bool is_visible(std::string_view label) override;
+  // ShellHooks
+  void apply_language(std::string_view language) override;
+  std::vector<std::string> sticky_windows() override;
+  Status destroy_window(std::string_view label) override;
 
  private:
   void dispatch(std::string name, std::string args_json, std::string window,
@@ -71,6 +75,7 @@ class Shell final : public QObject, public EventSink, public WindowHost {
   AppSchemeHandler* scheme_ = nullptr;
   std::map<std::string, PageWindow*, std::less<>> windows_;  // GUI thread only
   std::unique_ptr<App> app_;
+  std::optional<Anchor> placed_at_;  // where start-up put the pet
   // Calls that arrived before the core was running; replayed once it is.
   std::vector<std::function<void()>> waiting_;
 
