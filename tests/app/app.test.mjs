@@ -139,6 +139,27 @@ describe("the desktop program", () => {
     );
   });
 
+  test("events reach a listening page before the command's answer, and a removed listener hears nothing", async () => {
+    const heard = await evaluate(
+      client,
+      `(async () => {
+        const b = await window.__NILORA_BRIDGE__;
+        const heard = [];
+        const stop = await b.listen("data://changed", (scope) => heard.push(scope));
+        const other = await b.listen("pet://state", (state) => heard.push("state"));
+        await b.invoke("prefs_set", { patch: { roam: false } });
+        const before = heard.slice();
+        await stop();
+        await stop();
+        await b.invoke("prefs_set", { patch: { roam: true } });
+        await b.invoke("db_status", {});
+        await other();
+        return JSON.stringify({ before, after: heard });
+      })()`,
+    );
+    assert.deepEqual(JSON.parse(heard), { before: ["prefs"], after: ["prefs"] });
+  });
+
   test("a second launch shows the running program's pet and ends, leaving one process", async () => {
     const second = launch(home, await freePort());
     const status = await second.exited;
@@ -147,5 +168,59 @@ describe("the desktop program", () => {
     assert.deepEqual(instancesOn(home), [app.pid]);
     // showOnlyWhenNeeded is off by default, so the pet window is shown.
     await until(client, `document.visibilityState`, "visible");
+  });
+});
+
+describe("the pet's place", () => {
+  let home;
+  before(() => {
+    assert.ok(process.env.DISPLAY, "these tests need a display: run them through scripts/test-app.sh");
+    home = makeHome();
+  });
+  after(() => home && removeHome(home));
+
+  // Starts the program, runs `body` with the pet page, then quits it the way
+  // a logout does (SIGTERM, through the exit request).
+  async function session(body) {
+    const port = await freePort();
+    const app = launch(home, port);
+    let client;
+    try {
+      client = await connect(port, await waitForTarget(port, PET, app));
+      await waitForBridge(client);
+      // A second launch shows the pet (its place is read while it shows).
+      await launch(home, await freePort()).exited;
+      await until(client, `document.visibilityState`, "visible");
+      return await body(client);
+    } finally {
+      await client?.close().catch(() => {});
+      const status = await stop(app);
+      assert.equal(status.code, 0, app.output);
+    }
+  }
+  const call = (client, command, args) =>
+    evaluate(client, `(async () => JSON.stringify(await (await window.__NILORA_BRIDGE__).invoke(${JSON.stringify(command)}, ${JSON.stringify(args)})))()`);
+  // Left edge and bottom of the pet window on the screen (1:1 pixels on Xvfb).
+  const place = (client) => evaluate(client, `JSON.stringify([window.screenX, window.screenY + window.outerHeight])`);
+
+  test("a saved place on a screen is where the pet starts, a place on no screen gives the default corner", async () => {
+    const corner = await session(async (c) => {
+      assert.equal(JSON.parse(await call(c, "prefs_get", {})).petPosition, null);
+      const corner = JSON.parse(await place(c));
+      // Bottom-right of the work area, 16 pixels in.
+      const area = JSON.parse(await evaluate(c, `JSON.stringify([screen.availLeft + screen.availWidth, screen.availTop + screen.availHeight])`));
+      assert.deepEqual(corner, [area[0] - 16 - 280, area[1] - 16]);
+      await call(c, "prefs_set", { patch: { petPosition: [200, 700] } });
+      return corner;
+    });
+    // An unmoved pet leaves the setting alone on the way out.
+    await session(async (c) => {
+      assert.deepEqual(JSON.parse(await place(c)), [200, 700]);
+      await call(c, "prefs_set", { patch: { petPosition: [-9000, 9000] } });
+    });
+    await session(async (c) => {
+      assert.deepEqual(JSON.parse(await place(c)), corner);
+      assert.deepEqual(JSON.parse(await call(c, "prefs_get", {})).petPosition, [-9000, 9000]);
+    });
   });
 });
