@@ -10,6 +10,7 @@
 
 #include "lib/events.h"
 #include "platform/fake/test_app.h"
+#include "storage/storage_commands.h"
 
 namespace nilora {
 namespace {
@@ -36,7 +37,7 @@ class DispatcherTest : public ::testing::Test {
 
   CommandTable table() {
     CommandTable t;
-    register_all_commands(t);
+    register_storage_commands(t);
     // Names of the real table's extreme lengths, standing in for their commands.
     for (const char* name : {"report", "reminder_undo_complete", "reminders_create_batch", "reminders_delete_batch",
                              "prefs_get", "reminder_snooze"}) {
