@@ -45,7 +45,7 @@ class FakeShortcutHost final : public ShortcutHost {
     refused_.insert(text);
   }
   // Registered combinations as canonical texts, in registration order.
-  std::vector<std::string> registered() {
+  std::vector<std::string> registered() const {
     std::lock_guard lock(mutex_);
     std::vector<std::string> out;
     for (const auto& c : registered_) out.push_back(c.text());
@@ -60,7 +60,7 @@ class FakeShortcutHost final : public ShortcutHost {
   bool contains(const KeyCombination& c) const {
     return std::find(registered_.begin(), registered_.end(), c) != registered_.end();
   }
-  std::mutex mutex_;
+  mutable std::mutex mutex_;
   std::vector<KeyCombination> registered_;
   std::set<std::string> refused_;
   std::vector<std::string> log_;
@@ -87,7 +87,7 @@ class FakeShellHooks final : public ShellHooks {
     std::lock_guard lock(mutex_);
     sticky_.push_back(label);
   }
-  std::vector<std::string> languages() {
+  std::vector<std::string> languages() const {
     std::lock_guard lock(mutex_);
     return languages_;
   }
@@ -97,7 +97,7 @@ class FakeShellHooks final : public ShellHooks {
   }
 
  private:
-  std::mutex mutex_;
+  mutable std::mutex mutex_;
   std::vector<std::string> sticky_;
   std::vector<std::string> languages_;
   std::vector<std::string> destroyed_;
@@ -117,9 +117,13 @@ class FakeSoundStops final : public SoundStops {
     std::lock_guard lock(mutex_);
     return std::exchange(log_, {});
   }
+  std::vector<std::string> log() const {
+    std::lock_guard lock(mutex_);
+    return log_;
+  }
 
  private:
-  std::mutex mutex_;
+  mutable std::mutex mutex_;
   std::vector<std::string> log_;
 };
 
