@@ -7,6 +7,7 @@
 #include <cstdio>
 
 #include "app_scheme.h"
+#include "platform/linux/x11_window.h"
 
 namespace nilora::shell {
 
@@ -56,6 +57,7 @@ PageWindow::PageWindow(QWebEngineProfile* profile, const WindowOptions& o, PageB
   else
     setFixedSize(o.width, o.height);
   setContextMenuPolicy(Qt::NoContextMenu);
+  skip_taskbar_ = o.skip_taskbar;
   setUrl(app_url(o.page));
 }
 
@@ -63,6 +65,13 @@ PageWindow::~PageWindow() {
   // The page must go before the view and the profile it uses.
   setPage(nullptr);
   delete page_;
+}
+
+bool PageWindow::event(QEvent* event) {
+  // Qt makes the native window anew when the view's GL surface needs it; each
+  // new one gets the hint before it is mapped.
+  if (event->type() == QEvent::WinIdChange && skip_taskbar_) x11_skip_taskbar(windowHandle());
+  return QWebEngineView::event(event);
 }
 
 void PageWindow::showEvent(QShowEvent* event) {

@@ -52,6 +52,7 @@ class PageWindow final : public QWebEngineView {
   void on_visibility(std::function<void(bool)> callback) { on_visibility_ = std::move(callback); }
 
  protected:
+  bool event(QEvent* event) override;
   void showEvent(QShowEvent* event) override;
   void hideEvent(QHideEvent* event) override;
 
@@ -61,6 +62,7 @@ class PageWindow final : public QWebEngineView {
   QWebChannel* channel_;
   PageBridge* bridge_;
   std::function<void(bool)> on_visibility_;
+  bool skip_taskbar_ = false;
 };
 
 }  // namespace nilora::shell

@@ -41,9 +41,8 @@ int run(int argc, char** argv) {
   QCoreApplication::setAttribute(Qt::AA_ShareOpenGLContexts);
   QApplication qapp(argc, argv);
   // The identifier names the application for the system (and so the web
-  // engine's own storage lands inside our data folder); people see "Nilora".
+  // engine's own storage lands inside our data folder).
   QCoreApplication::setApplicationName(QString::fromLatin1(kIdentifier));
-  QGuiApplication::setApplicationDisplayName(QStringLiteral("Nilora"));
   QCoreApplication::setApplicationVersion(QStringLiteral("0.1.0"));
   QGuiApplication::setDesktopFileName(QString::fromLatin1(kIdentifier));
   // Closing the pet window does not end the program; quitting does.

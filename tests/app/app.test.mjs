@@ -3,6 +3,7 @@
 // guards around our pages. Needs a display (scripts/test-app.sh starts Xvfb).
 
 import assert from "node:assert/strict";
+import { execFileSync } from "node:child_process";
 import crypto from "node:crypto";
 import fs from "node:fs";
 import path from "node:path";
@@ -168,6 +169,25 @@ describe("the desktop program", () => {
     assert.deepEqual(instancesOn(home), [app.pid]);
     // showOnlyWhenNeeded is off by default, so the pet window is shown.
     await until(client, `document.visibilityState`, "visible");
+  });
+
+  // The native window exists once the pet has been shown (by the second launch above).
+  test("the pet window is 280 by 340, titled Nilo, fixed in size, above others and off the taskbar", async () => {
+    const tree = execFileSync("xwininfo", ["-root", "-tree"], { encoding: "utf8" });
+    const ids = [...tree.matchAll(/^\s+(0x[0-9a-f]+) "Nilo": .* (\d+)x(\d+)[+-]/gm)];
+    const props = ids
+      .map((m) => ({ size: [Number(m[2]), Number(m[3])], text: execFileSync("xprop", ["-id", m[1]], { encoding: "utf8" }) }))
+      .filter((w) => w.text.includes(`_NET_WM_PID(CARDINAL) = ${app.pid}\n`));
+    assert.equal(props.length, 1, tree);
+    const [pet] = props;
+    assert.deepEqual(pet.size, [280, 340]);
+    assert.match(pet.text, /_NET_WM_NAME\(UTF8_STRING\) = "Nilo"\n/);
+    const states = pet.text.match(/_NET_WM_STATE\(ATOM\) = (.*)\n/)?.[1] ?? "";
+    for (const state of ["_NET_WM_STATE_SKIP_TASKBAR", "_NET_WM_STATE_ABOVE"]) assert.ok(states.includes(state), states);
+    assert.match(pet.text, /program specified minimum size: 280 by 340/);
+    assert.match(pet.text, /program specified maximum size: 280 by 340/);
+    // Shown without taking the focus from the window the user works in.
+    assert.match(pet.text, /_NET_WM_USER_TIME\(CARDINAL\) = 0\n/);
   });
 });
 
