@@ -244,3 +244,19 @@ describe("the pet's place", () => {
     });
   });
 });
+
+test("a data folder that cannot be made stops start-up with the setup failure", async () => {
+  assert.ok(process.env.DISPLAY, "these tests need a display: run them through scripts/test-app.sh");
+  const home = makeHome();
+  try {
+    // The data home is a plain file, so the application-data folder cannot be made in it.
+    fs.rmSync(home.data, { recursive: true });
+    fs.writeFileSync(home.data, "");
+    const app = launch(home, await freePort());
+    const status = await app.exited;
+    assert.equal(status.code, 1, app.output);
+    assert.match(app.output, /^Failed to setup app: .+$/m);
+  } finally {
+    removeHome(home);
+  }
+});
