@@ -69,7 +69,7 @@ void print_events(FakePlatform& fake) {
     ojson j;
     j["event"] = e.event;
     j["to"] = e.target;
-    j["payload"] = ojson::parse(dump(e.payload));
+    j["payload"] = e.text.empty() ? ojson::parse(dump(e.payload)) : ojson::parse(e.text);
     print(j);
   }
 }

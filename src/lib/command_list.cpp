@@ -1,5 +1,6 @@
 // The one list of command registrations: adding a feature is one line here.
 #include "lib/commands.h"
+#include "scheduler/scheduler.h"
 #include "storage/delete_all.h"
 #include "storage/settings/commands.h"
 #include "storage/storage_commands.h"
@@ -10,6 +11,7 @@ void register_all_commands(CommandTable& table) {
   register_storage_commands(table);
   register_settings_commands(table);
   register_data_commands(table);
+  register_scheduler_commands(table);
 }
 
 }  // namespace nilora

@@ -48,10 +48,6 @@ struct Db {
 
 // ---- Scheduler
 
-// The break kinds, in this order everywhere (arrays indexed by kind use it).
-enum class NudgeKind : uint8_t { Move = 0, Eyes = 1, Water = 2, Stretch = 3, Break = 4 };
-inline constexpr size_t kNudgeKindCount = 5;
-
 // The record of a focus session as the pages see it.
 struct FocusSession {
   std::string id;

@@ -6,10 +6,12 @@
 #include <functional>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include <nlohmann/json.hpp>
 
 #include "clock/clock.h"
+#include "context/user_context.h"
 #include "lib/error.h"
 #include "platform/shell.h"
 
@@ -22,6 +24,11 @@ class EventSink {
  public:
   virtual ~EventSink() = default;
   virtual void emit(std::string_view event, std::string_view target, const nlohmann::json& payload) = 0;
+  // A payload already written as JSON text whose key order matters to the
+  // reader; a sink that forwards text as it is keeps that order.
+  virtual void emit_text(std::string_view event, std::string_view target, std::string_view json_text) {
+    emit(event, target, nlohmann::json::parse(json_text, nullptr, false));
+  }
 };
 
 // Windows by label. Every call is safe from any thread; the shell queues it to
@@ -33,6 +40,8 @@ class WindowHost {
   virtual Status show(std::string_view label) = 0;
   virtual Status hide(std::string_view label) = 0;
   virtual bool is_visible(std::string_view label) = 0;
+  // Labels of the windows that exist now.
+  virtual std::vector<std::string> labels() { return {}; }
 };
 
 // Hands a web address or a mail link to the user's own programs.
@@ -49,6 +58,8 @@ struct Platform {
   EventSink& events;
   WindowHost& windows;
   Opener& opener;
+  // What the user is doing; without one the scheduler sees an unreadable context.
+  ContextProbe* context = nullptr;
   // Global shortcuts, native texts and sound stops (do-nothing when unset).
   ShellServices shell{};
 };

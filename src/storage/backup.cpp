@@ -152,13 +152,4 @@ Status backup_database(Db& db, const fs::path& data_dir) {
   return rotate_backups(folder);
 }
 
-void daily_backup_job(AppState& app, const std::string& day) {
-  const bool ok = app.paths.data_dir.empty() ? false : backup_database(app.db, app.paths.data_dir).has_value();
-  if (!ok) std::fprintf(stderr, "daily backup skipped; retry scheduled\n");
-  auto state = app.scheduler.backup_state.lock();
-  if (!state) return;
-  (*state)->running = false;
-  if (ok) (*state)->last_backup_day = day;
-}
-
 }  // namespace nilora

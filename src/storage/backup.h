@@ -31,9 +31,4 @@ Status copy_database_to(sql::Connection& conn, const std::filesystem::path& pend
 // fails ends the rotation with its file error.
 Status rotate_backups(const std::filesystem::path& folder);
 
-// The scheduler's daily job (run on its own thread): backs up, reports a
-// failure on standard error, then clears the running flag and, on success,
-// records `day` as backed up.
-void daily_backup_job(AppState& app, const std::string& day);
-
 }  // namespace nilora

@@ -125,7 +125,7 @@ TEST_F(HarnessTest, FirstStartAndTheProtocol) {
       R"({"error":"expected one JSON object per line"})",
       R"({"error":"expected one JSON object per line"})",
       R"({"error":"unknown request: expected call, clock, advance, context, tick, windows or commands"})",
-      R"({"error":"scheduler not available"})",
+      R"({"ok":{"sleepSeconds":60}})",
       R"({"ok":null})",
       R"({"error":"clock must be a text YYYY-MM-DDTHH:MM:SS"})",
       R"({"ok":null})",

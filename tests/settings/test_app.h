@@ -88,7 +88,11 @@ class TestApp {
  public:
   TestApp()
       : dir_(std::filesystem::temp_directory_path() / ("nilora-test-" + new_id())),
-        platform_{clock, events, windows, opener, ShellServices{&shortcuts, &hooks, &sounds}} {
+        platform_{.clock = clock,
+                  .events = events,
+                  .windows = windows,
+                  .opener = opener,
+                  .shell = ShellServices{&shortcuts, &hooks, &sounds}} {
     std::filesystem::create_directories(dir_ / "data");
     auto conn = open_database(dir_ / "data");
     EXPECT_TRUE(conn.has_value());

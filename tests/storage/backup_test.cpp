@@ -108,26 +108,15 @@ TEST(DailyBackup, CopiesOnceADayThroughAPendingName) {
   EXPECT_EQ(*c->query_int64("SELECT count(*) FROM tags"), 1);
 }
 
-TEST(DailyBackup, PoisonedLocksAndTheJobsBookkeeping) {
+TEST(DailyBackup, PoisonedLocksRefuse) {
   TestApp t;
-  {
-    auto state = t.app().scheduler.backup_state.lock();
-    (*state)->running = true;
-  }
-  daily_backup_job(t.app(), "2026-03-07");
-  {
-    auto state = t.app().scheduler.backup_state.lock();
-    EXPECT_FALSE((*state)->running);
-    EXPECT_EQ((*state)->last_backup_day, "2026-03-07");
-    (*state)->running = true;
-  }
   t.app().db.backup.poison();
   EXPECT_EQ(backup_database(t.app().db, t.app().paths.data_dir).error().message(),
             "database is busy after an earlier crash");
-  daily_backup_job(t.app(), "2026-03-08");
-  auto state = t.app().scheduler.backup_state.lock();
-  EXPECT_FALSE((*state)->running);
-  EXPECT_EQ((*state)->last_backup_day, "2026-03-07");  // a failure leaves the day for a retry
+  TestApp u;
+  u.app().db.conn.poison();
+  EXPECT_EQ(backup_database(u.app().db, u.app().paths.data_dir).error().message(),
+            "database is busy after an earlier crash");
 }
 
 TEST(DailyBackup, UnwritableFolderIsAFileError) {

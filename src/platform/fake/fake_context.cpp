@@ -50,4 +50,22 @@ nlohmann::json FakeContext::to_json() const {
   return j;
 }
 
+UserContext FakeContext::probe() {
+  const ContextAnswers a = get();
+  UserContext ctx;
+  ctx.idle_secs = a.idle_seconds < 0 ? 0 : static_cast<uint64_t>(a.idle_seconds);
+  ctx.not_present = a.not_present;
+  ctx.busy = a.busy;
+  ctx.quiet_time = a.quiet_time;
+  ctx.remote_session = a.remote_session;
+  ctx.battery_saver = a.battery_saver;
+  ctx.unknown = a.unknown;
+  return ctx;
+}
+
+CallScan FakeContext::scan_in_call() {
+  const ContextAnswers a = get();
+  return {.in_call = a.mic_in_use || a.cam_in_use, .unknown = false};
+}
+
 }  // namespace nilora

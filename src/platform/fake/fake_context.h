@@ -8,6 +8,8 @@
 
 #include <nlohmann/json.hpp>
 
+#include "context/user_context.h"
+
 namespace nilora {
 
 struct ContextAnswers {
@@ -22,8 +24,11 @@ struct ContextAnswers {
   bool cam_in_use = false;
 };
 
-class FakeContext {
+class FakeContext final : public ContextProbe {
  public:
+  UserContext probe() override;
+  CallScan scan_in_call() override;
+
   ContextAnswers get() const {
     std::lock_guard lock(mutex_);
     return answers_;

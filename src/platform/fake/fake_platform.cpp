@@ -4,7 +4,13 @@ namespace nilora {
 
 void FakeEventSink::emit(std::string_view event, std::string_view target, const nlohmann::json& payload) {
   std::lock_guard lock(mutex_);
-  events_.push_back({std::string(event), std::string(target), payload});
+  events_.push_back({std::string(event), std::string(target), payload, {}});
+}
+
+void FakeEventSink::emit_text(std::string_view event, std::string_view target, std::string_view json_text) {
+  std::lock_guard lock(mutex_);
+  events_.push_back({std::string(event), std::string(target), nlohmann::json::parse(json_text, nullptr, false),
+                     std::string(json_text)});
 }
 
 std::vector<RecordedEvent> FakeEventSink::take() {
@@ -28,6 +34,13 @@ bool FakeWindowHost::is_visible(std::string_view label) {
   std::lock_guard lock(mutex_);
   auto it = visible_.find(label);
   return it != visible_.end() && it->second;
+}
+
+std::vector<std::string> FakeWindowHost::labels() {
+  std::lock_guard lock(mutex_);
+  std::vector<std::string> out;
+  for (const auto& [label, shown] : visible_) out.push_back(label);
+  return out;
 }
 
 void FakeWindowHost::set_pet_position(std::optional<Anchor> a) {

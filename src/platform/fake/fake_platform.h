@@ -23,11 +23,13 @@ struct RecordedEvent {
   std::string event;
   std::string target;
   nlohmann::json payload;
+  std::string text;  // the payload as sent when the sender wrote it as text
 };
 
 class FakeEventSink final : public EventSink {
  public:
   void emit(std::string_view event, std::string_view target, const nlohmann::json& payload) override;
+  void emit_text(std::string_view event, std::string_view target, std::string_view json_text) override;
   // The events sent since the last take, in sending order.
   std::vector<RecordedEvent> take();
 
@@ -41,6 +43,7 @@ class FakeWindowHost final : public WindowHost {
   Status show(std::string_view label) override;
   Status hide(std::string_view label) override;
   bool is_visible(std::string_view label) override;
+  std::vector<std::string> labels() override;
 
   // What the harness reports for {"windows":true}.
   nlohmann::json to_json() const;
@@ -78,7 +81,7 @@ struct FakePlatform {
   FakeShortcutHost shortcuts;
   FakeShellHooks shell_hooks;
   FakeSoundStops sound_stops;
-  Platform platform{clock, events, windows, opener, ShellServices{&shortcuts, &shell_hooks, &sound_stops}};
+  Platform platform{clock, events, windows, opener, &context, ShellServices{&shortcuts, &shell_hooks, &sound_stops}};
 
   // Windows, sounds and opened addresses, as one JSON object.
   nlohmann::json recorded() const;

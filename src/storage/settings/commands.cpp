@@ -30,6 +30,15 @@ void release_unused(ShortcutHost& host, const Prefs& old, const Prefs& saved) {
   }
 }
 
+// The setting as stored now: another writer may have changed it since the
+// save, and a pet window must not be shown against it.
+bool stored_show_only_when_needed(AppState& app) {
+  auto conn = app.db.conn.lock();
+  if (!conn) return false;
+  auto prefs = load_settings(**conn);
+  return prefs && prefs->show_only_when_needed;
+}
+
 void follow_sounds(SoundStops& sounds, const Prefs& old, const Prefs& saved) {
   if (saved.voice_volume != old.voice_volume) {
     sounds.stop_all_sounds();
@@ -95,7 +104,7 @@ Result<Prefs> prefs_set(AppState& app, const nlohmann::json& patch) {
     if (saved->show_only_when_needed) {
       (void)app.platform.windows.hide("pet");
       app.platform.shell.sound_stops().stop_voice_clip();
-    } else if (!show_only_when_needed(app)) {
+    } else if (!stored_show_only_when_needed(app)) {
       (void)app.platform.windows.show("pet");
     }
   }

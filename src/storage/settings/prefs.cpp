@@ -13,8 +13,8 @@ std::string kind_of(const json& v) {
     case json::value_t::null: return "null";
     case json::value_t::boolean: return "a boolean";
     case json::value_t::number_integer:
-    case json::value_t::number_unsigned: return "an integer";
-    case json::value_t::number_float: return "a fractional number";
+    case json::value_t::number_unsigned:
+    case json::value_t::number_float: return "the number " + v.dump();
     case json::value_t::string: return "a string";
     case json::value_t::array: return "an array";
     case json::value_t::object: return "an object";

@@ -1,0 +1,230 @@
+#include <X11/Xatom.h>
+#include <X11/Xlib.h>
+#include <X11/extensions/scrnsaver.h>
+#include <fcntl.h>
+#include <poll.h>
+#include <signal.h>
+#include <spawn.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <atomic>
+#include <cerrno>
+#include <optional>
+#include <cctype>
+#include <cstdlib>
+#include <fstream>
+#include <mutex>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "context/linux_signals.h"
+#include "platform/linux/context_linux.h"
+
+extern char** environ;
+
+namespace nilora {
+
+namespace {
+
+// Xlib reports protocol errors (a window that vanished between two requests)
+// through one process-wide handler whose default ends the process. Errors on
+// our own connection are only counted; everyone else's go to whoever
+// installed a handler before us.
+std::atomic<Display*> g_probe_display{nullptr};
+std::atomic<int> g_probe_errors{0};
+XErrorHandler g_previous_handler = nullptr;
+
+int probe_error_handler(Display* dpy, XErrorEvent* ev) {
+  if (dpy == g_probe_display.load()) {
+    g_probe_errors.fetch_add(1);
+    return 0;
+  }
+  return g_previous_handler ? g_previous_handler(dpy, ev) : 0;
+}
+
+// Runs a program (no shell) and answers its standard output, or none when it
+// cannot start, fails, or takes longer than the timeout.
+std::optional<std::string> run_capture(const std::vector<std::string>& argv, int timeout_ms) {
+  int fds[2];
+  if (::pipe2(fds, O_CLOEXEC) != 0) return std::nullopt;
+  posix_spawn_file_actions_t actions;
+  posix_spawn_file_actions_init(&actions);
+  posix_spawn_file_actions_adddup2(&actions, fds[1], STDOUT_FILENO);
+  posix_spawn_file_actions_addopen(&actions, STDERR_FILENO, "/dev/null", O_WRONLY, 0);
+  std::vector<char*> args;
+  for (const auto& a : argv) args.push_back(const_cast<char*>(a.c_str()));
+  args.push_back(nullptr);
+  pid_t pid = -1;
+  const int rc = posix_spawnp(&pid, args[0], &actions, nullptr, args.data(), environ);
+  posix_spawn_file_actions_destroy(&actions);
+  ::close(fds[1]);
+  if (rc != 0) {
+    ::close(fds[0]);
+    return std::nullopt;
+  }
+  std::string out;
+  bool timed_out = false;
+  char buf[512];
+  for (;;) {
+    pollfd p{fds[0], POLLIN, 0};
+    const int ready = ::poll(&p, 1, timeout_ms);
+    if (ready <= 0) {
+      timed_out = true;
+      break;
+    }
+    const ssize_t n = ::read(fds[0], buf, sizeof buf);
+    if (n <= 0) break;
+    out.append(buf, static_cast<size_t>(n));
+    if (out.size() > 64 * 1024) break;
+  }
+  ::close(fds[0]);
+  if (timed_out) ::kill(pid, SIGKILL);
+  int status = 0;
+  while (::waitpid(pid, &status, 0) < 0 && errno == EINTR) {
+  }
+  if (timed_out || !WIFEXITED(status) || WEXITSTATUS(status) != 0) return std::nullopt;
+  return out;
+}
+
+std::string session_name() {
+  const char* id = std::getenv("XDG_SESSION_ID");
+  if (!id || !*id) return "auto";
+  for (const char* c = id; *c; ++c)
+    if (!std::isalnum(static_cast<unsigned char>(*c))) return "auto";
+  return id;
+}
+
+class LinuxContextProbe final : public ContextProbe {
+ public:
+  LinuxContextProbe() : session_(session_name()) {}
+  ~LinuxContextProbe() override {
+    std::lock_guard lock(mutex_);
+    if (display_) {
+      g_probe_display.store(nullptr);
+      XCloseDisplay(display_);
+    }
+  }
+
+  UserContext probe() override {
+    std::lock_guard lock(mutex_);
+    UserContext ctx;
+    if (!connect()) {
+      ctx.unknown = true;  // no idle time can be read at all
+    } else {
+      read_idle_and_saver(ctx);
+      ctx.busy = active_window_fullscreen();
+    }
+    if (auto text = run_capture({"loginctl", "show-session", session_, "-p", "LockedHint", "-p", "Active", "-p",
+                                 "Remote"},
+                                1000)) {
+      if (auto s = parse_session_properties(*text)) {
+        if (s->locked || !s->active) ctx.not_present = true;
+        ctx.remote_session = s->remote;
+      }
+    }
+    std::ifstream profile("/sys/firmware/acpi/platform_profile");
+    if (profile) {
+      std::string text;
+      std::getline(profile, text);
+      ctx.battery_saver = is_low_power_profile(text);
+    }
+    return ctx;
+  }
+
+  CallScan scan_in_call() override {
+    CallScan scan;
+    scan.in_call = any_capture_running("/proc/asound") ||
+                   (any_video_device("/dev") && any_process_holds_video("/proc"));
+    return scan;
+  }
+
+ private:
+  bool connect() {
+    if (display_) return true;
+    if (tried_) return false;
+    tried_ = true;
+    display_ = XOpenDisplay(nullptr);
+    if (!display_) return false;
+    g_probe_display.store(display_);
+    g_previous_handler = XSetErrorHandler(probe_error_handler);
+    int event_base = 0, error_base = 0;
+    has_saver_ = XScreenSaverQueryExtension(display_, &event_base, &error_base) != 0;
+    net_active_window_ = XInternAtom(display_, "_NET_ACTIVE_WINDOW", False);
+    net_wm_state_ = XInternAtom(display_, "_NET_WM_STATE", False);
+    net_wm_state_fullscreen_ = XInternAtom(display_, "_NET_WM_STATE_FULLSCREEN", False);
+    return true;
+  }
+
+  void read_idle_and_saver(UserContext& ctx) {
+    if (!has_saver_) {
+      ctx.unknown = true;
+      return;
+    }
+    XScreenSaverInfo* info = XScreenSaverAllocInfo();
+    if (!info) {
+      ctx.unknown = true;
+      return;
+    }
+    if (XScreenSaverQueryInfo(display_, DefaultRootWindow(display_), info) != 0) {
+      ctx.idle_secs = info->idle / 1000;
+      if (info->state == ScreenSaverOn) ctx.not_present = true;
+    } else {
+      ctx.unknown = true;
+    }
+    XFree(info);
+  }
+
+  // A window manager without these hints has no full-screen notion we can
+  // see: that counts as not full screen.
+  bool active_window_fullscreen() {
+    g_probe_errors.store(0);
+    Window active = 0;
+    {
+      Atom type = 0;
+      int format = 0;
+      unsigned long count = 0, after = 0;
+      unsigned char* data = nullptr;
+      if (XGetWindowProperty(display_, DefaultRootWindow(display_), net_active_window_, 0, 1, False, XA_WINDOW, &type,
+                             &format, &count, &after, &data) == Success &&
+          data) {
+        if (type == XA_WINDOW && format == 32 && count == 1) active = *reinterpret_cast<Window*>(data);
+        XFree(data);
+      }
+    }
+    if (!active) return false;
+    bool fullscreen = false;
+    Atom type = 0;
+    int format = 0;
+    unsigned long count = 0, after = 0;
+    unsigned char* data = nullptr;
+    if (XGetWindowProperty(display_, active, net_wm_state_, 0, 64, False, XA_ATOM, &type, &format, &count, &after,
+                           &data) == Success &&
+        data) {
+      if (type == XA_ATOM && format == 32) {
+        const Atom* atoms = reinterpret_cast<const Atom*>(data);
+        for (unsigned long i = 0; i < count; ++i)
+          if (atoms[i] == net_wm_state_fullscreen_) fullscreen = true;
+      }
+      XFree(data);
+    }
+    XSync(display_, False);  // collect a BadWindow for a window that closed meanwhile
+    return g_probe_errors.load() == 0 && fullscreen;
+  }
+
+  std::mutex mutex_;
+  Display* display_ = nullptr;
+  bool tried_ = false;
+  bool has_saver_ = false;
+  Atom net_active_window_ = 0;
+  Atom net_wm_state_ = 0;
+  Atom net_wm_state_fullscreen_ = 0;
+  std::string session_;
+};
+
+}  // namespace
+
+std::unique_ptr<ContextProbe> make_linux_context_probe() { return std::make_unique<LinuxContextProbe>(); }
+
+}  // namespace nilora

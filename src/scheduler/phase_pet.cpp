@@ -1,0 +1,8 @@
+// The pet window's own upkeep after each scheduler pass.
+#include "scheduler/phases.h"
+
+namespace nilora {
+
+void pet_watchdog_phase(AppState& app) { (void)app; }
+
+}  // namespace nilora

@@ -1,0 +1,58 @@
+#include "scheduler/runtime.h"
+
+#include <map>
+#include <system_error>
+
+namespace nilora {
+
+namespace {
+
+std::mutex g_runtimes_mutex;
+std::map<const AppState*, std::unique_ptr<SchedulerRuntime>>& runtimes() {
+  static std::map<const AppState*, std::unique_ptr<SchedulerRuntime>> m;
+  return m;
+}
+
+}  // namespace
+
+SchedulerRuntime& runtime_of(AppState& app) {
+  std::lock_guard lock(g_runtimes_mutex);
+  auto& slot = runtimes()[&app];
+  if (!slot) slot = std::make_unique<SchedulerRuntime>();
+  return *slot;
+}
+
+bool SchedulerRuntime::start_job(std::function<void()> body) {
+  std::lock_guard lock(mutex);
+  if (stopping.load()) return false;
+  try {
+    std::thread([this, body = std::move(body)] {
+      body();
+      std::lock_guard done(mutex);
+      --running_jobs;
+      jobs_done.notify_all();
+    }).detach();
+  } catch (const std::system_error&) {
+    return false;
+  }
+  ++running_jobs;
+  return true;
+}
+
+void SchedulerRuntime::wait_for_jobs() {
+  std::unique_lock lock(mutex);
+  jobs_done.wait(lock, [this] { return running_jobs == 0; });
+}
+
+void forget_runtime(AppState& app) {
+  std::unique_ptr<SchedulerRuntime> gone;
+  {
+    std::lock_guard lock(g_runtimes_mutex);
+    auto it = runtimes().find(&app);
+    if (it == runtimes().end()) return;
+    gone = std::move(it->second);
+    runtimes().erase(it);
+  }
+}
+
+}  // namespace nilora

@@ -1,0 +1,151 @@
+#include "scheduler/scheduler.h"
+
+#include <pthread.h>
+
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <exception>
+
+#include "lib/commands.h"
+#include "lib/events.h"
+#include "scheduler/pass.h"
+#include "scheduler/runtime.h"
+#include "scheduler/scheduler_prefs.h"
+#include "scheduler/windows.h"
+
+namespace nilora {
+
+void scheduler_loop(const LoopDeps& deps) {
+  const int64_t start = deps.monotonic_ms();
+  while (!deps.ready() && !deps.stopping() && (deps.monotonic_ms() - start) / 1000 < kReadyWaitSecs) deps.wait(1);
+  while (!deps.stopping()) {
+    Result<int64_t> r = fail(AppError::framework("scheduler pass failed"));
+    try {
+      r = deps.pass();
+    } catch (const std::exception& e) {
+      r = fail(AppError::framework(e.what()));
+    } catch (...) {
+    }
+    int64_t sleep = kFailedPassRetrySecs;
+    if (r) {
+      sleep = *r;
+    } else {
+      deps.print("scheduler tick failed: " + r.error().message());
+    }
+    if (deps.stopping()) break;
+    deps.wait(sleep);
+  }
+}
+
+namespace {
+
+// A poisoned wake flag makes scheduler_wait return at once; sleeping through
+// it here keeps the thread from spinning, and only a stop cuts it short.
+bool background_wait(AppState& app, SchedulerRuntime& rt, int64_t seconds) {
+  if (!app.scheduler.wake.poisoned()) return scheduler_wait(app.scheduler, seconds);
+  std::unique_lock lock(rt.mutex);
+  rt.stop_signal.wait_for(lock, std::chrono::seconds(seconds),
+                          [&] { return rt.stopping.load() || app.scheduler.stopping.load(); });
+  return false;
+}
+
+}  // namespace
+
+void start_background(AppState& app) {
+  SchedulerRuntime& rt = runtime_of(app);
+  if (rt.started.exchange(true)) return;
+
+  SchedulerPrefs prefs;
+  {
+    auto db = app.db.conn.lock();
+    if (db) {
+      if (auto loaded = load_scheduler_prefs(**db)) prefs = std::move(*loaded);
+    }
+  }
+  if (!prefs.show_only_when_needed && !show_only_when_needed(app)) (void)app.platform.windows.show(kPetWindow);
+
+  LoopDeps deps{
+      .ready = [&app] { return app.scheduler.ready.load(); },
+      .stopping = [&app, &rt] { return rt.stopping.load() || app.scheduler.stopping.load(); },
+      .monotonic_ms =
+          [] {
+            return std::chrono::duration_cast<std::chrono::milliseconds>(
+                       std::chrono::steady_clock::now().time_since_epoch())
+                .count();
+          },
+      .wait = [&app, &rt](int64_t seconds) { return background_wait(app, rt, seconds); },
+      .pass =
+          [&app]() -> Result<int64_t> {
+            if (app.hooks.scheduler_pass) return app.hooks.scheduler_pass(app);
+            return scheduler_tick(app);
+          },
+      .print =
+          [](const std::string& line) {
+            std::fputs(line.c_str(), stderr);
+            std::fputc('\n', stderr);
+          },
+  };
+  std::lock_guard lock(rt.mutex);
+  try {
+    rt.loop = std::thread([deps = std::move(deps)] {
+      pthread_setname_np(pthread_self(), "scheduler");
+      scheduler_loop(deps);
+    });
+  } catch (const std::system_error&) {
+    std::fputs("start scheduler thread\n", stderr);
+    std::abort();
+  }
+}
+
+void stop_background(AppState& app) {
+  SchedulerRuntime& rt = runtime_of(app);
+  {
+    std::lock_guard lock(rt.mutex);
+    rt.stopping.store(true);
+  }
+  rt.stop_signal.notify_all();
+  poke_scheduler(app.scheduler);
+  std::thread loop;
+  {
+    std::lock_guard lock(rt.mutex);
+    loop = std::move(rt.loop);
+  }
+  if (loop.joinable()) loop.join();
+  rt.wait_for_jobs();
+  forget_runtime(app);
+}
+
+void install_scheduler_hooks(Hooks& hooks) {
+  hooks.start_background = start_background;
+  hooks.stop_background = stop_background;
+  hooks.scheduler_pass = scheduler_tick;
+}
+
+namespace {
+
+CommandReply answer_pet_state(AppState& app) {
+  PetState copy;
+  {
+    auto held = app.scheduler.state.lock();
+    if (!held) return std::unexpected(held.error().message());
+    copy = (*held)->pet_snapshot;
+  }
+  return to_reply(Result<nlohmann::ordered_json>(pet_state_json(copy)));
+}
+
+}  // namespace
+
+void register_scheduler_commands(CommandTable& table) {
+  table.add("pet_ready", [](AppState& app, Args& args, const std::string&) -> CommandReply {
+    if (!args.ok()) return refuse(args);
+    if (!app.scheduler.ready.exchange(true)) poke_scheduler(app.scheduler);
+    return answer_pet_state(app);
+  });
+  table.add("pet_state", [](AppState& app, Args& args, const std::string&) -> CommandReply {
+    if (!args.ok()) return refuse(args);
+    return answer_pet_state(app);
+  });
+}
+
+}  // namespace nilora

@@ -1,0 +1,68 @@
+#pragma once
+// The scheduler's background life: the thread started at the end of start-up,
+// its jobs, its stop at shutdown, and the hooks and commands it adds.
+
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <string>
+#include <string_view>
+
+#include "lib/error.h"
+#include "lib/state.h"
+
+namespace nilora {
+
+class CommandTable;
+
+// Start-up's last step: shows the pet unless it should stay hidden, then
+// starts the "scheduler" thread. Runs at most once per application.
+void start_background(AppState& app);
+
+// Stops the scheduler thread (it leaves its current wait at once) and waits
+// for the daily jobs still running. Safe to call when nothing was started.
+void stop_background(AppState& app);
+
+// The scheduler's start-up, pass and shutdown hooks.
+void install_scheduler_hooks(Hooks& hooks);
+
+// pet_ready and pet_state.
+void register_scheduler_commands(CommandTable& table);
+
+// What the update feed says about the running version.
+struct UpdateAnswer {
+  enum class Kind { Newer, Current, Failed };
+  Kind kind = Kind::Failed;
+  std::string version;   // Newer only
+  std::string download;  // Newer only
+};
+
+// The network step of the daily update check; the desktop shell installs the
+// real one. Without one every check counts as failed.
+class UpdateFeed {
+ public:
+  virtual ~UpdateFeed() = default;
+  virtual UpdateAnswer check(std::string_view running_version) = 0;
+};
+void set_update_feed(AppState& app, std::shared_ptr<UpdateFeed> feed);
+
+// The version this build reports to the update feed.
+inline constexpr std::string_view kRunningVersion = "0.1.0";
+
+// The loop of the "scheduler" thread with its waits and clock passed in, so
+// that it can be driven step by step.
+struct LoopDeps {
+  std::function<bool()> ready;                   // the pet page said it listens
+  std::function<bool()> stopping;                // shutdown asked
+  std::function<int64_t()> monotonic_ms;
+  std::function<bool(int64_t seconds)> wait;     // until poked or the time is up
+  std::function<Result<int64_t>()> pass;
+  std::function<void(const std::string&)> print;  // one line to standard error
+};
+void scheduler_loop(const LoopDeps& deps);
+
+// The loop's first wait for the pet page: at most this long.
+inline constexpr int64_t kReadyWaitSecs = 20;
+inline constexpr int64_t kFailedPassRetrySecs = 60;
+
+}  // namespace nilora

@@ -1,0 +1,129 @@
+#include "scheduler/windows.h"
+
+#include "scheduler/runtime.h"
+#include "scheduler/scheduler_prefs.h"
+
+namespace nilora {
+
+namespace {
+
+constexpr std::string_view kStickyPrefix = "sticky-";
+constexpr int64_t kSampleRate = 24'000;
+
+bool send(AppState& app, std::string_view event, const std::string& payload) {
+  try {
+    app.platform.events.emit_text(event, kPetWindow, payload);
+    return true;
+  } catch (...) {
+    return false;
+  }
+}
+
+std::vector<std::string> sticky_windows(AppState& app) {
+  std::vector<std::string> out;
+  for (auto& label : app.platform.windows.labels())
+    if (label.starts_with(kStickyPrefix)) out.push_back(std::move(label));
+  return out;
+}
+
+bool still_playing(const std::optional<VoiceTrack>& track, int64_t now_ms) {
+  if (!track) return false;
+  const int64_t length_ms = static_cast<int64_t>(track->samples.size()) * 1000 / kSampleRate;
+  return track->started_at_ms + length_ms > now_ms;
+}
+
+}  // namespace
+
+bool message_counts_as_activity(const PetMessage& m) {
+  return std::holds_alternative<RemindersMessage>(m) || std::holds_alternative<NudgeMessage>(m) ||
+         std::holds_alternative<FocusDoneMessage>(m) || std::holds_alternative<AfterCallMessage>(m);
+}
+
+void emit_pet_message(AppState& app, const PetMessage& message) {
+  if (std::holds_alternative<RemindersMessage>(message)) (void)app.platform.windows.show(kPetWindow);
+  std::string payload;
+  try {
+    payload = pet_message_payload(message);
+  } catch (...) {
+    return;
+  }
+  send(app, kPetMessageEvent, payload);
+}
+
+bool emit_pet_state(AppState& app, const PetState& state) {
+  std::string payload;
+  try {
+    payload = pet_state_payload(state);
+  } catch (...) {
+    return false;
+  }
+  return send(app, kPetStateEvent, payload);
+}
+
+void silence_voice_clip(Voice& voice) {
+  auto held = voice.state.lock();
+  if (!held) return;
+  (*held)->voice_track.reset();
+}
+
+bool show_only_when_needed(AppState& app) {
+  auto db = app.db.conn.lock();
+  if (!db) return false;
+  auto prefs = load_scheduler_prefs(**db);
+  return prefs && prefs->show_only_when_needed;
+}
+
+void hide_stickies_for_full_screen(AppState& app, bool busy) {
+  auto& flag = runtime_of(app).stickies_hidden;
+  if (!busy && !flag.load()) return;
+  const auto stickies = sticky_windows(app);
+  bool any_visible = false;
+  for (const auto& label : stickies) {
+    if (app.platform.windows.is_visible(label)) {
+      any_visible = true;
+      break;
+    }
+  }
+  if (busy) {
+    if (any_visible && !flag.load()) {
+      for (const auto& label : stickies) (void)app.platform.windows.hide(label);
+      flag.store(true);
+    }
+    return;
+  }
+  if (!any_visible)
+    for (const auto& label : stickies) (void)app.platform.windows.show(label);
+  flag.store(false);
+}
+
+bool hide_pet_for_full_screen(AppState& app, bool busy) {
+  auto& flag = runtime_of(app).pet_hidden;
+  if (!busy && !flag.load()) return false;
+  const bool visible = app.platform.windows.is_visible(kPetWindow);
+  if (busy) {
+    if (visible && !flag.load()) {
+      flag.store(true);
+      silence_voice_clip(app.voice);
+      (void)app.platform.windows.hide(kPetWindow);
+      return true;
+    }
+    return flag.load() && !visible;
+  }
+  flag.store(false);
+  if (!visible && !show_only_when_needed(app)) (void)app.platform.windows.show(kPetWindow);
+  return false;
+}
+
+void sound_housekeeping(AppState& app) {
+  auto held = app.voice.state.lock();
+  if (!held) return;
+  VoiceState& v = **held;
+  const int64_t now = app.platform.clock.monotonic_ms();
+  if (still_playing(v.voice_track, now) || still_playing(v.ui_track, now)) return;
+  if (!v.voice_track && !v.ui_track && v.mixed_wav.empty()) return;
+  v.voice_track.reset();
+  v.ui_track.reset();
+  std::vector<uint8_t>().swap(v.mixed_wav);
+}
+
+}  // namespace nilora
