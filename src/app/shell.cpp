@@ -36,8 +36,9 @@ QString bridge_script_source() {
 
 }  // namespace
 
-Shell::Shell(AppPaths paths) : paths_(std::move(paths)) {
+Shell::Shell(AppPaths paths) : paths_(std::move(paths)), context_(make_linux_context_probe()) {
   platform_.reset(new Platform{clock_, *this, *this, opener_});
+  platform_->context = context_.get();
   platform_->shell.hooks = this;
 
   profile_ = new QWebEngineProfile(QStringLiteral("nilora"), this);

@@ -17,6 +17,7 @@
 
 #include "lib/app.h"
 #include "page_window.h"
+#include "platform/linux/context_linux.h"
 #include "platform/linux/xdg_opener.h"
 #include "platform/platform.h"
 
@@ -70,6 +71,7 @@ class Shell final : public QObject, public EventSink, public WindowHost, public 
   AppPaths paths_;
   SystemClock clock_;
   XdgOpener opener_;
+  std::unique_ptr<ContextProbe> context_;
   std::unique_ptr<Platform> platform_;
   QWebEngineProfile* profile_ = nullptr;
   AppSchemeHandler* scheme_ = nullptr;
