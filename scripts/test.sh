@@ -9,6 +9,7 @@ echo "== native tests"
 (cd build && ctest --output-on-failure -j"$(nproc)")
 
 echo "== front-end tests"
+(cd web && npm run test:e2e)
 (cd web && npx vitest run)
 
 scripts/test-app.sh

@@ -1,3 +1,10 @@
-import { createRoot } from "react-dom/client";
+import { startPage } from "../shared/startPage";
+import { useLanguage } from "../shared/appearance";
+import { translate } from "../shared/i18n";
 
-createRoot(document.getElementById("root")!).render(<div id="pet-page" />);
+function PetApp() {
+  useLanguage();
+  return <main className="pet-placeholder" aria-label={translate("Quick menu")} />;
+}
+
+void startPage("pet-window", () => <PetApp />);

@@ -1,3 +1,16 @@
-import { createRoot } from "react-dom/client";
+import { startPage, noteIdFromAddress } from "../shared/startPage";
+import { useLanguage } from "../shared/appearance";
+import { translate } from "../shared/i18n";
 
-createRoot(document.getElementById("root")!).render(<div id="sticky-page" />);
+function StickyApp({ noteId }: { noteId: string }) {
+  useLanguage();
+  return (
+    <main className="sticky-placeholder" data-note={noteId}>
+      <p>{translate("Sticky note")}</p>
+    </main>
+  );
+}
+
+// The note id is read before the language is awaited, as the address may change later.
+const noteId = noteIdFromAddress();
+void startPage("sticky-window", () => <StickyApp noteId={noteId} />);

@@ -1,3 +1,14 @@
-import { createRoot } from "react-dom/client";
+import { startPage } from "../shared/startPage";
+import { useLanguage } from "../shared/appearance";
+import { translate } from "../shared/i18n";
 
-createRoot(document.getElementById("root")!).render(<div id="settings-page" />);
+function WorkspaceApp() {
+  useLanguage();
+  return (
+    <main className="workspace-placeholder">
+      <p>{translate("Opening your workspace…")}</p>
+    </main>
+  );
+}
+
+void startPage("settings-window", () => <WorkspaceApp />);

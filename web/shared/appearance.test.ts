@@ -1,0 +1,104 @@
+// @vitest-environment jsdom
+import { afterEach, beforeEach, describe, expect, it, vi } from "vitest";
+
+const answers: Array<{ resolve(v: unknown): void; reject(e: unknown): void }> = [];
+vi.mock("./api", () => ({
+  isDesktop: () => false,
+  api: {
+    prefsGet: () =>
+      new Promise((resolve, reject) => {
+        answers.push({ resolve, reject });
+      }),
+  },
+}));
+
+const appearance = await import("./appearance");
+const { getLanguage, setLanguage } = await import("./i18n");
+const settle = () => new Promise((r) => setTimeout(r, 0));
+const changed = (scope: string) => window.dispatchEvent(new CustomEvent("data://changed", { detail: scope }));
+
+beforeEach(() => {
+  answers.length = 0;
+  window.localStorage.clear();
+  document.documentElement.removeAttribute("data-theme");
+  setLanguage("en");
+  window.history.replaceState(null, "", "/settings.html#general");
+});
+afterEach(() => window.history.replaceState(null, "", "/"));
+
+describe("language at start", () => {
+  it("shows the cached Hinglish at once and follows the settings when they answer", async () => {
+    window.localStorage.setItem("nilo-language", "hinglish");
+    const started = appearance.startLanguageSync();
+    expect([getLanguage(), document.documentElement.lang, document.title]).toEqual(["hinglish", "hi-Latn", "Nilo · Tumhara roz ka saathi"]);
+    await settle();
+    answers[0].resolve({ language: "en" });
+    (await started)();
+    expect([getLanguage(), document.documentElement.lang, document.title]).toEqual(["en", "en", "Nilo · Your daily quillmate"]);
+    expect(window.localStorage.getItem("nilo-language")).toBe("en");
+  });
+
+  it("drops the answer of an older refresh even when it arrives last", async () => {
+    const started = appearance.startLanguageSync();
+    await settle();
+    answers[0].resolve({ language: "en" });
+    const remove = await started;
+    changed("prefs");
+    changed("all");
+    expect(answers).toHaveLength(3);
+    answers[2].resolve({ language: "hinglish" });
+    await settle();
+    answers[1].resolve({ language: "en" });
+    await settle();
+    expect(getLanguage()).toBe("hinglish");
+    changed("reminders");
+    expect(answers).toHaveLength(3);
+    remove();
+  });
+
+  it("starts in English when the settings fail", async () => {
+    window.localStorage.setItem("nilo-language", "Hinglish");
+    const started = appearance.startLanguageSync();
+    await settle();
+    answers[0].reject("database is busy after an earlier crash");
+    (await started)();
+    expect(getLanguage()).toBe("en");
+  });
+
+  it.each([
+    ["/pet.html", "hinglish", "Nilo"],
+    ["/pet.html", "en", "Nilo"],
+    ["/sticky.html", "hinglish", "Nilo ka sticky note"],
+    ["/settings.html", "en", "Nilo · Your daily quillmate"],
+  ] as const)("titles %s in %s as %j", (path, language, title) => {
+    expect(appearance.pageTitle(language, path)).toBe(title);
+  });
+});
+
+describe("theme at start", () => {
+  it.each([
+    ["dark", "dark"],
+    ["light", "light"],
+    ["system", null],
+    [null, null],
+  ])("with the cached value %j sets data-theme %j before the settings answer", (cached, theme) => {
+    if (cached) window.localStorage.setItem("nilo-appearance", cached);
+    const stop = appearance.startAppearanceSync();
+    expect(document.documentElement.getAttribute("data-theme")).toBe(theme);
+    stop();
+  });
+
+  it("takes the setting when it arrives and removes a forced theme for system", async () => {
+    window.localStorage.setItem("nilo-appearance", "dark");
+    const stop = appearance.startAppearanceSync();
+    answers[0].resolve({ appearance: "system" });
+    await settle();
+    expect(document.documentElement.hasAttribute("data-theme")).toBe(false);
+    expect(window.localStorage.getItem("nilo-appearance")).toBe("system");
+    changed("prefs");
+    answers[1].resolve({ appearance: "light" });
+    await settle();
+    expect(document.documentElement.getAttribute("data-theme")).toBe("light");
+    stop();
+  });
+});

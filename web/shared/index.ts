@@ -1,0 +1,20 @@
+// The shared front-end foundation in one import.
+export { api, errorText, invokeCommand, isDesktop, type Api, type Args } from "./api";
+export { eventNames, listenEvent, subscribeEvent, type EventName, type Handler, type Remover } from "./events";
+export { subscribeAll, type SubscriptionBundle } from "./subscriptions";
+export { useLiveQuery } from "./useLiveQuery";
+export {
+  englishKeyOf,
+  fillPlaceholders,
+  formatDate,
+  getLanguage,
+  rememberRendering,
+  retranslate,
+  setLanguage,
+  subscribeLanguage,
+  textRenderer,
+  translate,
+  type Language,
+} from "./i18n";
+export { Icon, iconPaths, type IconName } from "./icons";
+export { noteColors, startWindowDrag, type NoteColor } from "./helpers";

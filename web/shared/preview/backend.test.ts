@@ -1,0 +1,281 @@
+// @vitest-environment jsdom
+import { afterEach, beforeEach, describe, expect, it, vi } from "vitest";
+import { localAfterMinutes } from "./time";
+
+type Backend = typeof import("./backend");
+let backend: Backend;
+let events: Array<[string, unknown]>;
+const names = ["data://changed", "pet://message", "pet://state"];
+const record = (e: Event) => events.push([e.type, (e as CustomEvent).detail]);
+
+async function call(command: string, args: Record<string, unknown> = {}) {
+  return backend.mockInvoke(command, args) as Promise<any>;
+}
+const failure = (command: string, args: Record<string, unknown> = {}) =>
+  call(command, args).then(
+    () => "no failure",
+    (e: unknown) => (e instanceof Error ? e.message : e),
+  );
+const changes = () => events.filter(([name]) => name === "data://changed").map(([, scope]) => scope);
+
+beforeEach(async () => {
+  vi.resetModules();
+  window.localStorage.clear();
+  vi.stubGlobal("open", vi.fn(() => ({ close: vi.fn() })));
+  backend = await import("./backend");
+  events = [];
+  for (const name of names) window.addEventListener(name, record);
+});
+
+afterEach(() => {
+  for (const name of names) window.removeEventListener(name, record);
+  vi.useRealTimers();
+  vi.unstubAllGlobals();
+});
+
+const future = (minutes = 60) => localAfterMinutes(minutes);
+const past = () => localAfterMinutes(-5);
+
+describe("commands", () => {
+  it("fails a command without a handler with its name", async () => {
+    expect(await failure("db_status")).toBe("unknown command db_status");
+  });
+
+  it("hands the call to the opener's backend when there is one", async () => {
+    const opener = Object.assign(new EventTarget(), { __quillmateMock: vi.fn(async () => "from opener") });
+    vi.stubGlobal("opener", opener);
+    await expect(call("note_get", { id: "preview-note-1" })).resolves.toBe("from opener");
+    expect(opener.__quillmateMock).toHaveBeenCalledWith("note_get", { id: "preview-note-1" });
+  });
+});
+
+describe("reminders", () => {
+  const item = (text: string, due: string, extra: Record<string, unknown> = {}) => ({ text, due, repeat: null, afterCall: false, ...extra });
+
+  it.each([
+    ["65 items", Array.from({ length: 65 }, (_, i) => item(`r${i}`, future())), "Save between 1 and 64 reminders at a time"],
+    ["no items", [], "Save between 1 and 64 reminders at a time"],
+    ["a second item in the past", [item("a", future()), item("b", past())], "that time has already passed"],
+    ["an empty text", [item("   ", future())], "Enter reminder text up to 500 characters"],
+    ["a text of 501 characters", [item("x".repeat(501), future())], "Enter reminder text up to 500 characters"],
+    ["after a call with a repeat", [item("a", future(), { afterCall: true, repeat: { every: "day" } })], "after the call can't repeat"],
+  ])("a batch with %s fails and stores none", async (_name, items, text) => {
+    expect(await failure("reminders_create_batch", { items })).toBe(text);
+    expect(await call("reminders_active")).toEqual([]);
+  });
+
+  it("stores a batch with texts made single-spaced", async () => {
+    const saved = await call("reminders_create_batch", { items: [item("  call \n  mom ", future())] });
+    expect(saved.map((r: any) => r.text)).toEqual(["call mom"]);
+    expect(changes()).toEqual(["reminders"]);
+  });
+
+  it("delivers a reminder when it comes due and clears its next due time", async () => {
+    vi.useFakeTimers({ toFake: ["setTimeout", "clearTimeout", "Date"] });
+    vi.setSystemTime(new Date(2026, 11, 14, 10, 0, 30));
+    const created = await call("reminder_create", { text: "stretch", due: "2026-12-14T10:01", repeat: null, afterCall: false });
+    expect(events.filter(([n]) => n === "pet://message")).toEqual([]);
+    vi.advanceTimersByTime(30_000);
+    const messages = events.filter(([n]) => n === "pet://message").map(([, m]) => m as any);
+    expect(messages).toHaveLength(1);
+    expect(messages[0]).toMatchObject({ type: "reminders", reason: "due", items: [{ id: created.id }] });
+    expect((await call("reminders_active"))[0].nextDue).toBeNull();
+  });
+
+  it("announces an update and runs the due check for its new time", async () => {
+    vi.useFakeTimers({ toFake: ["setTimeout", "clearTimeout", "Date"] });
+    vi.setSystemTime(new Date(2026, 11, 14, 10, 0, 0));
+    const r = await call("reminder_create", { text: "tea", due: "2026-12-14T12:00", repeat: null, afterCall: false });
+    events = [];
+    await call("reminder_update", { id: r.id, text: "tea", due: "2026-12-14T10:02", repeat: null });
+    expect(changes()).toEqual(["reminders"]);
+    vi.advanceTimersByTime(2 * 60_000);
+    expect(events.some(([n, m]) => n === "pet://message" && (m as any).reason === "due")).toBe(true);
+  });
+
+  it.each([
+    ["reminder_complete"],
+    ["reminder_delete"],
+    ["reminder_snooze"],
+    ["reminder_update"],
+  ])("%s of a missing reminder fails with not found", async (command) => {
+    expect(await failure(command, { id: "nope", minutes: 5, text: "x", due: future(), repeat: null })).toBe("not found");
+  });
+
+  it("lists today's reminders by their effective time", async () => {
+    const tomorrow = (await import("./time")).nextDay(new Date().toISOString().slice(0, 10));
+    await call("reminder_create", { text: "later", due: `${tomorrow}T23:00`, repeat: null, afterCall: false });
+    const soon = await call("reminder_create", { text: "soon", due: future(1), repeat: null, afterCall: false });
+    const today = await call("reminders_today");
+    expect(today.open).toEqual([]);
+    expect(today.laterCount + today.upcoming.length).toBe(2);
+    expect(today.upcoming.map((r: any) => r.id)).toContain(soon.id);
+  });
+});
+
+describe("settings, focus and breaks", () => {
+  it.each([4, 181, 12.5, "25"])("focus_start with %j fails", async (minutes) => {
+    expect(await failure("focus_start", { minutes })).toBe("focus must be 5 to 180 minutes");
+  });
+
+  it("starts focus and tells the pet", async () => {
+    await call("focus_start", { minutes: 25 });
+    expect(changes()).toEqual(["work"]);
+    const state = events.find(([n]) => n === "pet://state")?.[1] as any;
+    expect(state.focus.minutes).toBe(25);
+  });
+
+  it("refuses a language other than the two and keeps the settings", async () => {
+    expect(await failure("prefs_set", { patch: { language: "fr", robotSize: 160 } })).toBe("language must be en or hinglish");
+    expect((await call("prefs_get")).robotSize).toBe(96);
+    await call("prefs_set", { patch: { language: "hinglish" } });
+    expect(window.localStorage.getItem("nilo-language")).toBe("hinglish");
+    expect(changes()).toEqual(["prefs"]);
+  });
+
+  it.each(["Ctrl+Alt+D", "alt+control+d", "Alt + Ctrl + D"])("refuses the quick-add shortcut %j already used by a page", async (shortcut) => {
+    expect(await failure("prefs_set", { patch: { shortcut } })).toBe("that shortcut is already assigned to another action");
+  });
+
+  it("fails the break commands with error objects", async () => {
+    await expect(call("nudge_timer_set", { kind: "eyes", seconds: 4 })).rejects.toThrow("timer must be from 5 seconds to 1 hour");
+    await expect(call("nudge_resolve_missed", { id: "x", choice: "later" })).rejects.toThrow("Unknown choice");
+    await expect(call("nudge_start_missed", { kind: "eyes", ids: [] })).rejects.toThrow("No pending breaks to start");
+  });
+
+  it("counts a skipped break in the report of today", async () => {
+    const before = await call("report", { days: 7 });
+    await call("nudge_answer", { kind: "eyes", choice: "skip" });
+    const after = await call("report", { days: 7 });
+    expect(after.days).toHaveLength(7);
+    expect(after.days[6].breaksShown).toBe(before.days[6].breaksShown + 1);
+    expect(after.breaks[1]).toMatchObject({ kind: "eyes", skipped: before.breaks[1].skipped + 1 });
+    expect(before.days[6].breaksShown).toBe(4);
+  });
+
+  it("empties reminders, notes and work on delete-all and keeps the settings", async () => {
+    await call("prefs_set", { patch: { robotSize: 128 } });
+    await call("reminder_create", { text: "x", due: future(), repeat: null, afterCall: false });
+    await call("data_delete_all");
+    const list = await call("notes_list", { query: {} });
+    expect([list.notes, list.total, list.counts]).toEqual([[], 0, { all: 0, pinned: 0, sticky: 0 }]);
+    expect(await call("reminders_active")).toEqual([]);
+    expect((await call("prefs_get")).robotSize).toBe(128);
+    expect(changes().at(-1)).toBe("all");
+  });
+});
+
+describe("notes", () => {
+  it("finds bank in any letter case only in the second seed note", async () => {
+    for (const search of ["bank", "BANK", " Bank "]) {
+      const list = await call("notes_list", { query: { search } });
+      expect(list.notes.map((n: any) => n.id)).toEqual(["preview-note-2"]);
+    }
+  });
+
+  it("holds the offset at the start of the last page", async () => {
+    for (let i = 0; i < 122; i++) await call("note_capture", { text: `note ${i}` });
+    const list = await call("notes_list", { query: { offset: 130 } });
+    expect([list.total, list.offset, list.notes.length, list.pageSize]).toEqual([125, 120, 5, 60]);
+    await call("data_delete_all");
+    expect((await call("notes_list", { query: { offset: 130 } })).offset).toBe(0);
+  });
+
+  it("puts pinned notes first, then sorts by title", async () => {
+    const list = await call("notes_list", { query: { sort: "title" } });
+    expect(list.notes.map((n: any) => n.id)).toEqual(["preview-note-1", "preview-note-2", "preview-note-3"]);
+  });
+
+  it("keeps at most 8 sticky notes on the screen", async () => {
+    for (let i = 0; i < 8; i++) await call("note_sticky_new");
+    expect(await failure("note_sticky", { id: "preview-note-3", on: true })).toBe(
+      "Up to 8 sticky notes fit on the screen. Take one off first",
+    );
+    const sticky = (await call("notes_list", { query: { filter: "sticky" } })).notes[0];
+    await expect(call("note_sticky", { id: sticky.id, on: true })).resolves.toMatchObject({ sticky: true });
+  });
+
+  it.each([
+    ["Plan", "Plan copy"],
+    ["", ""],
+  ])("duplicates a note titled %j as %j", async (title, copyTitle) => {
+    const note = await call("note_create", { input: { title, text: "x" }, color: null, sticky: false });
+    expect((await call("note_duplicate", { id: note.id })).title).toBe(copyTitle);
+  });
+
+  it.each([
+    [{ title: "t".repeat(201), text: "" }, "The title is too long"],
+    [{ title: "", text: "x".repeat(20_001) }, "The note is too long"],
+    [{ title: "x", text: "", projectId: "gone" }, "That project no longer exists"],
+  ])("refuses the note words %#", async (input, text) => {
+    expect(await failure("note_create", { input, color: null, sticky: false })).toBe(text);
+  });
+
+  it("refuses a save of an older version and an unknown colour", async () => {
+    expect(await failure("note_save", { id: "preview-note-1", version: 0, input: { title: "x", text: "" } })).toBe(
+      "This note changed. Refresh and try again",
+    );
+    expect(await failure("note_set", { id: "preview-note-1", flags: { color: "orange" } })).toBe("Unknown note color");
+  });
+
+  it("keeps the old reminder of a note when the new time has passed", async () => {
+    const due = future(30);
+    const reminded = await call("note_remind", { id: "preview-note-3", due });
+    expect(reminded.reminderDue).toBe(due);
+    expect(await failure("note_remind", { id: "preview-note-3", due: past() })).toBe("that time has already passed");
+    const note = await call("note_get", { id: "preview-note-3" });
+    expect([note.reminderId, note.reminderDue]).toEqual([reminded.reminderId, due]);
+    expect(await call("reminders_active")).toHaveLength(1);
+  });
+});
+
+describe("work", () => {
+  const task = (text: string, extra: Record<string, unknown> = {}) =>
+    call("work_task_create", { input: { text, projectId: null, priority: false, today: false, ...extra } });
+
+  it("refuses to plan a completed task and keeps its version", async () => {
+    const t = await task("write");
+    const done = await call("work_task_action", { id: t.id, version: t.version, action: "complete" });
+    expect(await failure("work_task_action", { id: t.id, version: done.version, action: "today" })).toBe(
+      "Reopen this task before planning it",
+    );
+    const snapshot = await call("work_snapshot", { completed: true, offset: 0 });
+    expect(snapshot.tasks[0].version).toBe(done.version);
+  });
+
+  it("stars at most three open tasks", async () => {
+    const starred = [];
+    for (const text of ["a", "b", "c"]) starred.push(await task(text, { priority: true }));
+    expect(await failure("work_task_create", { input: { text: "d", projectId: null, priority: true, today: false } })).toBe(
+      "Up to 3 tasks can be important. Unstar one first",
+    );
+    const d = await task("d");
+    await call("work_task_action", { id: starred[0].id, version: starred[0].version, action: "deprioritize" });
+    await expect(call("work_task_action", { id: d.id, version: d.version, action: "prioritize" })).resolves.toMatchObject({ priority: true });
+  });
+
+  it.each([
+    [{ text: "  " }, "Enter some text first"],
+    [{ text: "x".repeat(501) }, "That text is too long"],
+    [{ text: "x", projectId: "gone" }, "not found"],
+  ])("refuses the task input %#", async (input, text) => {
+    expect(await failure("work_task_create", { input: { projectId: null, priority: false, today: false, ...input } })).toBe(text);
+  });
+
+  it("saves today's plan once per version", async () => {
+    const { plan } = await call("daily_snapshot", { todayOffset: 0, pendingOffset: 0 });
+    const input = { day: plan.day, goal: "ship", reflection: "", nextStep: "", reviewed: false, version: 0 };
+    await expect(call("daily_save", { input })).resolves.toMatchObject({ version: 1 });
+    expect(await failure("daily_save", { input })).toBe("This plan changed. Copy your draft, then reload the page.");
+    expect(await failure("daily_save", { input: { ...input, day: "2000-01-01", version: 1 } })).toBe(
+      "A new day has started. Copy your draft, then reopen Today.",
+    );
+  });
+
+  it("starts focus on a task once", async () => {
+    const t = await task("deep work");
+    await expect(call("work_focus_start", { id: t.id, minutes: 25 })).resolves.toMatchObject({ taskId: t.id, plannedMinutes: 25 });
+    expect(await failure("work_focus_start", { id: t.id, minutes: 25 })).toBe("Finish or stop your current focus session first");
+    expect(await failure("work_focus_start", { id: "nope", minutes: 25 })).toBe("This item changed. Refresh and try again");
+  });
+});

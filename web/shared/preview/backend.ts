@@ -1,0 +1,688 @@
+// The browser preview backend: outside the desktop application the pages' commands
+// are answered here, from data kept in memory for the life of the page, with the
+// native side's answer shapes, limits and failure texts, and its events sent as
+// page events. Nothing is written anywhere except the language in local storage.
+import { createNotesStore } from "./notesStore";
+import { createWorkStore, type FocusSession } from "./workStore";
+import { openerBackendWindow, ownWindow } from "./host";
+import { localAfterMinutes, localDay, localDateTimeToMs, localNow, nextDay } from "./time";
+import type { Args, Handlers } from "./types";
+
+const LANGUAGE_KEY = "nilo-language";
+export const BATCH_LIMIT = 64;
+export const REMINDER_TEXT_MAX = 500;
+const VERSION = "0.1.0-dev";
+const SUPPORT_ADDRESS = "support@nilora.app";
+const NUDGE_KINDS = ["move", "eyes", "water", "stretch", "break"] as const;
+
+type Reminder = {
+  id: string;
+  text: string;
+  due: string;
+  repeat: unknown;
+  status: "active" | "done";
+  nextDue: string | null;
+  snoozedUntil: string | null;
+  afterCall: boolean;
+  listCleared: boolean;
+  doneAt?: number;
+  deleted: boolean;
+};
+
+type Missed = {
+  id: string;
+  kind: string;
+  shownAt: string;
+  choice?: "done" | "skip" | "dismissed";
+  cleared: boolean;
+  recovery: boolean;
+};
+
+type NudgeSetting = { kind: string; enabled: boolean; intervalMinutes: number; timerSeconds: number };
+
+function storedLanguage(): "en" | "hinglish" {
+  try {
+    return window.localStorage.getItem(LANGUAGE_KEY) === "hinglish" ? "hinglish" : "en";
+  } catch {
+    return "en";
+  }
+}
+
+function defaultPrefs(): Record<string, unknown> {
+  return {
+    navigationShortcuts: {
+      general: "Ctrl+Alt+S",
+      notes: "Ctrl+Alt+N",
+      projects: "Ctrl+Alt+P",
+      sticky: "Ctrl+Alt+K",
+      tasks: "Ctrl+Alt+T",
+      today: "Ctrl+Alt+D",
+    },
+    language: storedLanguage(),
+    onboarded: false,
+    robotSize: 96,
+    shortcut: "Ctrl+Shift+Space",
+    autostart: true,
+    snoozeMinutes: 10,
+    defaultTime: "09:00",
+    reducedMotion: false,
+    screenTheme: "mint",
+    appearance: "system",
+    roam: true,
+    showOnlyWhenNeeded: false,
+    voiceEnabled: true,
+    voiceVolume: 65,
+    voiceMoments: { reminders: true, breaks: true, questions: true, news: true, touch: true, drops: true },
+    actionSounds: true,
+    petPosition: null,
+    activeFrom: "08:00",
+    activeUntil: "21:00",
+    morningSummary: true,
+    afterCalls: true,
+    workHours: false,
+    workFrom: "09:00",
+    workUntil: "18:00",
+    workDays: [1, 2, 3, 4, 5],
+    updateCheck: true,
+    updateChecked: "",
+  };
+}
+
+const seedNudges = (): NudgeSetting[] => [
+  { kind: "move", enabled: true, intervalMinutes: 30, timerSeconds: 120 },
+  { kind: "eyes", enabled: true, intervalMinutes: 30, timerSeconds: 20 },
+  { kind: "water", enabled: true, intervalMinutes: 60, timerSeconds: 30 },
+  { kind: "stretch", enabled: true, intervalMinutes: 30, timerSeconds: 60 },
+  { kind: "break", enabled: true, intervalMinutes: 120, timerSeconds: 300 },
+];
+
+const newId = () => Math.random().toString(16).slice(2) + Date.now().toString(16);
+const clone = <T>(value: T): T => (value === undefined ? value : (JSON.parse(JSON.stringify(value)) as T));
+/** Half rounded up, as the made-up report figures are. */
+const round = (value: number) => Math.floor(value + 0.5);
+
+/** A key combination compared by its parts, whatever their order and case. */
+function comboKey(text: string): string {
+  return text
+    .toLowerCase()
+    .split("+")
+    .map((part) => (part.trim() === "control" ? "ctrl" : part.trim()))
+    .sort()
+    .join("+");
+}
+
+function effectiveTime(r: Reminder): string | null {
+  const times = [r.nextDue, r.snoozedUntil].filter((t): t is string => !!t);
+  if (times.length === 0) return null;
+  return times.reduce((a, b) => (b < a ? b : a));
+}
+
+const publicReminder = (r: Reminder) => ({
+  id: r.id,
+  text: r.text,
+  due: r.due,
+  repeat: clone(r.repeat ?? null),
+  status: r.status,
+  nextDue: r.nextDue,
+  snoozedUntil: r.snoozedUntil,
+  afterCall: r.afterCall,
+});
+
+export const previewState = {
+  prefs: defaultPrefs(),
+  profile: { name: null as string | null, personality: "buddy", chattiness: "normal", daysTogether: 1, foundingFriend: true },
+  nudges: seedNudges(),
+  pet: {
+    meeting: false,
+    dnd: false,
+    focus: null as null | { endsAtMs: number; minutes: number },
+    held: 0,
+    resting: false,
+    lowMotion: false,
+    away: false,
+    nudgesPausedUntilMs: null as number | null,
+  },
+  pausedUntilMs: null as number | null,
+  wrappedUntil: null as string | null,
+  loadedAt: Date.now(),
+  focus: null as FocusSession | null,
+  reminders: [] as Reminder[],
+  missed: [] as Missed[],
+  stickyWindows: new Map<string, Window | null>(),
+  dueTimer: null as ReturnType<typeof setTimeout> | null,
+};
+
+const host = ownWindow();
+
+function emit(name: string, payload: unknown): void {
+  host.dispatchEvent(new CustomEvent(name, { detail: payload }));
+}
+
+function changed(scope: string): void {
+  emit("data://changed", scope);
+}
+
+function setPetState(patch: Partial<typeof previewState.pet>): void {
+  Object.assign(previewState.pet, patch);
+  emit("pet://state", clone(previewState.pet));
+}
+
+function openWindow(url: string, name: string, features?: string): Window | null {
+  try {
+    return typeof window.open === "function" ? window.open(url, name, features) : null;
+  } catch {
+    return null;
+  }
+}
+
+// ---- reminders ----
+
+const liveReminders = () => previewState.reminders.filter((r) => !r.deleted);
+
+function findReminder(id: unknown): Reminder {
+  const reminder = liveReminders().find((r) => r.id === id);
+  if (!reminder) throw "not found";
+  return reminder;
+}
+
+function checkTime(due: unknown, repeat: unknown, afterCall: unknown): void {
+  const hasRepeat = repeat !== null && repeat !== undefined;
+  if (!hasRepeat && !(String(due) > localNow())) throw "that time has already passed";
+  if (afterCall === true && hasRepeat) throw "after the call can't repeat";
+}
+
+function newReminder(text: string, due: string, repeat: unknown, afterCall: boolean): Reminder {
+  return {
+    id: newId(),
+    text,
+    due,
+    repeat: repeat ?? null,
+    status: "active",
+    nextDue: due,
+    snoozedUntil: null,
+    afterCall,
+    listCleared: false,
+    deleted: false,
+  };
+}
+
+function dueCheck(): void {
+  if (previewState.dueTimer !== null) clearTimeout(previewState.dueTimer);
+  previewState.dueTimer = null;
+  const now = localNow();
+  const due = liveReminders().filter((r) => {
+    const at = effectiveTime(r);
+    return r.status === "active" && at !== null && at <= now;
+  });
+  if (due.length > 0) {
+    for (const r of due) {
+      if (r.snoozedUntil && r.snoozedUntil <= now) r.snoozedUntil = null;
+      if (r.nextDue && r.nextDue <= now) r.nextDue = null;
+      r.afterCall = false;
+      r.listCleared = false;
+    }
+    emit("pet://message", { type: "reminders", items: due.map(publicReminder), reason: "due" });
+  }
+  const times = liveReminders()
+    .map(effectiveTime)
+    .filter((t): t is string => t !== null)
+    .sort();
+  if (times.length > 0) {
+    const wait = Math.max(1000, localDateTimeToMs(times[0]) - Date.now());
+    previewState.dueTimer = setTimeout(dueCheck, Number.isFinite(wait) ? wait : 1000);
+  }
+}
+
+function normaliseText(text: unknown): string {
+  return String(text ?? "").replace(/\s+/g, " ").trim();
+}
+
+// ---- focus ----
+
+function startFocus(minutes: unknown, taskId: string | null): FocusSession {
+  if (typeof minutes !== "number" || !Number.isInteger(minutes) || minutes < 5 || minutes > 180) {
+    throw "focus must be 5 to 180 minutes";
+  }
+  const session: FocusSession = { id: newId(), startedAt: new Date().toISOString(), plannedMinutes: minutes, taskId };
+  previewState.focus = session;
+  setPetState({ focus: { endsAtMs: Date.now() + minutes * 60_000, minutes } });
+  changed("work");
+  return clone(session);
+}
+
+// ---- the stores ----
+
+const work = createWorkStore({
+  changed: () => changed("work"),
+  focus: () => previewState.focus,
+  startFocus,
+});
+
+const notes = createNotesStore({
+  changed: () => changed("notes"),
+  projects: () => {
+    const snapshot = work.handlers.work_snapshot({ completed: false, offset: 0 }) as { projects: Array<{ id: string; name: string }> };
+    return snapshot.projects.map((p) => ({ id: p.id, name: p.name }));
+  },
+  openSticky: (id) => {
+    previewState.stickyWindows.set(id, openWindow(`/sticky.html#${id}`, `sticky-${id}`, "popup,width=270,height=250"));
+  },
+  closeSticky: (id) => {
+    const win = previewState.stickyWindows.get(id);
+    try {
+      win?.close();
+    } catch {
+      // already gone
+    }
+    previewState.stickyWindows.delete(id);
+  },
+  checkDue: (due) => checkTime(due, null, false),
+  remind: (text, due) => (handlers.reminder_create({ text, due, repeat: null, afterCall: false }) as { id: string }).id,
+  cancelReminder: (id) => {
+    handlers.reminder_delete({ id });
+  },
+  reminderDue: (id) => {
+    const reminder = liveReminders().find((r) => r.id === id);
+    return reminder && reminder.status === "active" ? effectiveTime(reminder) : null;
+  },
+});
+
+// ---- the report's made-up figures ----
+
+function report(days: number) {
+  const d = Math.max(0, Math.floor(Number(days) || 0));
+  const w = (i: number, t: number) => round(t * (0.55 + 0.45 * Math.sin(1.7 * i + 1)));
+  const today = new Date();
+  const dayList = Array.from({ length: d }, (_, i) => {
+    const date = new Date(today.getFullYear(), today.getMonth(), today.getDate() - (d - 1 - i), 12);
+    const shown = i === d - 1 ? 4 : w(i, 14);
+    return {
+      day: localDay(date),
+      breaksShown: shown,
+      breaksDone: round(shown * (0.5 + 0.3 * Math.cos(i))),
+      remindersDone: w(i + 2, 3),
+      focusMinutes: w(i + 4, 75),
+    };
+  });
+  const shares = [0.62, 0.48, 0.81, 0.55, 0.4];
+  const breaks = NUDGE_KINDS.map((kind, k) => {
+    const shown = kind === "break" ? d : d * (3 + k);
+    const done = round(shown * shares[k]);
+    const later = round((shown - done) * 0.4);
+    const skipped = round((shown - done) * 0.35);
+    return { kind, shown, done, later, skipped, missed: shown - done - later - skipped };
+  });
+  for (const record of previewState.missed) {
+    const day = dayList.find((x) => x.day === localDay(new Date(record.shownAt)));
+    const stats = breaks.find((b) => b.kind === record.kind);
+    if (!day || !stats) continue;
+    day.breaksShown += 1;
+    stats.shown += 1;
+    if (record.choice === "done") {
+      stats.done += 1;
+      day.breaksDone += 1;
+    } else if (record.choice === "skip") stats.skipped += 1;
+    else stats.missed += 1;
+  }
+  return {
+    days: dayList,
+    breaks,
+    reminders: {
+      shown: 2 * d,
+      done: round(1.6 * d),
+      snoozed: round(0.5 * d),
+      skipped: round(0.2 * d),
+      upcoming: liveReminders().filter((r) => r.status === "active").length,
+    },
+    focus: { sessions: round(0.8 * d), finished: round(0.6 * d), minutes: dayList.reduce((sum, x) => sum + x.focusMinutes, 0) },
+    streak: 5,
+    daysTogether: previewState.profile.daysTogether,
+  };
+}
+
+function quietRecord() {
+  const paused = previewState.pausedUntilMs;
+  return {
+    pausedUntilMs: paused !== null && paused > Date.now() ? paused : null,
+    dnd: previewState.pet.dnd,
+    wrappedUntil: previewState.wrappedUntil,
+  };
+}
+
+const openMissed = () => previewState.missed.filter((m) => !m.cleared);
+
+const handlers: Handlers = {
+  ...notes.handlers,
+  ...work.handlers,
+
+  // Reminders
+  reminders_create_batch: ({ items }) => {
+    const list = Array.isArray(items) ? (items as Args[]) : [];
+    if (list.length < 1 || list.length > BATCH_LIMIT) throw "Save between 1 and 64 reminders at a time";
+    const checked = list.map((item) => {
+      const text = normaliseText(item.text);
+      if (text === "" || [...text].length > REMINDER_TEXT_MAX) throw "Enter reminder text up to 500 characters";
+      checkTime(item.due, item.repeat, item.afterCall);
+      return newReminder(text, String(item.due), item.repeat, item.afterCall === true);
+    });
+    previewState.reminders.push(...checked);
+    dueCheck();
+    changed("reminders");
+    return checked.map(publicReminder);
+  },
+  reminders_delete_batch: ({ ids }) => {
+    const list = Array.isArray(ids) ? ids : [];
+    if (list.length < 1 || list.length > BATCH_LIMIT) throw "Delete between 1 and 64 reminders at a time";
+    if (new Set(list).size !== list.length) throw "not found";
+    const found = list.map(findReminder);
+    previewState.reminders = previewState.reminders.filter((r) => !found.includes(r));
+    dueCheck();
+    changed("reminders");
+  },
+  reminder_create: ({ text, due, repeat, afterCall }) => {
+    checkTime(due, repeat, afterCall);
+    const reminder = newReminder(String(text ?? ""), String(due), repeat, afterCall === true);
+    previewState.reminders.push(reminder);
+    dueCheck();
+    changed("reminders");
+    return publicReminder(reminder);
+  },
+  reminder_update: ({ id, text, due, repeat }) => {
+    const reminder = findReminder(id);
+    Object.assign(reminder, {
+      text: String(text ?? ""),
+      due: String(due),
+      repeat: repeat ?? null,
+      nextDue: String(due),
+      status: "active",
+      afterCall: false,
+      listCleared: false,
+    });
+    // A changed due time must reach the pages and the due timer like any other change.
+    dueCheck();
+    changed("reminders");
+    return publicReminder(reminder);
+  },
+  reminder_complete: ({ id }) => {
+    const reminder = findReminder(id);
+    if (reminder.repeat === null || reminder.repeat === undefined) {
+      reminder.status = "done";
+      reminder.nextDue = null;
+      reminder.snoozedUntil = null;
+    }
+    reminder.doneAt = Date.now();
+    reminder.listCleared = false;
+    changed("reminders");
+    return publicReminder(reminder);
+  },
+  reminder_undo_complete: ({ id }) => {
+    const reminder = findReminder(id);
+    reminder.status = "active";
+    delete reminder.doneAt;
+    changed("reminders");
+    return publicReminder(reminder);
+  },
+  reminder_snooze: ({ id, minutes }) => {
+    const reminder = findReminder(id);
+    reminder.snoozedUntil = localAfterMinutes(Number(minutes));
+    reminder.listCleared = false;
+    reminder.afterCall = false;
+    dueCheck();
+    changed("reminders");
+    return publicReminder(reminder);
+  },
+  reminder_dismiss: ({ id }) => {
+    findReminder(id);
+  },
+  reminder_delete: ({ id }) => {
+    const reminder = findReminder(id);
+    previewState.reminders = previewState.reminders.filter((r) => r !== reminder);
+    changed("reminders");
+  },
+  reminders_today: () => {
+    const end = `${localDay(new Date())}T23:59`;
+    const listed = liveReminders().filter((r) => !r.listCleared);
+    const active = listed.filter((r) => r.status === "active");
+    const open = active.filter((r) => (r.repeat === null || r.repeat === undefined) && effectiveTime(r) === null);
+    const upcoming = active
+      .filter((r) => {
+        const at = effectiveTime(r);
+        return at !== null && at <= end;
+      })
+      .sort((a, b) => (effectiveTime(a) as string).localeCompare(effectiveTime(b) as string));
+    const laterCount = active.filter((r) => {
+      const at = effectiveTime(r);
+      return at !== null && at > end;
+    }).length;
+    return {
+      open: open.map(publicReminder),
+      upcoming: upcoming.map(publicReminder),
+      laterCount,
+      done: listed.filter((r) => r.doneAt !== undefined).map(publicReminder),
+    };
+  },
+  reminders_active: () => liveReminders().filter((r) => r.status === "active").map(publicReminder),
+  reminders_clear_list: ({ ids }) => {
+    const list = Array.isArray(ids) ? ids : [];
+    for (const r of liveReminders()) if (list.includes(r.id)) r.listCleared = true;
+    changed("reminders");
+  },
+
+  // Settings and profile
+  prefs_get: () => clone(previewState.prefs),
+  prefs_set: ({ patch }) => {
+    const p = (patch ?? {}) as Args;
+    const next = { ...previewState.prefs, ...p };
+    const combos = [String(next.shortcut ?? ""), ...Object.values((next.navigationShortcuts ?? {}) as Record<string, unknown>).map(String)]
+      .filter((c) => c.trim() !== "")
+      .map(comboKey);
+    if (new Set(combos).size !== combos.length) throw "that shortcut is already assigned to another action";
+    if ("language" in p && p.language !== "en" && p.language !== "hinglish") throw "language must be en or hinglish";
+    if ("language" in p) {
+      try {
+        window.localStorage.setItem(LANGUAGE_KEY, String(p.language));
+      } catch {
+        // the setting itself is kept in memory
+      }
+    }
+    previewState.prefs = next;
+    changed("prefs");
+    return clone(next);
+  },
+  shortcuts_unavailable: () => [],
+  profile_get: () => clone(previewState.profile),
+  profile_set: ({ patch }) => {
+    Object.assign(previewState.profile, patch ?? {});
+    changed("profile");
+    return clone(previewState.profile);
+  },
+
+  // Breaks, quiet and the day
+  nudges_get: () => clone(previewState.nudges),
+  nudge_set: ({ kind, enabled, intervalMinutes }) => {
+    const setting = previewState.nudges.find((n) => n.kind === kind);
+    if (setting) Object.assign(setting, { enabled, intervalMinutes });
+    changed("nudges");
+  },
+  nudge_timer_set: ({ kind, seconds }) => {
+    if (typeof seconds !== "number" || seconds < 5 || seconds > 3600) throw new Error("timer must be from 5 seconds to 1 hour");
+    const setting = previewState.nudges.find((n) => n.kind === kind);
+    if (setting) setting.timerSeconds = seconds;
+    changed("nudges");
+  },
+  nudges_reset: () => {
+    previewState.nudges = seedNudges();
+    changed("nudges");
+    return clone(previewState.nudges);
+  },
+  nudges_status: () => {
+    const minutes = Math.floor((Date.now() - previewState.loadedAt) / 60_000);
+    const paused =
+      (previewState.pausedUntilMs !== null && previewState.pausedUntilMs > Date.now()) || previewState.pet.focus !== null;
+    return previewState.nudges.map((n) => ({
+      ...n,
+      nextInMinutes: n.enabled && !paused && n.intervalMinutes > 0 ? n.intervalMinutes - (minutes % n.intervalMinutes) : null,
+    }));
+  },
+  nudge_preview: ({ kind }) => {
+    emit("pet://message", { type: "nudgePreview", kind });
+  },
+  nudge_less_often: () => undefined,
+  nudge_answer: ({ kind, choice }) => {
+    if (choice === "dismissed" || choice === "skip") {
+      previewState.missed.push({ id: newId(), kind: String(kind), shownAt: new Date().toISOString(), choice, cleared: false, recovery: false });
+      changed("activity");
+    }
+  },
+  nudges_missed: () =>
+    clone(openMissed().filter((m) => m.choice === undefined || m.choice === "dismissed" || m.choice === "skip")),
+  nudges_clear_missed: ({ ids }) => {
+    const list = Array.isArray(ids) ? ids : [];
+    for (const m of previewState.missed) if (list.includes(m.id) && (m.choice === "dismissed" || m.choice === "skip")) m.cleared = true;
+    changed("activity");
+  },
+  nudge_resolve_missed: ({ id, choice }) => {
+    if (choice !== "done" && choice !== "skip") throw new Error("Unknown choice");
+    const record = openMissed().find((m) => m.id === id);
+    if (record) {
+      record.choice = choice;
+      record.cleared = true;
+    }
+    changed("activity");
+  },
+  nudge_start_missed: ({ kind, ids }) => {
+    const list = Array.isArray(ids) ? ids : [];
+    const pending = openMissed().filter((m) => m.kind === kind && list.includes(m.id) && m.choice !== "done");
+    if (pending.length === 0) throw new Error("No pending breaks to start");
+    for (const m of pending) m.cleared = true;
+    const recovery: Missed = { id: newId(), kind: String(kind), shownAt: new Date().toISOString(), cleared: true, recovery: true };
+    previewState.missed.push(recovery);
+    changed("activity");
+    return recovery.id;
+  },
+  nudge_finish_missed: ({ id, choice }) => {
+    if (choice !== "done" && choice !== "skip" && choice !== "dismissed") throw new Error("Unknown choice");
+    const record = previewState.missed.find((m) => m.id === id && m.recovery);
+    if (record && record.choice === undefined) record.choice = choice;
+    changed("activity");
+  },
+  focus_start: ({ minutes }) => startFocus(minutes, null),
+  focus_stop: () => {
+    previewState.focus = null;
+    setPetState({ focus: null });
+    changed("work");
+  },
+  dnd_set: ({ on }) => {
+    setPetState({ dnd: on === true, meeting: on === true });
+    changed("quiet");
+  },
+  nudges_pause: ({ minutes }) => {
+    const m = Number(minutes) || 0;
+    previewState.pausedUntilMs = m > 0 ? Date.now() + m * 60_000 : null;
+    setPetState({ nudgesPausedUntilMs: previewState.pausedUntilMs });
+    changed("quiet");
+    return quietRecord();
+  },
+  quiet_get: () => quietRecord(),
+  day_end_answer: ({ choice }) => {
+    if (choice === "wrap") {
+      previewState.wrappedUntil = `${nextDay(localDay(new Date()))}T${String(previewState.prefs.activeFrom ?? "08:00")}`;
+      setPetState({ resting: true });
+    } else if (choice === "resume") {
+      previewState.wrappedUntil = null;
+      setPetState({ resting: false });
+    }
+    changed("quiet");
+  },
+  pet_state: () => clone(previewState.pet),
+  pet_ready: () => clone(previewState.pet),
+  day_summary: () => ({
+    remindersDone: liveReminders().filter((r) => r.doneAt !== undefined).length,
+    focusMinutes: 0,
+    breaksTaken: 0,
+    checkinsDone: 0,
+    openCount: 0,
+    daysTogether: 1,
+  }),
+  report: ({ days }) => report(Number(days)),
+  counter_bump: () => undefined,
+
+  // Pet window and shell
+  pet_fit: () => undefined,
+  pet_cursor: () => undefined,
+  pet_show: () => undefined,
+  pet_hide: () => undefined,
+  pet_walk: ({ dx }) => ({ dx, ms: Math.round((Math.abs(Number(dx)) / 45) * 1000) }),
+  pet_settle: () => 0,
+  pet_motion: () => true,
+  pet_bounds: () => ({ left: 300, right: 300, maxLift: 260, lift: 0 }),
+  pet_motion_stop: () => 1,
+  settings_open: () => {
+    openWindow("/settings.html#breaks", "nilo-workspace");
+  },
+  work_open: () => {
+    openWindow("/settings.html#today", "nilo-workspace");
+  },
+  workspace_open: ({ page }) => {
+    openWindow(`/settings.html#${String(page ?? "today")}`, "nilo-workspace");
+  },
+  app_version: () => VERSION,
+  update_check_now: () => ({ status: "current", version: null }),
+  update_open: () => undefined,
+  feedback_open_email: ({ kind, message }) => {
+    const subjects: Record<string, string> = { problem: "Nilo: a problem", idea: "Nilo: a feature idea", other: "Nilo: feedback" };
+    const subject = subjects[String(kind)] ?? "";
+    const body = `${String(message ?? "").trim()}\n\n---\nNilo ${VERSION}`;
+    openWindow(`mailto:${SUPPORT_ADDRESS}?subject=${encodeURIComponent(subject)}&body=${encodeURIComponent(body)}`, "_self");
+  },
+  data_export: () => "Documents\\Quillmate export (browser preview).json",
+  data_delete_all: () => {
+    previewState.missed = [];
+    previewState.reminders = [];
+    previewState.focus = null;
+    dueCheck();
+    work.reset();
+    notes.reset();
+    setPetState({ focus: null });
+    changed("all");
+  },
+};
+
+/** Answers one command, or hands it to the opener's backend when this window has one to use. */
+export async function mockInvoke(command: string, args: Args = {}): Promise<unknown> {
+  const opener = openerBackendWindow();
+  if (opener?.__quillmateMock) return opener.__quillmateMock(command, args);
+  const handler = Object.prototype.hasOwnProperty.call(handlers, command) ? handlers[command] : undefined;
+  if (!handler) throw `unknown command ${command}`;
+  return handler(args ?? {});
+}
+
+/** Simulates the end of a call: reminders waiting for it come now. */
+function callEnded(): void {
+  const now = localNow();
+  for (const r of liveReminders()) {
+    if (r.status === "active" && r.afterCall && r.nextDue && !r.snoozedUntil) {
+      r.due = now;
+      r.nextDue = now;
+      r.afterCall = false;
+    }
+  }
+  dueCheck();
+  changed("reminders");
+}
+
+host.__quillmateMock = mockInvoke;
+host.quillmate = {
+  send: (message: unknown) => emit("pet://message", message),
+  state: (patch: Partial<typeof previewState.pet>) => setPetState(patch),
+  callEnded,
+};
+
+if (typeof window !== "undefined") {
+  window.addEventListener("storage", (event) => {
+    if (event.key !== LANGUAGE_KEY) return;
+    previewState.prefs.language = event.newValue === "hinglish" ? "hinglish" : "en";
+    changed("prefs");
+  });
+}
+

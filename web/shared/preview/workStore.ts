@@ -1,0 +1,278 @@
+// Tasks, projects and daily plans of the browser preview, kept in memory.
+import { businessDay, nextDay } from "./time";
+import type { Handlers } from "./types";
+
+export type FocusSession = { id: string; startedAt: string; plannedMinutes: number; taskId: string | null };
+
+export type WorkServices = {
+  changed(): void;
+  focus(): FocusSession | null;
+  startFocus(minutes: unknown, taskId: string | null): FocusSession;
+};
+
+type Task = {
+  id: string;
+  text: string;
+  projectId: string | null;
+  priority: boolean;
+  today: boolean;
+  completed: boolean;
+  version: number;
+  deleted: boolean;
+  order: number;
+  plannedFor: string | null;
+  createdDay: string;
+  completedOn: string | null;
+};
+
+type Project = { id: string; name: string; checkpoint: string; nextStep: string; version: number; updatedAt: string };
+type Plan = { day: string; goal: string; reflection: string; nextStep: string; reviewed: boolean; version: number };
+
+export const WORK_PAGE_SIZE = 50;
+export const PROJECT_LIMIT = 100;
+export const STAR_LIMIT = 3;
+
+const changedItem = "This item changed. Refresh and try again";
+
+function field(value: unknown, max: number, required: boolean): string {
+  const text = String(value ?? "").trim();
+  if (required && text === "") throw "Enter some text first";
+  if ([...text].length > max) throw "That text is too long";
+  return text;
+}
+
+function pageOffset(asked: unknown, total: number): number {
+  const lastPage = total === 0 ? 0 : Math.floor((total - 1) / WORK_PAGE_SIZE) * WORK_PAGE_SIZE;
+  const rounded = Math.floor(Number(asked ?? 0) / WORK_PAGE_SIZE) * WORK_PAGE_SIZE;
+  return Math.min(Number.isFinite(rounded) && rounded > 0 ? rounded : 0, lastPage);
+}
+
+export function createWorkStore(services: WorkServices): { handlers: Handlers; reset(): void } {
+  let tasks: Task[] = [];
+  let projects: Project[] = [];
+  let plans = new Map<string, Plan>();
+  let counter = 0;
+  const next = () => ++counter;
+
+  const live = () => tasks.filter((t) => !t.deleted);
+  const copy = <T extends object>(value: T): T => ({ ...value });
+  const withCounts = (p: Project) => ({
+    ...p,
+    openTasks: live().filter((t) => t.projectId === p.id && !t.completed).length,
+    doneTasks: live().filter((t) => t.projectId === p.id && t.completed).length,
+  });
+
+  function lookup(id: unknown, version?: unknown): Task {
+    const task = live().find((t) => t.id === id);
+    if (!task || (version !== undefined && version !== task.version)) throw changedItem;
+    return task;
+  }
+  function checkProject(projectId: string | null) {
+    if (projectId !== null && !projects.some((p) => p.id === projectId)) throw "not found";
+  }
+  function checkStars(except: Task | null) {
+    const starred = live().filter((t) => t.priority && !t.completed && t !== except).length;
+    if (starred >= STAR_LIMIT) throw "Up to 3 tasks can be important. Unstar one first";
+  }
+  function findProject(id: unknown, version: unknown): Project {
+    const project = projects.find((p) => p.id === id);
+    if (!project) throw "not found";
+    if (version !== project.version) throw changedItem;
+    return project;
+  }
+  const projectOf = (value: unknown) => (typeof value === "string" ? value : null);
+
+  const byStarThenOrder = (direction: 1 | -1) => (a: Task, b: Task) =>
+    Number(b.priority) - Number(a.priority) || direction * (a.order - b.order);
+
+  const handlers: Handlers = {
+    daily_snapshot: ({ todayOffset, pendingOffset }) => {
+      const day = businessDay();
+      const ordered = live().sort((a, b) => Number(a.completed) - Number(b.completed) || byStarThenOrder(1)(a, b));
+      const today = ordered.filter((t) => t.plannedFor === day);
+      const pending = ordered.filter(
+        (t) => !t.completed && ((t.plannedFor !== null && t.plannedFor < day) || (t.plannedFor === null && t.createdDay < day)),
+      );
+      const history = [...plans.values()].filter((p) => p.day < day).sort((a, b) => b.day.localeCompare(a.day)).slice(0, 7);
+      const tOffset = pageOffset(todayOffset, today.length);
+      const pOffset = pageOffset(pendingOffset, pending.length);
+      return {
+        plan: copy(plans.get(day) ?? { day, goal: "", reflection: "", nextStep: "", reviewed: false, version: 0 }),
+        previous: history[0] ? copy(history[0]) : null,
+        history: history.map(copy),
+        today: today.slice(tOffset, tOffset + WORK_PAGE_SIZE).map(copy),
+        pending: pending.slice(pOffset, pOffset + WORK_PAGE_SIZE).map(copy),
+        todayTotal: today.length,
+        pendingTotal: pending.length,
+        done: today.filter((t) => t.completed).length,
+        todayOffset: tOffset,
+        pendingOffset: pOffset,
+        pageSize: WORK_PAGE_SIZE,
+      };
+    },
+    daily_save: ({ input }) => {
+      const i = (input ?? {}) as Record<string, unknown>;
+      const day = businessDay();
+      if (i.day !== day) throw "A new day has started. Copy your draft, then reopen Today.";
+      const saved = plans.get(day);
+      if (i.version !== (saved?.version ?? 0)) throw "This plan changed. Copy your draft, then reload the page.";
+      const plan: Plan = {
+        day,
+        goal: field(i.goal, 300, false),
+        reflection: field(i.reflection, 2000, false),
+        nextStep: field(i.nextStep, 500, false),
+        reviewed: i.reviewed === true,
+        version: (saved?.version ?? 0) + 1,
+      };
+      plans.set(day, plan);
+      services.changed();
+      return copy(plan);
+    },
+    work_snapshot: ({ projectId, completed, offset }) => {
+      const list = live()
+        .filter((t) => t.completed === (completed === true))
+        .filter((t) => (typeof projectId === "string" ? t.projectId === projectId : true))
+        .sort(byStarThenOrder(-1));
+      const at = pageOffset(offset, list.length);
+      const focus = services.focus();
+      return {
+        tasks: list.slice(at, at + WORK_PAGE_SIZE).map(copy),
+        projects: [...projects].sort((a, b) => a.name.localeCompare(b.name)).map(withCounts),
+        priorities: live().filter((t) => t.priority && !t.completed).sort(byStarThenOrder(-1)).slice(0, STAR_LIMIT).map(copy),
+        total: list.length,
+        offset: at,
+        pageSize: WORK_PAGE_SIZE,
+        focus: focus ? copy(focus) : null,
+        focusTask: focus?.taskId ? (live().find((t) => t.id === focus.taskId) ?? null) : null,
+      };
+    },
+    work_task_create: ({ input }) => {
+      const i = (input ?? {}) as Record<string, unknown>;
+      const text = field(i.text, 500, true);
+      const projectId = projectOf(i.projectId);
+      checkProject(projectId);
+      if (i.priority === true) checkStars(null);
+      const day = businessDay();
+      const task: Task = {
+        id: `preview-${next()}`,
+        text,
+        projectId,
+        priority: i.priority === true,
+        today: i.today === true,
+        completed: false,
+        version: 1,
+        deleted: false,
+        order: next(),
+        plannedFor: i.today === true ? day : null,
+        createdDay: day,
+        completedOn: null,
+      };
+      tasks.push(task);
+      services.changed();
+      return copy(task);
+    },
+    work_task_update: ({ id, version, input }) => {
+      const task = lookup(id, version);
+      const i = (input ?? {}) as Record<string, unknown>;
+      const text = field(i.text, 500, true);
+      const projectId = projectOf(i.projectId);
+      checkProject(projectId);
+      const priority = i.priority === true && !task.completed;
+      if (priority) checkStars(task);
+      Object.assign(task, { text, projectId, priority, today: i.today === true, version: task.version + 1, order: next() });
+      services.changed();
+      return copy(task);
+    },
+    work_task_action: ({ id, version, action }) => {
+      const task = lookup(id, version);
+      switch (action) {
+        case "complete":
+          if (!task.completed) task.completedOn = businessDay();
+          task.completed = true;
+          task.priority = false;
+          break;
+        case "reopen":
+          checkProject(task.projectId);
+          task.completed = false;
+          task.completedOn = null;
+          break;
+        case "today":
+        case "tomorrow":
+          if (task.completed) throw "Reopen this task before planning it";
+          task.plannedFor = action === "today" ? businessDay() : nextDay(businessDay());
+          break;
+        case "unplan":
+          task.plannedFor = null;
+          break;
+        case "delete":
+          tasks = tasks.filter((t) => t !== task);
+          services.changed();
+          return copy(task);
+        case "prioritize":
+          if (task.completed) throw "Reopen this task before prioritizing it";
+          checkProject(task.projectId);
+          checkStars(task);
+          task.priority = true;
+          break;
+        case "deprioritize":
+          task.priority = false;
+          break;
+        default:
+          throw `unknown task action ${String(action)}`;
+      }
+      task.version += 1;
+      task.order = next();
+      services.changed();
+      return copy(task);
+    },
+    work_project_create: ({ name }) => {
+      const text = field(name, 100, true);
+      if (projects.length >= PROJECT_LIMIT) throw "The project limit has been reached";
+      const project: Project = {
+        id: `preview-${next()}`,
+        name: text,
+        checkpoint: "",
+        nextStep: "",
+        version: 1,
+        updatedAt: new Date().toISOString(),
+      };
+      projects.push(project);
+      services.changed();
+      return withCounts(project);
+    },
+    work_project_update: ({ id, version, input }) => {
+      const project = findProject(id, version);
+      const i = (input ?? {}) as Record<string, unknown>;
+      const name = field(i.name, 100, true);
+      const checkpoint = field(i.checkpoint, 2000, false);
+      const nextStep = field(i.nextStep, 500, false);
+      Object.assign(project, { name, checkpoint, nextStep, version: project.version + 1, updatedAt: new Date().toISOString() });
+      services.changed();
+      return withCounts(project);
+    },
+    work_project_delete: ({ id, version }) => {
+      const project = findProject(id, version);
+      projects = projects.filter((p) => p !== project);
+      for (const task of tasks) if (task.projectId === project.id) task.projectId = null;
+      services.changed();
+      return null;
+    },
+    work_focus_start: ({ id, minutes }) => {
+      const task = live().find((t) => t.id === id);
+      if (!task) throw changedItem;
+      if (task.completed) throw "Reopen this task before starting focus";
+      checkProject(task.projectId);
+      if (services.focus()) throw "Finish or stop your current focus session first";
+      return services.startFocus(minutes, task.id);
+    },
+  };
+
+  return {
+    handlers,
+    reset() {
+      tasks = [];
+      projects = [];
+      plans = new Map();
+    },
+  };
+}
