@@ -44,8 +44,9 @@ bool SingleInstance::claim() {
       connect(socket, &QLocalSocket::readyRead, this, [this, socket] {
         // The new process's arguments and folder are not used.
         if (!socket->readAll().contains('\n')) return;
-        socket->disconnectFromServer();
+        // The new process ends once we hang up: by then our answer is decided.
         if (callback_) callback_();
+        socket->disconnectFromServer();
       });
     }
   });

@@ -162,12 +162,31 @@ describe("the desktop program", () => {
   });
 
   test("a second launch shows the running program's pet and ends, leaving one process", async () => {
-    const second = launch(home, await freePort());
+    // The instance is per user (here: per temporary folder), whatever the data
+    // folder: a second launch pointed at another one must not even create it.
+    const elsewhere = { ...home, data: path.join(home.dir, "elsewhere") };
+    const second = launch(elsewhere, await freePort());
     const status = await second.exited;
     assert.deepEqual(status, { code: 0, signal: null }, second.output);
+    assert.equal(fs.existsSync(elsewhere.data), false);
     assert.equal(app.exitStatus, null, "the first instance still runs");
     assert.deepEqual(instancesOn(home), [app.pid]);
     // showOnlyWhenNeeded is off by default, so the pet window is shown.
+    await until(client, `document.visibilityState`, "visible");
+  });
+
+  test("with showOnlyWhenNeeded on, a second launch leaves the pet hidden", async () => {
+    const call = (command, args) =>
+      evaluate(client, `(async () => JSON.stringify(await (await window.__NILORA_BRIDGE__).invoke(${JSON.stringify(command)}, ${JSON.stringify(args)})))()`);
+    await call("prefs_set", { patch: { showOnlyWhenNeeded: true } });
+    await until(client, `document.visibilityState`, "hidden");
+    const second = launch(home, await freePort());
+    assert.equal((await second.exited).code, 0, second.output);
+    // The running instance decided before the new one ended; a round trip
+    // through its event queue lets any show it queued happen first.
+    await call("db_status", {});
+    assert.equal(await evaluate(client, `document.visibilityState`), "hidden");
+    await call("prefs_set", { patch: { showOnlyWhenNeeded: false } });
     await until(client, `document.visibilityState`, "visible");
   });
 

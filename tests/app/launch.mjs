@@ -42,6 +42,7 @@ export function removeHome(home) {
 }
 
 export function launch(home, port) {
+  // `home.data` is where the program may keep its data; the rest keys the instance.
   if (!fs.existsSync(binary)) throw new Error(`${binary} is missing: build the program first (scripts/build.sh)`);
   const env = {
     ...process.env,
