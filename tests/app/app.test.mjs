@@ -192,6 +192,12 @@ describe("the desktop program", () => {
 
   // The native window exists once the pet has been shown (by the second launch above).
   test("the pet window is 280 by 340, titled Nilo, fixed in size, above others and off the taskbar", async () => {
+    // A page cannot move, resize or close its own window.
+    const where = await evaluate(client, `JSON.stringify([screenX, screenY])`);
+    await evaluate(client, `window.moveTo(0, 0); window.resizeTo(600, 600); window.close(); true`);
+    await evaluate(client, `(async () => (await window.__NILORA_BRIDGE__).invoke("db_status", {}))()`);
+    assert.equal(await evaluate(client, `JSON.stringify([screenX, screenY])`), where);
+    assert.equal(await evaluate(client, `document.visibilityState`), "visible");
     const tree = execFileSync("xwininfo", ["-root", "-tree"], { encoding: "utf8" });
     const ids = [...tree.matchAll(/^\s+(0x[0-9a-f]+) "Nilo": .* (\d+)x(\d+)[+-]/gm)];
     const props = ids
