@@ -1,7 +1,7 @@
 // The one place where subsystems plug their start-up and background steps in.
 #include "lib/commands.h"
 #include "scheduler/scheduler.h"
-#include "storage/delete_all.h"
+#include "storage/backup.h"
 #include "storage/settings/commands.h"
 
 namespace nilora {

@@ -63,7 +63,11 @@ std::optional<std::pair<char32_t, size_t>> decode_at(std::string_view s, size_t 
   size_t len = b >= 0xF0 ? 4 : b >= 0xE0 ? 3 : b >= 0xC0 ? 2 : 0;
   if (len == 0 || i + len > s.size()) return std::nullopt;
   char32_t c = b & (0x7F >> len);
-  for (size_t k = 1; k < len; ++k) c = (c << 6) | (static_cast<unsigned char>(s[i + k]) & 0x3F);
+  for (size_t k = 1; k < len; ++k) {
+    const auto n = static_cast<unsigned char>(s[i + k]);
+    if ((n & 0xC0) != 0x80) return std::nullopt;
+    c = (c << 6) | (n & 0x3F);
+  }
   return std::pair<char32_t, size_t>{c, len};
 }
 

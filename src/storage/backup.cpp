@@ -65,6 +65,15 @@ Status flush_to_disk(const fs::path& file) {
   return {};
 }
 
+// Makes a rename in the folder durable. Best effort: the copy itself is on
+// disk already, and a folder that cannot be synced still holds it.
+void sync_folder(const fs::path& folder) {
+  const int fd = ::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  if (fd < 0) return;
+  (void)::fsync(fd);
+  ::close(fd);
+}
+
 Status run_online_backup(sql::Connection& from, sql::Connection& to) {
   sqlite3_backup* backup = sqlite3_backup_init(to.handle(), "main", from.handle(), "main");
   if (!backup) return fail(to.error());
@@ -93,6 +102,7 @@ Status copy_database_to(sql::Connection& conn, const fs::path& pending, const fs
   std::error_code ec;
   fs::rename(pending, final_path, ec);
   if (ec) return fail(io_error(ec));
+  sync_folder(final_path.parent_path());
   return {};
 }
 
@@ -151,5 +161,7 @@ Status backup_database(Db& db, const fs::path& data_dir) {
   }
   return rotate_backups(folder);
 }
+
+void install_backup_hooks(Hooks& hooks) { hooks.backup_database = backup_database; }
 
 }  // namespace nilora

@@ -22,6 +22,9 @@ std::filesystem::path backups_folder(const std::filesystem::path& data_dir);
 // Db::conn for the copy only.
 Status backup_database(Db& db, const std::filesystem::path& data_dir);
 
+// Today's backup at start-up and for the scheduler's daily job.
+void install_backup_hooks(Hooks& hooks);
+
 // Copies the connection's main database to `pending` with the online backup
 // interface, flushes it to disk and renames it to `final_path`.
 Status copy_database_to(sql::Connection& conn, const std::filesystem::path& pending,

@@ -105,6 +105,4 @@ void register_data_commands(CommandTable& table) {
   });
 }
 
-void install_backup_hooks(Hooks& hooks) { hooks.backup_database = backup_database; }
-
 }  // namespace nilora

@@ -15,7 +15,4 @@ Status data_delete_all(AppState& app);
 // data_export, data_delete_all
 void register_data_commands(CommandTable& table);
 
-// Today's backup at start-up.
-void install_backup_hooks(Hooks& hooks);
-
 }  // namespace nilora

@@ -1,5 +1,7 @@
 #include "storage/export.h"
 
+#include <unistd.h>
+
 #include <cmath>
 #include <cstdio>
 #include <fstream>
@@ -133,7 +135,10 @@ Result<fs::path> data_export(AppState& app) {
   {
     std::FILE* f = std::fopen(temp.c_str(), "wb");
     if (!f) return fail(AppError::io(std::error_code(errno, std::generic_category()).message()));
-    const bool written = std::fwrite(bytes.data(), 1, bytes.size(), f) == bytes.size();
+    // On disk before the rename, so a crash never leaves an empty file where
+    // the earlier export was.
+    const bool written = std::fwrite(bytes.data(), 1, bytes.size(), f) == bytes.size() && std::fflush(f) == 0 &&
+                         ::fsync(::fileno(f)) == 0;
     const int write_errno = errno;
     const bool closed = std::fclose(f) == 0;
     if (!written || !closed) {

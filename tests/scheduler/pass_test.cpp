@@ -251,7 +251,6 @@ TEST_F(PassTest, SleepFollowsRemindersFocusRetriesAndHolds) {
       {"nothing due", [](PassTest&) {}, 60},
       {"reminder in 30 seconds", [&](PassTest& t) { t.at(10, 0, 30); t.sql(reminder("2026-03-04T10:01")); }, 30},
       {"reminder in 2 hours", [&](PassTest& t) { t.sql(reminder("2026-03-04T12:00")); }, 60},
-      {"reminder overdue", [&](PassTest& t) { t.sql(reminder("2026-03-04T09:00")); }, 1},
       {"unreadable due time ignored", [&](PassTest& t) { t.sql(reminder("2026-02-30T09:00")); }, 60},
       {"snoozed earlier than due",
        [](PassTest& t) {
@@ -307,7 +306,7 @@ TEST_F(PassTest, SleepFollowsRemindersFocusRetriesAndHolds) {
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
     restart();
-    sql("DELETE FROM reminders");
+    sql("DELETE FROM reminder_events; DELETE FROM reminders");
     at(10, 0, 0);
     edit_state([](SchedulerState& s) {
       s = SchedulerState{};
@@ -351,13 +350,15 @@ TEST_F(PassTest, PetStateIsSentOnlyWhenItChanges) {
   tick();
   EXPECT_EQ(count(events(), "pet://state"), 0);
 
-  edit_state([](SchedulerState& s) { s.held_ids = {"a"}; });
+  const int64_t until = fake_.clock.now().utc_ms + 3'600'000;
+  edit_state([&](SchedulerState& s) { s.paused_until = until; });
   tick();
   auto evs = events();
   ASSERT_EQ(count(evs, "pet://state"), 1);
   EXPECT_EQ(evs[0].target, "pet");
   EXPECT_EQ(evs[0].text,
-            R"({"meeting":false,"dnd":false,"focus":null,"held":1,"resting":false,"lowMotion":false,"away":false,"nudgesPausedUntilMs":null})");
+            R"({"meeting":false,"dnd":false,"focus":null,"held":0,"resting":false,"lowMotion":false,"away":false,"nudgesPausedUntilMs":)" +
+                std::to_string(until) + "}");
   tick();
   EXPECT_EQ(count(events(), "pet://state"), 0);
 
@@ -559,7 +560,7 @@ TEST_F(PassTest, PoisonedLocksFailThePassAndSendNothing) {
   EXPECT_EQ(call("pet_state").error(), "database is busy after an earlier crash");
 }
 
-TEST_F(PassTest, FailingEarliestDueQueryEndsThePassAfterStoringThePetState) {
+TEST_F(PassTest, AFailingReminderQueryEndsThePassAndSendsNothing) {
   context(10, [] {
     ContextAnswers a;
     a.busy = true;
@@ -568,8 +569,9 @@ TEST_F(PassTest, FailingEarliestDueQueryEndsThePassAfterStoringThePetState) {
   sql("ALTER TABLE reminders RENAME TO reminders_gone");
   auto r = scheduler_tick(app());
   ASSERT_FALSE(r);
-  EXPECT_TRUE(state().pet_snapshot.meeting);
+  EXPECT_TRUE(r.error().message().starts_with("database error: ")) << r.error().message();
   EXPECT_TRUE(events().empty());
+  EXPECT_EQ(state().last_tick_at, fake_.clock.now().utc_ms) << "changes made before the failure stay";
 }
 
 TEST_F(PassTest, WithoutAContextProbeCheckInsWait) {

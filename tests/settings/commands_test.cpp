@@ -183,3 +183,25 @@ TEST(PrefsCommands, AnswerTheTextFormAndRefuseANonObjectPatch) {
 
 }  // namespace
 }  // namespace nilora
+
+namespace nilora {
+namespace {
+
+TEST(StartShortcuts, StoredBindingsOrDefaultsAreRegistered) {
+  testing::TestApp t;
+  ASSERT_TRUE(
+      save_prefs(*t.app().db.conn.lock().value(), testing::kTestNowMs, json::parse(R"({"shortcut":"Alt+Q"})"))
+          .has_value());
+  t.shortcuts.refuse("Ctrl+Alt+N");  // taken by another program: printed, the rest still registered
+  register_stored_shortcuts(t.app());
+  EXPECT_EQ(t.shortcuts.registered(),
+            (Log{"Alt+Q", "Ctrl+Alt+S", "Ctrl+Alt+P", "Ctrl+Alt+K", "Ctrl+Alt+T", "Ctrl+Alt+D"}));
+
+  testing::TestApp u;
+  u.app().db.conn.poison();
+  register_stored_shortcuts(u.app());
+  EXPECT_EQ(u.shortcuts.registered().size(), 7u);
+}
+
+}  // namespace
+}  // namespace nilora

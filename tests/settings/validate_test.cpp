@@ -205,3 +205,29 @@ TEST(ClockTimes, HhMm) {
 
 }  // namespace
 }  // namespace nilora
+
+namespace nilora {
+namespace {
+
+TEST(QuickAddText, UnicodeWhiteSpaceCountsAsEmpty) {
+  struct Case {
+    std::string text;
+    bool blank;
+  };
+  const Case cases[] = {
+      {"\xE3\x80\x80", true},              // ideographic space
+      {"\xC2\xA0\t\xE2\x80\x83 ", true},   // no-break, tab, em space
+      {std::string("\xE3\x00\x80", 3), false},  // broken sequence, not a space
+      {"\xE3\x80\x80" "Ctrl+Alt+Q", false},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.text);
+    EXPECT_EQ(trim_unicode_whitespace(c.text).empty(), c.blank);
+  }
+  Prefs p = default_settings();
+  p.shortcut = "\xE3\x80\x80";
+  EXPECT_EQ(validate_settings(p).error().message(), "shortcut is not valid");
+}
+
+}  // namespace
+}  // namespace nilora

@@ -36,6 +36,11 @@ void register_shortcuts(AppState& app, const Prefs& prefs) {
   }
 }
 
+void register_stored_shortcuts(AppState& app) {
+  auto prefs = load_locked(app);
+  register_shortcuts(app, prefs ? *prefs : default_settings());
+}
+
 bool same_shortcut_map(const ShortcutMap& a, const ShortcutMap& b) { return a == b; }
 
 Result<std::vector<KeyCombination>> reregister_shortcuts(AppState& app, const Prefs& old, const Prefs& next) {

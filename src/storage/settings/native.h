@@ -30,6 +30,10 @@ bool show_only_when_needed(AppState& app);
 // registers nothing.
 void register_shortcuts(AppState& app, const Prefs& prefs);
 
+// register_shortcuts with the stored record, or with the defaults when the
+// settings cannot be read. The start of the background work calls it once.
+void register_stored_shortcuts(AppState& app);
+
 // Whether two action-to-shortcut maps hold the same texts for the same actions.
 bool same_shortcut_map(const ShortcutMap& a, const ShortcutMap& b);
 
