@@ -2,6 +2,8 @@
 
 #include <cstdio>
 #include <memory>
+#include <utility>
+#include <vector>
 
 namespace nilora {
 
@@ -9,8 +11,33 @@ std::string command_crashed_text(std::string_view command) {
   return "command " + std::string(command) + " failed unexpectedly";
 }
 
+namespace {
+
+// Copying a JSON value recurses once per level; a payload nested deeper than
+// any real argument is refused before any reader copies it.
+constexpr size_t kMaxArgumentDepth = 64;
+
+bool nested_deeper_than(const nlohmann::json& root, size_t limit) {
+  std::vector<std::pair<const nlohmann::json*, size_t>> todo{{&root, 1}};
+  while (!todo.empty()) {
+    auto [v, depth] = todo.back();
+    todo.pop_back();
+    if (!v->is_structured()) continue;
+    if (depth > limit) return true;
+    for (const auto& child : *v) todo.emplace_back(&child, depth + 1);
+  }
+  return false;
+}
+
+}  // namespace
+
+std::string nested_too_deeply_text(std::string_view command) {
+  return "command " + std::string(command) + " arguments are nested too deeply";
+}
+
 CommandReply run_command(AppState& state, const CommandFn& fn, const std::string& name, nlohmann::json args,
                          const std::string& window) {
+  if (nested_deeper_than(args, kMaxArgumentDepth)) return std::unexpected(nested_too_deeply_text(name));
   try {
     Args reader(name, std::move(args));
     return fn(state, reader, window);

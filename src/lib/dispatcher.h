@@ -35,6 +35,9 @@ class Dispatcher {
 CommandReply run_command(AppState& state, const CommandFn& fn, const std::string& name, nlohmann::json args,
                          const std::string& window);
 
+// The text a call answers when its arguments nest deeper than 64 levels.
+std::string nested_too_deeply_text(std::string_view command);
+
 // The text a call answers when its body ended by an unexpected fault.
 std::string command_crashed_text(std::string_view command);
 

@@ -206,6 +206,15 @@ struct PetMotion {
   Guarded<> move_lock;
 };
 
+// Under move_lock: the claim when no movement holds one, else nothing (also
+// when move_lock is poisoned).
+std::optional<MotionToken> take_motion_claim(PetMotion& motion);
+// Gives the claim back; a movement cancelled since it took the claim leaves
+// `busy` to whoever cancelled it.
+void release_motion_claim(const MotionToken& token);
+// True while nothing has cancelled the movement that holds `token`.
+bool motion_still_current(const MotionToken& token);
+
 // ---- Start-up and background hooks
 //
 // Steps of start-up that belong to other subsystems. They are filled in one

@@ -10,6 +10,7 @@
 
 #include "lib/events.h"
 #include "platform/fake/test_app.h"
+#include "storage/storage_commands.h"
 
 namespace nilora {
 namespace {
@@ -36,7 +37,9 @@ class DispatcherTest : public ::testing::Test {
 
   CommandTable table() {
     CommandTable t;
-    register_all_commands(t);
+    // Only the storage layer's own commands: the stand-ins below take names
+    // that features register for real.
+    register_storage_commands(t);
     // Names of the real table's extreme lengths, standing in for their commands.
     for (const char* name : {"report", "reminder_undo_complete", "reminders_create_batch", "reminders_delete_batch",
                              "prefs_get", "reminder_snooze"}) {
@@ -104,6 +107,19 @@ TEST_F(DispatcherTest, BadArgumentsStopBeforeTheBody) {
     EXPECT_TRUE(r.error().starts_with("invalid args `minutes` for command `reminder_snooze`: ")) << r.error();
   }
   EXPECT_EQ(runs.load(), 0);
+
+  // Arguments nested deeper than any real record are refused whole.
+  json deep = json::array();
+  for (int i = 0; i < 100000; ++i) deep = json::array({std::move(deep)});
+  Waiter w;
+  d.invoke("reminder_snooze", json{{"minutes", 5}, {"x", std::move(deep)}}, "pet", w.fn());
+  EXPECT_EQ(w.get(), CommandReply(std::unexpected("command reminder_snooze arguments are nested too deeply")));
+  json fine = json::array();
+  for (int i = 0; i < 60; ++i) fine = json::array({std::move(fine)});
+  Waiter ok;
+  d.invoke("reminder_snooze", json{{"minutes", 5}, {"x", std::move(fine)}}, "pet", ok.fn());
+  EXPECT_EQ(ok.get(), CommandReply(json(5)));
+  EXPECT_EQ(runs.load(), 1);
   d.shutdown();
 }
 
