@@ -13,6 +13,7 @@
 #include "clock/clock.h"
 #include "context/user_context.h"
 #include "lib/error.h"
+#include "platform/shell.h"
 
 namespace nilora {
 
@@ -59,6 +60,8 @@ struct Platform {
   Opener& opener;
   // What the user is doing; without one the scheduler sees an unreadable context.
   ContextProbe* context = nullptr;
+  // Global shortcuts, native texts and sound stops (do-nothing when unset).
+  ShellServices shell{};
 };
 
 }  // namespace nilora

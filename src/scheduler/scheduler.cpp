@@ -13,6 +13,7 @@
 #include "scheduler/runtime.h"
 #include "scheduler/scheduler_prefs.h"
 #include "scheduler/windows.h"
+#include "storage/settings/native.h"
 
 namespace nilora {
 
@@ -64,6 +65,7 @@ void start_background(AppState& app) {
     }
   }
   if (!prefs.show_only_when_needed && !show_only_when_needed(app)) (void)app.platform.windows.show(kPetWindow);
+  register_stored_shortcuts(app);
 
   LoopDeps deps{
       .ready = [&app] { return app.scheduler.ready.load(); },

@@ -87,6 +87,10 @@ void FakeOpener::set_failing(bool failing) {
 nlohmann::json FakePlatform::recorded() const {
   nlohmann::json j = windows.to_json();
   j["opened"] = opener.opened();
+  // The shell facilities show up once something has used them.
+  if (auto s = shortcuts.registered(); !s.empty()) j["shortcuts"] = s;
+  if (auto l = shell_hooks.languages(); !l.empty()) j["language"] = l.back();
+  if (auto s = sound_stops.log(); !s.empty()) j["soundStops"] = s;
   return j;
 }
 

@@ -14,6 +14,7 @@
 #include "lib/state.h"
 #include "platform/fake/fake_clock.h"
 #include "platform/fake/fake_context.h"
+#include "platform/fake/fake_shell.h"
 #include "platform/platform.h"
 
 namespace nilora {
@@ -77,7 +78,10 @@ struct FakePlatform {
   FakeWindowHost windows;
   FakeOpener opener;
   FakeContext context;
-  Platform platform{clock, events, windows, opener, &context};
+  FakeShortcutHost shortcuts;
+  FakeShellHooks shell_hooks;
+  FakeSoundStops sound_stops;
+  Platform platform{clock, events, windows, opener, &context, ShellServices{&shortcuts, &shell_hooks, &sound_stops}};
 
   // Windows, sounds and opened addresses, as one JSON object.
   nlohmann::json recorded() const;

@@ -1,0 +1,167 @@
+#include "storage/backup.h"
+
+#include <fcntl.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <cstdio>
+#include <cstring>
+#include <system_error>
+#include <vector>
+
+namespace nilora {
+namespace fs = std::filesystem;
+namespace {
+
+AppError io_error(const std::error_code& ec) { return AppError::io(ec.message()); }
+AppError errno_error() { return AppError::io(std::strerror(errno)); }
+
+bool valid_utf8(std::string_view s) {
+  size_t i = 0;
+  while (i < s.size()) {
+    const auto b = static_cast<unsigned char>(s[i]);
+    size_t len;
+    char32_t c;
+    if (b < 0x80) {
+      ++i;
+      continue;
+    } else if ((b & 0xE0) == 0xC0) {
+      len = 2, c = b & 0x1F;
+    } else if ((b & 0xF0) == 0xE0) {
+      len = 3, c = b & 0x0F;
+    } else if ((b & 0xF8) == 0xF0) {
+      len = 4, c = b & 0x07;
+    } else {
+      return false;
+    }
+    if (i + len > s.size()) return false;
+    for (size_t k = 1; k < len; ++k) {
+      const auto n = static_cast<unsigned char>(s[i + k]);
+      if ((n & 0xC0) != 0x80) return false;
+      c = (c << 6) | (n & 0x3F);
+    }
+    static constexpr char32_t min_for_len[] = {0, 0, 0x80, 0x800, 0x10000};
+    if (c < min_for_len[len] || c > 0x10FFFF || (c >= 0xD800 && c <= 0xDFFF)) return false;
+    i += len;
+  }
+  return true;
+}
+
+bool is_backup_name(const std::string& name) {
+  return valid_utf8(name) && name.size() >= 10 && name.starts_with("quillmate-") && name.ends_with(".sqlite3");
+}
+
+Status flush_to_disk(const fs::path& file) {
+  const int fd = ::open(file.c_str(), O_RDWR | O_CLOEXEC);
+  if (fd < 0) return fail(errno_error());
+  const bool synced = ::fsync(fd) == 0;
+  const int saved_errno = errno;
+  ::close(fd);
+  if (!synced) {
+    errno = saved_errno;
+    return fail(errno_error());
+  }
+  return {};
+}
+
+// Makes a rename in the folder durable. Best effort: the copy itself is on
+// disk already, and a folder that cannot be synced still holds it.
+void sync_folder(const fs::path& folder) {
+  const int fd = ::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  if (fd < 0) return;
+  (void)::fsync(fd);
+  ::close(fd);
+}
+
+Status run_online_backup(sql::Connection& from, sql::Connection& to) {
+  sqlite3_backup* backup = sqlite3_backup_init(to.handle(), "main", from.handle(), "main");
+  if (!backup) return fail(to.error());
+  int rc;
+  do {
+    rc = sqlite3_backup_step(backup, 100);
+  } while (rc == SQLITE_OK);
+  sqlite3_backup_finish(backup);
+  if (rc == SQLITE_DONE) return {};
+  // Busy or locked ends the copy at once: no retry, no sleep.
+  if (rc == SQLITE_BUSY || rc == SQLITE_LOCKED) return fail(AppError::db(sqlite3_errstr(rc)));
+  return fail(to.error());
+}
+
+}  // namespace
+
+fs::path backups_folder(const fs::path& data_dir) { return data_dir / "backups"; }
+
+Status copy_database_to(sql::Connection& conn, const fs::path& pending, const fs::path& final_path) {
+  {
+    auto target = sql::Connection::open(pending);
+    if (!target) return fail(target.error());
+    if (auto r = run_online_backup(conn, *target); !r) return r;
+  }  // the second connection is closed here, before the flush
+  if (auto r = flush_to_disk(pending); !r) return r;
+  std::error_code ec;
+  fs::rename(pending, final_path, ec);
+  if (ec) return fail(io_error(ec));
+  sync_folder(final_path.parent_path());
+  return {};
+}
+
+Status rotate_backups(const fs::path& folder) {
+  std::error_code ec;
+  fs::directory_iterator it(folder, ec);
+  if (ec) return fail(io_error(ec));
+  std::vector<fs::path> names;
+  for (auto end = fs::directory_iterator(); it != end; it.increment(ec)) {
+    if (ec) return fail(io_error(ec));
+    if (is_backup_name(it->path().filename().string())) names.push_back(it->path());
+  }
+  std::stable_sort(names.begin(), names.end(),
+                   [](const fs::path& a, const fs::path& b) { return a.native() < b.native(); });
+  if (names.size() <= kBackupsKept) return {};
+  const size_t excess = names.size() - kBackupsKept;
+  for (size_t i = 0; i < excess; ++i) {
+    // Files only: a folder under a backup name fails here and stops the
+    // rotation, leaving the names after it.
+    if (::unlink(names[i].c_str()) != 0) return fail(errno_error());
+  }
+  return {};
+}
+
+Status backup_database(Db& db, const fs::path& data_dir) {
+  auto backup_lock = db.backup.lock();
+  if (!backup_lock) return fail(backup_lock.error());
+
+  const fs::path folder = backups_folder(data_dir);
+  std::error_code ec;
+  fs::create_directories(folder, ec);
+  if (ec) return fail(io_error(ec));
+
+  {
+    auto conn = db.conn.lock();
+    if (!conn) return fail(conn.error());
+    auto st = (*conn)->prepare("SELECT date('now', 'localtime')");
+    if (!st) return fail(st.error());
+    auto row = st->step();
+    if (!row) return fail(row.error());
+    if (!*row) return fail(AppError::db("the local day query answered no row"));
+    auto day = st->get_text(0);
+    if (!day) return fail(day.error());
+    st = sql::Statement();
+
+    const fs::path final_path = folder / ("quillmate-" + *day + ".sqlite3");
+    if (!fs::exists(fs::symlink_status(final_path, ec))) {
+      const fs::path pending = folder / ("quillmate-" + *day + ".pending");
+      // Whatever a crashed copy left under the pending name is never reused.
+      fs::remove(pending, ec);
+      if (auto r = copy_database_to(**conn, pending, final_path); !r) {
+        fs::remove(pending, ec);
+        return r;
+      }
+    }
+  }
+  return rotate_backups(folder);
+}
+
+void install_backup_hooks(Hooks& hooks) { hooks.backup_database = backup_database; }
+
+}  // namespace nilora

@@ -1,0 +1,37 @@
+#pragma once
+// Daily backups: complete copies of the database in the folder "backups" of
+// the data folder, named "quillmate-YYYY-MM-DD.sqlite3" after the local day.
+// A copy is written under a ".pending" name, forced to disk and only then
+// renamed, so a crash never leaves a half-written file under a backup name.
+// The seven names that sort last are kept.
+
+#include <filesystem>
+#include <string>
+
+#include "lib/error.h"
+#include "lib/state.h"
+#include "storage/sqlite.h"
+
+namespace nilora {
+
+inline constexpr size_t kBackupsKept = 7;
+
+std::filesystem::path backups_folder(const std::filesystem::path& data_dir);
+
+// Makes today's copy unless it exists, then rotates. Takes Db::backup, then
+// Db::conn for the copy only.
+Status backup_database(Db& db, const std::filesystem::path& data_dir);
+
+// Today's backup at start-up and for the scheduler's daily job.
+void install_backup_hooks(Hooks& hooks);
+
+// Copies the connection's main database to `pending` with the online backup
+// interface, flushes it to disk and renames it to `final_path`.
+Status copy_database_to(sql::Connection& conn, const std::filesystem::path& pending,
+                        const std::filesystem::path& final_path);
+
+// Deletes the oldest backup names until seven remain. The first deletion that
+// fails ends the rotation with its file error.
+Status rotate_backups(const std::filesystem::path& folder);
+
+}  // namespace nilora

@@ -1,0 +1,137 @@
+#include "storage/settings/commands.h"
+
+#include <algorithm>
+
+#include "lib/commands.h"
+#include "lib/events.h"
+#include "storage/settings/native.h"
+#include "storage/settings/repair.h"
+#include "storage/settings/store.h"
+#include "storage/settings/validate.h"
+
+namespace nilora {
+namespace {
+
+CommandReply record_reply(const Result<Prefs>& r) {
+  if (!r) return std::unexpected(r.error().message());
+  return nlohmann::json::parse(prefs_to_text_json(*r).dump());
+}
+
+// Releases the combinations that the old bindings held and the saved ones no
+// longer use. Failures to release are of no interest to the caller.
+void release_unused(ShortcutHost& host, const Prefs& old, const Prefs& saved) {
+  auto old_bindings = validate_shortcuts(old);
+  auto new_bindings = validate_shortcuts(saved);
+  if (!old_bindings || !new_bindings) return;
+  for (const auto& o : *old_bindings) {
+    const bool kept = std::any_of(new_bindings->begin(), new_bindings->end(),
+                                  [&](const ShortcutBinding& n) { return n.combination == o.combination; });
+    if (!kept) (void)host.unregister_combination(o.combination);
+  }
+}
+
+// The setting as stored now: another writer may have changed it since the
+// save, and a pet window must not be shown against it.
+bool stored_show_only_when_needed(AppState& app) {
+  auto conn = app.db.conn.lock();
+  if (!conn) return false;
+  auto prefs = load_settings(**conn);
+  return prefs && prefs->show_only_when_needed;
+}
+
+void follow_sounds(SoundStops& sounds, const Prefs& old, const Prefs& saved) {
+  if (saved.voice_volume != old.voice_volume) {
+    sounds.stop_all_sounds();
+  } else if (!saved.voice_enabled) {
+    if (saved.action_sounds)
+      sounds.stop_voice_clip();
+    else
+      sounds.stop_all_sounds();
+  }
+}
+
+}  // namespace
+
+Guarded<>& prefs_lock() {
+  static Guarded<> lock;
+  return lock;
+}
+
+Result<Prefs> prefs_get(AppState& app) {
+  auto conn = app.db.conn.lock();
+  if (!conn) return fail(conn.error());
+  return load_settings(**conn);
+}
+
+Result<Prefs> prefs_set(AppState& app, const nlohmann::json& patch) {
+  auto held = prefs_lock().lock();
+  if (!held) return fail(held.error());
+
+  Prefs old;
+  {
+    auto conn = app.db.conn.lock();
+    if (!conn) return fail(conn.error());
+    auto loaded = load_settings(**conn);
+    if (!loaded) return fail(loaded.error());
+    old = std::move(*loaded);
+  }
+
+  auto next = apply_patch(old, patch);
+  if (!next) return fail(next.error());
+
+  // Texts are compared, not combinations: a respelt shortcut re-registers
+  // nothing new but still goes through the same path.
+  const bool shortcuts_changed =
+      next->shortcut != old.shortcut || !same_shortcut_map(next->navigation_shortcuts, old.navigation_shortcuts);
+  ShortcutHost& host = app.platform.shell.shortcut_host();
+  std::vector<KeyCombination> newly;
+  if (shortcuts_changed) {
+    auto r = reregister_shortcuts(app, old, *next);
+    if (!r) return fail(r.error());
+    newly = std::move(*r);
+  }
+
+  auto saved = store_prefs(app.db, app.platform.clock, patch);
+  if (!saved) {
+    for (const auto& c : newly) (void)host.unregister_combination(c);
+    return fail(saved.error());
+  }
+
+  // Nothing after the write answers an error.
+  if (shortcuts_changed) release_unused(host, old, *saved);
+  if (saved->language != old.language) app.platform.shell.shell_hooks().apply_language(saved->language);
+  if (patch.contains("showOnlyWhenNeeded")) {
+    if (saved->show_only_when_needed) {
+      (void)app.platform.windows.hide("pet");
+      app.platform.shell.sound_stops().stop_voice_clip();
+    } else if (!stored_show_only_when_needed(app)) {
+      (void)app.platform.windows.show("pet");
+    }
+  }
+  follow_sounds(app.platform.shell.sound_stops(), old, *saved);
+  emit_changed(app, "prefs");
+  return saved;
+}
+
+void register_settings_commands(CommandTable& table) {
+  table.add("prefs_get", [](AppState& app, Args& args, const std::string&) -> CommandReply {
+    if (!args.ok()) return refuse(args);
+    return record_reply(prefs_get(app));
+  });
+  table.add("prefs_set", [](AppState& app, Args& args, const std::string&) -> CommandReply {
+    auto patch = args.json("patch");
+    if (patch && !patch->is_object()) args.fail("patch", "expected a map");
+    if (!args.ok()) return refuse(args);
+    return record_reply(prefs_set(app, *patch));
+  });
+}
+
+void install_settings_hooks(Hooks& hooks) {
+  hooks.load_settings = [](sql::Connection& conn) -> Status {
+    auto prefs = load_settings(conn);
+    if (!prefs) return fail(prefs.error());
+    return {};
+  };
+}
+
+}  // namespace nilora

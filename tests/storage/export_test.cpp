@@ -1,0 +1,121 @@
+#include "storage/export.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <fstream>
+#include <sstream>
+
+#include <sys/resource.h>
+#include <unistd.h>
+
+#include <csignal>
+
+#include "../settings/test_app.h"
+
+namespace nilora {
+namespace {
+
+namespace fs = std::filesystem;
+using testing::TestApp;
+
+std::string read_file(const fs::path& p) {
+  std::ifstream in(p, std::ios::binary);
+  std::stringstream s;
+  s << in.rdbuf();
+  return s.str();
+}
+
+// A small database: every table empty but a few rows that show the value
+// conversions, the escaping and the soft-delete rule.
+void load_fixture(TestApp& t) {
+  for (auto table : kUserTables) t.exec("DELETE FROM " + std::string(table));
+  t.exec(R"sql(
+    INSERT INTO tags (id, name, created_at, updated_at) VALUES
+      ('t1', 'line one' || char(10) || 'say "hi" \ to é/ü 😀' || char(9) || char(1) || char(31),
+       '2026-03-01T08:00:00.000Z', '2026-03-01T08:00:00.000Z'),
+      ('t2', CAST(X'66FF6FE282' AS TEXT), '2026-03-01T08:00:00.000Z', '2026-03-01T08:00:00.000Z');
+    INSERT INTO tags (id, name, created_at, updated_at, deleted_at) VALUES
+      ('t3', 'gone', 'x', 'x', '2026-03-02T08:00:00.000Z');
+    INSERT INTO counters (id, name, day_local, count, created_at, updated_at) VALUES
+      ('c1', 'opens', '2026-03-07', -5, 'a', 'b'),
+      ('c2', 'half', '2026-03-07', 1.5, 'a', 'b'),
+      ('c3', 'huge', '2026-03-07', 9e999, 'a', 'b'),
+      ('c4', X'00FF', '2026-03-07', 0.1, 'a', 'b');
+    INSERT INTO preferences (id, key, value, created_at, updated_at) VALUES
+      ('p1', 'navigationShortcuts', '{"today":"Ctrl+Alt+D"}', 'a', 'b');
+    INSERT INTO leave_days (id, day_local, created_at, updated_at, deleted_at) VALUES
+      ('l1', '2026-03-09', 'a', 'b', 'c');
+  )sql");
+}
+
+TEST(DataExport, WritesTheExactDocument) {
+  TestApp t;
+  load_fixture(t);
+  t.clock.set(testing::kTestNowMs + 1234);
+  auto path = data_export(t.app());
+  ASSERT_TRUE(path.has_value()) << path.error().message();
+  EXPECT_EQ(*path, t.app().paths.documents_dir / "Quillmate export 2026-03-07.json");
+  const fs::path golden_path = fs::path(NILORA_SOURCE_DIR) / "tests/storage/golden/export_small.json";
+  // NILORA_UPDATE_GOLDEN=1 rewrites the expected file after a deliberate change.
+  if (std::getenv("NILORA_UPDATE_GOLDEN")) fs::copy_file(*path, golden_path, fs::copy_options::overwrite_existing);
+  const std::string golden = read_file(golden_path);
+  EXPECT_EQ(read_file(*path), golden);
+  // Nothing but the export itself is left in the folder.
+  EXPECT_EQ(std::distance(fs::directory_iterator(t.app().paths.documents_dir), fs::directory_iterator()), 1);
+  EXPECT_EQ(t.events.take(), std::vector<std::string>{});
+}
+
+TEST(DataExport, SecondExportReplacesTheFirst) {
+  TestApp t;
+  ASSERT_TRUE(data_export(t.app()).has_value());
+  t.exec("INSERT INTO tags (id, name, created_at, updated_at) VALUES ('t9', 'new', 'a', 'b')");
+  auto path = data_export(t.app());
+  ASSERT_TRUE(path.has_value());
+  EXPECT_NE(read_file(*path).find("\"new\""), std::string::npos);
+}
+
+TEST(DataExport, AFailedWriteKeepsTheEarlierExport) {
+  TestApp t;
+  auto first = data_export(t.app());
+  ASSERT_TRUE(first.has_value());
+  const std::string before = read_file(*first);
+  t.exec("DELETE FROM work_schedule");
+  // A file-size limit stands in for a full disk: the write fails part way.
+  std::signal(SIGXFSZ, SIG_IGN);
+  rlimit old_limit{};
+  ::getrlimit(RLIMIT_FSIZE, &old_limit);
+  rlimit small = old_limit;
+  small.rlim_cur = 200;
+  ::setrlimit(RLIMIT_FSIZE, &small);
+  auto again = data_export(t.app());
+  ::setrlimit(RLIMIT_FSIZE, &old_limit);
+  std::signal(SIGXFSZ, SIG_DFL);
+  ASSERT_FALSE(again.has_value());
+  EXPECT_TRUE(again.error().message().starts_with("file error: ")) << again.error().message();
+  EXPECT_EQ(read_file(*first), before);
+  EXPECT_EQ(std::distance(fs::directory_iterator(t.app().paths.documents_dir), fs::directory_iterator()), 1);
+}
+
+TEST(DataExport, Refusals) {
+  TestApp t;
+  t.app().paths.documents_dir.clear();
+  EXPECT_EQ(data_export(t.app()).error().message(), "Documents folder not found");
+  t.app().db.conn.poison();
+  EXPECT_EQ(data_export(t.app()).error().message(), "database is busy after an earlier crash");
+}
+
+TEST(DataExport, LossyTextKeepsValidSequences) {
+  const std::pair<std::string, std::string> cases[] = {
+      {"plain", "plain"},
+      {"\xC3\xA9", "\xC3\xA9"},
+      {"a\xFF" "b", "a\xEF\xBF\xBD" "b"},
+      {"\xE2\x82", "\xEF\xBF\xBD"},                   // one truncated sequence: one replacement
+      {"\xED\xA0\x80", "\xEF\xBF\xBD\xEF\xBF\xBD\xEF\xBF\xBD"},  // surrogate: each byte
+      {"\xF0\x9F\x98\x80", "\xF0\x9F\x98\x80"},
+  };
+  for (const auto& [in, out] : cases) EXPECT_EQ(utf8_lossy(in), out);
+}
+
+}  // namespace
+}  // namespace nilora
