@@ -55,7 +55,6 @@ Shell::Shell(AppPaths paths) : paths_(std::move(paths)), context_(make_linux_con
   s->setAttribute(QWebEngineSettings::PdfViewerEnabled, false);
   s->setAttribute(QWebEngineSettings::JavascriptCanOpenWindows, false);
   s->setAttribute(QWebEngineSettings::DnsPrefetchEnabled, false);
-  s->setAttribute(QWebEngineSettings::ShowScrollBars, false);
 
   scheme_ = new AppSchemeHandler(this);
   profile_->installUrlSchemeHandler(kAppScheme, scheme_);
