@@ -77,9 +77,9 @@ void BM_EarliestDueQuery(benchmark::State& st) {
   for (auto _ : st) {
     auto q = (*db)->prepare(
         "SELECT MIN(t) FROM (\n"
-        "           SELECT next_due_local AS t FROM reminders WHERE deleted_at IS NULL AND status = 'active'\n"
+        "           SELECT MIN(next_due_local) AS t FROM reminders WHERE deleted_at IS NULL AND status = 'active'\n"
         "           UNION ALL\n"
-        "           SELECT snoozed_until_local FROM reminders WHERE deleted_at IS NULL AND status = 'active')");
+        "           SELECT MIN(snoozed_until_local) FROM reminders WHERE deleted_at IS NULL AND status = 'active')");
     benchmark::DoNotOptimize(q->step());
   }
 }

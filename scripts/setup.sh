@@ -10,7 +10,7 @@ packages=(
   libgtest-dev libgmock-dev libbenchmark-dev
   qt6-base-dev qt6-webengine-dev qt6-webchannel-dev qt6-multimedia-dev libqt6webenginecore6-bin
   libx11-dev libxss-dev
-  xvfb xauth chromium librsvg2-bin
+  xvfb xauth x11-utils chromium librsvg2-bin
 )
 # The machine's own Node.js (20 or later) may come from outside Debian; use
 # Debian's only when there is none.

@@ -12,3 +12,5 @@ echo "== front-end tests"
 (cd web && npm run test:e2e)
 (cd web && npm run test:e2e:workspace)
 (cd web && npx vitest run)
+
+scripts/test-app.sh

@@ -23,11 +23,14 @@ void PassFrame::queue_prompt(PetMessage message) {
 
 namespace {
 
+// The earliest next-due or snoozed-until time of the active reminders. Each
+// side takes its own MIN first so that the next-due side is one index probe
+// instead of a walk over every active reminder; the answer is the same.
 constexpr std::string_view kEarliestDueSql =
     "SELECT MIN(t) FROM (\n"
-    "           SELECT next_due_local AS t FROM reminders WHERE deleted_at IS NULL AND status = 'active'\n"
+    "           SELECT MIN(next_due_local) AS t FROM reminders WHERE deleted_at IS NULL AND status = 'active'\n"
     "           UNION ALL\n"
-    "           SELECT snoozed_until_local FROM reminders WHERE deleted_at IS NULL AND status = 'active')";
+    "           SELECT MIN(snoozed_until_local) FROM reminders WHERE deleted_at IS NULL AND status = 'active')";
 
 constexpr std::string_view kDayCountSql =
     "UPDATE pet_progress SET days_together = days_together + 1, last_seen_local = ?1, updated_at = ?2\n"

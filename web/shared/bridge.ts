@@ -1,6 +1,12 @@
 // The page side of the desktop shell's command bridge. Inside the desktop
-// application the shell injects a channel; in a plain browser there is none and
-// the command client falls back to the browser preview backend.
+// application the shell injects, before any page script runs, a web channel
+// to the window's native bridge object and sets window.__NILORA_BRIDGE__ to a
+// Promise of the Bridge below (only on the app's own origin, nilo://app). In a
+// plain browser there is none and the command client falls back to the
+// browser preview backend.
+//
+// Commands answer in any order; events arrive in the order the native side
+// sent them, and an event sent by a command arrives before its answer.
 //
 // This module is the only place that knows how the shell talks to pages.
 

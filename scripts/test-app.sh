@@ -1,0 +1,27 @@
+#!/usr/bin/env bash
+# Runs the desktop program's tests (tests/app) on a virtual display of its own.
+# Expects a finished build (scripts/build.sh).
+set -euo pipefail
+cd "$(dirname "$0")/.."
+
+if [ ! -x build/src/app/nilora ]; then
+  echo "test-app: build/src/app/nilora is missing; build with scripts/build.sh first" >&2
+  exit 1
+fi
+command -v Xvfb >/dev/null || { echo "test-app: Xvfb is not installed (scripts/setup.sh installs it)" >&2; exit 1; }
+
+# Xvfb picks a free display number itself and writes it to fd 3.
+workdir=$(mktemp -d)
+Xvfb -displayfd 3 -screen 0 1280x800x24 -nolisten tcp 3>"$workdir/display" 2>"$workdir/xvfb.log" &
+xvfb=$!
+trap 'kill "$xvfb" 2>/dev/null || true; wait "$xvfb" 2>/dev/null || true; rm -rf "$workdir"' EXIT
+for _ in $(seq 100); do
+  [ -s "$workdir/display" ] && break
+  kill -0 "$xvfb" 2>/dev/null || { cat "$workdir/xvfb.log" >&2; echo "test-app: Xvfb did not start" >&2; exit 1; }
+  sleep 0.1
+done
+[ -s "$workdir/display" ] || { echo "test-app: Xvfb did not report its display" >&2; exit 1; }
+export DISPLAY=":$(tr -d '\n' < "$workdir/display")"
+
+echo "== desktop program tests (DISPLAY=$DISPLAY)"
+node --test --test-reporter=spec tests/app/app.test.mjs

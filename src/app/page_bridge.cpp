@@ -1,0 +1,53 @@
+#include "page_bridge.h"
+
+#include "framework_permissions.h"
+
+namespace nilora::shell {
+
+namespace {
+QString refusal(const char* operation, const QString& label) {
+  return QStringLiteral("%1 not allowed for window %2").arg(QLatin1String(operation), label);
+}
+}  // namespace
+
+PageBridge::PageBridge(QString label, Dispatch dispatch, Drag drag, QObject* parent)
+    : QObject(parent), label_(std::move(label)), dispatch_(std::move(dispatch)), drag_(std::move(drag)) {}
+
+void PageBridge::deliver(const QString& name, const QString& payload_json) {
+  if (listening_.contains(name)) Q_EMIT event(name, payload_json);
+}
+
+void PageBridge::answer(int id, bool ok, const QString& text) { Q_EMIT replied(id, ok, text); }
+
+void PageBridge::invoke(int id, const QString& command, const QString& args_json) {
+  // Program commands carry no permission check: every page may send any.
+  QPointer<PageBridge> self(this);
+  dispatch_(command.toStdString(), args_json.toStdString(), label_.toStdString(),
+            [self, id](bool ok, std::string text) {
+              // Called on the GUI thread by the dispatcher's queue.
+              if (self) self->answer(id, ok, QString::fromStdString(text));
+            });
+}
+
+QString PageBridge::listen(const QString& name) {
+  if (!framework_allowed("event.listen", label_.toStdString())) return refusal("event.listen", label_);
+  listening_.insert(name);
+  return {};
+}
+
+QString PageBridge::unlisten(const QString& name) {
+  if (!framework_allowed("event.unlisten", label_.toStdString())) return refusal("event.unlisten", label_);
+  listening_.remove(name);
+  return {};
+}
+
+QString PageBridge::startDragging() {
+  if (!framework_allowed("window.start_dragging", label_.toStdString()))
+    return refusal("window.start_dragging", label_);
+  // A window manager that cannot move windows leaves it where it is; the page
+  // has nothing to do about that, so it is not reported as a failure.
+  if (drag_) drag_();
+  return {};
+}
+
+}  // namespace nilora::shell

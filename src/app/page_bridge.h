@@ -1,0 +1,54 @@
+#pragma once
+// One per window: the object a page reaches through the web channel. Commands
+// go to the core's dispatcher (which runs them on its worker pool); replies and
+// events come back on the GUI thread, in the order they were queued.
+
+#include <QObject>
+#include <QPointer>
+#include <QSet>
+#include <QString>
+
+#include <functional>
+#include <string>
+
+namespace nilora {
+class App;
+}
+
+namespace nilora::shell {
+
+class PageBridge final : public QObject {
+  Q_OBJECT
+ public:
+  // `dispatch` hands a command to the core; it answers false when the core is
+  // not running (the call is then answered with `dispatch`'s refusal).
+  using Dispatch = std::function<void(std::string name, std::string args_json, std::string window,
+                                      std::function<void(bool ok, std::string text)> reply)>;
+  using Drag = std::function<bool()>;
+
+  PageBridge(QString label, Dispatch dispatch, Drag drag, QObject* parent);
+
+  const QString& label() const { return label_; }
+
+  // GUI thread only. Sends the event when the page listens to it.
+  void deliver(const QString& event, const QString& payload_json);
+  // GUI thread only. Answers call `id` (also used by the dispatch's reply).
+  void answer(int id, bool ok, const QString& text);
+
+  Q_INVOKABLE void invoke(int id, const QString& command, const QString& args_json);
+  Q_INVOKABLE QString listen(const QString& event);
+  Q_INVOKABLE QString unlisten(const QString& event);
+  Q_INVOKABLE QString startDragging();
+
+ Q_SIGNALS:
+  void replied(int id, bool ok, const QString& text);
+  void event(const QString& name, const QString& payload_json);
+
+ private:
+  QString label_;
+  Dispatch dispatch_;
+  Drag drag_;
+  QSet<QString> listening_;
+};
+
+}  // namespace nilora::shell

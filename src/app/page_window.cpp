@@ -1,0 +1,92 @@
+#include "page_window.h"
+
+#include <QWebChannel>
+#include <QWebEngineProfile>
+#include <QWindow>
+
+#include <cstdio>
+
+#include "app_scheme.h"
+#include "platform/linux/x11_window.h"
+
+namespace nilora::shell {
+
+bool GuardedPage::acceptNavigationRequest(const QUrl& url, NavigationType, bool) {
+  // Only our own origin; the user's browser is reached through the program's
+  // opener command, never by a page navigating.
+  return is_app_origin(url);
+}
+
+QWebEnginePage* GuardedPage::createWindow(WebWindowType) { return nullptr; }
+
+void GuardedPage::javaScriptConsoleMessage(JavaScriptConsoleMessageLevel level, const QString& message, int line,
+                                           const QString& source) {
+  if (level != ErrorMessageLevel) return;
+  std::fprintf(stderr, "page %s:%d: %s\n", qUtf8Printable(source), line, qUtf8Printable(message));
+}
+
+PageWindow::PageWindow(QWebEngineProfile* profile, const WindowOptions& o, PageBridge::Dispatch dispatch)
+    : QWebEngineView(static_cast<QWidget*>(nullptr)), label_(o.label) {
+  page_ = new GuardedPage(profile, this);
+  channel_ = new QWebChannel(this);
+  bridge_ = new PageBridge(o.label, std::move(dispatch), [this] {
+    QWindow* w = windowHandle();
+    return w && w->startSystemMove();
+  }, this);
+  channel_->registerObject(QStringLiteral("nilora"), bridge_);
+  page_->setWebChannel(channel_);
+  setPage(page_);
+
+  Qt::WindowFlags flags = Qt::Window;
+  if (o.skip_taskbar) flags = Qt::Tool;
+  if (o.frameless) flags |= Qt::FramelessWindowHint | Qt::NoDropShadowWindowHint;
+  if (o.always_on_top) flags |= Qt::WindowStaysOnTopHint;
+  if (!o.resizable) {
+    flags |= Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowCloseButtonHint;
+    flags &= ~(Qt::WindowMaximizeButtonHint | Qt::WindowMinimizeButtonHint);
+  }
+  setWindowFlags(flags);
+  setAttribute(Qt::WA_ShowWithoutActivating);
+  if (o.transparent) {
+    setAttribute(Qt::WA_TranslucentBackground);
+    page_->setBackgroundColor(Qt::transparent);
+  }
+  setWindowTitle(o.title);
+  if (o.resizable)
+    resize(o.width, o.height);
+  else
+    setFixedSize(o.width, o.height);
+  setContextMenuPolicy(Qt::NoContextMenu);
+  skip_taskbar_ = o.skip_taskbar;
+  setUrl(app_url(o.page));
+}
+
+PageWindow::~PageWindow() {
+  // The page must go before the view and the profile it uses.
+  setPage(nullptr);
+  delete page_;
+}
+
+bool PageWindow::event(QEvent* event) {
+  // Qt makes the native window anew when the view's GL surface needs it; each
+  // new one gets the hint before it is mapped.
+  if (event->type() == QEvent::WinIdChange && skip_taskbar_) x11_skip_taskbar(windowHandle());
+  return QWebEngineView::event(event);
+}
+
+void PageWindow::showEvent(QShowEvent* event) {
+  QWebEngineView::showEvent(event);
+  if (on_visibility_) on_visibility_(true);
+}
+
+void PageWindow::hideEvent(QHideEvent* event) {
+  QWebEngineView::hideEvent(event);
+  if (on_visibility_) on_visibility_(false);
+}
+
+void PageWindow::show_passive() {
+  if (isVisible()) return;
+  show();
+}
+
+}  // namespace nilora::shell

@@ -1,0 +1,84 @@
+#include "run.h"
+
+#include <QApplication>
+#include <QIcon>
+#include <QPixmap>
+#include <QStandardPaths>
+#include <QTimer>
+
+#include <cstdio>
+#include <filesystem>
+
+#include "app_scheme.h"
+#include "embedded_files.h"
+#include "quit_signals.h"
+#include "shell.h"
+#include "single_instance.h"
+
+namespace nilora::shell {
+
+namespace {
+
+constexpr char kIdentifier[] = "com.tarnwell.app";
+
+std::filesystem::path folder(QStandardPaths::StandardLocation where) {
+  const QString path = QStandardPaths::writableLocation(where);
+  return path.isEmpty() ? std::filesystem::path() : std::filesystem::path(path.toStdString());
+}
+
+void set_window_icon(QApplication& app) {
+  const auto face = embedded_file("/nilo-face.png");
+  if (!face) return;
+  QPixmap pixmap;
+  if (pixmap.loadFromData(reinterpret_cast<const uchar*>(face->data()), static_cast<uint>(face->size())))
+    app.setWindowIcon(QIcon(pixmap));
+}
+
+}  // namespace
+
+int run(int argc, char** argv) {
+  register_app_scheme();
+  QCoreApplication::setAttribute(Qt::AA_ShareOpenGLContexts);
+  QApplication qapp(argc, argv);
+  // The identifier names the application for the system (and so the web
+  // engine's own storage lands inside our data folder).
+  QCoreApplication::setApplicationName(QString::fromLatin1(kIdentifier));
+  QCoreApplication::setApplicationVersion(QStringLiteral("0.1.0"));
+  QGuiApplication::setDesktopFileName(QString::fromLatin1(kIdentifier));
+  // Closing the pet window does not end the program; quitting does.
+  qapp.setQuitOnLastWindowClosed(false);
+
+  // A second launch hands over and ends here, before any data is touched.
+  SingleInstance single;
+  if (!single.claim()) return 0;
+
+  AppPaths paths;
+  const auto data_home = folder(QStandardPaths::GenericDataLocation);
+  if (data_home.empty()) {
+    std::fprintf(stderr, "Failed to setup app: no application-data folder\n");
+    return 1;
+  }
+  paths.data_dir = data_home / kIdentifier;
+  paths.documents_dir = folder(QStandardPaths::DocumentsLocation);
+
+  set_window_icon(qapp);
+  Shell shell(paths);
+  single.on_second_instance([&shell] { shell.on_second_instance(); });
+  quit_on_signals(&shell);
+  QObject::connect(&qapp, &QCoreApplication::aboutToQuit, &shell, [&shell] { shell.on_exit_request(); });
+
+  // As the event loop starts: the pet window exists (hidden), then setup runs.
+  shell.create_pet_window();
+  QTimer::singleShot(0, &shell, [&shell] {
+    if (auto failure = shell.setup()) {
+      std::fprintf(stderr, "Failed to setup app: %s\n", failure->c_str());
+      QCoreApplication::exit(1);
+    }
+  });
+
+  const int status = qapp.exec();
+  shell.shutdown();
+  return status;
+}
+
+}  // namespace nilora::shell

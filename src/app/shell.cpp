@@ -1,0 +1,295 @@
+#include "shell.h"
+
+#include <QApplication>
+#include <QFile>
+#include <QGuiApplication>
+#include <QScreen>
+#include <QWebEngineProfile>
+#include <QWebEngineScript>
+#include <QWebEngineScriptCollection>
+#include <QWebEngineSettings>
+
+#include <cstdio>
+
+#include "app_scheme.h"
+#include "core_hooks.h"
+
+namespace nilora::shell {
+
+namespace {
+
+constexpr int kPetWidth = 280;
+constexpr int kPetHeight = 340;
+constexpr int kPetMargin = 16;
+
+std::string dump(const nlohmann::json& value) {
+  return value.dump(-1, ' ', false, nlohmann::json::error_handler_t::replace);
+}
+
+QString bridge_script_source() {
+  QFile channel(QStringLiteral(":/qtwebchannel/qwebchannel.js"));
+  QFile boot(QStringLiteral(":/nilora/bridge_bootstrap.js"));
+  if (!channel.open(QIODevice::ReadOnly) || !boot.open(QIODevice::ReadOnly)) return {};
+  return QStringLiteral("(function () {\n") + QString::fromUtf8(channel.readAll()) + QStringLiteral("\n") +
+         QString::fromUtf8(boot.readAll()) + QStringLiteral("\n})();\n");
+}
+
+}  // namespace
+
+Shell::Shell(AppPaths paths) : paths_(std::move(paths)), context_(make_linux_context_probe()) {
+  platform_.reset(new Platform{clock_, *this, *this, opener_});
+  platform_->context = context_.get();
+  platform_->shell.hooks = this;
+
+  profile_ = new QWebEngineProfile(QStringLiteral("nilora"), this);
+  // Local storage (shared by every window) lives in our own data folder.
+  profile_->setPersistentStoragePath(QString::fromStdString((paths_.data_dir / "webview").string()));
+  profile_->setCachePath(QString::fromStdString((paths_.data_dir / "webview" / "cache").string()));
+  profile_->setHttpCacheType(QWebEngineProfile::MemoryHttpCache);
+  profile_->setPersistentCookiesPolicy(QWebEngineProfile::NoPersistentCookies);
+  profile_->setSpellCheckEnabled(false);
+  auto* s = profile_->settings();
+  s->setAttribute(QWebEngineSettings::LocalContentCanAccessRemoteUrls, false);
+  s->setAttribute(QWebEngineSettings::LocalContentCanAccessFileUrls, false);
+  s->setAttribute(QWebEngineSettings::PluginsEnabled, false);
+  s->setAttribute(QWebEngineSettings::PdfViewerEnabled, false);
+  s->setAttribute(QWebEngineSettings::JavascriptCanOpenWindows, false);
+  s->setAttribute(QWebEngineSettings::DnsPrefetchEnabled, false);
+
+  scheme_ = new AppSchemeHandler(this);
+  profile_->installUrlSchemeHandler(kAppScheme, scheme_);
+
+  QWebEngineScript script;
+  script.setName(QStringLiteral("nilora-bridge"));
+  script.setSourceCode(bridge_script_source());
+  script.setInjectionPoint(QWebEngineScript::DocumentCreation);
+  script.setWorldId(QWebEngineScript::MainWorld);
+  script.setRunsOnSubFrames(false);
+  profile_->scripts()->insert(script);
+}
+
+Shell::~Shell() {
+  for (auto& [label, w] : windows_) delete w;
+  windows_.clear();
+}
+
+void Shell::create_pet_window() {
+  WindowOptions o;
+  o.label = QStringLiteral("pet");
+  o.page = QStringLiteral("pet.html");
+  o.title = QStringLiteral("Nilo");
+  o.width = kPetWidth;
+  o.height = kPetHeight;
+  o.transparent = true;
+  o.frameless = true;
+  o.always_on_top = true;
+  o.skip_taskbar = true;
+  o.resizable = false;
+  auto* w = new PageWindow(profile_, o, [this](std::string name, std::string args, std::string window,
+                                               std::function<void(bool, std::string)> reply) {
+    dispatch(std::move(name), std::move(args), std::move(window), std::move(reply));
+  });
+  windows_.emplace("pet", w);
+  {
+    std::lock_guard lock(visible_mutex_);
+    visible_["pet"] = false;
+  }
+  w->on_visibility([this](bool visible) {
+    std::lock_guard lock(visible_mutex_);
+    visible_["pet"] = visible;
+  });
+}
+
+PageWindow* Shell::window(std::string_view label) const {
+  const auto it = windows_.find(label);
+  return it == windows_.end() ? nullptr : it->second;
+}
+
+std::optional<std::string> Shell::setup() {
+  // The core runs every step up to the shared states; the tray and the pet's
+  // place come before the background work, which may show the pet at once.
+  SetupOptions options;
+  options.start_background = false;
+  auto app = App::setup(*platform_, paths_, options);
+  if (!app) return app.error().message();
+  app_ = std::move(*app);
+  AppState& state = app_->state();
+
+  // build_tray: the tray arrives with the desktop shell's menu; nothing to build yet.
+
+  // restore_pet_position: the saved place when it is still on a screen, else
+  // the default place.
+  const auto saved = load_pet_position(state);
+  if (auto placed = place_pet(saved)) {
+    if (auto held = state.placement.saved_anchor.lock()) **held = *placed;
+    if (auto held = state.placement.current_anchor.lock()) **held = *placed;
+  }
+  placed_at_ = pet_anchor();
+
+  if (state.hooks.start_background) state.hooks.start_background(state);
+
+  auto waiting = std::move(waiting_);
+  waiting_.clear();
+  for (auto& call : waiting) call();
+  return std::nullopt;
+}
+
+std::optional<Anchor> Shell::place_pet(std::optional<Anchor> anchor) {
+  PageWindow* pet = window("pet");
+  if (!pet) return std::nullopt;
+  if (anchor) {
+    // The anchor is in physical pixels: x of the left edge and the bottom y,
+    // which sits on the floor of that screen's work area.
+    for (QScreen* screen : QGuiApplication::screens()) {
+      const qreal ratio = screen->devicePixelRatio();
+      const QPoint logical(qRound(anchor->x / ratio), qRound(anchor->y / ratio) - 1);
+      if (!screen->geometry().contains(logical)) continue;
+      const QRect area = screen->availableGeometry();
+      const int bottom = std::min(logical.y() + 1, area.bottom() + 1);
+      pet->move(logical.x(), bottom - pet->height());
+      if (!screen->geometry().intersects(pet->geometry())) break;
+      return anchor;
+    }
+  }
+  QScreen* screen = QGuiApplication::primaryScreen();
+  if (!screen) return std::nullopt;
+  const QRect area = screen->availableGeometry();
+  pet->move(area.right() + 1 - kPetMargin - pet->width(), area.bottom() + 1 - kPetMargin - pet->height());
+  return std::nullopt;
+}
+
+std::optional<Anchor> Shell::pet_anchor() const {
+  PageWindow* pet = window("pet");
+  if (!pet) return std::nullopt;
+  QScreen* screen = pet->screen();
+  const qreal ratio = screen ? screen->devicePixelRatio() : 1.0;
+  const QRect g = pet->geometry();
+  return Anchor{static_cast<int32_t>(qRound(g.x() * ratio)), static_cast<int32_t>(qRound((g.y() + g.height()) * ratio))};
+}
+
+void Shell::on_second_instance() {
+  if (!app_) return;
+  if (show_only_when_needed(app_->state())) return;
+  (void)show("pet");
+}
+
+void Shell::on_exit_request() {
+  if (!app_) return;
+  AppState& state = app_->state();
+  // A pet the user has dragged since start-up stands where it was left.
+  if (const auto anchor = pet_anchor(); anchor && anchor != placed_at_)
+    if (auto held = state.placement.current_anchor.lock()) **held = *anchor;
+  store_pet_position_if_moved(state);
+}
+
+void Shell::shutdown() {
+  if (app_) app_->shutdown();
+}
+
+void Shell::dispatch(std::string name, std::string args_json, std::string window,
+                     std::function<void(bool, std::string)> reply) {
+  if (!app_) {
+    waiting_.push_back([this, name = std::move(name), args = std::move(args_json), window = std::move(window),
+                        reply = std::move(reply)]() mutable {
+      dispatch(std::move(name), std::move(args), std::move(window), std::move(reply));
+    });
+    return;
+  }
+  auto args = nlohmann::json::parse(args_json, nullptr, false);
+  if (args.is_discarded()) {
+    reply(false, "invalid arguments");
+    return;
+  }
+  // The shell outlives every reply: it stops the core before it goes.
+  app_->invoke(std::move(name), std::move(args), std::move(window), [this, reply = std::move(reply)](CommandReply r) {
+    const bool ok = r.has_value();
+    std::string text = ok ? dump(*r) : std::move(r.error());
+    QMetaObject::invokeMethod(
+        this, [reply, ok, text = std::move(text)] { reply(ok, text); }, Qt::QueuedConnection);
+  });
+}
+
+void Shell::emit(std::string_view event, std::string_view target, const nlohmann::json& payload) {
+  QMetaObject::invokeMethod(
+      this,
+      [this, e = QString::fromUtf8(event.data(), event.size()), t = QString::fromUtf8(target.data(), target.size()),
+       p = QString::fromStdString(dump(payload))] { deliver(e, t, p); },
+      Qt::QueuedConnection);
+}
+
+void Shell::deliver(const QString& event, const QString& target, const QString& payload) {
+  for (auto& [label, w] : windows_)
+    if (target == QLatin1String("*") || target == w->label()) w->bridge()->deliver(event, payload);
+}
+
+void Shell::set_visible(std::string_view label, bool visible) {
+  {
+    std::lock_guard lock(visible_mutex_);
+    const auto it = visible_.find(label);
+    if (it == visible_.end()) return;  // no such window: nothing to report
+    it->second = visible;
+  }
+  QMetaObject::invokeMethod(
+      this,
+      [this, l = std::string(label), visible] {
+        PageWindow* w = window(l);
+        if (!w) return;
+        if (visible)
+          w->show_passive();
+        else
+          w->hide();
+      },
+      Qt::QueuedConnection);
+}
+
+Status Shell::show(std::string_view label) {
+  set_visible(label, true);
+  return {};
+}
+
+Status Shell::hide(std::string_view label) {
+  set_visible(label, false);
+  return {};
+}
+
+bool Shell::is_visible(std::string_view label) {
+  std::lock_guard lock(visible_mutex_);
+  const auto it = visible_.find(label);
+  return it != visible_.end() && it->second;
+}
+
+void Shell::apply_language(std::string_view) {
+  // The pet window's title is the same in both languages; the tray and the
+  // workspace and sticky-note windows bring their own texts when they arrive.
+}
+
+std::vector<std::string> Shell::sticky_windows() {
+  std::vector<std::string> out;
+  std::lock_guard lock(visible_mutex_);
+  for (const auto& [label, visible] : visible_)
+    if (label.starts_with("sticky-")) out.push_back(label);
+  return out;
+}
+
+Status Shell::destroy_window(std::string_view label) {
+  {
+    std::lock_guard lock(visible_mutex_);
+    const auto it = visible_.find(label);
+    if (it == visible_.end()) return {};
+    visible_.erase(it);
+  }
+  QMetaObject::invokeMethod(
+      this,
+      [this, l = std::string(label)] {
+        const auto it = windows_.find(l);
+        if (it == windows_.end()) return;
+        PageWindow* w = it->second;
+        windows_.erase(it);
+        w->on_visibility({});
+        w->deleteLater();
+      },
+      Qt::QueuedConnection);
+  return {};
+}
+
+}  // namespace nilora::shell

@@ -1,0 +1,75 @@
+#include "single_instance.h"
+
+#include <QDir>
+#include <QElapsedTimer>
+#include <QLocalSocket>
+#include <QThread>
+
+#include <cstdio>
+
+#include <unistd.h>
+
+namespace nilora::shell {
+
+namespace {
+constexpr char kHello[] = "show\n";
+}
+
+SingleInstance::SingleInstance() : name_(QStringLiteral("nilora-%1").arg(::getuid())) {}
+
+SingleInstance::~SingleInstance() {
+  if (server_) server_->close();
+}
+
+bool SingleInstance::claim() {
+  // The lock file decides who runs (a crashed holder's lock is taken over);
+  // the socket only carries the request to show.
+  lock_ = std::make_unique<QLockFile>(QDir::temp().filePath(name_ + QStringLiteral(".lock")));
+  lock_->setStaleLockTime(0);
+  if (!lock_->tryLock(0)) {
+    hand_off();
+    return false;
+  }
+  server_ = new QLocalServer(this);
+  server_->setSocketOptions(QLocalServer::UserAccessOption);
+  QLocalServer::removeServer(name_);  // a socket left by a crashed run
+  if (!server_->listen(name_)) {
+    std::fprintf(stderr, "single instance: cannot listen on %s: %s\n", qUtf8Printable(name_),
+                 qUtf8Printable(server_->errorString()));
+    return true;
+  }
+  connect(server_, &QLocalServer::newConnection, this, [this] {
+    while (QLocalSocket* socket = server_->nextPendingConnection()) {
+      connect(socket, &QLocalSocket::disconnected, socket, &QObject::deleteLater);
+      connect(socket, &QLocalSocket::readyRead, this, [this, socket] {
+        // The new process's arguments and folder are not used.
+        if (!socket->readAll().contains('\n')) return;
+        // The new process ends once we hang up: by then our answer is decided.
+        if (callback_) callback_();
+        socket->disconnectFromServer();
+      });
+    }
+  });
+  return true;
+}
+
+bool SingleInstance::hand_off() {
+  // The running instance may still be starting: give it a few seconds to listen.
+  QElapsedTimer timer;
+  timer.start();
+  while (timer.elapsed() < 5000) {
+    QLocalSocket socket;
+    socket.connectToServer(name_);
+    if (socket.waitForConnected(500)) {
+      socket.write(kHello);
+      socket.waitForBytesWritten(1000);
+      socket.waitForDisconnected(1000);
+      return true;
+    }
+    QThread::msleep(100);
+  }
+  std::fprintf(stderr, "single instance: the running program did not answer\n");
+  return false;
+}
+
+}  // namespace nilora::shell

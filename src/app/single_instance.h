@@ -1,0 +1,35 @@
+#pragma once
+// One running program per user. The first launch holds a lock file and a
+// local socket; a later launch tells it to show itself and ends.
+
+#include <QLocalServer>
+#include <QLockFile>
+#include <QObject>
+
+#include <functional>
+#include <memory>
+
+namespace nilora::shell {
+
+class SingleInstance final : public QObject {
+  Q_OBJECT
+ public:
+  SingleInstance();
+  ~SingleInstance() override;
+
+  // True when this process is the running instance. False when another one
+  // runs; it has then been asked to show itself.
+  bool claim();
+
+  // Called on the GUI thread for every later launch.
+  void on_second_instance(std::function<void()> callback) { callback_ = std::move(callback); }
+
+ private:
+  bool hand_off();
+  QString name_;
+  std::unique_ptr<QLockFile> lock_;
+  QLocalServer* server_ = nullptr;
+  std::function<void()> callback_;
+};
+
+}  // namespace nilora::shell

@@ -1,0 +1,287 @@
+// The desktop program as a whole: start-up on an empty data folder, the pet
+// page through the app scheme and the bridge, one instance per user, and the
+// guards around our pages. Needs a display (scripts/test-app.sh starts Xvfb).
+
+import assert from "node:assert/strict";
+import { execFileSync } from "node:child_process";
+import crypto from "node:crypto";
+import fs from "node:fs";
+import path from "node:path";
+import { after, before, describe, test } from "node:test";
+
+import {
+  connect,
+  evaluate,
+  freePort,
+  instancesOn,
+  launch,
+  makeHome,
+  removeHome,
+  root,
+  stop,
+  waitForBridge,
+  waitForTarget,
+} from "./launch.mjs";
+
+const PET = "nilo://app/pet.html";
+
+// Polls a page expression until it yields `want` (or the limit is reached,
+// which fails with the last value seen).
+async function until(client, expression, want, limitMs = 20000) {
+  const deadline = Date.now() + limitMs;
+  let last;
+  while (Date.now() < deadline) {
+    last = await evaluate(client, expression);
+    if (last === want) return last;
+    await new Promise((r) => setTimeout(r, 50));
+  }
+  assert.equal(last, want, expression);
+}
+
+describe("the desktop program", () => {
+  let home, port, app, client;
+
+  before(async () => {
+    assert.ok(process.env.DISPLAY, "these tests need a display: run them through scripts/test-app.sh");
+    home = makeHome();
+    port = await freePort();
+    app = launch(home, port);
+    const target = await waitForTarget(port, PET, app);
+    client = await connect(port, target);
+    await waitForBridge(client);
+  });
+
+  after(async () => {
+    await client?.close().catch(() => {});
+    if (app) await stop(app);
+    if (home) removeHome(home);
+  });
+
+  test("a first start creates and migrates the database and answers through the pet page's bridge", async () => {
+    assert.ok(fs.existsSync(path.join(home.data, "com.tarnwell.app", "quillmate.sqlite3")));
+    const status = await evaluate(
+      client,
+      `(async () => JSON.stringify(await (await window.__NILORA_BRIDGE__).invoke("db_status", {})))()`,
+    );
+    assert.equal(status, '{"schemaVersion":19}');
+
+    const failure = await evaluate(
+      client,
+      `(async () => { try { await (await window.__NILORA_BRIDGE__).invoke("db_statu", {}); return "answered"; }
+                      catch (e) { return typeof e + ":" + e; } })()`,
+    );
+    assert.match(failure, /^string:.*db_statu/);
+
+    // The page itself was served from the embedded files and ran its script.
+    assert.equal(await evaluate(client, `location.href`), PET);
+    assert.equal(await evaluate(client, `document.getElementById("root") !== null`), true);
+  });
+
+  test("the page carries the policy with every script's hash, and an inline script does not run", async () => {
+    const dist = path.join(root, "web", "dist");
+    const hashes = [];
+    const walk = (dir) => {
+      for (const e of fs.readdirSync(dir, { withFileTypes: true })) {
+        const p = path.join(dir, e.name);
+        if (e.isDirectory()) walk(p);
+        else if (e.name.endsWith(".js"))
+          hashes.push(`'sha256-${crypto.createHash("sha256").update(fs.readFileSync(p)).digest("base64")}'`);
+      }
+    };
+    walk(dist);
+    hashes.sort();
+    const policy = await evaluate(
+      client,
+      `document.querySelector('meta[http-equiv="Content-Security-Policy"]').getAttribute("content")`,
+    );
+    const directives = Object.fromEntries(
+      policy.split("; ").map((d) => [d.split(" ")[0], d.split(" ").slice(1).join(" ")]),
+    );
+    assert.equal(directives["script-src"], ["'self'", ...hashes].join(" "));
+    assert.equal(directives["style-src-attr"], "'unsafe-inline'");
+    assert.equal(directives["default-src"], "'self'");
+    assert.equal(directives["img-src"], "'self' data:");
+
+    const ran = await evaluate(
+      client,
+      `(() => { const s = document.createElement("script"); s.textContent = "window.__inlineRan = true";
+                document.head.appendChild(s); return window.__inlineRan === true; })()`,
+    );
+    assert.equal(ran, false);
+  });
+
+  test("paths are served with their .html fallback, and unknown paths fail", async () => {
+    const frame = (src) =>
+      evaluate(
+        client,
+        `new Promise((resolve) => { const f = document.createElement("iframe"); f.src = ${JSON.stringify(src)};
+           f.onload = () => { const d = f.contentDocument; resolve(d ? d.location.pathname + "|" + !!d.getElementById("root") : "failed"); f.remove(); };
+           document.body.appendChild(f); })`,
+      );
+    assert.equal(await frame("/pet"), "/pet|true");
+    assert.equal(await frame("/sticky.html"), "/sticky.html|true");
+    assert.equal(await frame("/index.html"), "failed");
+    assert.equal(await frame("/assets/missing-00000000.js"), "failed");
+  });
+
+  test("a page cannot navigate away or open windows", async () => {
+    assert.equal(await evaluate(client, `window.open("https://example.com/") === null`), true);
+    assert.equal(await evaluate(client, `window.open("/settings.html") === null`), true);
+    await evaluate(client, `location.href = "https://example.com/"; true`);
+    await evaluate(client, `location.href = "file:///etc/passwd"; true`);
+    // Navigations are asynchronous: a later navigation to our own page shows
+    // the earlier ones were refused rather than still pending.
+    await evaluate(client, `location.hash = "#still-here"; true`);
+    await until(client, `location.href`, `${PET}#still-here`);
+    const targets = await (await fetch(`http://127.0.0.1:${port}/json/list`)).json();
+    assert.deepEqual(
+      targets.filter((t) => t.type === "page").map((t) => t.url),
+      [`${PET}#still-here`],
+    );
+  });
+
+  test("events reach a listening page before the command's answer, and a removed listener hears nothing", async () => {
+    const heard = await evaluate(
+      client,
+      `(async () => {
+        const b = await window.__NILORA_BRIDGE__;
+        const heard = [];
+        const stop = await b.listen("data://changed", (scope) => heard.push(scope));
+        const other = await b.listen("pet://state", (state) => heard.push("state"));
+        await b.invoke("prefs_set", { patch: { roam: false } });
+        const before = heard.slice();
+        await stop();
+        await stop();
+        await b.invoke("prefs_set", { patch: { roam: true } });
+        await b.invoke("db_status", {});
+        await other();
+        return JSON.stringify({ before, after: heard });
+      })()`,
+    );
+    assert.deepEqual(JSON.parse(heard), { before: ["prefs"], after: ["prefs"] });
+  });
+
+  test("a second launch shows the running program's pet and ends, leaving one process", async () => {
+    // The instance is per user (here: per temporary folder), whatever the data
+    // folder: a second launch pointed at another one must not even create it.
+    const elsewhere = { ...home, data: path.join(home.dir, "elsewhere") };
+    const second = launch(elsewhere, await freePort());
+    const status = await second.exited;
+    assert.deepEqual(status, { code: 0, signal: null }, second.output);
+    assert.equal(fs.existsSync(elsewhere.data), false);
+    assert.equal(app.exitStatus, null, "the first instance still runs");
+    assert.deepEqual(instancesOn(home), [app.pid]);
+    // showOnlyWhenNeeded is off by default, so the pet window is shown.
+    await until(client, `document.visibilityState`, "visible");
+  });
+
+  test("with showOnlyWhenNeeded on, a second launch leaves the pet hidden", async () => {
+    const call = (command, args) =>
+      evaluate(client, `(async () => JSON.stringify(await (await window.__NILORA_BRIDGE__).invoke(${JSON.stringify(command)}, ${JSON.stringify(args)})))()`);
+    await call("prefs_set", { patch: { showOnlyWhenNeeded: true } });
+    await until(client, `document.visibilityState`, "hidden");
+    const second = launch(home, await freePort());
+    assert.equal((await second.exited).code, 0, second.output);
+    // The running instance decided before the new one ended; a round trip
+    // through its event queue lets any show it queued happen first.
+    await call("db_status", {});
+    assert.equal(await evaluate(client, `document.visibilityState`), "hidden");
+    await call("prefs_set", { patch: { showOnlyWhenNeeded: false } });
+    await until(client, `document.visibilityState`, "visible");
+  });
+
+  // The native window exists once the pet has been shown (by the second launch above).
+  test("the pet window is 280 by 340, titled Nilo, fixed in size, above others and off the taskbar", async () => {
+    // A page cannot move, resize or close its own window.
+    const where = await evaluate(client, `JSON.stringify([screenX, screenY])`);
+    await evaluate(client, `window.moveTo(0, 0); window.resizeTo(600, 600); window.close(); true`);
+    await evaluate(client, `(async () => (await window.__NILORA_BRIDGE__).invoke("db_status", {}))()`);
+    assert.equal(await evaluate(client, `JSON.stringify([screenX, screenY])`), where);
+    assert.equal(await evaluate(client, `document.visibilityState`), "visible");
+    const tree = execFileSync("xwininfo", ["-root", "-tree"], { encoding: "utf8" });
+    const ids = [...tree.matchAll(/^\s+(0x[0-9a-f]+) "Nilo": .* (\d+)x(\d+)[+-]/gm)];
+    const props = ids
+      .map((m) => ({ size: [Number(m[2]), Number(m[3])], text: execFileSync("xprop", ["-id", m[1]], { encoding: "utf8" }) }))
+      .filter((w) => w.text.includes(`_NET_WM_PID(CARDINAL) = ${app.pid}\n`));
+    assert.equal(props.length, 1, tree);
+    const [pet] = props;
+    assert.deepEqual(pet.size, [280, 340]);
+    assert.match(pet.text, /_NET_WM_NAME\(UTF8_STRING\) = "Nilo"\n/);
+    const states = pet.text.match(/_NET_WM_STATE\(ATOM\) = (.*)\n/)?.[1] ?? "";
+    for (const state of ["_NET_WM_STATE_SKIP_TASKBAR", "_NET_WM_STATE_ABOVE"]) assert.ok(states.includes(state), states);
+    assert.match(pet.text, /program specified minimum size: 280 by 340/);
+    assert.match(pet.text, /program specified maximum size: 280 by 340/);
+    // Shown without taking the focus from the window the user works in.
+    assert.match(pet.text, /_NET_WM_USER_TIME\(CARDINAL\) = 0\n/);
+  });
+});
+
+describe("the pet's place", () => {
+  let home;
+  before(() => {
+    assert.ok(process.env.DISPLAY, "these tests need a display: run them through scripts/test-app.sh");
+    home = makeHome();
+  });
+  after(() => home && removeHome(home));
+
+  // Starts the program, runs `body` with the pet page, then quits it the way
+  // a logout does (SIGTERM, through the exit request).
+  async function session(body) {
+    const port = await freePort();
+    const app = launch(home, port);
+    let client;
+    try {
+      client = await connect(port, await waitForTarget(port, PET, app));
+      await waitForBridge(client);
+      // A second launch shows the pet (its place is read while it shows).
+      await launch(home, await freePort()).exited;
+      await until(client, `document.visibilityState`, "visible");
+      return await body(client);
+    } finally {
+      await client?.close().catch(() => {});
+      const status = await stop(app);
+      assert.equal(status.code, 0, app.output);
+    }
+  }
+  const call = (client, command, args) =>
+    evaluate(client, `(async () => JSON.stringify(await (await window.__NILORA_BRIDGE__).invoke(${JSON.stringify(command)}, ${JSON.stringify(args)})))()`);
+  // Left edge and bottom of the pet window on the screen (1:1 pixels on Xvfb).
+  const place = (client) => evaluate(client, `JSON.stringify([window.screenX, window.screenY + window.outerHeight])`);
+
+  test("a saved place on a screen is where the pet starts, a place on no screen gives the default corner", async () => {
+    const corner = await session(async (c) => {
+      assert.equal(JSON.parse(await call(c, "prefs_get", {})).petPosition, null);
+      const corner = JSON.parse(await place(c));
+      // Bottom-right of the work area, 16 pixels in.
+      const area = JSON.parse(await evaluate(c, `JSON.stringify([screen.availLeft + screen.availWidth, screen.availTop + screen.availHeight])`));
+      assert.deepEqual(corner, [area[0] - 16 - 280, area[1] - 16]);
+      await call(c, "prefs_set", { patch: { petPosition: [200, 700] } });
+      return corner;
+    });
+    // An unmoved pet leaves the setting alone on the way out.
+    await session(async (c) => {
+      assert.deepEqual(JSON.parse(await place(c)), [200, 700]);
+      await call(c, "prefs_set", { patch: { petPosition: [-9000, 9000] } });
+    });
+    await session(async (c) => {
+      assert.deepEqual(JSON.parse(await place(c)), corner);
+      assert.deepEqual(JSON.parse(await call(c, "prefs_get", {})).petPosition, [-9000, 9000]);
+    });
+  });
+});
+
+test("a data folder that cannot be made stops start-up with the setup failure", async () => {
+  assert.ok(process.env.DISPLAY, "these tests need a display: run them through scripts/test-app.sh");
+  const home = makeHome();
+  try {
+    // The data home is a plain file, so the application-data folder cannot be made in it.
+    fs.rmSync(home.data, { recursive: true });
+    fs.writeFileSync(home.data, "");
+    const app = launch(home, await freePort());
+    const status = await app.exited;
+    assert.equal(status.code, 1, app.output);
+    assert.match(app.output, /^Failed to setup app: .+$/m);
+  } finally {
+    removeHome(home);
+  }
+});

@@ -1,0 +1,150 @@
+// Starting the desktop program on a data folder of its own and reaching its
+// pages through the Chrome DevTools protocol of its web engine.
+
+import { spawn } from "node:child_process";
+import fs from "node:fs";
+import net from "node:net";
+import os from "node:os";
+import path from "node:path";
+import { createRequire } from "node:module";
+import { fileURLToPath } from "node:url";
+
+export const root = path.resolve(path.dirname(fileURLToPath(import.meta.url)), "../..");
+const require = createRequire(path.join(root, "web/package.json"));
+const CDP = require("chrome-remote-interface");
+
+export const binary = process.env.NILORA_BINARY ?? path.join(root, "build/src/app/nilora");
+
+const sleep = (ms) => new Promise((r) => setTimeout(r, ms));
+
+export async function freePort() {
+  return await new Promise((resolve, reject) => {
+    const server = net.createServer();
+    server.on("error", reject);
+    server.listen(0, "127.0.0.1", () => {
+      const { port } = server.address();
+      server.close(() => resolve(port));
+    });
+  });
+}
+
+// A home of its own: data folder, temporary folder (which also keys the
+// single-instance lock and socket) and runtime folder.
+export function makeHome() {
+  const dir = fs.mkdtempSync(path.join(os.tmpdir(), "nilora-app-"));
+  const home = { dir, data: path.join(dir, "data"), tmp: path.join(dir, "tmp"), runtime: path.join(dir, "run") };
+  for (const d of [home.data, home.tmp, home.runtime]) fs.mkdirSync(d, { mode: 0o700 });
+  return home;
+}
+
+export function removeHome(home) {
+  fs.rmSync(home.dir, { recursive: true, force: true });
+}
+
+export function launch(home, port) {
+  // `home.data` is where the program may keep its data; the rest keys the instance.
+  if (!fs.existsSync(binary)) throw new Error(`${binary} is missing: build the program first (scripts/build.sh)`);
+  const env = {
+    ...process.env,
+    XDG_DATA_HOME: home.data,
+    XDG_RUNTIME_DIR: home.runtime,
+    TMPDIR: home.tmp,
+    QTWEBENGINE_REMOTE_DEBUGGING: `127.0.0.1:${port}`,
+  };
+  // The web engine's sandbox cannot run as root.
+  if (process.getuid?.() === 0) env.QTWEBENGINE_DISABLE_SANDBOX = "1";
+  const child = spawn(binary, [], { env, stdio: ["ignore", "pipe", "pipe"] });
+  child.output = "";
+  child.stdout.on("data", (d) => (child.output += d));
+  child.stderr.on("data", (d) => (child.output += d));
+  child.exited = new Promise((resolve) => child.on("exit", (code, signal) => resolve({ code, signal })));
+  child.exitStatus = null;
+  child.exited.then((s) => (child.exitStatus = s));
+  return child;
+}
+
+// The page target whose address starts with `prefix`, once the engine lists it.
+export async function waitForTarget(port, prefix, child, timeoutMs = 60000) {
+  const deadline = Date.now() + timeoutMs;
+  while (Date.now() < deadline) {
+    if (child.exitStatus) throw new Error(`the program ended early (${JSON.stringify(child.exitStatus)}):\n${child.output}`);
+    try {
+      const res = await fetch(`http://127.0.0.1:${port}/json/list`);
+      const targets = await res.json();
+      const t = targets.find((x) => x.type === "page" && x.url.startsWith(prefix));
+      if (t) return t;
+    } catch {
+      // not listening yet
+    }
+    await sleep(20);
+  }
+  throw new Error(`no page ${prefix} within ${timeoutMs} ms:\n${child.output}`);
+}
+
+export async function connect(port, target) {
+  return await CDP({ host: "127.0.0.1", port, target: target.id });
+}
+
+// Evaluates in the page (awaiting promises) and answers the value.
+export async function evaluate(client, expression) {
+  const r = await client.Runtime.evaluate({ expression, awaitPromise: true, returnByValue: true });
+  if (r.exceptionDetails) {
+    const d = r.exceptionDetails;
+    throw new Error(`page threw: ${d.exception?.value ?? d.exception?.description ?? d.text}`);
+  }
+  return r.result.value;
+}
+
+// Waits until the page has its bridge.
+export async function waitForBridge(client) {
+  return await evaluate(client, `(async () => { await window.__NILORA_BRIDGE__; return document.readyState; })()`);
+}
+
+export async function stop(child) {
+  if (child.exitStatus) return child.exitStatus;
+  child.kill("SIGTERM");
+  const timer = setTimeout(() => child.kill("SIGKILL"), 15000);
+  const status = await child.exited;
+  clearTimeout(timer);
+  return status;
+}
+
+// Every PID in the tree under `pid`, itself first.
+export function processTree(pid) {
+  const children = new Map();
+  for (const entry of fs.readdirSync("/proc")) {
+    if (!/^\d+$/.test(entry)) continue;
+    try {
+      const stat = fs.readFileSync(`/proc/${entry}/stat`, "utf8");
+      const ppid = Number(stat.slice(stat.lastIndexOf(")") + 2).split(" ")[1]);
+      if (!children.has(ppid)) children.set(ppid, []);
+      children.get(ppid).push(Number(entry));
+    } catch {
+      // gone meanwhile
+    }
+  }
+  const out = [];
+  const walk = (p) => {
+    out.push(p);
+    for (const c of children.get(p) ?? []) walk(c);
+  };
+  walk(pid);
+  return out;
+}
+
+// PIDs of the program running on this home's data folder.
+export function instancesOn(home) {
+  const out = [];
+  const exe = fs.realpathSync(binary);
+  for (const entry of fs.readdirSync("/proc")) {
+    if (!/^\d+$/.test(entry)) continue;
+    try {
+      if (fs.readlinkSync(`/proc/${entry}/exe`) !== exe) continue;
+      const env = fs.readFileSync(`/proc/${entry}/environ`, "utf8").split("\0");
+      if (env.includes(`XDG_DATA_HOME=${home.data}`)) out.push(Number(entry));
+    } catch {
+      // gone meanwhile, or not ours to read
+    }
+  }
+  return out;
+}
