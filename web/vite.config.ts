@@ -4,7 +4,7 @@ import { resolve } from "node:path";
 
 // The desktop shell's web engine is Chromium 102: everything must run there.
 export default defineConfig({
-  root: __dirname,
+  root: import.meta.dirname,
   base: "/",
   plugins: [react()],
   build: {
@@ -16,9 +16,9 @@ export default defineConfig({
     modulePreload: { polyfill: false },
     rollupOptions: {
       input: {
-        pet: resolve(__dirname, "pet.html"),
-        settings: resolve(__dirname, "settings.html"),
-        sticky: resolve(__dirname, "sticky.html"),
+        pet: resolve(import.meta.dirname, "pet.html"),
+        settings: resolve(import.meta.dirname, "settings.html"),
+        sticky: resolve(import.meta.dirname, "sticky.html"),
       },
     },
   },
