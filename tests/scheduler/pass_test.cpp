@@ -20,6 +20,7 @@ TEST_F(PassTest, WelcomeBackAfterAnAbsence) {
     const char* enabled_sql;  // which break kinds are on
     const char* chattiness;
     Json expected;  // the message's breakMinutes, or discarded for no message
+    bool paused = false;
   };
   const Case cases[] = {
       {"90 minutes with body breaks on", 90 * 60, "1", "normal", Json(90)},
@@ -28,6 +29,7 @@ TEST_F(PassTest, WelcomeBackAfterAnAbsence) {
       {"3 hours", 180 * 60, "1", "normal", Json(nullptr)},
       {"5 minutes", 5 * 60, "1", "normal", Json(5)},
       {"quiet robot", 90 * 60, "1", "quiet", Json(Json::value_t::discarded)},
+      {"check-ins paused", 90 * 60, "1", "normal", Json(Json::value_t::discarded), true},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
@@ -43,6 +45,10 @@ TEST_F(PassTest, WelcomeBackAfterAnAbsence) {
     EXPECT_TRUE(state().away_since.has_value());
     (void)events();
     advance(c.back_secs - 300);
+    if (c.paused) {
+      const int64_t until = fake_.clock.now().utc_ms + 600'000;
+      edit_state([&](SchedulerState& s) { s.paused_until = until; });
+    }
     context(5);
     tick();
     const auto msgs = messages(events());
