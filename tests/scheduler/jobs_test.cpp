@@ -175,7 +175,9 @@ TEST_F(JobsTest, ANewerVersionIsAnnouncedOnceWhenTheRobotIsFree) {
   auto msgs = messages(evs);
   ASSERT_EQ(msgs.size(), 1u);
   for (const auto& e : evs) {
-    if (e.event == "pet://message") EXPECT_EQ(e.text, R"({"type":"update","version":"2.0.0"})");
+    if (e.event == "pet://message") {
+      EXPECT_EQ(e.text, R"({"type":"update","version":"2.0.0"})");
+    }
   }
   for (int i = 0; i < 3; ++i) {
     advance(3 * 3600);
