@@ -146,14 +146,14 @@ std::optional<KeyCombination> parse_key_combination(std::string_view text) {
   size_t start = 0;
   while (true) {
     const size_t plus = text.find('+', start);
-    const std::string_view piece =
+    const std::string_view token =
         trim_unicode_whitespace(text.substr(start, plus == std::string_view::npos ? std::string_view::npos : plus - start));
-    if (piece.empty() || have_key) return std::nullopt;
-    const std::string up = upper(piece);
+    if (token.empty() || have_key) return std::nullopt;
+    const std::string up = upper(token);
     if (auto mod = modifier_of(up)) {
       combo.modifiers |= *mod;
     } else {
-      auto key = canonical_key_name(piece);
+      auto key = canonical_key_name(token);
       if (!key) return std::nullopt;
       combo.key = std::move(*key);
       have_key = true;

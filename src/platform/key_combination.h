@@ -27,7 +27,7 @@ struct KeyCombination {
   bool operator==(const KeyCombination&) const = default;
 };
 
-// Parses a key-combination text. Pieces are cut at "+", trimmed and compared
+// Parses a key-combination text. Tokens are cut at "+", trimmed and compared
 // without regard to case; modifiers may repeat; exactly one key name, last.
 std::optional<KeyCombination> parse_key_combination(std::string_view text);
 
