@@ -18,7 +18,8 @@ void name_this_thread(const char* name) { pthread_setname_np(pthread_self(), nam
 bool older_than(const std::optional<int64_t>& at, int64_t now, int64_t ms) { return !at || now - *at >= ms; }
 
 void maybe_start_backup(AppState& app, const std::string& today) {
-  if (!app.hooks.backup_database) return;
+  // Without an application-data folder there is no file to copy.
+  if (!app.hooks.backup_database || app.paths.data_dir.empty()) return;
   auto held = app.scheduler.backup_state.lock();
   if (!held) return;
   BackupState& b = **held;

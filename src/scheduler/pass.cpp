@@ -289,7 +289,7 @@ Result<int64_t> scheduler_tick(AppState& app) {
   if (std::any_of(out.outgoing.begin(), out.outgoing.end(), message_counts_as_activity)) emit_changed(app, "activity");
   if (out.changed_state) {
     const PetState& s = *out.changed_state;
-    if (s.focus || s.meeting || s.dnd || s.away) silence_voice_clip(app.voice);
+    if (s.focus || s.meeting || s.dnd || s.away) silence_voice_clip(app);
     emit_pet_state(app, s);
   }
 

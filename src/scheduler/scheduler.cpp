@@ -10,6 +10,7 @@
 #include "lib/commands.h"
 #include "lib/events.h"
 #include "scheduler/pass.h"
+#include "scheduler/phases.h"
 #include "scheduler/runtime.h"
 #include "scheduler/scheduler_prefs.h"
 #include "scheduler/windows.h"
@@ -88,7 +89,7 @@ void start_background(AppState& app) {
             std::fputc('\n', stderr);
           },
   };
-  std::lock_guard lock(rt.mutex);
+  std::unique_lock lock(rt.mutex);
   try {
     rt.loop = std::thread([deps = std::move(deps)] {
       pthread_setname_np(pthread_self(), "scheduler");
@@ -96,6 +97,11 @@ void start_background(AppState& app) {
     });
   } catch (const std::system_error&) {
     std::fputs("start scheduler thread\n", stderr);
+    std::abort();
+  }
+  lock.unlock();
+  if (!rt.start_job([&app] { restore_sticky_notes(app); }) && !rt.stopping.load()) {
+    std::fputs("failed to spawn thread\n", stderr);
     std::abort();
   }
 }

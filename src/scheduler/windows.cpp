@@ -1,5 +1,7 @@
 #include "scheduler/windows.h"
 
+#include <algorithm>
+
 #include "scheduler/runtime.h"
 #include "scheduler/scheduler_prefs.h"
 
@@ -19,10 +21,12 @@ bool send(AppState& app, std::string_view event, const std::string& payload) {
   }
 }
 
+// The shell's own list, plus any sticky window the window host knows of.
 std::vector<std::string> sticky_windows(AppState& app) {
-  std::vector<std::string> out;
+  std::vector<std::string> out = app.platform.shell.shell_hooks().sticky_windows();
   for (auto& label : app.platform.windows.labels())
-    if (label.starts_with(kStickyPrefix)) out.push_back(std::move(label));
+    if (label.starts_with(kStickyPrefix) && std::find(out.begin(), out.end(), label) == out.end())
+      out.push_back(std::move(label));
   return out;
 }
 
@@ -60,8 +64,9 @@ bool emit_pet_state(AppState& app, const PetState& state) {
   return send(app, kPetStateEvent, payload);
 }
 
-void silence_voice_clip(Voice& voice) {
-  auto held = voice.state.lock();
+void silence_voice_clip(AppState& app) {
+  app.platform.shell.sound_stops().stop_voice_clip();
+  auto held = app.voice.state.lock();
   if (!held) return;
   (*held)->voice_track.reset();
 }
@@ -103,7 +108,7 @@ bool hide_pet_for_full_screen(AppState& app, bool busy) {
   if (busy) {
     if (visible && !flag.load()) {
       flag.store(true);
-      silence_voice_clip(app.voice);
+      silence_voice_clip(app);
       (void)app.platform.windows.hide(kPetWindow);
       return true;
     }
@@ -121,6 +126,7 @@ void sound_housekeeping(AppState& app) {
   const int64_t now = app.platform.clock.monotonic_ms();
   if (still_playing(v.voice_track, now) || still_playing(v.ui_track, now)) return;
   if (!v.voice_track && !v.ui_track && v.mixed_wav.empty()) return;
+  app.platform.shell.sound_stops().stop_all_sounds();
   v.voice_track.reset();
   v.ui_track.reset();
   std::vector<uint8_t>().swap(v.mixed_wav);

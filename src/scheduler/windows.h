@@ -23,9 +23,8 @@ bool message_counts_as_activity(const PetMessage& message);
 // Sends "pet://state" to the pet window alone; false when the send failed.
 bool emit_pet_state(AppState& app, const PetState& state);
 
-// Drops the robot's voice clip, leaving interface sounds playing; skipped when
-// the sound lock is poisoned.
-void silence_voice_clip(Voice& voice);
+// Drops the robot's voice clip, leaving interface sounds playing.
+void silence_voice_clip(AppState& app);
 
 // The setting showOnlyWhenNeeded, read under the connection lock; false when
 // it cannot be read.

@@ -174,8 +174,11 @@ TEST_F(JobsTest, ANewerVersionIsAnnouncedOnceWhenTheRobotIsFree) {
   auto evs = events();
   auto msgs = messages(evs);
   ASSERT_EQ(msgs.size(), 1u);
-  for (const auto& e : evs)
-    if (e.event == "pet://message") EXPECT_EQ(e.text, R"({"type":"update","version":"2.0.0"})");
+  for (const auto& e : evs) {
+    if (e.event == "pet://message") {
+      EXPECT_EQ(e.text, R"({"type":"update","version":"2.0.0"})");
+    }
+  }
   for (int i = 0; i < 3; ++i) {
     advance(3 * 3600);
     tick_and_settle();

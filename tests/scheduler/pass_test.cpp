@@ -20,6 +20,7 @@ TEST_F(PassTest, WelcomeBackAfterAnAbsence) {
     const char* enabled_sql;  // which break kinds are on
     const char* chattiness;
     Json expected;  // the message's breakMinutes, or discarded for no message
+    bool paused = false;
   };
   const Case cases[] = {
       {"90 minutes with body breaks on", 90 * 60, "1", "normal", Json(90)},
@@ -28,6 +29,7 @@ TEST_F(PassTest, WelcomeBackAfterAnAbsence) {
       {"3 hours", 180 * 60, "1", "normal", Json(nullptr)},
       {"5 minutes", 5 * 60, "1", "normal", Json(5)},
       {"quiet robot", 90 * 60, "1", "quiet", Json(Json::value_t::discarded)},
+      {"check-ins paused", 90 * 60, "1", "normal", Json(Json::value_t::discarded), true},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
@@ -43,6 +45,10 @@ TEST_F(PassTest, WelcomeBackAfterAnAbsence) {
     EXPECT_TRUE(state().away_since.has_value());
     (void)events();
     advance(c.back_secs - 300);
+    if (c.paused) {
+      const int64_t until = fake_.clock.now().utc_ms + 600'000;
+      edit_state([&](SchedulerState& s) { s.paused_until = until; });
+    }
     context(5);
     tick();
     const auto msgs = messages(events());
@@ -368,9 +374,11 @@ TEST_F(PassTest, PetStateIsSentOnlyWhenItChanges) {
     (*v)->voice_track = VoiceTrack{std::vector<int16_t>(240'000), fake_.clock.monotonic_ms(), 100};
     (*v)->ui_track = VoiceTrack{std::vector<int16_t>(240'000), fake_.clock.monotonic_ms(), 100};
   }
+  (void)fake_.sound_stops.take_log();
   edit_state([](SchedulerState& s) { s.dnd = true; });
   tick();
   EXPECT_EQ(count(events(), "pet://state"), 1);
+  EXPECT_EQ(fake_.sound_stops.take_log(), std::vector<std::string>{"voice"});
   {
     auto v = app().voice.state.lock();
     EXPECT_FALSE((*v)->voice_track.has_value());
@@ -502,6 +510,7 @@ TEST_F(PassTest, FullScreenHidesAndRestoresOnlyWhatThePassHid) {
         (c.show_only_when_needed ? "true" : "false") + "', 'x', 'x')");
     (void)fake_.windows.show("sticky-a");
     (void)fake_.windows.show("sticky-b");
+    fake_.shell_hooks.open_sticky("sticky-b");  // the shell lists it too: counted once
     if (c.pet_visible_at_start)
       (void)fake_.windows.show("pet");
     else
@@ -581,6 +590,56 @@ TEST_F(PassTest, WithoutAContextProbeCheckInsWait) {
   EXPECT_TRUE(messages(events()).empty());
   EXPECT_TRUE(state().milestone.has_value());
   fake_.platform.context = &fake_.context;
+}
+
+}  // namespace
+}  // namespace nilora::testing
+
+namespace nilora::testing {
+namespace {
+
+TEST_F(PassTest, SoundBuffersAreReleasedOnceNothingPlays) {
+  struct Case {
+    const char* name;
+    int64_t voice_ms_left;  // < 0: finished; 0: no track
+    int64_t ui_ms_left;
+    bool wav;
+    bool cleared;
+  };
+  const Case cases[] = {
+      {"both finished", -1, -1, true, true},
+      {"only the buffer left", 0, 0, true, true},
+      {"voice still playing", 500, -1, true, false},
+      {"interface sound still playing", -1, 500, true, false},
+      {"nothing at all", 0, 0, false, false},
+  };
+  context(10);
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    const int64_t now = fake_.clock.monotonic_ms();
+    auto track = [&](int64_t left) -> std::optional<VoiceTrack> {
+      if (left == 0) return std::nullopt;
+      // One second of samples that started so that `left` ms remain.
+      return VoiceTrack{std::vector<int16_t>(24'000), now - 1000 + left, 100};
+    };
+    {
+      auto v = app().voice.state.lock();
+      (*v)->voice_track = track(c.voice_ms_left);
+      (*v)->ui_track = track(c.ui_ms_left);
+      (*v)->mixed_wav.assign(c.wav ? 44 : 0, 0);
+    }
+    (void)fake_.sound_stops.take_log();
+    tick();
+    auto v = app().voice.state.lock();
+    if (c.cleared) {
+      EXPECT_FALSE((*v)->voice_track || (*v)->ui_track);
+      EXPECT_TRUE((*v)->mixed_wav.empty());
+      EXPECT_EQ(fake_.sound_stops.take_log(), std::vector<std::string>{"all"});
+    } else {
+      EXPECT_EQ((*v)->mixed_wav.size(), c.wav ? 44u : 0u);
+      EXPECT_TRUE(fake_.sound_stops.take_log().empty());
+    }
+  }
 }
 
 }  // namespace

@@ -19,6 +19,10 @@ TestApp::TestApp(LocalDateTime local, int64_t offset_minutes) {
   install_hooks(state_->hooks);
 }
 
+TestApp::~TestApp() {
+  if (state_ && state_->hooks.stop_background) state_->hooks.stop_background(*state_);
+}
+
 sql::Connection& TestApp::conn() {
   // Tests run single-threaded here; the lock is only taken to reach the value.
   auto held = state_->db.conn.lock();

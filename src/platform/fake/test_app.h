@@ -18,6 +18,8 @@ class TestApp {
  public:
   // The clock starts at `local` (wall clock), `offset_minutes` ahead of UTC.
   explicit TestApp(LocalDateTime local = {2025, 1, 6, 9, 0}, int64_t offset_minutes = 0);
+  // Stops whatever background work a test's scheduler passes started.
+  ~TestApp();
 
   FakePlatform fake;
   AppState& state() { return *state_; }

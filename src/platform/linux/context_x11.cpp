@@ -148,7 +148,9 @@ class LinuxContextProbe final : public ContextProbe {
     display_ = XOpenDisplay(nullptr);
     if (!display_) return false;
     g_probe_display.store(display_);
-    g_previous_handler = XSetErrorHandler(probe_error_handler);
+    // Installed once per process: a second probe must not chain to itself.
+    static std::once_flag installed;
+    std::call_once(installed, [] { g_previous_handler = XSetErrorHandler(probe_error_handler); });
     int event_base = 0, error_base = 0;
     has_saver_ = XScreenSaverQueryExtension(display_, &event_base, &error_base) != 0;
     net_active_window_ = XInternAtom(display_, "_NET_ACTIVE_WINDOW", False);

@@ -1,0 +1,8 @@
+// Reopening the sticky-note windows at start-up.
+#include "scheduler/phases.h"
+
+namespace nilora {
+
+void restore_sticky_notes(AppState& app) { (void)app; }
+
+}  // namespace nilora
