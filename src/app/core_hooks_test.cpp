@@ -7,10 +7,10 @@
 namespace nilora::shell {
 namespace {
 
-nlohmann::json stored_position(TestApp& t) {
+nlohmann::ordered_json stored_position(TestApp& t) {
   auto prefs = t.call("prefs_get");
   EXPECT_TRUE(prefs) << prefs.error();
-  return prefs ? (*prefs)["petPosition"] : nlohmann::json();
+  return prefs ? (*prefs)["petPosition"] : nlohmann::ordered_json();
 }
 
 void set_anchors(AppState& s, std::optional<Anchor> saved, std::optional<Anchor> current) {

@@ -22,8 +22,11 @@ constexpr int kPetWidth = 280;
 constexpr int kPetHeight = 340;
 constexpr int kPetMargin = 16;
 
-std::string dump(const nlohmann::json& value) {
-  return value.dump(-1, ' ', false, nlohmann::json::error_handler_t::replace);
+// Stored texts are not guaranteed to be valid UTF-8; bad bytes are replaced.
+// A template, so ordered answers keep their key order.
+template <class Json>
+std::string dump(const Json& value) {
+  return value.dump(-1, ' ', false, Json::error_handler_t::replace);
 }
 
 QString bridge_script_source() {

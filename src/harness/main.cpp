@@ -48,11 +48,19 @@ void print(const ojson& j) {
 
 // Stored texts are not guaranteed to be valid UTF-8; bad bytes are replaced
 // rather than failing the line.
-std::string dump(const nlohmann::json& value) {
-  return value.dump(-1, ' ', false, nlohmann::json::error_handler_t::replace);
+template <class Json>
+std::string dump(const Json& value) {
+  return value.dump(-1, ' ', false, Json::error_handler_t::replace);
 }
 
 void print_ok(const nlohmann::json& value) {
+  ojson j;
+  j["ok"] = ojson::parse(dump(value));
+  print(j);
+}
+
+// A command's answer keeps its own key order.
+void print_answer(const ojson& value) {
   ojson j;
   j["ok"] = ojson::parse(dump(value));
   print(j);
@@ -118,7 +126,7 @@ void handle_call(App& app, FakePlatform& fake, const nlohmann::json& line) {
              [&promise](nilora::CommandReply r) { promise.set_value(std::move(r)); });
   nilora::CommandReply reply = answer.get();
   print_events(fake);
-  if (reply) print_ok(*reply);
+  if (reply) print_answer(*reply);
   else print_error(reply.error());
 }
 

@@ -19,7 +19,8 @@
 namespace nilora {
 
 // A command's answer: its JSON value, or the one text the page shows.
-using CommandReply = std::expected<nlohmann::json, std::string>;
+// Ordered, so that records answer their keys in their own order.
+using CommandReply = std::expected<nlohmann::ordered_json, std::string>;
 using ReplyFn = std::function<void(CommandReply)>;
 
 struct SetupOptions {

@@ -18,3 +18,29 @@ const CommandFn* CommandTable::find(std::string_view name) const {
 }
 
 }  // namespace nilora
+
+namespace nilora {
+
+nlohmann::ordered_json to_ordered(const nlohmann::json& value) {
+  switch (value.type()) {
+    case nlohmann::json::value_t::object: {
+      auto out = nlohmann::ordered_json::object();
+      for (const auto& [key, item] : value.items()) out.emplace(key, to_ordered(item));
+      return out;
+    }
+    case nlohmann::json::value_t::array: {
+      auto out = nlohmann::ordered_json::array();
+      for (const auto& item : value) out.push_back(to_ordered(item));
+      return out;
+    }
+    case nlohmann::json::value_t::string: return value.get_ref<const std::string&>();
+    case nlohmann::json::value_t::boolean: return value.get<bool>();
+    case nlohmann::json::value_t::number_integer: return value.get<int64_t>();
+    case nlohmann::json::value_t::number_unsigned: return value.get<uint64_t>();
+    case nlohmann::json::value_t::number_float: return value.get<double>();
+    case nlohmann::json::value_t::binary: return nlohmann::ordered_json::binary(value.get_binary());
+    default: return nullptr;
+  }
+}
+
+}  // namespace nilora

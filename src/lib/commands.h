@@ -52,12 +52,15 @@ void register_all_commands(CommandTable& table);
 // Fills the start-up and background hooks of the subsystems that exist.
 void install_hooks(Hooks& hooks);
 
+// Keys of a plain json object are already sorted; the copy keeps that order.
+nlohmann::ordered_json to_ordered(const nlohmann::json& value);
+
 // The failure of the first argument that could not be read.
 inline CommandReply refuse(const Args& args) { return std::unexpected(args.failure()); }
 
 inline CommandReply to_reply(const Status& r) {
   if (!r) return std::unexpected(r.error().message());
-  return nlohmann::json(nullptr);
+  return nlohmann::ordered_json(nullptr);
 }
 
 // A value becomes its JSON form (through to_json for records), an AppError its
@@ -65,12 +68,12 @@ inline CommandReply to_reply(const Status& r) {
 template <class T>
 CommandReply to_reply(Result<T> r) {
   if (!r) return std::unexpected(r.error().message());
-  if constexpr (std::is_same_v<T, nlohmann::json>) {
+  if constexpr (std::is_same_v<T, nlohmann::ordered_json>) {
     return std::move(*r);
-  } else if constexpr (std::is_same_v<T, nlohmann::ordered_json>) {
-    return nlohmann::json::parse(r->dump());
+  } else if constexpr (std::is_same_v<T, nlohmann::json>) {
+    return to_ordered(*r);
   } else {
-    return nlohmann::json(std::move(*r));
+    return to_ordered(nlohmann::json(std::move(*r)));
   }
 }
 

@@ -66,7 +66,7 @@ TEST_F(HarnessScheduler, AwayThenBackAfterNinetyMinutesThenFullScreen) {
       "2026-03-04T10:00:00");
   const std::string state_prefix = R"({"event":"pet://state","to":"pet","payload":)";
   const std::vector<std::string> want = {
-      R"({"ok":{"away":false,"dnd":false,"focus":null,"held":0,"lowMotion":false,"meeting":false,"nudgesPausedUntilMs":null,"resting":false}})",
+      R"({"ok":{"meeting":false,"dnd":false,"focus":null,"held":0,"resting":false,"lowMotion":false,"away":false,"nudgesPausedUntilMs":null}})",
       R"({"ok":null})",
       R"({"ok":{"sleepSeconds":60}})",
       R"({"ok":null})",
@@ -85,7 +85,7 @@ TEST_F(HarnessScheduler, AwayThenBackAfterNinetyMinutesThenFullScreen) {
           R"({"meeting":true,"dnd":false,"focus":null,"held":0,"resting":false,"lowMotion":false,"away":false,"nudgesPausedUntilMs":null}})",
       R"({"ok":{"sleepSeconds":60}})",
       R"({"ok":{"sleepSeconds":60}})",
-      R"({"ok":{"away":false,"dnd":false,"focus":null,"held":0,"lowMotion":false,"meeting":true,"nudgesPausedUntilMs":null,"resting":false}})",
+      R"({"ok":{"meeting":true,"dnd":false,"focus":null,"held":0,"resting":false,"lowMotion":false,"away":false,"nudgesPausedUntilMs":null}})",
   };
   EXPECT_EQ(out, want);
 }

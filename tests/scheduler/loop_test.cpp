@@ -135,7 +135,7 @@ TEST_F(BackgroundTest, StartsOnceShowsThePetUnlessHiddenAndStopsPromptly) {
 }
 
 TEST_F(BackgroundTest, PetCommandsAnswerTheStoredStateAndOnlyTheFirstReadyPokes) {
-  const nlohmann::json initial = {{"meeting", false}, {"dnd", false},   {"focus", nullptr},
+  const nlohmann::ordered_json initial = {{"meeting", false}, {"dnd", false},   {"focus", nullptr},
                                   {"held", 0},        {"resting", false}, {"lowMotion", false},
                                   {"away", false},    {"nudgesPausedUntilMs", nullptr}};
   auto wake_flag = [&] { return **app().scheduler.wake.lock(); };

@@ -14,7 +14,7 @@ namespace {
 
 CommandReply record_reply(const Result<Prefs>& r) {
   if (!r) return std::unexpected(r.error().message());
-  return nlohmann::json::parse(prefs_to_text_json(*r).dump());
+  return prefs_to_text_json(*r);
 }
 
 // Releases the combinations that the old bindings held and the saved ones no
