@@ -220,6 +220,15 @@ void Shell::emit(std::string_view event, std::string_view target, const nlohmann
       Qt::QueuedConnection);
 }
 
+// Pet messages are written in their own key order; the text goes out as it is.
+void Shell::emit_text(std::string_view event, std::string_view target, std::string_view json_text) {
+  QMetaObject::invokeMethod(
+      this,
+      [this, e = QString::fromUtf8(event.data(), event.size()), t = QString::fromUtf8(target.data(), target.size()),
+       p = QString::fromUtf8(json_text.data(), json_text.size())] { deliver(e, t, p); },
+      Qt::QueuedConnection);
+}
+
 void Shell::deliver(const QString& event, const QString& target, const QString& payload) {
   for (auto& [label, w] : windows_)
     if (target == QLatin1String("*") || target == w->label()) w->bridge()->deliver(event, payload);

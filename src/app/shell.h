@@ -50,6 +50,7 @@ class Shell final : public QObject, public EventSink, public WindowHost, public 
 
   // EventSink
   void emit(std::string_view event, std::string_view target, const nlohmann::json& payload) override;
+  void emit_text(std::string_view event, std::string_view target, std::string_view json_text) override;
   // WindowHost
   Status show(std::string_view label) override;
   Status hide(std::string_view label) override;
