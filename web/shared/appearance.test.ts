@@ -101,4 +101,20 @@ describe("theme at start", () => {
     expect(document.documentElement.getAttribute("data-theme")).toBe("light");
     stop();
   });
+
+  it("keeps the theme of the newest answer and takes none after stopping", async () => {
+    const stop = appearance.startAppearanceSync();
+    changed("prefs");
+    expect(answers).toHaveLength(2);
+    answers[1].resolve({ appearance: "dark" });
+    await settle();
+    answers[0].resolve({ appearance: "light" });
+    await settle();
+    expect(document.documentElement.getAttribute("data-theme")).toBe("dark");
+    changed("all");
+    stop();
+    answers[2].resolve({ appearance: "light" });
+    await settle();
+    expect(document.documentElement.getAttribute("data-theme")).toBe("dark");
+  });
 });

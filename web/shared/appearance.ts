@@ -67,9 +67,14 @@ function settingOf(prefs: unknown, key: string): unknown {
 export function startAppearanceSync(): Remover {
   const cached = readStored(APPEARANCE_KEY);
   if (cached === "light" || cached === "dark") applyAppearance(cached);
+  // Answers can arrive out of order: only the one asked for last may set the theme,
+  // and none once the sync has been stopped.
+  let refreshes = 0;
   const refresh = () => {
+    const number = ++refreshes;
     api.prefsGet().then(
       (prefs) => {
+        if (number !== refreshes) return;
         const appearance = settingOf(prefs, "appearance");
         applyAppearance(typeof appearance === "string" ? appearance : "system");
       },
@@ -77,9 +82,13 @@ export function startAppearanceSync(): Remover {
     );
   };
   refresh();
-  return subscribeEvent(eventNames.changed, (scope) => {
+  const unsubscribe = subscribeEvent(eventNames.changed, (scope) => {
     if (isPrefsScope(scope)) refresh();
   });
+  return () => {
+    refreshes += 1;
+    unsubscribe();
+  };
 }
 
 let languageRefreshes = 0;
