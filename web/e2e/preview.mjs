@@ -1,63 +1,11 @@
 // Opens every built page in headless Chromium on the browser preview backend, in
 // English and Hinglish, light and dark, and checks that it starts cleanly.
 // Run after `vite build`: node e2e/preview.mjs
-import { createServer } from "node:http";
-import { readFile, stat } from "node:fs/promises";
-import { extname, join, normalize, resolve } from "node:path";
-import { fileURLToPath } from "node:url";
-import { chromium } from "playwright-core";
+import { launchChromium, serveDist } from "./workspaceServer.mjs";
 
-const dist = resolve(fileURLToPath(new URL("../dist", import.meta.url)));
-const types = {
-  ".html": "text/html; charset=utf-8",
-  ".js": "text/javascript",
-  ".css": "text/css",
-  ".svg": "image/svg+xml",
-  ".png": "image/png",
-  ".woff2": "font/woff2",
-  ".ttf": "font/ttf",
-  ".wav": "audio/wav",
-};
-
-async function fileFor(urlPath) {
-  const path = normalize(decodeURIComponent(urlPath)).replace(/^([/\\])+/, "");
-  if (path.startsWith("..")) return null;
-  for (const candidate of [path, `${path}.html`]) {
-    const full = join(dist, candidate);
-    try {
-      if ((await stat(full)).isFile()) return full;
-    } catch {
-      // try the next form
-    }
-  }
-  return null;
-}
-
-const server = createServer(async (req, res) => {
-  const file = await fileFor(new URL(req.url ?? "/", "http://localhost").pathname);
-  if (!file) {
-    res.writeHead(404).end();
-    return;
-  }
-  res.writeHead(200, { "content-type": types[extname(file)] ?? "application/octet-stream" });
-  res.end(await readFile(file));
-});
-await new Promise((ok) => server.listen(0, "127.0.0.1", ok));
-const origin = `http://127.0.0.1:${server.address().port}`;
-
-const browser = await chromium.launch({
-  executablePath: process.env.CHROMIUM_PATH ?? "/usr/bin/chromium",
-  headless: true,
-  args: [
-    "--headless",
-    "--no-sandbox",
-    "--disable-gpu",
-    "--disable-background-networking",
-    "--no-first-run",
-    "--disable-component-update",
-    "--disable-sync",
-  ],
-});
+const server = await serveDist();
+const { origin } = server;
+const browser = await launchChromium();
 
 const pages = [
   { path: "/pet.html", titles: { en: "Nilo", hinglish: "Nilo" }, bodyClass: "pet-window" },
@@ -160,7 +108,7 @@ try {
   await context.close();
 } finally {
   await browser.close();
-  server.close();
+  await server.close();
 }
 
 if (failures.length > 0) {

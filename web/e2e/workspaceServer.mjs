@@ -1,5 +1,5 @@
 // A static server for the built pages and a Chromium launcher, for the
-// workspace's browser tests. Debian's Chromium only: no browser is downloaded.
+// browser tests. Debian's Chromium only: no browser is downloaded.
 import { createServer } from "node:http";
 import { readFile } from "node:fs/promises";
 import { extname, join, normalize } from "node:path";
