@@ -82,6 +82,22 @@ describe("reminders", () => {
     expect((await call("reminders_active"))[0].nextDue).toBeNull();
   });
 
+  it("waits quietly for a reminder more than 25 days away, and still delivers it", async () => {
+    vi.useFakeTimers({ toFake: ["setTimeout", "clearTimeout", "Date"] });
+    vi.setSystemTime(new Date(2026, 11, 14, 10, 0, 0));
+    const wait = vi.spyOn(globalThis, "setTimeout");
+    const created = await call("reminder_create", { text: "renew passport", due: "2027-02-01T09:00", repeat: null, afterCall: false });
+    const delays = wait.mock.calls.map(([, ms]) => ms as number);
+    expect(delays.length).toBeGreaterThan(0);
+    expect(delays.every((ms) => ms > 1000 && ms <= 2_147_483_647)).toBe(true);
+    vi.advanceTimersByTime(48 * 24 * 3_600_000);
+    expect(events.filter(([n]) => n === "pet://message")).toEqual([]);
+    vi.advanceTimersByTime(24 * 3_600_000);
+    const messages = events.filter(([n]) => n === "pet://message").map(([, m]) => m as any);
+    expect(messages).toHaveLength(1);
+    expect(messages[0]).toMatchObject({ reason: "due", items: [{ id: created.id }] });
+  });
+
   it("announces an update and runs the due check for its new time", async () => {
     vi.useFakeTimers({ toFake: ["setTimeout", "clearTimeout", "Date"] });
     vi.setSystemTime(new Date(2026, 11, 14, 10, 0, 0));

@@ -14,6 +14,7 @@ export const REMINDER_TEXT_MAX = 500;
 const VERSION = "0.1.0-dev";
 const SUPPORT_ADDRESS = "support@nilora.app";
 const NUDGE_KINDS = ["move", "eyes", "water", "stretch", "break"] as const;
+const LONGEST_TIMER_MS = 2_147_483_647;
 
 type Reminder = {
   id: string;
@@ -229,7 +230,9 @@ function dueCheck(): void {
     .sort();
   if (times.length > 0) {
     const wait = Math.max(1000, localDateTimeToMs(times[0]) - Date.now());
-    previewState.dueTimer = setTimeout(dueCheck, Number.isFinite(wait) ? wait : 1000);
+    // A longer delay than the timers hold (about 24.8 days) would fire at once and
+    // again after every check; an early check only arms the timer again.
+    previewState.dueTimer = setTimeout(dueCheck, Number.isFinite(wait) ? Math.min(wait, LONGEST_TIMER_MS) : 1000);
   }
 }
 
