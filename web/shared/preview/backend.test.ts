@@ -98,6 +98,18 @@ describe("reminders", () => {
     expect(messages[0]).toMatchObject({ reason: "due", items: [{ id: created.id }] });
   });
 
+  it("snoozing a finished reminder makes it active again and delivers it", async () => {
+    vi.useFakeTimers({ toFake: ["setTimeout", "clearTimeout", "Date"] });
+    vi.setSystemTime(new Date(2026, 11, 14, 10, 0, 0));
+    const r = await call("reminder_create", { text: "call back", due: "2026-12-14T11:00", repeat: null, afterCall: false });
+    await call("reminder_complete", { id: r.id });
+    const snoozed = await call("reminder_snooze", { id: r.id, minutes: 10 });
+    expect(snoozed).toMatchObject({ status: "active", snoozedUntil: "2026-12-14T10:10" });
+    expect((await call("reminders_active")).map((x: any) => x.id)).toEqual([r.id]);
+    vi.advanceTimersByTime(10 * 60_000);
+    expect(events.some(([n, m]) => n === "pet://message" && (m as any).reason === "due")).toBe(true);
+  });
+
   it("announces an update and runs the due check for its new time", async () => {
     vi.useFakeTimers({ toFake: ["setTimeout", "clearTimeout", "Date"] });
     vi.setSystemTime(new Date(2026, 11, 14, 10, 0, 0));

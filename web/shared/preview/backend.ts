@@ -428,6 +428,8 @@ const handlers: Handlers = {
   reminder_snooze: ({ id, minutes }) => {
     const reminder = findReminder(id);
     reminder.snoozedUntil = localAfterMinutes(Number(minutes));
+    // Snoozing brings a finished reminder back, as on the desktop.
+    reminder.status = "active";
     reminder.listCleared = false;
     reminder.afterCall = false;
     dueCheck();
