@@ -110,6 +110,18 @@ describe("reminders", () => {
     expect(events.some(([n, m]) => n === "pet://message" && (m as any).reason === "due")).toBe(true);
   });
 
+  it("an update replaces a pending snooze with the new due time", async () => {
+    vi.useFakeTimers({ toFake: ["setTimeout", "clearTimeout", "Date"] });
+    vi.setSystemTime(new Date(2026, 11, 14, 10, 0, 0));
+    const r = await call("reminder_create", { text: "tea", due: "2026-12-14T10:05", repeat: null, afterCall: false });
+    await call("reminder_snooze", { id: r.id, minutes: 30 });
+    const updated = await call("reminder_update", { id: r.id, text: "tea", due: "2026-12-14T12:00", repeat: null });
+    expect(updated).toMatchObject({ nextDue: "2026-12-14T12:00", snoozedUntil: null });
+    events = [];
+    vi.advanceTimersByTime(60 * 60_000);
+    expect(events.filter(([n]) => n === "pet://message")).toEqual([]);
+  });
+
   it("announces an update and runs the due check for its new time", async () => {
     vi.useFakeTimers({ toFake: ["setTimeout", "clearTimeout", "Date"] });
     vi.setSystemTime(new Date(2026, 11, 14, 10, 0, 0));

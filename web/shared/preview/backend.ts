@@ -397,6 +397,7 @@ const handlers: Handlers = {
       due: String(due),
       repeat: repeat ?? null,
       nextDue: String(due),
+      snoozedUntil: null,
       status: "active",
       afterCall: false,
       listCleared: false,
