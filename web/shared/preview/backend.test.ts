@@ -110,6 +110,13 @@ describe("reminders", () => {
     expect(events.some(([n, m]) => n === "pet://message" && (m as any).reason === "due")).toBe(true);
   });
 
+  it("completing a snoozed repeating reminder ends the snooze and keeps its next time", async () => {
+    const r = await call("reminder_create", { text: "water", due: future(120), repeat: { freq: "daily" }, afterCall: false });
+    await call("reminder_snooze", { id: r.id, minutes: 10 });
+    const done = await call("reminder_complete", { id: r.id });
+    expect(done).toMatchObject({ status: "active", snoozedUntil: null, nextDue: r.nextDue });
+  });
+
   it("an update replaces a pending snooze with the new due time", async () => {
     vi.useFakeTimers({ toFake: ["setTimeout", "clearTimeout", "Date"] });
     vi.setSystemTime(new Date(2026, 11, 14, 10, 0, 0));

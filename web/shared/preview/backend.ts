@@ -412,8 +412,9 @@ const handlers: Handlers = {
     if (reminder.repeat === null || reminder.repeat === undefined) {
       reminder.status = "done";
       reminder.nextDue = null;
-      reminder.snoozedUntil = null;
     }
+    // Done also ends a snooze of a repeating reminder: its next time stays.
+    reminder.snoozedUntil = null;
     reminder.doneAt = Date.now();
     reminder.listCleared = false;
     changed("reminders");
