@@ -51,4 +51,17 @@ describe("ThemeSwitch", () => {
     expect(fake.applied).toEqual(applied);
     expect(fake.refreshed).toBe(refreshed);
   });
+
+  it("a refusal arriving after a later choice leaves the later theme in place", async () => {
+    const answers: Array<{ resolve(v: unknown): void; reject(e: unknown): void }> = [];
+    fake.save = () => new Promise((resolve, reject) => answers.push({ resolve, reject }));
+    render(<ThemeSwitch labels />);
+    fireEvent.click(screen.getByRole("radio", { name: "Light" }));
+    fireEvent.click(screen.getByRole("radio", { name: "Auto: follow Windows" }));
+    await act(async () => {
+      answers[1].resolve({});
+      answers[0].reject("database is busy after an earlier crash");
+    });
+    expect(fake.applied).toEqual(["light", "system"]);
+  });
 });

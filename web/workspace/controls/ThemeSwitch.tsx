@@ -1,3 +1,4 @@
+import { useRef } from "react";
 import { api, applyAppearance, Icon, translate, useLiveQuery } from "../lib/shared";
 
 type Appearance = "light" | "dark" | "system";
@@ -13,12 +14,15 @@ const prefsQuery = () => api.prefsGet<{ appearance?: Appearance }>();
 export function ThemeSwitch({ labels = false }: { labels?: boolean }) {
   const [prefs, refresh] = useLiveQuery(prefsQuery, prefsScope);
   const current = (prefs?.appearance as Appearance | undefined) ?? "system";
+  // A refusal puts the stored theme back only while no later choice has been made.
+  const latest = useRef(0);
 
   const choose = (value: Appearance) => {
     const previous = prefs?.appearance;
+    const number = ++latest.current;
     applyAppearance(value);
     api.prefsSet({ appearance: value }).then(refresh, () => {
-      if (previous !== undefined) applyAppearance(previous);
+      if (number === latest.current && previous !== undefined) applyAppearance(previous);
     });
   };
 
