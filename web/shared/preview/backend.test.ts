@@ -117,6 +117,16 @@ describe("reminders", () => {
     expect(done).toMatchObject({ status: "active", snoozedUntil: null, nextDue: r.nextDue });
   });
 
+  it("undoing a completion brings a reminder cleared from the list back", async () => {
+    const r = await call("reminder_create", { text: "post the letter", due: future(30), repeat: null, afterCall: false });
+    await call("reminder_complete", { id: r.id });
+    await call("reminders_clear_list", { ids: [r.id] });
+    expect((await call("reminders_today")).done).toEqual([]);
+    await call("reminder_undo_complete", { id: r.id });
+    const today = await call("reminders_today");
+    expect(today.open.map((x: any) => x.id)).toEqual([r.id]);
+  });
+
   it("an update replaces a pending snooze with the new due time", async () => {
     vi.useFakeTimers({ toFake: ["setTimeout", "clearTimeout", "Date"] });
     vi.setSystemTime(new Date(2026, 11, 14, 10, 0, 0));

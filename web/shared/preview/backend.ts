@@ -422,6 +422,8 @@ const handlers: Handlers = {
   },
   reminder_undo_complete: ({ id }) => {
     const reminder = findReminder(id);
+    // A finished reminder comes back to the list it was cleared from.
+    if (reminder.status === "done") reminder.listCleared = false;
     reminder.status = "active";
     delete reminder.doneAt;
     changed("reminders");
