@@ -177,6 +177,29 @@ PetState build_pet_state(const PassFrame& f) {
   return s;
 }
 
+// A pass that fails sends nothing, yet the reminders it handed out are
+// already re-armed in the database: unless the pass completes they go back to
+// the front of the held list, so that the next pass shows them.
+class ReholdUnlessDone {
+ public:
+  explicit ReholdUnlessDone(PassFrame& f) : f_(f) {}
+  ReholdUnlessDone(const ReholdUnlessDone&) = delete;
+  ReholdUnlessDone& operator=(const ReholdUnlessDone&) = delete;
+  ~ReholdUnlessDone() {
+    if (done_ || f_.handed_out.empty()) return;
+    std::vector<std::string>& held = f_.st.held_ids;
+    std::erase_if(held, [&](const std::string& id) {
+      return std::find(f_.handed_out.begin(), f_.handed_out.end(), id) != f_.handed_out.end();
+    });
+    held.insert(held.begin(), f_.handed_out.begin(), f_.handed_out.end());
+  }
+  void done() { done_ = true; }
+
+ private:
+  PassFrame& f_;
+  bool done_ = false;
+};
+
 // What the pass hands over once its locks are released.
 struct Outcome {
   int64_t sleep = 60;
@@ -194,6 +217,7 @@ Result<Outcome> locked_part(AppState& app, const ClockReading& now, const PassCo
 
   PassFrame f(app, **db, **held, now, context);
   SchedulerState& st = f.st;
+  ReholdUnlessDone rehold(f);
 
   if (!st.focus_loaded) {
     st.focus_loaded = true;
@@ -267,6 +291,7 @@ Result<Outcome> locked_part(AppState& app, const ClockReading& now, const PassCo
   out.outgoing = std::move(f.outgoing);
   out.busy = u.busy;
   out.today = f.today;
+  rehold.done();
   return out;
 }
 
