@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "lib/events.h"
+#include "reminders/delivery.h"
 #include "scheduler/jobs.h"
 #include "scheduler/phases.h"
 #include "scheduler/runtime.h"
@@ -22,15 +23,6 @@ void PassFrame::queue_prompt(PetMessage message) {
 }
 
 namespace {
-
-// The earliest next-due or snoozed-until time of the active reminders. Each
-// side takes its own MIN first so that the next-due side is one index probe
-// instead of a walk over every active reminder; the answer is the same.
-constexpr std::string_view kEarliestDueSql =
-    "SELECT MIN(t) FROM (\n"
-    "           SELECT MIN(next_due_local) AS t FROM reminders WHERE deleted_at IS NULL AND status = 'active'\n"
-    "           UNION ALL\n"
-    "           SELECT MIN(snoozed_until_local) FROM reminders WHERE deleted_at IS NULL AND status = 'active')";
 
 constexpr std::string_view kDayCountSql =
     "UPDATE pet_progress SET days_together = days_together + 1, last_seen_local = ?1, updated_at = ?2\n"
@@ -276,14 +268,11 @@ Result<Outcome> locked_part(AppState& app, const ClockReading& now, const PassCo
   if (pet_state_changed(fresh, st.pet_snapshot)) out.changed_state = fresh;
   st.pet_snapshot = fresh;
 
-  auto earliest = f.conn.prepare(kEarliestDueSql);
-  if (!earliest) return fail(earliest.error());
-  auto row = earliest->step();
-  if (!row) return fail(row.error());
-  const std::optional<std::string> due = *row ? earliest->opt_text(0) : std::nullopt;
+  auto due = next_reminder_time(f.conn);
+  if (!due) return fail(due.error());
 
   SleepInput sleep_in;
-  if (due) sleep_in.earliest_due = *due;
+  sleep_in.earliest_due = *due;
   if (st.focus) sleep_in.focus_ends_at_ms = st.focus->ends_at_ms;
   sleep_in.retry_secs = st.retry_secs;
   sleep_in.blocked_with_held = st.blocked && !st.held_ids.empty();

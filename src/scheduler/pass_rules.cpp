@@ -58,9 +58,7 @@ RetryHint compute_retry(const RetryInput& in) {
 
 int64_t compute_sleep(const ClockReading& now, const SleepInput& in) {
   int64_t s = 60;
-  if (in.earliest_due) {
-    if (auto t = parse_local_datetime(*in.earliest_due)) s = std::min(s, seconds_until(now, *t));
-  }
+  if (in.earliest_due) s = std::min(s, seconds_until(now, *in.earliest_due));
   if (in.focus_ends_at_ms) {
     const int64_t left = *in.focus_ends_at_ms - now.utc_ms;
     s = std::min(s, (left < 0 ? 0 : left) / 1000);
