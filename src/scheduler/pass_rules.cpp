@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <array>
 
+#include "repeat/repeat.h"
+
 namespace nilora {
 
 int64_t spacing_ms(std::optional<int64_t> min_interval_ms) {
@@ -25,11 +27,7 @@ bool is_milestone_day(int64_t days) {
 }
 
 bool within_break_hours(std::string_view active_from, std::string_view active_until, const LocalDateTime& at) {
-  const int32_t start = parse_clock_time(active_from).value_or(0);
-  const int32_t end = parse_clock_time(active_until).value_or(0);
-  const int32_t t = at.hour * 60 + at.minute;
-  if (start < end) return start <= t && t < end;
-  return t >= start || t < end;
+  return inside_break_hours(break_hours_window(active_from, active_until), at.hour * 60 + at.minute);
 }
 
 Gates compute_gates(const GateInput& in) {
