@@ -32,10 +32,12 @@ constexpr std::string_view kDayCountSql =
 // across restarts, and may bring a milestone and a greeting.
 Status day_change(PassFrame& f) {
   if (f.st.current_day == f.today) return {};
-  f.st.current_day = f.today;
   if (auto r = ensure_profile_row(f.conn, f.now); !r) return r;
   auto changed = f.conn.execute(kDayCountSql, f.today, format_utc_iso(f.now.utc_ms));
   if (!changed) return fail(changed.error());
+  // Noted only once the count is stored, so that a failed pass leaves the new
+  // day to the next one; the count's own condition keeps it to once a day.
+  f.st.current_day = f.today;
   if (*changed == 0) return {};
   auto profile = load_scheduler_profile(f.conn);
   if (!profile) return fail(profile.error());

@@ -159,6 +159,23 @@ TEST_F(PassTest, DaysTogetherMilestonesAndGreeting) {
   }
 }
 
+TEST_F(PassTest, ANewDayWhoseCountFailedToStoreIsCountedByTheNextPass) {
+  edit_state([](SchedulerState& s) { s = SchedulerState{}; });
+  sql("UPDATE pet_progress SET days_together = 2, last_seen_local = '2026-03-03';"
+      "CREATE TRIGGER refuse_count BEFORE UPDATE ON pet_progress BEGIN SELECT RAISE(ABORT, 'disk full'); END;");
+  context(10);
+  ASSERT_FALSE(scheduler_tick(app()));
+  EXPECT_EQ(sql_int("SELECT days_together FROM pet_progress"), 2);
+
+  sql("DROP TRIGGER refuse_count");
+  advance(5);
+  tick();
+  EXPECT_EQ(sql_int("SELECT days_together FROM pet_progress"), 3);
+  const auto msgs = messages(events());
+  ASSERT_EQ(msgs.size(), 1u);
+  EXPECT_EQ(msgs[0], Json({{"type", "milestone"}, {"days", 3}}));
+}
+
 TEST_F(PassTest, FirstDayPreparesNoGreetingAndMidnightGreetingWaits) {
   context(10);
   tick();
