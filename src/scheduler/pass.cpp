@@ -67,12 +67,8 @@ Status absence_and_return(PassFrame& f) {
     std::erase_if(st.pending_kinds, [](NudgeKind k) { return k != NudgeKind::Water; });
     if (st.pending_kinds.empty()) st.pending_since.reset();
     st.welcome_until.reset();
-    if (st.in_call_since) {
-      if (auto r = release_after_call_reminders_phase(f); !r) return r;
-    }
-    st.in_call_since.reset();
-    st.end_of_call_seen_at.reset();
-    st.after_call_due_at.reset();
+    // The call this absence ends is released by the calls phase, which sees
+    // the same long gap or absence.
   }
   if (!f.away) {
     if (auto since = std::exchange(st.away_since, std::nullopt)) {
