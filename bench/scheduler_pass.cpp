@@ -9,6 +9,7 @@
 
 #include "lib/app.h"
 #include "platform/fake/fake_platform.h"
+#include "reminders/delivery.h"
 #include "scheduler/pass.h"
 #include "scheduler/pet_state.h"
 
@@ -74,14 +75,7 @@ BENCHMARK(BM_SchedulerPassNothingDue)->Unit(benchmark::kMicrosecond);
 void BM_EarliestDueQuery(benchmark::State& st) {
   FilledApp f;
   auto db = f.app->state().db.conn.lock();
-  for (auto _ : st) {
-    auto q = (*db)->prepare(
-        "SELECT MIN(t) FROM (\n"
-        "           SELECT MIN(next_due_local) AS t FROM reminders WHERE deleted_at IS NULL AND status = 'active'\n"
-        "           UNION ALL\n"
-        "           SELECT MIN(snoozed_until_local) FROM reminders WHERE deleted_at IS NULL AND status = 'active')");
-    benchmark::DoNotOptimize(q->step());
-  }
+  for (auto _ : st) benchmark::DoNotOptimize(next_reminder_time(**db));
 }
 BENCHMARK(BM_EarliestDueQuery)->Unit(benchmark::kMicrosecond);
 

@@ -2,6 +2,8 @@
 
 #include <utility>
 
+#include "scheduler/scheduler_prefs.h"
+
 namespace nilora {
 namespace {
 
@@ -99,19 +101,11 @@ Status insert_reminder_event(sql::Connection& db, int64_t at_ms, std::string_vie
 }
 
 Result<BreakHours> load_break_hours(sql::Connection& db) {
-  auto s = db.prepare(
-      "SELECT key, value FROM preferences WHERE key IN ('activeFrom', 'activeUntil') AND deleted_at IS NULL");
-  if (!s) return fail(s.error());
-  std::string from = "08:00", until = "21:00";
-  for (;;) {
-    auto row = s->step();
-    if (!row) return fail(row.error());
-    if (!*row) break;
-    auto parsed = nlohmann::json::parse(s->text(1), nullptr, false);
-    std::string value = parsed.is_string() ? parsed.get<std::string>() : std::string();
-    (s->text(0) == "activeFrom" ? from : until) = value;
-  }
-  return break_hours_window(from, until);
+  // The scheduler's own reader, so that re-arming and the scheduler's rest
+  // agree on the hours, also when a stored value is damaged.
+  auto prefs = load_scheduler_prefs(db);
+  if (!prefs) return fail(prefs.error());
+  return break_hours_window(prefs->active_from, prefs->active_until);
 }
 
 BreakHoursSource break_hours_from(sql::Connection& db) {

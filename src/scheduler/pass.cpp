@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "lib/events.h"
+#include "reminders/delivery.h"
 #include "scheduler/jobs.h"
 #include "scheduler/phases.h"
 #include "scheduler/runtime.h"
@@ -23,15 +24,6 @@ void PassFrame::queue_prompt(PetMessage message) {
 
 namespace {
 
-// The earliest next-due or snoozed-until time of the active reminders. Each
-// side takes its own MIN first so that the next-due side is one index probe
-// instead of a walk over every active reminder; the answer is the same.
-constexpr std::string_view kEarliestDueSql =
-    "SELECT MIN(t) FROM (\n"
-    "           SELECT MIN(next_due_local) AS t FROM reminders WHERE deleted_at IS NULL AND status = 'active'\n"
-    "           UNION ALL\n"
-    "           SELECT MIN(snoozed_until_local) FROM reminders WHERE deleted_at IS NULL AND status = 'active')";
-
 constexpr std::string_view kDayCountSql =
     "UPDATE pet_progress SET days_together = days_together + 1, last_seen_local = ?1, updated_at = ?2\n"
     "         WHERE deleted_at IS NULL AND (last_seen_local IS NULL OR last_seen_local < ?1)";
@@ -40,10 +32,12 @@ constexpr std::string_view kDayCountSql =
 // across restarts, and may bring a milestone and a greeting.
 Status day_change(PassFrame& f) {
   if (f.st.current_day == f.today) return {};
-  f.st.current_day = f.today;
   if (auto r = ensure_profile_row(f.conn, f.now); !r) return r;
   auto changed = f.conn.execute(kDayCountSql, f.today, format_utc_iso(f.now.utc_ms));
   if (!changed) return fail(changed.error());
+  // Noted only once the count is stored, so that a failed pass leaves the new
+  // day to the next one; the count's own condition keeps it to once a day.
+  f.st.current_day = f.today;
   if (*changed == 0) return {};
   auto profile = load_scheduler_profile(f.conn);
   if (!profile) return fail(profile.error());
@@ -73,12 +67,8 @@ Status absence_and_return(PassFrame& f) {
     std::erase_if(st.pending_kinds, [](NudgeKind k) { return k != NudgeKind::Water; });
     if (st.pending_kinds.empty()) st.pending_since.reset();
     st.welcome_until.reset();
-    if (st.in_call_since) {
-      if (auto r = release_after_call_reminders_phase(f); !r) return r;
-    }
-    st.in_call_since.reset();
-    st.end_of_call_seen_at.reset();
-    st.after_call_due_at.reset();
+    // The call this absence ends is released by the calls phase, which sees
+    // the same long gap or absence.
   }
   if (!f.away) {
     if (auto since = std::exchange(st.away_since, std::nullopt)) {
@@ -177,6 +167,29 @@ PetState build_pet_state(const PassFrame& f) {
   return s;
 }
 
+// A pass that fails sends nothing, yet the reminders it handed out are
+// already re-armed in the database: unless the pass completes they go back to
+// the front of the held list, so that the next pass shows them.
+class ReholdUnlessDone {
+ public:
+  explicit ReholdUnlessDone(PassFrame& f) : f_(f) {}
+  ReholdUnlessDone(const ReholdUnlessDone&) = delete;
+  ReholdUnlessDone& operator=(const ReholdUnlessDone&) = delete;
+  ~ReholdUnlessDone() {
+    if (done_ || f_.handed_out.empty()) return;
+    std::vector<std::string>& held = f_.st.held_ids;
+    std::erase_if(held, [&](const std::string& id) {
+      return std::find(f_.handed_out.begin(), f_.handed_out.end(), id) != f_.handed_out.end();
+    });
+    held.insert(held.begin(), f_.handed_out.begin(), f_.handed_out.end());
+  }
+  void done() { done_ = true; }
+
+ private:
+  PassFrame& f_;
+  bool done_ = false;
+};
+
 // What the pass hands over once its locks are released.
 struct Outcome {
   int64_t sleep = 60;
@@ -194,6 +207,7 @@ Result<Outcome> locked_part(AppState& app, const ClockReading& now, const PassCo
 
   PassFrame f(app, **db, **held, now, context);
   SchedulerState& st = f.st;
+  ReholdUnlessDone rehold(f);
 
   if (!st.focus_loaded) {
     st.focus_loaded = true;
@@ -252,14 +266,11 @@ Result<Outcome> locked_part(AppState& app, const ClockReading& now, const PassCo
   if (pet_state_changed(fresh, st.pet_snapshot)) out.changed_state = fresh;
   st.pet_snapshot = fresh;
 
-  auto earliest = f.conn.prepare(kEarliestDueSql);
-  if (!earliest) return fail(earliest.error());
-  auto row = earliest->step();
-  if (!row) return fail(row.error());
-  const std::optional<std::string> due = *row ? earliest->opt_text(0) : std::nullopt;
+  auto due = next_reminder_time(f.conn);
+  if (!due) return fail(due.error());
 
   SleepInput sleep_in;
-  if (due) sleep_in.earliest_due = *due;
+  sleep_in.earliest_due = *due;
   if (st.focus) sleep_in.focus_ends_at_ms = st.focus->ends_at_ms;
   sleep_in.retry_secs = st.retry_secs;
   sleep_in.blocked_with_held = st.blocked && !st.held_ids.empty();
@@ -267,6 +278,7 @@ Result<Outcome> locked_part(AppState& app, const ClockReading& now, const PassCo
   out.outgoing = std::move(f.outgoing);
   out.busy = u.busy;
   out.today = f.today;
+  rehold.done();
   return out;
 }
 

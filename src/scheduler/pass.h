@@ -58,6 +58,9 @@ struct PassFrame {
   bool day_end_waiting = false;
 
   std::vector<PetMessage> outgoing;
+  // The reminder ids of the reminders message in `outgoing`, already re-armed
+  // in the database.
+  std::vector<std::string> handed_out;
 
   bool focus_running() const { return st.focus.has_value(); }
   bool spacing_ok() const { return spacing_allows(st.last_prompt_at, now.utc_ms, spacing); }

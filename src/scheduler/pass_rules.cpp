@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <array>
 
+#include "repeat/repeat.h"
+
 namespace nilora {
 
 int64_t spacing_ms(std::optional<int64_t> min_interval_ms) {
@@ -25,11 +27,7 @@ bool is_milestone_day(int64_t days) {
 }
 
 bool within_break_hours(std::string_view active_from, std::string_view active_until, const LocalDateTime& at) {
-  const int32_t start = parse_clock_time(active_from).value_or(0);
-  const int32_t end = parse_clock_time(active_until).value_or(0);
-  const int32_t t = at.hour * 60 + at.minute;
-  if (start < end) return start <= t && t < end;
-  return t >= start || t < end;
+  return inside_break_hours(break_hours_window(active_from, active_until), at.hour * 60 + at.minute);
 }
 
 Gates compute_gates(const GateInput& in) {
@@ -58,9 +56,7 @@ RetryHint compute_retry(const RetryInput& in) {
 
 int64_t compute_sleep(const ClockReading& now, const SleepInput& in) {
   int64_t s = 60;
-  if (in.earliest_due) {
-    if (auto t = parse_local_datetime(*in.earliest_due)) s = std::min(s, seconds_until(now, *t));
-  }
+  if (in.earliest_due) s = std::min(s, seconds_until(now, *in.earliest_due));
   if (in.focus_ends_at_ms) {
     const int64_t left = *in.focus_ends_at_ms - now.utc_ms;
     s = std::min(s, (left < 0 ? 0 : left) / 1000);

@@ -74,7 +74,7 @@ RetryHint compute_retry(const RetryInput& in);
 
 // Seconds to sleep, 1 to 60, before the full-screen cap.
 struct SleepInput {
-  std::optional<std::string_view> earliest_due;  // local date-time text of the next reminder
+  std::optional<LocalDateTime> earliest_due;  // the next reminder's local time
   std::optional<int64_t> focus_ends_at_ms;
   std::optional<int64_t> retry_secs;
   bool blocked_with_held = false;

@@ -5,10 +5,6 @@
 
 namespace nilora {
 
-Status release_after_call_reminders_phase(PassFrame& f) {
-  return run_call_step(f.conn, f.st, f.now, CallContext{.absent = true});
-}
-
 Status calls_phase(PassFrame& f) {
   return run_call_step(f.conn, f.st, f.now,
                        CallContext{.absent = f.long_gap || f.away,

@@ -10,6 +10,7 @@ Status deliver_reminders_phase(PassFrame& f) {
                                     ReminderContext{f.context.in_call, user.quiet_time, user.busy, user.not_present});
   if (!message) return fail(message.error());
   if (*message) {
+    for (const auto& item : (*message)->items) f.handed_out.push_back(item.value("id", std::string()));
     f.outgoing.insert(f.outgoing.begin(), PetMessage{std::move(**message)});
     f.nothing_sent = false;
   }

@@ -17,10 +17,8 @@ Status restore_focus_phase(PassFrame& f);
 // each break kind.
 Status count_active_seconds_phase(PassFrame& f, int64_t secs);
 
-// An absence ended a call: reminders waiting for the end of the call become due now.
-Status release_after_call_reminders_phase(PassFrame& f);
-
-// Calls: start, debounced end, release of after-call reminders, after-call check-in due.
+// Calls: start, debounced end or an absence, release of after-call reminders,
+// after-call check-in due.
 Status calls_phase(PassFrame& f);
 
 // Closes a focus session whose end has passed and keeps it in `st.focus_done`.

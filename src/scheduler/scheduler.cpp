@@ -12,7 +12,6 @@
 #include "scheduler/pass.h"
 #include "scheduler/phases.h"
 #include "scheduler/runtime.h"
-#include "scheduler/scheduler_prefs.h"
 #include "scheduler/windows.h"
 #include "storage/settings/native.h"
 
@@ -58,14 +57,7 @@ void start_background(AppState& app) {
   SchedulerRuntime& rt = runtime_of(app);
   if (rt.started.exchange(true)) return;
 
-  SchedulerPrefs prefs;
-  {
-    auto db = app.db.conn.lock();
-    if (db) {
-      if (auto loaded = load_scheduler_prefs(**db)) prefs = std::move(*loaded);
-    }
-  }
-  if (!prefs.show_only_when_needed && !show_only_when_needed(app)) (void)app.platform.windows.show(kPetWindow);
+  if (!show_only_when_needed(app)) (void)app.platform.windows.show(kPetWindow);
   register_stored_shortcuts(app);
 
   LoopDeps deps{

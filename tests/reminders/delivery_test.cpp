@@ -1,5 +1,6 @@
 #include "reminder_fixture.h"
 #include "reminders/delivery.h"
+#include "reminders/store.h"
 
 namespace nilora::testing {
 namespace {
@@ -159,6 +160,35 @@ TEST_F(ReminderDelivery, ReArmingFollowsTheRuleAndTheSnooze) {
     EXPECT_EQ(m["items"][0]["snoozedUntil"], c.snoozed_after) << c.name;
     EXPECT_EQ(m["items"][0]["status"], "active") << c.name;
     EXPECT_EQ(count("SELECT list_cleared FROM reminders"), 0) << c.name;
+  }
+}
+
+// Re-arming keeps the same break hours the scheduler rests outside of: a
+// stored value that is not a time text counts as absent.
+TEST_F(ReminderDelivery, BreakHoursReadTheSettingsAsTheSchedulerDoes) {
+  struct Case {
+    const char* from;   // stored JSON text, or nullptr for no row
+    const char* until;
+    BreakHours hours;
+  };
+  const Case cases[] = {
+      {nullptr, nullptr, BreakHours{8 * 60, 21 * 60}},
+      {"\"22:00\"", "\"06:00\"", BreakHours{22 * 60, 6 * 60}},
+      {"5", "\"20:00\"", BreakHours{8 * 60, 20 * 60}},
+      {"\"07:30\"", "not json", BreakHours{7 * 60 + 30, 21 * 60}},
+  };
+  for (const auto& c : cases) {
+    exec("DELETE FROM preferences WHERE key IN ('activeFrom', 'activeUntil')");
+    if (c.from)
+      exec(std::string("INSERT INTO preferences (id, key, value, created_at, updated_at) VALUES ('f', 'activeFrom', '") +
+           c.from + "', 'x', 'x')");
+    if (c.until)
+      exec(std::string("INSERT INTO preferences (id, key, value, created_at, updated_at) VALUES ('u', 'activeUntil', '") +
+           c.until + "', 'x', 'x')");
+    auto db = app.db.conn.lock();
+    auto hours = load_break_hours(**db);
+    ASSERT_TRUE(hours) << hours.error().message();
+    EXPECT_EQ(*hours, c.hours) << (c.from ? c.from : "none") << " " << (c.until ? c.until : "none");
   }
 }
 

@@ -159,6 +159,23 @@ TEST_F(PassTest, DaysTogetherMilestonesAndGreeting) {
   }
 }
 
+TEST_F(PassTest, ANewDayWhoseCountFailedToStoreIsCountedByTheNextPass) {
+  edit_state([](SchedulerState& s) { s = SchedulerState{}; });
+  sql("UPDATE pet_progress SET days_together = 2, last_seen_local = '2026-03-03';"
+      "CREATE TRIGGER refuse_count BEFORE UPDATE ON pet_progress BEGIN SELECT RAISE(ABORT, 'disk full'); END;");
+  context(10);
+  ASSERT_FALSE(scheduler_tick(app()));
+  EXPECT_EQ(sql_int("SELECT days_together FROM pet_progress"), 2);
+
+  sql("DROP TRIGGER refuse_count");
+  advance(5);
+  tick();
+  EXPECT_EQ(sql_int("SELECT days_together FROM pet_progress"), 3);
+  const auto msgs = messages(events());
+  ASSERT_EQ(msgs.size(), 1u);
+  EXPECT_EQ(msgs[0], Json({{"type", "milestone"}, {"days", 3}}));
+}
+
 TEST_F(PassTest, FirstDayPreparesNoGreetingAndMidnightGreetingWaits) {
   context(10);
   tick();
@@ -581,6 +598,42 @@ TEST_F(PassTest, AFailingReminderQueryEndsThePassAndSendsNothing) {
   EXPECT_TRUE(r.error().message().starts_with("database error: ")) << r.error().message();
   EXPECT_TRUE(events().empty());
   EXPECT_EQ(state().last_tick_at, fake_.clock.now().utc_ms) << "changes made before the failure stay";
+}
+
+// Refuses every statement that calls min(), which only the pass's last query
+// (the earliest due time for the sleep) does: the pass fails after its
+// reminder phase has run.
+int refuse_min(void*, int action, const char*, const char* name, const char*, const char*) {
+  return action == SQLITE_FUNCTION && name && std::string_view(name) == "min" ? SQLITE_DENY : SQLITE_OK;
+}
+
+TEST_F(PassTest, APassFailingAfterItsReminderPhaseKeepsTheRemindersForTheNext) {
+  context(10);
+  sql("INSERT INTO reminders (id, text, due_local, status, next_due_local, created_at, updated_at) "
+      "VALUES ('r1', 'call back', '2026-03-04T10:00', 'active', '2026-03-04T10:00', 'x', 'x')");
+  sqlite3* handle = nullptr;
+  {
+    auto db = app().db.conn.lock();
+    ASSERT_TRUE(db);
+    handle = (*db)->handle();
+  }
+  sqlite3_set_authorizer(handle, refuse_min, nullptr);
+  auto failed = scheduler_tick(app());
+  sqlite3_set_authorizer(handle, nullptr, nullptr);
+  ASSERT_FALSE(failed);
+  EXPECT_TRUE(messages(events()).empty());
+  EXPECT_EQ(state().held_ids, std::vector<std::string>{"r1"});
+  EXPECT_EQ(sql_int("SELECT count(*) FROM reminder_events WHERE kind = 'delivered'"), 1);
+
+  advance(5);
+  tick();
+  const auto shown = messages(events());
+  ASSERT_EQ(shown.size(), 1u);
+  EXPECT_EQ(shown[0]["type"], "reminders");
+  ASSERT_EQ(shown[0]["items"].size(), 1u);
+  EXPECT_EQ(shown[0]["items"][0]["id"], "r1");
+  EXPECT_TRUE(state().held_ids.empty());
+  EXPECT_EQ(sql_int("SELECT count(*) FROM reminder_events WHERE kind = 'delivered'"), 1) << "re-armed only once";
 }
 
 TEST_F(PassTest, WithoutAContextProbeCheckInsWait) {
