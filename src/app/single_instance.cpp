@@ -3,6 +3,7 @@
 #include <QDir>
 #include <QElapsedTimer>
 #include <QLocalSocket>
+#include <QStandardPaths>
 #include <QThread>
 
 #include <cstdio>
@@ -13,9 +14,18 @@ namespace nilora::shell {
 
 namespace {
 constexpr char kHello[] = "show\n";
-}
 
-SingleInstance::SingleInstance() : name_(QStringLiteral("nilora-%1").arg(::getuid())) {}
+// The lock and the socket live in the user's private runtime folder: in the
+// shared temporary folder another user could put a file or socket of that
+// name first and keep the program from ever starting, or take its hand-off.
+QString instance_path() {
+  const QString name = QStringLiteral("nilora-%1").arg(::getuid());
+  const QString runtime = QStandardPaths::writableLocation(QStandardPaths::RuntimeLocation);
+  return QDir(runtime.isEmpty() ? QDir::tempPath() : runtime).filePath(name);
+}
+}  // namespace
+
+SingleInstance::SingleInstance() : name_(instance_path()) {}
 
 SingleInstance::~SingleInstance() {
   if (server_) server_->close();
@@ -24,7 +34,7 @@ SingleInstance::~SingleInstance() {
 bool SingleInstance::claim() {
   // The lock file decides who runs (a crashed holder's lock is taken over);
   // the socket only carries the request to show.
-  lock_ = std::make_unique<QLockFile>(QDir::temp().filePath(name_ + QStringLiteral(".lock")));
+  lock_ = std::make_unique<QLockFile>(name_ + QStringLiteral(".lock"));
   lock_->setStaleLockTime(0);
   if (!lock_->tryLock(0)) {
     hand_off();
