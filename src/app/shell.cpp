@@ -170,10 +170,16 @@ std::optional<Anchor> Shell::pet_anchor() const {
   return Anchor{static_cast<int32_t>(qRound(g.x() * ratio)), static_cast<int32_t>(qRound((g.y() + g.height()) * ratio))};
 }
 
-void Shell::on_second_instance() {
-  if (!app_) return;
-  if (show_only_when_needed(app_->state())) return;
-  (void)show("pet");
+void Shell::on_second_instance(std::function<void()> answered) {
+  if (!app_) {
+    answered();
+    return;
+  }
+  // The show is queued to the GUI thread before the answer, so it happens first.
+  jobs_.start([this, state = &app_->state(), answered = std::move(answered)] {
+    if (!show_only_when_needed(*state)) (void)show("pet");
+    answered();
+  });
 }
 
 void Shell::on_exit_request() {
@@ -186,6 +192,7 @@ void Shell::on_exit_request() {
 }
 
 void Shell::shutdown() {
+  jobs_.waitForDone();
   if (app_) app_->shutdown();
 }
 

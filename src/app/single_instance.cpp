@@ -3,6 +3,7 @@
 #include <QDir>
 #include <QElapsedTimer>
 #include <QLocalSocket>
+#include <QPointer>
 #include <QStandardPaths>
 #include <QThread>
 
@@ -55,8 +56,15 @@ bool SingleInstance::claim() {
         // The new process's arguments and folder are not used.
         if (!socket->readAll().contains('\n')) return;
         // The new process ends once we hang up: by then our answer is decided.
-        if (callback_) callback_();
-        socket->disconnectFromServer();
+        QPointer<QLocalSocket> guard(socket);
+        auto hang_up = [this, guard] {
+          QMetaObject::invokeMethod(
+              this, [guard] { if (guard) guard->disconnectFromServer(); }, Qt::QueuedConnection);
+        };
+        if (callback_)
+          callback_(std::move(hang_up));
+        else
+          hang_up();
       });
     }
   });
