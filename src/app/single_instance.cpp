@@ -38,8 +38,11 @@ bool SingleInstance::claim() {
   lock_ = std::make_unique<QLockFile>(name_ + QStringLiteral(".lock"));
   lock_->setStaleLockTime(0);
   if (!lock_->tryLock(0)) {
-    hand_off();
-    return false;
+    if (hand_off() || lock_->error() == QLockFile::LockFailedError) return false;
+    // No lock file can be made there at all and nobody answered: running
+    // unguarded beats never starting.
+    std::fprintf(stderr, "single instance: cannot make the lock file %s; starting without it\n",
+                 qUtf8Printable(lock_->fileName()));
   }
   server_ = new QLocalServer(this);
   server_->setSocketOptions(QLocalServer::UserAccessOption);

@@ -323,3 +323,25 @@ test("the instance lock is the user's own: files in the shared temporary folder 
     removeHome(home);
   }
 });
+
+test("with no folder to hold the instance lock the program still starts", async () => {
+  assert.ok(process.env.DISPLAY, "these tests need a display: run them through scripts/test-app.sh");
+  const home = makeHome();
+  let app;
+  try {
+    // Neither the runtime folder nor the temporary folder can hold a file.
+    for (const d of [home.runtime, home.tmp]) {
+      fs.rmSync(d, { recursive: true });
+      fs.writeFileSync(d, "");
+    }
+    const port = await freePort();
+    app = launch(home, port);
+    const client = await connect(port, await waitForTarget(port, PET, app));
+    await waitForBridge(client);
+    await client.close().catch(() => {});
+    assert.match(app.output, /cannot make the lock file/);
+  } finally {
+    if (app && !app.exitStatus) await stop(app);
+    removeHome(home);
+  }
+});
