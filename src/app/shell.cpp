@@ -220,11 +220,7 @@ void Shell::dispatch(std::string name, std::string args_json, std::string window
 }
 
 void Shell::emit(std::string_view event, std::string_view target, const nlohmann::json& payload) {
-  QMetaObject::invokeMethod(
-      this,
-      [this, e = QString::fromUtf8(event.data(), event.size()), t = QString::fromUtf8(target.data(), target.size()),
-       p = QString::fromStdString(dump(payload))] { deliver(e, t, p); },
-      Qt::QueuedConnection);
+  emit_text(event, target, dump(payload));
 }
 
 // Pet messages are written in their own key order; the text goes out as it is.
