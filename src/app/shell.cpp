@@ -128,6 +128,7 @@ std::optional<std::string> Shell::setup() {
     if (auto held = state.placement.current_anchor.lock()) **held = *placed;
   }
   placed_at_ = pet_anchor();
+  if (PageWindow* pet = window("pet")) pet->on_moved([this] { note_pet_moved(); });
 
   if (state.hooks.start_background) state.hooks.start_background(state);
 
@@ -182,13 +183,19 @@ void Shell::on_second_instance(std::function<void()> answered) {
   });
 }
 
+void Shell::note_pet_moved() {
+  if (!app_) return;
+  const auto anchor = pet_anchor();
+  if (!anchor || (!pet_moved_ && anchor == placed_at_)) return;
+  pet_moved_ = true;
+  if (auto held = app_->state().placement.current_anchor.lock()) **held = *anchor;
+}
+
 void Shell::on_exit_request() {
   if (!app_) return;
-  AppState& state = app_->state();
   // A pet the user has dragged since start-up stands where it was left.
-  if (const auto anchor = pet_anchor(); anchor && anchor != placed_at_)
-    if (auto held = state.placement.current_anchor.lock()) **held = *anchor;
-  store_pet_position_if_moved(state);
+  note_pet_moved();
+  store_pet_position_if_moved(app_->state());
 }
 
 void Shell::shutdown() {

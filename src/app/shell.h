@@ -70,6 +70,9 @@ class Shell final : public QObject, public EventSink, public WindowHost, public 
   // Answers the anchor the pet stands on when it was placed there.
   std::optional<Anchor> place_pet(std::optional<Anchor> anchor);
   std::optional<Anchor> pet_anchor() const;
+  // Records where the pet stands as the current anchor once it has left the
+  // place start-up gave it, so the position keeper sees every drag.
+  void note_pet_moved();
 
   AppPaths paths_;
   SystemClock clock_;
@@ -81,6 +84,7 @@ class Shell final : public QObject, public EventSink, public WindowHost, public 
   std::map<std::string, PageWindow*, std::less<>> windows_;  // GUI thread only
   std::unique_ptr<App> app_;
   std::optional<Anchor> placed_at_;  // where start-up put the pet
+  bool pet_moved_ = false;           // it has left that place since
   // Shell work that reads the database, kept off the GUI thread (a long
   // command may hold the connection). Declared after the core: it is
   // drained before the core goes.
