@@ -130,6 +130,22 @@ describe("the desktop program", () => {
     assert.equal(await evaluate(client, `window.open("/settings.html") === null`), true);
     await evaluate(client, `location.href = "https://example.com/"; true`);
     await evaluate(client, `location.href = "file:///etc/passwd"; true`);
+    await evaluate(client, `location.href = "data:text/html,<p>elsewhere</p>"; true`);
+    await evaluate(
+      client,
+      `(() => { const f = document.createElement("form"); f.method = "post"; f.action = "https://example.com/";
+                document.body.appendChild(f); f.submit(); f.remove(); return true; })()`,
+    );
+    await evaluate(
+      client,
+      `(() => { const a = document.createElement("a"); a.href = "https://example.com/"; a.target = "_blank";
+                document.body.appendChild(a); a.click(); a.remove(); return true; })()`,
+    );
+    await evaluate(
+      client,
+      `(() => { const m = document.createElement("meta"); m.httpEquiv = "refresh"; m.content = "0;url=https://example.com/";
+                document.head.appendChild(m); return true; })()`,
+    );
     // Navigations are asynchronous: a later navigation to our own page shows
     // the earlier ones were refused rather than still pending.
     await evaluate(client, `location.hash = "#still-here"; true`);
