@@ -12,8 +12,8 @@ packages=(
   libx11-dev libxss-dev
   xvfb xauth x11-utils chromium librsvg2-bin
 )
-# The machine's own Node.js (20 or later) may come from outside Debian; use
-# Debian's only when there is none.
+# The machine's own Node.js (20.19 or later, which the front end's build tool
+# needs) may come from outside Debian; use Debian's only when there is none.
 command -v node >/dev/null && command -v npm >/dev/null || packages+=(nodejs npm)
 
 missing=()
@@ -22,9 +22,24 @@ for p in "${packages[@]}"; do
 done
 if [ ${#missing[@]} -gt 0 ]; then
   echo "setup: installing ${missing[*]}"
-  export DEBIAN_FRONTEND=noninteractive
-  apt-get update -qq
-  apt-get install -y -qq "${missing[@]}"
+  # An ordinary user installs through sudo.
+  as_root=()
+  if [ "$(id -u)" != 0 ]; then
+    command -v sudo >/dev/null || { echo "setup: run as root or install sudo to install ${missing[*]}" >&2; exit 1; }
+    as_root=(sudo)
+  fi
+  "${as_root[@]}" env DEBIAN_FRONTEND=noninteractive apt-get update -qq
+  "${as_root[@]}" env DEBIAN_FRONTEND=noninteractive apt-get install -y -qq "${missing[@]}"
+fi
+
+# Debian 12's own Node.js is 18, too old for the front end's build: say so
+# now rather than let the build fail later with an unrelated message.
+node_version=$(node -p 'process.versions.node')
+IFS=. read -r node_major node_minor _ <<<"$node_version"
+if [ "$node_major" -lt 20 ] || { [ "$node_major" = 20 ] && [ "$node_minor" -lt 19 ]; }; then
+  echo "setup: Node.js $node_version is too old; the front end needs 20.19 or later (22 LTS recommended)." >&2
+  echo "setup: install a newer Node.js (for example a nodejs.org release), then run this again." >&2
+  exit 1
 fi
 
 if [ ! -d web/node_modules ] || [ web/package-lock.json -nt web/node_modules/.package-lock.json ]; then

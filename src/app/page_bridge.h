@@ -20,8 +20,8 @@ namespace nilora::shell {
 class PageBridge final : public QObject {
   Q_OBJECT
  public:
-  // `dispatch` hands a command to the core; it answers false when the core is
-  // not running (the call is then answered with `dispatch`'s refusal).
+  // `dispatch` hands a command to the core and calls `reply` exactly once, on
+  // the GUI thread, with the answer or the failure text.
   using Dispatch = std::function<void(std::string name, std::string args_json, std::string window,
                                       std::function<void(bool ok, std::string text)> reply)>;
   using Drag = std::function<bool()>;

@@ -84,6 +84,11 @@ void PageWindow::hideEvent(QHideEvent* event) {
   if (on_visibility_) on_visibility_(false);
 }
 
+void PageWindow::moveEvent(QMoveEvent* event) {
+  QWebEngineView::moveEvent(event);
+  if (on_moved_) on_moved_();
+}
+
 void PageWindow::show_passive() {
   if (isVisible()) return;
   show();

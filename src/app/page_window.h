@@ -50,11 +50,14 @@ class PageWindow final : public QWebEngineView {
   void show_passive();
   // Told of every change of visibility, also the user's own (closing).
   void on_visibility(std::function<void(bool)> callback) { on_visibility_ = std::move(callback); }
+  // Told of every move of the window, also the user's own (dragging).
+  void on_moved(std::function<void()> callback) { on_moved_ = std::move(callback); }
 
  protected:
   bool event(QEvent* event) override;
   void showEvent(QShowEvent* event) override;
   void hideEvent(QHideEvent* event) override;
+  void moveEvent(QMoveEvent* event) override;
 
  private:
   QString label_;
@@ -62,6 +65,7 @@ class PageWindow final : public QWebEngineView {
   QWebChannel* channel_;
   PageBridge* bridge_;
   std::function<void(bool)> on_visibility_;
+  std::function<void()> on_moved_;
   bool skip_taskbar_ = false;
 };
 

@@ -63,7 +63,7 @@ int run(int argc, char** argv) {
 
   set_window_icon(qapp);
   Shell shell(paths);
-  single.on_second_instance([&shell] { shell.on_second_instance(); });
+  single.on_second_instance([&shell](std::function<void()> answered) { shell.on_second_instance(std::move(answered)); });
   quit_on_signals(&shell);
   QObject::connect(&qapp, &QCoreApplication::aboutToQuit, &shell, [&shell] { shell.on_exit_request(); });
 

@@ -128,6 +128,7 @@ std::optional<std::string> Shell::setup() {
     if (auto held = state.placement.current_anchor.lock()) **held = *placed;
   }
   placed_at_ = pet_anchor();
+  if (PageWindow* pet = window("pet")) pet->on_moved([this] { note_pet_moved(); });
 
   if (state.hooks.start_background) state.hooks.start_background(state);
 
@@ -170,22 +171,35 @@ std::optional<Anchor> Shell::pet_anchor() const {
   return Anchor{static_cast<int32_t>(qRound(g.x() * ratio)), static_cast<int32_t>(qRound((g.y() + g.height()) * ratio))};
 }
 
-void Shell::on_second_instance() {
+void Shell::on_second_instance(std::function<void()> answered) {
+  if (!app_) {
+    answered();
+    return;
+  }
+  // The show is queued to the GUI thread before the answer, so it happens first.
+  jobs_.start([this, state = &app_->state(), answered = std::move(answered)] {
+    if (!show_only_when_needed(*state)) (void)show("pet");
+    answered();
+  });
+}
+
+void Shell::note_pet_moved() {
   if (!app_) return;
-  if (show_only_when_needed(app_->state())) return;
-  (void)show("pet");
+  const auto anchor = pet_anchor();
+  if (!anchor || (!pet_moved_ && anchor == placed_at_)) return;
+  pet_moved_ = true;
+  if (auto held = app_->state().placement.current_anchor.lock()) **held = *anchor;
 }
 
 void Shell::on_exit_request() {
   if (!app_) return;
-  AppState& state = app_->state();
   // A pet the user has dragged since start-up stands where it was left.
-  if (const auto anchor = pet_anchor(); anchor && anchor != placed_at_)
-    if (auto held = state.placement.current_anchor.lock()) **held = *anchor;
-  store_pet_position_if_moved(state);
+  note_pet_moved();
+  store_pet_position_if_moved(app_->state());
 }
 
 void Shell::shutdown() {
+  jobs_.waitForDone();
   if (app_) app_->shutdown();
 }
 
@@ -213,11 +227,7 @@ void Shell::dispatch(std::string name, std::string args_json, std::string window
 }
 
 void Shell::emit(std::string_view event, std::string_view target, const nlohmann::json& payload) {
-  QMetaObject::invokeMethod(
-      this,
-      [this, e = QString::fromUtf8(event.data(), event.size()), t = QString::fromUtf8(target.data(), target.size()),
-       p = QString::fromStdString(dump(payload))] { deliver(e, t, p); },
-      Qt::QueuedConnection);
+  emit_text(event, target, dump(payload));
 }
 
 // Pet messages are written in their own key order; the text goes out as it is.

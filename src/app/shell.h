@@ -7,6 +7,7 @@
 #include <QObject>
 #include <QPoint>
 #include <QPointer>
+#include <QThreadPool>
 
 #include <map>
 #include <memory>
@@ -39,8 +40,9 @@ class Shell final : public QObject, public EventSink, public WindowHost, public 
   // The setup hook: the core's start-up, then the pet's place. Answers the
   // failure text on failure.
   std::optional<std::string> setup();
-  // A second launch asked for us.
-  void on_second_instance();
+  // A second launch asked for us; `answered` runs (on any thread) once the
+  // pet has been shown or left alone.
+  void on_second_instance(std::function<void()> answered);
   // The event loop is about to end.
   void on_exit_request();
   // Stops the core's work; call after the event loop has ended.
@@ -68,6 +70,9 @@ class Shell final : public QObject, public EventSink, public WindowHost, public 
   // Answers the anchor the pet stands on when it was placed there.
   std::optional<Anchor> place_pet(std::optional<Anchor> anchor);
   std::optional<Anchor> pet_anchor() const;
+  // Records where the pet stands as the current anchor once it has left the
+  // place start-up gave it, so the position keeper sees every drag.
+  void note_pet_moved();
 
   AppPaths paths_;
   SystemClock clock_;
@@ -79,6 +84,11 @@ class Shell final : public QObject, public EventSink, public WindowHost, public 
   std::map<std::string, PageWindow*, std::less<>> windows_;  // GUI thread only
   std::unique_ptr<App> app_;
   std::optional<Anchor> placed_at_;  // where start-up put the pet
+  bool pet_moved_ = false;           // it has left that place since
+  // Shell work that reads the database, kept off the GUI thread (a long
+  // command may hold the connection). Declared after the core: it is
+  // drained before the core goes.
+  QThreadPool jobs_;
   // Calls that arrived before the core was running; replayed once it is.
   std::vector<std::function<void()>> waiting_;
 

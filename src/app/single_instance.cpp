@@ -3,6 +3,8 @@
 #include <QDir>
 #include <QElapsedTimer>
 #include <QLocalSocket>
+#include <QPointer>
+#include <QStandardPaths>
 #include <QThread>
 
 #include <cstdio>
@@ -13,9 +15,18 @@ namespace nilora::shell {
 
 namespace {
 constexpr char kHello[] = "show\n";
-}
 
-SingleInstance::SingleInstance() : name_(QStringLiteral("nilora-%1").arg(::getuid())) {}
+// The lock and the socket live in the user's private runtime folder: in the
+// shared temporary folder another user could put a file or socket of that
+// name first and keep the program from ever starting, or take its hand-off.
+QString instance_path() {
+  const QString name = QStringLiteral("nilora-%1").arg(::getuid());
+  const QString runtime = QStandardPaths::writableLocation(QStandardPaths::RuntimeLocation);
+  return QDir(runtime.isEmpty() ? QDir::tempPath() : runtime).filePath(name);
+}
+}  // namespace
+
+SingleInstance::SingleInstance() : name_(instance_path()) {}
 
 SingleInstance::~SingleInstance() {
   if (server_) server_->close();
@@ -24,11 +35,14 @@ SingleInstance::~SingleInstance() {
 bool SingleInstance::claim() {
   // The lock file decides who runs (a crashed holder's lock is taken over);
   // the socket only carries the request to show.
-  lock_ = std::make_unique<QLockFile>(QDir::temp().filePath(name_ + QStringLiteral(".lock")));
+  lock_ = std::make_unique<QLockFile>(name_ + QStringLiteral(".lock"));
   lock_->setStaleLockTime(0);
   if (!lock_->tryLock(0)) {
-    hand_off();
-    return false;
+    if (hand_off() || lock_->error() == QLockFile::LockFailedError) return false;
+    // No lock file can be made there at all and nobody answered: running
+    // unguarded beats never starting.
+    std::fprintf(stderr, "single instance: cannot make the lock file %s; starting without it\n",
+                 qUtf8Printable(lock_->fileName()));
   }
   server_ = new QLocalServer(this);
   server_->setSocketOptions(QLocalServer::UserAccessOption);
@@ -45,8 +59,15 @@ bool SingleInstance::claim() {
         // The new process's arguments and folder are not used.
         if (!socket->readAll().contains('\n')) return;
         // The new process ends once we hang up: by then our answer is decided.
-        if (callback_) callback_();
-        socket->disconnectFromServer();
+        QPointer<QLocalSocket> guard(socket);
+        auto hang_up = [this, guard] {
+          QMetaObject::invokeMethod(
+              this, [guard] { if (guard) guard->disconnectFromServer(); }, Qt::QueuedConnection);
+        };
+        if (callback_)
+          callback_(std::move(hang_up));
+        else
+          hang_up();
       });
     }
   });

@@ -21,15 +21,18 @@ class SingleInstance final : public QObject {
   // runs; it has then been asked to show itself.
   bool claim();
 
-  // Called on the GUI thread for every later launch.
-  void on_second_instance(std::function<void()> callback) { callback_ = std::move(callback); }
+  // Called on the GUI thread for every later launch. The callback calls
+  // `answered` (from any thread) once it has decided what to do; the later
+  // launch ends then.
+  using Callback = std::function<void(std::function<void()> answered)>;
+  void on_second_instance(Callback callback) { callback_ = std::move(callback); }
 
  private:
   bool hand_off();
   QString name_;
   std::unique_ptr<QLockFile> lock_;
   QLocalServer* server_ = nullptr;
-  std::function<void()> callback_;
+  Callback callback_;
 };
 
 }  // namespace nilora::shell

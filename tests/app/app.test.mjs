@@ -16,6 +16,7 @@ import {
   instancesOn,
   launch,
   makeHome,
+  processTree,
   removeHome,
   root,
   stop,
@@ -129,6 +130,22 @@ describe("the desktop program", () => {
     assert.equal(await evaluate(client, `window.open("/settings.html") === null`), true);
     await evaluate(client, `location.href = "https://example.com/"; true`);
     await evaluate(client, `location.href = "file:///etc/passwd"; true`);
+    await evaluate(client, `location.href = "data:text/html,<p>elsewhere</p>"; true`);
+    await evaluate(
+      client,
+      `(() => { const f = document.createElement("form"); f.method = "post"; f.action = "https://example.com/";
+                document.body.appendChild(f); f.submit(); f.remove(); return true; })()`,
+    );
+    await evaluate(
+      client,
+      `(() => { const a = document.createElement("a"); a.href = "https://example.com/"; a.target = "_blank";
+                document.body.appendChild(a); a.click(); a.remove(); return true; })()`,
+    );
+    await evaluate(
+      client,
+      `(() => { const m = document.createElement("meta"); m.httpEquiv = "refresh"; m.content = "0;url=https://example.com/";
+                document.head.appendChild(m); return true; })()`,
+    );
     // Navigations are asynchronous: a later navigation to our own page shows
     // the earlier ones were refused rather than still pending.
     await evaluate(client, `location.hash = "#still-here"; true`);
@@ -162,7 +179,7 @@ describe("the desktop program", () => {
   });
 
   test("a second launch shows the running program's pet and ends, leaving one process", async () => {
-    // The instance is per user (here: per temporary folder), whatever the data
+    // The instance is per user (here: per runtime folder), whatever the data
     // folder: a second launch pointed at another one must not even create it.
     const elsewhere = { ...home, data: path.join(home.dir, "elsewhere") };
     const second = launch(elsewhere, await freePort());
@@ -282,6 +299,65 @@ test("a data folder that cannot be made stops start-up with the setup failure", 
     assert.equal(status.code, 1, app.output);
     assert.match(app.output, /^Failed to setup app: .+$/m);
   } finally {
+    removeHome(home);
+  }
+});
+
+test("the instance lock is the user's own: files in the shared temporary folder and a crashed run do not keep the program from starting", async () => {
+  assert.ok(process.env.DISPLAY, "these tests need a display: run them through scripts/test-app.sh");
+  const home = makeHome();
+  const started = [];
+  try {
+    // What another user could leave in the shared temporary folder under the
+    // names a per-user lock and socket would take there.
+    const uid = process.getuid();
+    fs.mkdirSync(path.join(home.tmp, `nilora-${uid}.lock`));
+    fs.writeFileSync(path.join(home.tmp, `nilora-${uid}`), "");
+    let port = await freePort();
+    const first = launch(home, port);
+    started.push(first);
+    await waitForTarget(port, PET, first);
+
+    // A crash leaves the lock and the socket behind; the next launch takes them over.
+    for (const pid of processTree(first.pid)) {
+      try {
+        process.kill(pid, "SIGKILL");
+      } catch {
+        // gone meanwhile
+      }
+    }
+    await first.exited;
+    port = await freePort();
+    const next = launch(home, port);
+    started.push(next);
+    const client = await connect(port, await waitForTarget(port, PET, next));
+    await waitForBridge(client);
+    await client.close().catch(() => {});
+    assert.equal((await stop(next)).code, 0, next.output);
+  } finally {
+    for (const app of started) if (!app.exitStatus) await stop(app);
+    removeHome(home);
+  }
+});
+
+test("with no folder to hold the instance lock the program still starts", async () => {
+  assert.ok(process.env.DISPLAY, "these tests need a display: run them through scripts/test-app.sh");
+  const home = makeHome();
+  let app;
+  try {
+    // Neither the runtime folder nor the temporary folder can hold a file.
+    for (const d of [home.runtime, home.tmp]) {
+      fs.rmSync(d, { recursive: true });
+      fs.writeFileSync(d, "");
+    }
+    const port = await freePort();
+    app = launch(home, port);
+    const client = await connect(port, await waitForTarget(port, PET, app));
+    await waitForBridge(client);
+    await client.close().catch(() => {});
+    assert.match(app.output, /cannot make the lock file/);
+  } finally {
+    if (app && !app.exitStatus) await stop(app);
     removeHome(home);
   }
 });

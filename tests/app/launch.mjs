@@ -28,8 +28,8 @@ export async function freePort() {
   });
 }
 
-// A home of its own: data folder, temporary folder (which also keys the
-// single-instance lock and socket) and runtime folder.
+// A home of its own: data folder, temporary folder and runtime folder (which
+// keys the single-instance lock and socket).
 export function makeHome() {
   const dir = fs.mkdtempSync(path.join(os.tmpdir(), "nilora-app-"));
   const home = { dir, data: path.join(dir, "data"), tmp: path.join(dir, "tmp"), runtime: path.join(dir, "run") };
