@@ -39,7 +39,7 @@ TEST(TextHelpers, ValidUtf8) {
       {"\xC0\xAF", false},          // overlong
       {"\xED\xA0\x80", false},      // surrogate
       {"\xF4\x90\x80\x80", false},  // beyond U+10FFFF
-      {"a\xFFb", false},
+      {"a\xFF" "b", false},
   };
   for (const auto& [text, valid] : cases) EXPECT_EQ(is_valid_utf8(text), valid) << text;
 }
