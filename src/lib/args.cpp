@@ -28,7 +28,15 @@ std::string describe(const Json& v) {
   switch (v.type()) {
     case Json::value_t::null: return "null";
     case Json::value_t::boolean: return std::string("boolean `") + (v.get<bool>() ? "true" : "false") + "`";
-    case Json::value_t::string: shown = v.dump(); return "string " + (shown.size() > 40 ? shown.substr(0, 37) + "...\"" : shown);
+    case Json::value_t::string: {
+      shown = v.dump();
+      if (shown.size() <= 40) return "string " + shown;
+      // The cut steps back to the start of a character, so that a refusal
+      // never carries half of one.
+      size_t cut = 37;
+      while (cut > 1 && (static_cast<unsigned char>(shown[cut]) & 0xC0) == 0x80) --cut;
+      return "string " + shown.substr(0, cut) + "...\"";
+    }
     case Json::value_t::number_integer:
     case Json::value_t::number_unsigned: return "integer `" + v.dump() + "`";
     case Json::value_t::number_float: return "floating point `" + v.dump() + "`";

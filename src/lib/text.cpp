@@ -46,6 +46,16 @@ size_t utf8_length(std::string_view text) {
   return count;
 }
 
+bool is_valid_utf8(std::string_view text) {
+  for (size_t i = 0; i < text.size();) {
+    char32_t c;
+    const size_t n = decode(text, i, c);
+    if (n == 0) return false;
+    i += n;
+  }
+  return true;
+}
+
 bool is_unicode_space(char32_t c) {
   return (c >= 0x09 && c <= 0x0D) || c == 0x20 || c == 0x85 || c == 0xA0 || c == 0x1680 ||
          (c >= 0x2000 && c <= 0x200A) || c == 0x2028 || c == 0x2029 || c == 0x202F || c == 0x205F || c == 0x3000;

@@ -14,6 +14,9 @@ namespace nilora {
 // counts as one character.
 size_t utf8_length(std::string_view text);
 
+// True when every byte belongs to a well-formed UTF-8 sequence.
+bool is_valid_utf8(std::string_view text);
+
 // True for the code points of the Unicode White_Space property.
 bool is_unicode_space(char32_t c);
 

@@ -4,6 +4,8 @@
 #include <cctype>
 #include <utility>
 
+#include "lib/text.h"
+
 namespace nilora {
 namespace {
 
@@ -71,17 +73,12 @@ std::optional<std::pair<char32_t, size_t>> decode_at(std::string_view s, size_t 
   return std::pair<char32_t, size_t>{c, len};
 }
 
-bool is_white_space(char32_t c) {
-  return (c >= 0x09 && c <= 0x0D) || c == 0x20 || c == 0x85 || c == 0xA0 || c == 0x1680 ||
-         (c >= 0x2000 && c <= 0x200A) || c == 0x2028 || c == 0x2029 || c == 0x202F || c == 0x205F || c == 0x3000;
-}
-
 }  // namespace
 
 std::string_view trim_unicode_whitespace(std::string_view s) {
   while (!s.empty()) {
     auto d = decode_at(s, 0);
-    if (!d || !is_white_space(d->first)) break;
+    if (!d || !is_unicode_space(d->first)) break;
     s.remove_prefix(d->second);
   }
   while (!s.empty()) {
@@ -89,7 +86,7 @@ std::string_view trim_unicode_whitespace(std::string_view s) {
     size_t i = s.size() - 1;
     while (i > 0 && (static_cast<unsigned char>(s[i]) & 0xC0) == 0x80) --i;
     auto d = decode_at(s, i);
-    if (!d || i + d->second != s.size() || !is_white_space(d->first)) break;
+    if (!d || i + d->second != s.size() || !is_unicode_space(d->first)) break;
     s.remove_suffix(d->second);
   }
   return s;

@@ -10,6 +10,8 @@
 #include <system_error>
 #include <vector>
 
+#include "lib/text.h"
+
 namespace nilora {
 namespace fs = std::filesystem;
 namespace {
@@ -17,39 +19,8 @@ namespace {
 AppError io_error(const std::error_code& ec) { return AppError::io(ec.message()); }
 AppError errno_error() { return AppError::io(std::strerror(errno)); }
 
-bool valid_utf8(std::string_view s) {
-  size_t i = 0;
-  while (i < s.size()) {
-    const auto b = static_cast<unsigned char>(s[i]);
-    size_t len;
-    char32_t c;
-    if (b < 0x80) {
-      ++i;
-      continue;
-    } else if ((b & 0xE0) == 0xC0) {
-      len = 2, c = b & 0x1F;
-    } else if ((b & 0xF0) == 0xE0) {
-      len = 3, c = b & 0x0F;
-    } else if ((b & 0xF8) == 0xF0) {
-      len = 4, c = b & 0x07;
-    } else {
-      return false;
-    }
-    if (i + len > s.size()) return false;
-    for (size_t k = 1; k < len; ++k) {
-      const auto n = static_cast<unsigned char>(s[i + k]);
-      if ((n & 0xC0) != 0x80) return false;
-      c = (c << 6) | (n & 0x3F);
-    }
-    static constexpr char32_t min_for_len[] = {0, 0, 0x80, 0x800, 0x10000};
-    if (c < min_for_len[len] || c > 0x10FFFF || (c >= 0xD800 && c <= 0xDFFF)) return false;
-    i += len;
-  }
-  return true;
-}
-
 bool is_backup_name(const std::string& name) {
-  return valid_utf8(name) && name.size() >= 10 && name.starts_with("quillmate-") && name.ends_with(".sqlite3");
+  return is_valid_utf8(name) && name.starts_with("quillmate-") && name.ends_with(".sqlite3");
 }
 
 Status flush_to_disk(const fs::path& file) {

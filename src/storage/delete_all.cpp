@@ -6,6 +6,7 @@
 #include "lib/events.h"
 #include "storage/backup.h"
 #include "storage/export.h"
+#include "storage/settings/commands.h"
 #include "storage/settings/native.h"
 #include "storage/settings/prefs.h"
 
@@ -53,6 +54,11 @@ Status compact(sql::Connection& conn) {
 }  // namespace
 
 Status data_delete_all(AppState& app) {
+  // A settings change running beside the wipe could register its shortcuts
+  // after the defaults below and then store them over the fresh record; the
+  // settings lock keeps the two apart.
+  auto settings_lock = prefs_lock().lock();
+  if (!settings_lock) return fail(settings_lock.error());
   auto backup_lock = app.db.backup.lock();
   if (!backup_lock) return fail(backup_lock.error());
 

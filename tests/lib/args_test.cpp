@@ -90,6 +90,17 @@ TEST(ArgsReaders, RefusalsExplainTheReason) {
     EXPECT_FALSE(a.u32("minutes"));
     EXPECT_EQ(a.failure(), std::string("invalid args `minutes` for command `reminder_snooze`: ") + r.reason);
   }
+  // A long text is shortened at a character boundary: each "é" takes two
+  // bytes, and the cut would otherwise fall inside the eighteenth of them.
+  auto e_acute = [](int n) {
+    std::string s;
+    for (int i = 0; i < n; ++i) s += "\u00e9";
+    return s;
+  };
+  Args long_text("reminder_snooze", json{{"minutes", "x" + e_acute(20)}});
+  EXPECT_FALSE(long_text.u32("minutes"));
+  EXPECT_EQ(long_text.failure(), "invalid args `minutes` for command `reminder_snooze`: expected an unsigned "
+                                 "32-bit integer, found string \"x" + e_acute(17) + "...\"");
   Args when("reminder_create", json{{"due", "2025-02-29T10:00"}});
   EXPECT_FALSE(when.local_datetime("due"));
   EXPECT_EQ(when.failure(), "invalid args `due` for command `reminder_create`: expected YYYY-MM-DDTHH:MM");

@@ -30,5 +30,19 @@ TEST(TextHelpers, CollapsesEveryUnicodeSpaceAndCountsCharacters) {
   }
 }
 
+TEST(TextHelpers, ValidUtf8) {
+  const std::pair<std::string, bool> cases[] = {
+      {"", true},
+      {"plain", true},
+      {"caf\u00E9 \u2615 \U0001F600", true},
+      {"\xC3", false},              // cut short
+      {"\xC0\xAF", false},          // overlong
+      {"\xED\xA0\x80", false},      // surrogate
+      {"\xF4\x90\x80\x80", false},  // beyond U+10FFFF
+      {"a\xFF" "b", false},
+  };
+  for (const auto& [text, valid] : cases) EXPECT_EQ(is_valid_utf8(text), valid) << text;
+}
+
 }  // namespace
 }  // namespace nilora

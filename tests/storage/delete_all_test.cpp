@@ -2,7 +2,10 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
+#include <chrono>
 #include <fstream>
+#include <thread>
 
 #include "../settings/test_app.h"
 #include "storage/export.h"
@@ -137,6 +140,26 @@ TEST(DeleteAll, PoisonedLocksRefuseBeforeAnything) {
   EXPECT_EQ(t.hooks.destroyed(), Log{});
   EXPECT_EQ(t.count("SELECT count(*) FROM tags"), 2);
   EXPECT_EQ(t.events.take(), Log{});
+}
+
+TEST(DeleteAll, WaitsForASettingsChangeInProgress) {
+  Used t;
+  std::atomic<bool> finished{false};
+  std::thread wipe;
+  {
+    // A settings change holds its lock from its first read to its last write.
+    auto change = prefs_lock().lock();
+    ASSERT_TRUE(change.has_value());
+    wipe = std::thread([&] {
+      EXPECT_TRUE(data_delete_all(t.app()).has_value());
+      finished = true;
+    });
+    std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    EXPECT_FALSE(finished);
+    EXPECT_EQ(t.count("SELECT count(*) FROM tags"), 2);
+  }
+  wipe.join();
+  EXPECT_EQ(t.count("SELECT count(*) FROM tags"), 0);
 }
 
 }  // namespace

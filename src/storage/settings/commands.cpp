@@ -33,9 +33,7 @@ void release_unused(ShortcutHost& host, const Prefs& old, const Prefs& saved) {
 // The setting as stored now: another writer may have changed it since the
 // save, and a pet window must not be shown against it.
 bool stored_show_only_when_needed(AppState& app) {
-  auto conn = app.db.conn.lock();
-  if (!conn) return false;
-  auto prefs = load_settings(**conn);
+  auto prefs = prefs_get(app);
   return prefs && prefs->show_only_when_needed;
 }
 
@@ -67,14 +65,9 @@ Result<Prefs> prefs_set(AppState& app, const nlohmann::json& patch) {
   auto held = prefs_lock().lock();
   if (!held) return fail(held.error());
 
-  Prefs old;
-  {
-    auto conn = app.db.conn.lock();
-    if (!conn) return fail(conn.error());
-    auto loaded = load_settings(**conn);
-    if (!loaded) return fail(loaded.error());
-    old = std::move(*loaded);
-  }
+  auto loaded = prefs_get(app);
+  if (!loaded) return fail(loaded.error());
+  const Prefs old = std::move(*loaded);
 
   auto next = apply_patch(old, patch);
   if (!next) return fail(next.error());

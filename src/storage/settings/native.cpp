@@ -3,22 +3,13 @@
 #include <algorithm>
 #include <cstdio>
 
-#include "storage/settings/store.h"
+#include "storage/settings/commands.h"
 #include "storage/settings/validate.h"
 
 namespace nilora {
-namespace {
-
-Result<Prefs> load_locked(AppState& app) {
-  auto conn = app.db.conn.lock();
-  if (!conn) return fail(conn.error());
-  return load_settings(**conn);
-}
-
-}  // namespace
 
 std::string current_language(AppState& app) {
-  auto prefs = load_locked(app);
+  auto prefs = prefs_get(app);
   return prefs ? prefs->language : std::string("en");
 }
 
@@ -37,7 +28,7 @@ void register_shortcuts(AppState& app, const Prefs& prefs) {
 }
 
 void register_stored_shortcuts(AppState& app) {
-  auto prefs = load_locked(app);
+  auto prefs = prefs_get(app);
   register_shortcuts(app, prefs ? *prefs : default_settings());
 }
 
