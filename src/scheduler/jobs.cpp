@@ -8,6 +8,7 @@
 #include "scheduler/runtime.h"
 #include "scheduler/scheduler_prefs.h"
 #include "scheduler/windows.h"
+#include "storage/settings/store.h"
 
 namespace nilora {
 
@@ -138,9 +139,10 @@ void run_update_check(AppState& app, const std::string& day) {
     }
   }
   if (failed) return;
-  {
-    auto db = app.db.conn.lock();
-    if (db) (void)store_update_checked(**db, day, app.platform.clock.now().utc_ms);
+  // The day goes through the settings store like every other setting; a
+  // failure only means the check may run once more after a restart.
+  if (auto stored = store_prefs(app.db, app.platform.clock, {{"updateChecked", day}}); !stored) {
+    std::fprintf(stderr, "update check day not stored: %s\n", stored.error().message().c_str());
   }
   poke_scheduler(app.scheduler);
 }

@@ -46,17 +46,6 @@ Result<SchedulerPrefs> load_scheduler_prefs(sql::Connection& conn) {
   return p;
 }
 
-Status store_update_checked(sql::Connection& conn, const std::string& day, int64_t now_ms) {
-  const std::string at = format_utc_iso(now_ms);
-  const std::string value = nlohmann::json(day).dump();
-  auto r = conn.execute(
-      "INSERT INTO preferences (id, key, value, created_at, updated_at) VALUES (?1, 'updateChecked', ?2, ?3, ?3) "
-      "ON CONFLICT(key) DO UPDATE SET value = excluded.value, updated_at = excluded.updated_at, deleted_at = NULL",
-      new_id(), value, at);
-  if (!r) return fail(r.error());
-  return {};
-}
-
 Result<std::vector<NudgeSetting>> load_nudge_settings(sql::Connection& conn) {
   auto st = conn.prepare("SELECT kind, enabled, interval_minutes FROM wellbeing_settings WHERE deleted_at IS NULL");
   if (!st) return fail(st.error());

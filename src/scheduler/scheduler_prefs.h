@@ -28,9 +28,6 @@ struct SchedulerPrefs {
 
 Result<SchedulerPrefs> load_scheduler_prefs(sql::Connection& conn);
 
-// Stores the day of the last update check that did not fail.
-Status store_update_checked(sql::Connection& conn, const std::string& day, int64_t now_ms);
-
 struct NudgeSetting {
   NudgeKind kind = NudgeKind::Move;
   bool enabled = false;
