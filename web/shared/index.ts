@@ -1,5 +1,5 @@
 // The shared front-end foundation in one import.
-export { api, errorText, invokeCommand, isDesktop, type Api, type Args } from "./api";
+export { api, errorText, invokeCommand, isDesktop, type Api, type Args, type Prefs } from "./api";
 export { eventNames, listenEvent, subscribeEvent, type EventName, type Handler, type Remover } from "./events";
 export { subscribeAll, type SubscriptionBundle } from "./subscriptions";
 export { useLiveQuery } from "./useLiveQuery";
@@ -18,3 +18,4 @@ export {
 } from "./i18n";
 export { Icon, iconPaths, type IconName } from "./icons";
 export { noteColors, startWindowDrag, type NoteColor } from "./helpers";
+export { applyAppearance, useLanguage } from "./appearance";

@@ -1,4 +1,4 @@
-import { Icon, retranslate, translate } from "../lib/shared";
+import { Icon, retranslate, translate } from "../../shared";
 
 export function ErrorRow({ error, retry }: { error: string | null | undefined; retry: () => void }) {
   if (!error) return null;

@@ -1,6 +1,6 @@
 import { useCallback, useEffect, useLayoutEffect, useRef, useState, type KeyboardEvent, type ReactNode } from "react";
 import { createPortal } from "react-dom";
-import { Icon, translate } from "../lib/shared";
+import { Icon, translate } from "../../shared";
 import { placeList, typeAhead, typeAheadPending, type ListPlacement, type TypeAhead } from "./selectLogic";
 
 export type SelectOption = { value: string; label: string; description?: string };

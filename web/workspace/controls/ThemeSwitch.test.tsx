@@ -9,8 +9,8 @@ const fake = vi.hoisted(() => ({
   refreshed: 0,
 }));
 
-vi.mock("../lib/shared", async (original) => ({
-  ...(await original<typeof import("../lib/shared")>()),
+vi.mock("../../shared", async (original) => ({
+  ...(await original<typeof import("../../shared")>()),
   api: { prefsGet: () => Promise.resolve(fake.prefs), prefsSet: (patch: Record<string, unknown>) => fake.save!(patch) },
   applyAppearance: (value: string) => fake.applied.push(value),
   useLiveQuery: () => [fake.prefs, () => (fake.refreshed += 1), null],

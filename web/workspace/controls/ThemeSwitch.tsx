@@ -1,5 +1,5 @@
 import { useRef } from "react";
-import { api, applyAppearance, Icon, translate, useLiveQuery } from "../lib/shared";
+import { api, applyAppearance, Icon, translate, useLiveQuery } from "../../shared";
 
 type Appearance = "light" | "dark" | "system";
 const choices: ReadonlyArray<{ value: Appearance; label: string; icon: string }> = [

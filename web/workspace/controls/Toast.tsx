@@ -1,4 +1,4 @@
-import { Icon, retranslate, translate } from "../lib/shared";
+import { Icon, retranslate, translate } from "../../shared";
 
 /** The status line at the bottom of the window. */
 export function Toast({ text, onUndo }: { text: string; onUndo?: () => void }) {

@@ -1,4 +1,4 @@
-import { translate } from "../lib/shared";
+import { translate } from "../../shared";
 
 export type ToggleProps = {
   id: string;

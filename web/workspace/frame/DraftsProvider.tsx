@@ -1,5 +1,5 @@
 import { createContext, useContext, useEffect, useRef, useState, type ReactNode } from "react";
-import { eventNames, subscribeEvent } from "../lib/shared";
+import { eventNames, subscribeEvent } from "../../shared";
 
 /** Unsaved drafts of the open pages, by a key each page chooses. */
 export type Drafts = Map<string, unknown>;

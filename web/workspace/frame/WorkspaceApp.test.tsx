@@ -8,8 +8,8 @@ const fake = vi.hoisted(() => ({
   dnd: [] as boolean[],
 }));
 
-vi.mock("../lib/shared", async (original) => {
-  const real = await original<typeof import("../lib/shared")>();
+vi.mock("../../shared", async (original) => {
+  const real = await original<typeof import("../../shared")>();
   return {
     ...real,
     api: {

@@ -1,6 +1,6 @@
 import { Suspense, useCallback, useEffect, useMemo, useRef, useState } from "react";
 import { ErrorRow, MoodLogo, ThemeSwitch, Toast } from "../controls";
-import { api, errorText, formatDate, Icon, translate, useLanguage, useLiveQuery } from "../lib/shared";
+import { api, errorText, formatDate, Icon, translate, useLanguage, useLiveQuery } from "../../shared";
 import {
   isSettingsSection,
   navigate,

@@ -5,7 +5,7 @@ import type { ReactElement } from "react";
 // in through React.lazy, so their modules load when first shown and `loading`
 // fills the content area meanwhile.
 import { MoodLogo } from "../controls";
-import { translate } from "../lib/shared";
+import { translate } from "../../shared";
 import { GeneralPage } from "../general/GeneralPage";
 import { PrivacyPage } from "../privacy/PrivacyPage";
 import type { PageId } from "./pages";

@@ -9,8 +9,8 @@ const fake = vi.hoisted(() => ({
   answer: () => new Promise<unknown>(() => undefined) as Promise<unknown>,
 }));
 
-vi.mock("../lib/shared", async (original) => ({
-  ...(await original<typeof import("../lib/shared")>()),
+vi.mock("../../shared", async (original) => ({
+  ...(await original<typeof import("../../shared")>()),
   api: {
     prefsGet: () => Promise.resolve(fake.prefs),
     prefsSet: (patch: unknown) => {

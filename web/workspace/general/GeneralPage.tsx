@@ -1,5 +1,5 @@
 import { ErrorRow, Select, SettingRow, SettingsSection, ThemeSwitch, Toggle, WorkspacePage } from "../controls";
-import { api, translate, useLiveQuery, type Prefs } from "../lib/shared";
+import { api, translate, useLiveQuery, type Prefs } from "../../shared";
 import { ROBOT_NAME } from "../frame/pages";
 
 // What the page reads may lack keys: a missing one shows its default.

@@ -2,7 +2,7 @@
 // shared modules: the same hook and request shape, reduced to what the privacy
 // page asks of it.
 import { useCallback, useEffect, useRef, useState, type ReactNode } from "react";
-import { Icon, retranslate, translate } from "./shared";
+import { Icon, retranslate, translate } from "../../shared";
 
 export type DeleteRequest = {
   title: string;

@@ -1,6 +1,6 @@
 import { ActionButton, SectionBody, SettingRow, SettingsSection, WorkspacePage } from "../controls";
 import { useConfirmDelete } from "../lib/confirmDelete";
-import { api, translate } from "../lib/shared";
+import { api, translate } from "../../shared";
 import { ROBOT_NAME } from "../frame/pages";
 import type { StatusMessage } from "../frame/statusLine";
 import { usePageMemory } from "../frame/pageMemory";
