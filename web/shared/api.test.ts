@@ -1,4 +1,5 @@
 import { afterEach, beforeEach, describe, expect, it, vi } from "vitest";
+import type { NoteInput } from "./records";
 
 const sent: Array<[string, unknown]> = [];
 let loads = 0;
@@ -16,6 +17,8 @@ vi.mock("./preview/backend", () => {
 });
 
 const { api, errorText, invokeCommand, isDesktop } = await import("./api");
+// The client packs the words it is given as they are; only the native side checks their keys.
+const partialNote = (words: Partial<NoteInput>) => words as NoteInput;
 const { setLanguage } = await import("./i18n");
 
 beforeEach(() => {
@@ -41,8 +44,8 @@ describe("api operations", () => {
     ["petMotionStop without settle", (a) => a.petMotionStop(), "pet_motion_stop", { settle: true }],
     ["petMotionStop(false)", (a) => a.petMotionStop(false), "pet_motion_stop", { settle: false }],
     ["petBounds", (a) => a.petBounds(128), "pet_bounds", { robotSize: 128, edgeMode: false }],
-    ["noteCreate without options", (a) => a.noteCreate({ title: "x" }), "note_create", { input: { title: "x" }, color: null, sticky: false }],
-    ["noteCreate sticky only", (a) => a.noteCreate({}, { sticky: true }), "note_create", { input: {}, color: null, sticky: true }],
+    ["noteCreate without options", (a) => a.noteCreate(partialNote({ title: "x" })), "note_create", { input: { title: "x" }, color: null, sticky: false }],
+    ["noteCreate sticky only", (a) => a.noteCreate(partialNote({}), { sticky: true }), "note_create", { input: {}, color: null, sticky: true }],
     ["workSnapshot without a project", (a) => a.workSnapshot(), "work_snapshot", { completed: false, offset: 0 }],
     ["workSnapshot with a null project", (a) => a.workSnapshot(null), "work_snapshot", { projectId: null, completed: false, offset: 0 }],
     ["dailySnapshot", (a) => a.dailySnapshot(), "daily_snapshot", { todayOffset: 0, pendingOffset: 0 }],

@@ -1,5 +1,6 @@
 // The shared front-end foundation in one import.
-export { api, errorText, invokeCommand, isDesktop, type Api, type Args, type Prefs } from "./api";
+export { api, errorText, invokeCommand, isDesktop, type Api, type Args, type NoteCreateOptions } from "./api";
+export * from "./records";
 export { eventNames, listenEvent, subscribeEvent, type EventName, type Handler, type Remover } from "./events";
 export { subscribeAll, type SubscriptionBundle } from "./subscriptions";
 export { useLiveQuery } from "./useLiveQuery";

@@ -3,43 +3,44 @@
 // native side's answer shapes, limits and failure texts, and its events sent as
 // page events. Nothing is written anywhere except the language in local storage.
 import { createNotesStore } from "./notesStore";
-import { createWorkStore, type FocusSession } from "./workStore";
+import { createWorkStore } from "./workStore";
 import { openerBackendWindow, ownWindow } from "./host";
 import { localAfterMinutes, localDay, localDateTimeToMs, localNow, nextDay } from "./time";
 import type { Args, Handlers } from "./types";
+import {
+  nudgeKinds,
+  type CommandName,
+  type FocusSession,
+  type MissedBreak,
+  type NudgeKind,
+  type NudgeSetting,
+  type PetState,
+  type Prefs,
+  type Profile,
+  type QuietState,
+  type RepeatRule,
+  type Reminder,
+} from "../records";
 
 const LANGUAGE_KEY = "nilo-language";
 export const BATCH_LIMIT = 64;
 export const REMINDER_TEXT_MAX = 500;
 const VERSION = "0.1.0-dev";
 const SUPPORT_ADDRESS = "support@nilora.app";
-const NUDGE_KINDS = ["move", "eyes", "water", "stretch", "break"] as const;
 const LONGEST_TIMER_MS = 2_147_483_647;
 
-type Reminder = {
-  id: string;
-  text: string;
-  due: string;
-  repeat: unknown;
-  status: "active" | "done";
-  nextDue: string | null;
-  snoozedUntil: string | null;
-  afterCall: boolean;
+/** A reminder with what only the preview keeps of it. */
+type StoredReminder = Reminder & {
   listCleared: boolean;
   doneAt?: number;
   deleted: boolean;
 };
 
-type Missed = {
-  id: string;
-  kind: string;
-  shownAt: string;
+type Missed = MissedBreak & {
   choice?: "done" | "skip" | "dismissed";
   cleared: boolean;
   recovery: boolean;
 };
-
-type NudgeSetting = { kind: string; enabled: boolean; intervalMinutes: number; timerSeconds: number };
 
 function storedLanguage(): "en" | "hinglish" {
   try {
@@ -49,7 +50,7 @@ function storedLanguage(): "en" | "hinglish" {
   }
 }
 
-function defaultPrefs(): Record<string, unknown> {
+function defaultPrefs(): Prefs {
   return {
     navigationShortcuts: {
       general: "Ctrl+Alt+S",
@@ -112,13 +113,13 @@ function comboKey(text: string): string {
     .join("+");
 }
 
-function effectiveTime(r: Reminder): string | null {
+function effectiveTime(r: StoredReminder): string | null {
   const times = [r.nextDue, r.snoozedUntil].filter((t): t is string => !!t);
   if (times.length === 0) return null;
   return times.reduce((a, b) => (b < a ? b : a));
 }
 
-const publicReminder = (r: Reminder) => ({
+const publicReminder = (r: StoredReminder): Reminder => ({
   id: r.id,
   text: r.text,
   due: r.due,
@@ -129,25 +130,29 @@ const publicReminder = (r: Reminder) => ({
   afterCall: r.afterCall,
 });
 
+const startProfile: Profile = { name: null, personality: "buddy", chattiness: "normal", daysTogether: 1, foundingFriend: true };
+
+const startPetState: PetState = {
+  meeting: false,
+  dnd: false,
+  focus: null,
+  held: 0,
+  resting: false,
+  lowMotion: false,
+  away: false,
+  nudgesPausedUntilMs: null,
+};
+
 export const previewState = {
   prefs: defaultPrefs(),
-  profile: { name: null as string | null, personality: "buddy", chattiness: "normal", daysTogether: 1, foundingFriend: true },
+  profile: startProfile,
   nudges: seedNudges(),
-  pet: {
-    meeting: false,
-    dnd: false,
-    focus: null as null | { endsAtMs: number; minutes: number },
-    held: 0,
-    resting: false,
-    lowMotion: false,
-    away: false,
-    nudgesPausedUntilMs: null as number | null,
-  },
+  pet: startPetState,
   pausedUntilMs: null as number | null,
   wrappedUntil: null as string | null,
   loadedAt: Date.now(),
   focus: null as FocusSession | null,
-  reminders: [] as Reminder[],
+  reminders: [] as StoredReminder[],
   missed: [] as Missed[],
   stickyWindows: new Map<string, Window | null>(),
   dueTimer: null as ReturnType<typeof setTimeout> | null,
@@ -180,7 +185,7 @@ function openWindow(url: string, name: string, features?: string): Window | null
 
 const liveReminders = () => previewState.reminders.filter((r) => !r.deleted);
 
-function findReminder(id: unknown): Reminder {
+function findReminder(id: unknown): StoredReminder {
   const reminder = liveReminders().find((r) => r.id === id);
   if (!reminder) throw "not found";
   return reminder;
@@ -192,12 +197,12 @@ function checkTime(due: unknown, repeat: unknown, afterCall: unknown): void {
   if (afterCall === true && hasRepeat) throw "after the call can't repeat";
 }
 
-function newReminder(text: string, due: string, repeat: unknown, afterCall: boolean): Reminder {
+function newReminder(text: string, due: string, repeat: unknown, afterCall: boolean): StoredReminder {
   return {
     id: newId(),
     text,
     due,
-    repeat: repeat ?? null,
+    repeat: (repeat ?? null) as RepeatRule | null,
     status: "active",
     nextDue: due,
     snoozedUntil: null,
@@ -264,7 +269,7 @@ const work = createWorkStore({
 const notes = createNotesStore({
   changed: () => changed("notes"),
   projects: () => {
-    const snapshot = work.handlers.work_snapshot({ completed: false, offset: 0 }) as { projects: Array<{ id: string; name: string }> };
+    const snapshot = work.handlers.work_snapshot({ completed: false, offset: 0 });
     return snapshot.projects.map((p) => ({ id: p.id, name: p.name }));
   },
   openSticky: (id) => {
@@ -280,7 +285,7 @@ const notes = createNotesStore({
     previewState.stickyWindows.delete(id);
   },
   checkDue: (due) => checkTime(due, null, false),
-  remind: (text, due) => (handlers.reminder_create({ text, due, repeat: null, afterCall: false }) as { id: string }).id,
+  remind: (text, due) => handlers.reminder_create({ text, due, repeat: null, afterCall: false }).id,
   cancelReminder: (id) => {
     handlers.reminder_delete({ id });
   },
@@ -308,7 +313,7 @@ function report(days: number) {
     };
   });
   const shares = [0.62, 0.48, 0.81, 0.55, 0.4];
-  const breaks = NUDGE_KINDS.map((kind, k) => {
+  const breaks = nudgeKinds.map((kind, k) => {
     const shown = kind === "break" ? d : d * (3 + k);
     const done = round(shown * shares[k]);
     const later = round((shown - done) * 0.4);
@@ -343,7 +348,7 @@ function report(days: number) {
   };
 }
 
-function quietRecord() {
+function quietRecord(): QuietState {
   const paused = previewState.pausedUntilMs;
   return {
     pausedUntilMs: paused !== null && paused > Date.now() ? paused : null,
@@ -354,7 +359,7 @@ function quietRecord() {
 
 const openMissed = () => previewState.missed.filter((m) => !m.cleared);
 
-const handlers: Handlers = {
+const handlers = {
   ...notes.handlers,
   ...work.handlers,
 
@@ -539,7 +544,7 @@ const handlers: Handlers = {
   nudge_less_often: () => undefined,
   nudge_answer: ({ kind, choice }) => {
     if (choice === "dismissed" || choice === "skip") {
-      previewState.missed.push({ id: newId(), kind: String(kind), shownAt: new Date().toISOString(), choice, cleared: false, recovery: false });
+      previewState.missed.push({ id: newId(), kind: String(kind) as NudgeKind, shownAt: new Date().toISOString(), choice, cleared: false, recovery: false });
       changed("activity");
     }
   },
@@ -564,7 +569,7 @@ const handlers: Handlers = {
     const pending = openMissed().filter((m) => m.kind === kind && list.includes(m.id) && m.choice !== "done");
     if (pending.length === 0) throw new Error("No pending breaks to start");
     for (const m of pending) m.cleared = true;
-    const recovery: Missed = { id: newId(), kind: String(kind), shownAt: new Date().toISOString(), cleared: true, recovery: true };
+    const recovery: Missed = { id: newId(), kind: String(kind) as NudgeKind, shownAt: new Date().toISOString(), cleared: true, recovery: true };
     previewState.missed.push(recovery);
     changed("activity");
     return recovery.id;
@@ -621,7 +626,7 @@ const handlers: Handlers = {
   pet_cursor: () => undefined,
   pet_show: () => undefined,
   pet_hide: () => undefined,
-  pet_walk: ({ dx }) => ({ dx, ms: Math.round((Math.abs(Number(dx)) / 45) * 1000) }),
+  pet_walk: ({ dx }) => ({ dx: Number(dx), ms: Math.round((Math.abs(Number(dx)) / 45) * 1000) }),
   pet_settle: () => 0,
   pet_motion: () => true,
   pet_bounds: () => ({ left: 300, right: 300, maxLift: 260, lift: 0 }),
@@ -655,13 +660,15 @@ const handlers: Handlers = {
     setPetState({ focus: null });
     changed("all");
   },
-};
+} satisfies Handlers;
 
 /** Answers one command, or hands it to the opener's backend when this window has one to use. */
 export async function mockInvoke(command: string, args: Args = {}): Promise<unknown> {
   const opener = openerBackendWindow();
   if (opener?.__quillmateMock) return opener.__quillmateMock(command, args);
-  const handler = Object.prototype.hasOwnProperty.call(handlers, command) ? handlers[command] : undefined;
+  const handler: ((args: Args) => unknown) | undefined = Object.prototype.hasOwnProperty.call(handlers, command)
+    ? (handlers as Handlers)[command as CommandName]
+    : undefined;
   if (!handler) throw `unknown command ${command}`;
   return handler(args ?? {});
 }

@@ -1,28 +1,13 @@
 // Notes of the browser preview, kept in memory.
-import { noteColors } from "../helpers";
+import { noteColors, type NoteColor } from "../helpers";
+import type { NoteProject, NoteRecord } from "../records";
 import type { Handlers } from "./types";
 
-export type NoteRecord = {
-  id: string;
-  title: string;
-  text: string;
-  color: string;
-  pinned: boolean;
-  projectId: string | null;
-  reminderId: string | null;
-  reminderDue: string | null;
-  sticky: boolean;
-  stickyOnTop: boolean;
-  stickyCollapsed: boolean;
-  version: number;
-  createdAt: string;
-  editedAt: string;
-  deletedAt: string | null;
-};
+export type { NoteRecord };
 
 export type NotesServices = {
   changed(): void;
-  projects(): Array<{ id: string; name: string }>;
+  projects(): NoteProject[];
   openSticky(id: string): void;
   closeSticky(id: string): void;
   /** Fails, like creating the reminder would, when the due time cannot be used. */
@@ -41,7 +26,7 @@ const codePoints = (text: string) => [...text].length;
 const isoMinutesAgo = (minutes: number) => new Date(Date.now() - minutes * 60_000).toISOString();
 
 function seedNotes(): NoteRecord[] {
-  const seed = (id: string, title: string, color: string, pinned: boolean, created: number, edited: number, text: string): NoteRecord => ({
+  const seed = (id: string, title: string, color: NoteColor, pinned: boolean, created: number, edited: number, text: string): NoteRecord => ({
     id,
     title,
     text,
@@ -69,7 +54,7 @@ function seedNotes(): NoteRecord[] {
 
 type NoteInput = { title?: unknown; text?: unknown; projectId?: unknown };
 
-export function createNotesStore(services: NotesServices): { handlers: Handlers; reset(): void } {
+export function createNotesStore(services: NotesServices) {
   let notes = seedNotes();
   let counter = 0;
 
@@ -98,7 +83,7 @@ export function createNotesStore(services: NotesServices): { handlers: Handlers;
     return { title, text, projectId };
   }
 
-  function makeNote(fields: { title: string; text: string; projectId: string | null }, color: string, sticky: boolean): NoteRecord {
+  function makeNote(fields: { title: string; text: string; projectId: string | null }, color: NoteColor, sticky: boolean): NoteRecord {
     const now = new Date().toISOString();
     const note: NoteRecord = {
       id: newId(),
@@ -135,7 +120,7 @@ export function createNotesStore(services: NotesServices): { handlers: Handlers;
 
   const sortText = (n: NoteRecord) => (n.title || n.text.trimStart()).toLowerCase();
 
-  const handlers: Handlers = {
+  const handlers = {
     notes_list: ({ query }) => {
       const q = (query ?? {}) as Record<string, unknown>;
       const filter = q.filter === "pinned" || q.filter === "sticky" ? q.filter : "all";
@@ -168,7 +153,7 @@ export function createNotesStore(services: NotesServices): { handlers: Handlers;
       const isSticky = sticky === true;
       const fields = checkWords((input ?? {}) as NoteInput);
       if (isSticky) checkStickyLimit();
-      const chosen = typeof color === "string" ? color : isSticky ? "yellow" : "plain";
+      const chosen = typeof color === "string" ? (color as NoteColor) : isSticky ? "yellow" : "plain";
       return makeNote(fields, chosen, isSticky);
     },
     note_capture: ({ text }) => {
@@ -188,7 +173,7 @@ export function createNotesStore(services: NotesServices): { handlers: Handlers;
       const f = (flags ?? {}) as Record<string, unknown>;
       if (f.color !== undefined && !(noteColors as readonly unknown[]).includes(f.color)) throw "Unknown note color";
       if (typeof f.pinned === "boolean") note.pinned = f.pinned;
-      if (typeof f.color === "string") note.color = f.color;
+      if (typeof f.color === "string") note.color = f.color as NoteColor;
       if (typeof f.onTop === "boolean") note.stickyOnTop = f.onTop;
       if (typeof f.collapsed === "boolean") note.stickyCollapsed = f.collapsed;
       services.changed();
@@ -243,7 +228,7 @@ export function createNotesStore(services: NotesServices): { handlers: Handlers;
       return makeNote({ title: "", text: "", projectId: null }, "yellow", true);
     },
     note_sticky_place: () => undefined,
-  };
+  } satisfies Handlers;
 
   return {
     handlers,

@@ -1,4 +1,9 @@
+import type { CommandAnswers, CommandName } from "../records";
+
 export type Args = Record<string, unknown>;
-/** A command handler: its return value is the answer, what it throws the failure. */
-export type Handler = (args: Args) => unknown;
-export type Handlers = Record<string, Handler>;
+/**
+ * A command handler: its return value is the answer, what it throws the failure.
+ * A command that answers null may also return nothing, as a page reads both alike.
+ */
+export type Handler<C extends CommandName> = (args: Args) => CommandAnswers[C] | (null extends CommandAnswers[C] ? void : never);
+export type Handlers = { [C in CommandName]?: Handler<C> };

@@ -1,8 +1,7 @@
 // Tasks, projects and daily plans of the browser preview, kept in memory.
 import { businessDay, nextDay } from "./time";
+import type { FocusSession } from "../records";
 import type { Handlers } from "./types";
-
-export type FocusSession = { id: string; startedAt: string; plannedMinutes: number; taskId: string | null };
 
 export type WorkServices = {
   changed(): void;
@@ -47,7 +46,7 @@ function pageOffset(asked: unknown, total: number): number {
   return Math.min(Number.isFinite(rounded) && rounded > 0 ? rounded : 0, lastPage);
 }
 
-export function createWorkStore(services: WorkServices): { handlers: Handlers; reset(): void } {
+export function createWorkStore(services: WorkServices) {
   let tasks: Task[] = [];
   let projects: Project[] = [];
   let plans = new Map<string, Plan>();
@@ -85,7 +84,7 @@ export function createWorkStore(services: WorkServices): { handlers: Handlers; r
   const byStarThenOrder = (direction: 1 | -1) => (a: Task, b: Task) =>
     Number(b.priority) - Number(a.priority) || direction * (a.order - b.order);
 
-  const handlers: Handlers = {
+  const handlers = {
     daily_snapshot: ({ todayOffset, pendingOffset }) => {
       const day = businessDay();
       const ordered = live().sort((a, b) => Number(a.completed) - Number(b.completed) || byStarThenOrder(1)(a, b));
@@ -265,7 +264,7 @@ export function createWorkStore(services: WorkServices): { handlers: Handlers; r
       if (services.focus()) throw "Finish or stop your current focus session first";
       return services.startFocus(minutes, task.id);
     },
-  };
+  } satisfies Handlers;
 
   return {
     handlers,

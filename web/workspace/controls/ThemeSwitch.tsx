@@ -1,19 +1,18 @@
 import { useRef } from "react";
-import { api, applyAppearance, Icon, translate, useLiveQuery } from "../../shared";
+import { api, applyAppearance, Icon, translate, useLiveQuery, type Appearance } from "../../shared";
 
-type Appearance = "light" | "dark" | "system";
 const choices: ReadonlyArray<{ value: Appearance; label: string; icon: string }> = [
   { value: "light", label: "Light", icon: "sun" },
   { value: "dark", label: "Dark", icon: "moon" },
   { value: "system", label: "Auto", icon: "monitor" },
 ];
 const prefsScope = ["prefs"];
-const prefsQuery = () => api.prefsGet<{ appearance?: Appearance }>();
+const prefsQuery = () => api.prefsGet();
 
 /** Light, dark or following the system; applied at once, then stored. */
 export function ThemeSwitch({ labels = false }: { labels?: boolean }) {
   const [prefs, refresh] = useLiveQuery(prefsQuery, prefsScope);
-  const current = (prefs?.appearance as Appearance | undefined) ?? "system";
+  const current = prefs?.appearance ?? "system";
   // A refusal puts the stored theme back only while no later choice has been made.
   const latest = useRef(0);
 

@@ -17,11 +17,10 @@ import { PageMemoryContext } from "./pageMemory";
 import { routes, type FrameProps } from "./routes";
 import { useStatusLine, type StatusMessage } from "./statusLine";
 
-type Quiet = { pausedUntilMs: number | null; dnd: boolean };
 const profileScope = ["profile"];
 const quietScope = ["quiet"];
 const profileQuery = () => api.profileGet();
-const quietQuery = () => api.quietGet() as Promise<Quiet>;
+const quietQuery = () => api.quietGet();
 
 export function WorkspaceApp() {
   useLanguage();

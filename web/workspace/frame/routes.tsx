@@ -5,7 +5,7 @@ import type { ReactElement } from "react";
 // in through React.lazy, so their modules load when first shown and `loading`
 // fills the content area meanwhile.
 import { MoodLogo } from "../controls";
-import { translate } from "../../shared";
+import { translate, type Profile, type QuietState } from "../../shared";
 import { GeneralPage } from "../general/GeneralPage";
 import { PrivacyPage } from "../privacy/PrivacyPage";
 import type { PageId } from "./pages";
@@ -14,8 +14,9 @@ import type { StatusMessage } from "./statusLine";
 export type FrameProps = {
   notify: (message: StatusMessage) => void;
   fail: (failure: unknown) => void;
-  profile: unknown;
-  quiet: unknown;
+  /** null until it is read, or when reading it failed. */
+  profile: Profile | null;
+  quiet: QuietState | null;
   paused: boolean;
   pausedUntil: string | null;
 };

@@ -6,7 +6,7 @@ import { ROBOT_NAME } from "../frame/pages";
 type GeneralPrefs = Partial<Prefs>;
 
 const prefsScope = ["prefs"];
-const prefsQuery = () => api.prefsGet<GeneralPrefs>();
+const prefsQuery = (): Promise<GeneralPrefs> => api.prefsGet();
 
 // Language names read the same in both languages, so a reader can always find their own.
 const languageOptions = [

@@ -19,7 +19,7 @@ export function PrivacyPage({
 
   const exportAll = () => {
     api.dataExport().then((path) => {
-      setSavedPath(String(path));
+      setSavedPath(path);
       notify({ text: translate("Exported") });
     }, fail);
   };
