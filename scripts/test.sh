@@ -11,6 +11,8 @@ echo "== native tests"
 echo "== front-end tests"
 (cd web && npm run test:e2e)
 (cd web && npm run test:e2e:workspace)
-(cd web && npx vitest run)
+# The command-list check asks the harness which commands the native side registers.
+harness="$PWD/build/nilora-harness"
+(cd web && NILORA_HARNESS="$harness" npx vitest run)
 
 scripts/test-app.sh
