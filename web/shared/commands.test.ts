@@ -4,27 +4,16 @@
 // the native build. Without that variable the harness of a local build is used
 // when there is one.
 import { spawnSync } from "node:child_process";
-import { existsSync, mkdtempSync, readdirSync, readFileSync, rmSync } from "node:fs";
+import { existsSync, mkdtempSync, readFileSync, rmSync } from "node:fs";
 import { tmpdir } from "node:os";
-import { dirname, join, resolve } from "node:path";
-import { fileURLToPath } from "node:url";
+import { join, resolve } from "node:path";
 import { beforeAll, describe, expect, it } from "vitest";
 import { pendingCommands } from "./pendingCommands";
+import { sourceFiles, webRoot } from "./sourceFiles";
 
 const pending: readonly string[] = pendingCommands;
-
-const webRoot = resolve(dirname(fileURLToPath(import.meta.url)), "..");
 const harnessPath = process.env.NILORA_HARNESS ?? resolve(webRoot, "../build/nilora-harness");
 const haveHarness = process.env.NILORA_HARNESS !== undefined || existsSync(harnessPath);
-const skippedFolders = new Set(["node_modules", "dist", "e2e", "art", "public"]);
-
-function sourceFiles(folder: string): string[] {
-  return readdirSync(folder, { withFileTypes: true }).flatMap((entry) => {
-    const path = join(folder, entry.name);
-    if (entry.isDirectory()) return skippedFolders.has(entry.name) ? [] : sourceFiles(path);
-    return /\.tsx?$/.test(entry.name) && !/\.(test|bench)\.tsx?$/.test(entry.name) ? [path] : [];
-  });
-}
 
 /** Every command name a page sends, through the client's table or straight through `invokeCommand`. */
 function pageCommands(): string[] {

@@ -1,21 +1,10 @@
 // The front end's modules import one another without a circle: a circle through
 // the command client once made the preview backend depend on the client that
 // loads it. Type-only imports are left out, as they vanish from the build.
-import { existsSync, readdirSync, readFileSync } from "node:fs";
+import { existsSync, readFileSync } from "node:fs";
 import { dirname, join, relative, resolve } from "node:path";
-import { fileURLToPath } from "node:url";
 import { expect, it } from "vitest";
-
-const webRoot = resolve(dirname(fileURLToPath(import.meta.url)), "..");
-const skippedFolders = new Set(["node_modules", "dist", "e2e", "art", "public"]);
-
-function sourceFiles(folder: string): string[] {
-  return readdirSync(folder, { withFileTypes: true }).flatMap((entry) => {
-    const path = join(folder, entry.name);
-    if (entry.isDirectory()) return skippedFolders.has(entry.name) ? [] : sourceFiles(path);
-    return /\.tsx?$/.test(entry.name) && !/\.(test|bench)\.tsx?$/.test(entry.name) ? [path] : [];
-  });
-}
+import { sourceFiles, webRoot } from "./sourceFiles";
 
 function resolveImport(from: string, target: string): string | null {
   if (!target.startsWith(".")) return null;
