@@ -26,5 +26,7 @@ export default defineConfig({
     include: ["**/*.test.ts", "**/*.test.tsx"],
     exclude: ["node_modules/**", "dist/**", "e2e/**"],
     environment: "node",
+    // jsdom start-up alone can pass the 5 s default on a loaded two-core machine.
+    testTimeout: 20000,
   },
 });
