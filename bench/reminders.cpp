@@ -4,7 +4,7 @@
 
 #include <filesystem>
 
-#include "lib/state.h"
+#include "scheduler/core_state.h"
 #include "reminders/actions.h"
 #include "reminders/delivery.h"
 #include "storage/database.h"

@@ -11,7 +11,7 @@
 #include "platform/fake/fake_platform.h"
 #include "reminders/delivery.h"
 #include "scheduler/pass.h"
-#include "scheduler/pet_state.h"
+#include "scheduler/pet_messages.h"
 
 namespace {
 

@@ -1,4 +1,4 @@
-#include "core_hooks.h"
+#include "shell_settings.h"
 
 #include <gtest/gtest.h>
 

@@ -8,11 +8,11 @@
 
 namespace nilora {
 
-void register_all_commands(CommandTable& table) {
+void register_all_commands(CommandTable& table, CoreState& core) {
   register_storage_commands(table);
   register_settings_commands(table);
   register_data_commands(table);
-  register_scheduler_commands(table);
+  register_scheduler_commands(table, core);
   register_reminder_commands(table);
 }
 

@@ -25,7 +25,7 @@
 #include "lib/app.h"
 #include "lib/args.h"
 #include "lib/error.h"
-#include "lib/state.h"
+#include "scheduler/core_state.h"
 
 namespace nilora {
 
@@ -47,10 +47,10 @@ class CommandTable {
 };
 
 // Fills the table with every command of the program.
-void register_all_commands(CommandTable& table);
+void register_all_commands(CommandTable& table, CoreState& core);
 
-// Fills the start-up and background hooks of the subsystems that exist.
-void install_hooks(Hooks& hooks);
+// Fills the start-up and background steps of the subsystems that exist.
+void install_startup_steps(StartupSteps& steps);
 
 // Keys of a plain json object are already sorted; the copy keeps that order.
 nlohmann::ordered_json to_ordered(const nlohmann::json& value);

@@ -2,14 +2,18 @@
 #include "lib/commands.h"
 #include "scheduler/scheduler.h"
 #include "storage/backup.h"
-#include "storage/settings/commands.h"
+#include "storage/settings/store.h"
 
 namespace nilora {
 
-void install_hooks(Hooks& hooks) {
-  install_backup_hooks(hooks);
-  install_settings_hooks(hooks);
-  install_scheduler_hooks(hooks);
+void install_startup_steps(StartupSteps& steps) {
+  steps.backup_database = backup_database;
+  steps.load_settings = [](sql::Connection& conn) -> Status {
+    auto prefs = load_settings(conn);
+    if (!prefs) return fail(prefs.error());
+    return {};
+  };
+  install_scheduler_steps(steps);
 }
 
 }  // namespace nilora

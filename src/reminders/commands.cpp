@@ -19,7 +19,7 @@ CommandReply run(AppState& app, bool announces, Body&& body) {
     return body(**held, now);
   }();
   if (out && announces) {
-    poke_scheduler(app.scheduler);
+    app.wake_scheduler();
     emit_changed(app, "reminders");
   }
   return to_reply(std::move(out));
