@@ -71,7 +71,7 @@ void silence_voice_clip(CoreState& app) {
   (*held)->voice_track.reset();
 }
 
-bool show_only_when_needed(CoreState& app) {
+bool show_only_when_needed(AppState& app) {
   auto db = app.db.conn.lock();
   if (!db) return false;
   auto prefs = load_scheduler_prefs(**db);

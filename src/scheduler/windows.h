@@ -28,7 +28,7 @@ void silence_voice_clip(CoreState& app);
 
 // The setting showOnlyWhenNeeded, read under the connection lock; false when
 // it cannot be read.
-bool show_only_when_needed(CoreState& app);
+bool show_only_when_needed(AppState& app);
 
 // While `busy`, hides visible sticky notes once; afterwards shows them again
 // unless the user already brought one back.
