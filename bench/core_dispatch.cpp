@@ -6,6 +6,7 @@
 #include <future>
 
 #include "lib/args.h"
+#include "core/wiring.h"
 #include "lib/dispatcher.h"
 #include "platform/fake/test_app.h"
 #include "storage/migrations.h"

@@ -6,7 +6,7 @@
 
 #include "scheduler/core_state.h"
 #include "reminders/actions.h"
-#include "reminders/delivery.h"
+#include "scheduler/reminder_delivery.h"
 #include "storage/database.h"
 #include "storage/migrations.h"
 

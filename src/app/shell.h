@@ -16,7 +16,7 @@
 #include <string>
 #include <vector>
 
-#include "lib/app.h"
+#include "core/app.h"
 #include "page_window.h"
 #include "platform/linux/context_linux.h"
 #include "platform/linux/xdg_opener.h"

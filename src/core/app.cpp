@@ -1,8 +1,9 @@
-#include "lib/app.h"
+#include "core/app.h"
 
 #include <cstdio>
 #include <system_error>
 
+#include "core/wiring.h"
 #include "lib/commands.h"
 #include "lib/dispatcher.h"
 #include "storage/database.h"

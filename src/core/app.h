@@ -12,16 +12,12 @@
 
 #include <nlohmann/json.hpp>
 
+#include "lib/commands.h"
 #include "lib/error.h"
-#include "scheduler/core_state.h"
 #include "platform/platform.h"
+#include "scheduler/core_state.h"
 
 namespace nilora {
-
-// A command's answer: its JSON value, or the one text the page shows.
-// Ordered, so that records answer their keys in their own order.
-using CommandReply = std::expected<nlohmann::ordered_json, std::string>;
-using ReplyFn = std::function<void(CommandReply)>;
 
 struct SetupOptions {
   // The harness drives the scheduler itself and leaves this off.

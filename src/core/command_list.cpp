@@ -1,5 +1,5 @@
 // The one list of command registrations: adding a feature is one line here.
-#include "lib/commands.h"
+#include "core/wiring.h"
 #include "reminders/commands.h"
 #include "scheduler/scheduler.h"
 #include "storage/delete_all.h"

@@ -1,5 +1,5 @@
 // The one place where subsystems plug their start-up and background steps in.
-#include "lib/commands.h"
+#include "core/wiring.h"
 #include "scheduler/scheduler.h"
 #include "storage/backup.h"
 #include "storage/settings/store.h"

@@ -30,7 +30,7 @@
 #include <nlohmann/json.hpp>
 
 #include "clock/clock.h"
-#include "lib/app.h"
+#include "core/app.h"
 #include "platform/fake/fake_platform.h"
 
 namespace {

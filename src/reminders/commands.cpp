@@ -1,6 +1,7 @@
 #include "reminders/commands.h"
 
 #include "lib/events.h"
+#include "storage/app_state.h"
 #include "reminders/actions.h"
 #include "reminders/store.h"
 

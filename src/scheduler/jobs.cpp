@@ -6,7 +6,7 @@
 
 #include "lib/events.h"
 #include "scheduler/runtime.h"
-#include "scheduler/scheduler_prefs.h"
+#include "storage/settings/scheduler_prefs.h"
 #include "scheduler/windows.h"
 #include "storage/settings/store.h"
 

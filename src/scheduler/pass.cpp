@@ -3,7 +3,7 @@
 #include <algorithm>
 
 #include "lib/events.h"
-#include "reminders/delivery.h"
+#include "scheduler/reminder_delivery.h"
 #include "scheduler/jobs.h"
 #include "scheduler/phases.h"
 #include "scheduler/runtime.h"

@@ -14,7 +14,7 @@
 #include "scheduler/core_state.h"
 #include "scheduler/pass_rules.h"
 #include "scheduler/pet_messages.h"
-#include "scheduler/scheduler_prefs.h"
+#include "storage/settings/scheduler_prefs.h"
 
 namespace nilora {
 

@@ -3,7 +3,7 @@
 #include <algorithm>
 
 #include "scheduler/runtime.h"
-#include "scheduler/scheduler_prefs.h"
+#include "storage/settings/scheduler_prefs.h"
 
 namespace nilora {
 

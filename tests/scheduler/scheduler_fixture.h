@@ -11,7 +11,7 @@
 #include <unistd.h>
 #include <vector>
 
-#include "lib/app.h"
+#include "core/app.h"
 #include "scheduler/core_state.h"
 #include "platform/fake/fake_platform.h"
 #include "scheduler/pass.h"

@@ -2,6 +2,7 @@
 
 #include <stdexcept>
 
+#include "core/wiring.h"
 #include "lib/dispatcher.h"
 #include "storage/database.h"
 #include "storage/migrations.h"

@@ -8,7 +8,7 @@
 
 #include <nlohmann/json.hpp>
 
-#include "lib/app.h"
+#include "core/app.h"
 #include "lib/commands.h"
 #include "platform/fake/fake_platform.h"
 
