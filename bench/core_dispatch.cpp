@@ -6,6 +6,7 @@
 #include <future>
 
 #include "lib/args.h"
+#include "core/wiring.h"
 #include "lib/dispatcher.h"
 #include "platform/fake/test_app.h"
 #include "storage/migrations.h"
@@ -34,7 +35,7 @@ BENCHMARK(BM_DbStatusSynchronous);
 void BM_DbStatusThroughThePool(benchmark::State& st) {
   TestApp app;
   CommandTable table;
-  register_all_commands(table);
+  register_all_commands(table, app.state());
   Dispatcher d(app.state(), std::move(table), 8);
   for (auto _ : st) {
     std::promise<CommandReply> p;

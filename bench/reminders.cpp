@@ -4,9 +4,9 @@
 
 #include <filesystem>
 
-#include "lib/state.h"
+#include "scheduler/core_state.h"
 #include "reminders/actions.h"
-#include "reminders/delivery.h"
+#include "scheduler/reminder_delivery.h"
 #include "storage/database.h"
 #include "storage/migrations.h"
 

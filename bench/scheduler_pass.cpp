@@ -7,11 +7,11 @@
 #include <filesystem>
 #include <unistd.h>
 
-#include "lib/app.h"
+#include "core/app.h"
 #include "platform/fake/fake_platform.h"
-#include "reminders/delivery.h"
+#include "scheduler/reminder_delivery.h"
 #include "scheduler/pass.h"
-#include "scheduler/pet_state.h"
+#include "scheduler/pet_messages.h"
 
 namespace {
 

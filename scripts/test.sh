@@ -3,6 +3,8 @@
 set -euo pipefail
 cd "$(dirname "$0")/.."
 scripts/setup.sh
+echo "== include order"
+scripts/check-includes.sh
 scripts/build.sh
 
 echo "== native tests"

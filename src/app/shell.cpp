@@ -12,7 +12,7 @@
 #include <cstdio>
 
 #include "app_scheme.h"
-#include "core_hooks.h"
+#include "shell_settings.h"
 
 namespace nilora::shell {
 
@@ -42,7 +42,7 @@ QString bridge_script_source() {
 Shell::Shell(AppPaths paths) : paths_(std::move(paths)), context_(make_linux_context_probe()) {
   platform_.reset(new Platform{clock_, *this, *this, opener_});
   platform_->context = context_.get();
-  platform_->shell.hooks = this;
+  platform_->shell.ui = this;
 
   profile_ = new QWebEngineProfile(QStringLiteral("nilora"), this);
   // Local storage (shared by every window) lives in our own data folder.
@@ -116,7 +116,7 @@ std::optional<std::string> Shell::setup() {
   auto app = App::setup(*platform_, paths_, options);
   if (!app) return app.error().message();
   app_ = std::move(*app);
-  AppState& state = app_->state();
+  CoreState& state = app_->state();
 
   // build_tray: the tray arrives with the desktop shell's menu; nothing to build yet.
 
@@ -130,7 +130,7 @@ std::optional<std::string> Shell::setup() {
   placed_at_ = pet_anchor();
   if (PageWindow* pet = window("pet")) pet->on_moved([this] { note_pet_moved(); });
 
-  if (state.hooks.start_background) state.hooks.start_background(state);
+  if (state.steps.start_background) state.steps.start_background(state);
 
   auto waiting = std::move(waiting_);
   waiting_.clear();

@@ -16,7 +16,7 @@
 #include <string>
 #include <vector>
 
-#include "lib/app.h"
+#include "core/app.h"
 #include "page_window.h"
 #include "platform/linux/context_linux.h"
 #include "platform/linux/xdg_opener.h"
@@ -29,7 +29,7 @@ namespace nilora::shell {
 
 class AppSchemeHandler;
 
-class Shell final : public QObject, public EventSink, public WindowHost, public ShellHooks {
+class Shell final : public QObject, public EventSink, public WindowHost, public ShellUi {
   Q_OBJECT
  public:
   explicit Shell(AppPaths paths);
@@ -57,7 +57,7 @@ class Shell final : public QObject, public EventSink, public WindowHost, public 
   Status show(std::string_view label) override;
   Status hide(std::string_view label) override;
   bool is_visible(std::string_view label) override;
-  // ShellHooks
+  // ShellUi
   void apply_language(std::string_view language) override;
   std::vector<std::string> sticky_windows() override;
   Status destroy_window(std::string_view label) override;

@@ -30,7 +30,7 @@
 #include <nlohmann/json.hpp>
 
 #include "clock/clock.h"
-#include "lib/app.h"
+#include "core/app.h"
 #include "platform/fake/fake_platform.h"
 
 namespace {
@@ -179,7 +179,7 @@ void handle_line(App& app, FakePlatform& fake, const std::string& text) {
     return print_ok(nullptr);
   }
   if (line.contains("tick")) {
-    auto& pass = app.state().hooks.scheduler_pass;
+    auto& pass = app.state().steps.scheduler_pass;
     if (!pass) return print_error("scheduler not available");
     nilora::Result<int64_t> r = nilora::fail(nilora::AppError::framework("scheduler pass failed"));
     try {

@@ -1,7 +1,7 @@
 #pragma once
 // The command table. Each feature registers its commands in one function
 // `register_<feature>_commands(CommandTable&)` in its own folder; the single
-// list `register_all_commands` (lib/command_list.cpp) calls them all.
+// list `register_all_commands` (core/command_list.cpp) calls them all.
 //
 // A command reads its arguments first, then answers refuse(args) when any read
 // failed, so the body never runs on bad input:
@@ -13,6 +13,7 @@
 //     return to_reply(snooze(app, *id, *minutes));
 //   });
 
+#include <expected>
 #include <functional>
 #include <string>
 #include <string_view>
@@ -22,12 +23,19 @@
 
 #include <nlohmann/json.hpp>
 
-#include "lib/app.h"
 #include "lib/args.h"
 #include "lib/error.h"
-#include "lib/state.h"
 
 namespace nilora {
+
+// What every command is handed (storage/app_state.h). The table only passes
+// it through, so the foundation never depends on what it holds.
+struct AppState;
+
+// A command's answer: its JSON value, or the one text the page shows.
+// Ordered, so that records answer their keys in their own order.
+using CommandReply = std::expected<nlohmann::ordered_json, std::string>;
+using ReplyFn = std::function<void(CommandReply)>;
 
 using CommandFn = std::function<CommandReply(AppState&, Args&, const std::string& window)>;
 
@@ -45,12 +53,6 @@ class CommandTable {
   std::unordered_map<std::string, CommandFn> fns_;
   std::vector<std::string> order_;
 };
-
-// Fills the table with every command of the program.
-void register_all_commands(CommandTable& table);
-
-// Fills the start-up and background hooks of the subsystems that exist.
-void install_hooks(Hooks& hooks);
 
 // Keys of a plain json object are already sorted; the copy keeps that order.
 nlohmann::ordered_json to_ordered(const nlohmann::json& value);

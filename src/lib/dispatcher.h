@@ -8,7 +8,6 @@
 
 #include <nlohmann/json.hpp>
 
-#include "lib/app.h"
 #include "lib/commands.h"
 #include "lib/worker_pool.h"
 

@@ -3,12 +3,12 @@
 namespace nilora {
 namespace {
 NoShortcutHost no_shortcuts;
-NoShellHooks no_hooks;
+NoShellUi no_ui;
 NoSoundStops no_sounds;
 }  // namespace
 
 ShortcutHost& ShellServices::shortcut_host() const { return shortcuts ? *shortcuts : no_shortcuts; }
-ShellHooks& ShellServices::shell_hooks() const { return hooks ? *hooks : no_hooks; }
+ShellUi& ShellServices::shell_ui() const { return ui ? *ui : no_ui; }
 SoundStops& ShellServices::sound_stops() const { return sounds ? *sounds : no_sounds; }
 
 }  // namespace nilora

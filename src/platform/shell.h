@@ -28,9 +28,9 @@ class ShortcutHost {
 };
 
 // The shell's own visible texts and windows outside the WindowHost basics.
-class ShellHooks {
+class ShellUi {
  public:
-  virtual ~ShellHooks() = default;
+  virtual ~ShellUi() = default;
   // "hinglish" selects the Hinglish texts, anything else the English ones: the
   // tray items (also the quiet-mode check item) and the titles of the open
   // workspace and sticky-note windows. The tray tooltip stays.
@@ -62,7 +62,7 @@ class NoShortcutHost final : public ShortcutHost {
   Status unregister_all() override { return {}; }
 };
 
-class NoShellHooks final : public ShellHooks {
+class NoShellUi final : public ShellUi {
  public:
   void apply_language(std::string_view) override {}
   std::vector<std::string> sticky_windows() override { return {}; }
@@ -79,11 +79,11 @@ class NoSoundStops final : public SoundStops {
 // in their own; unset members fall back to the do-nothing answers above.
 struct ShellServices {
   ShortcutHost* shortcuts = nullptr;
-  ShellHooks* hooks = nullptr;
+  ShellUi* ui = nullptr;
   SoundStops* sounds = nullptr;
 
   ShortcutHost& shortcut_host() const;
-  ShellHooks& shell_hooks() const;
+  ShellUi& shell_ui() const;
   SoundStops& sound_stops() const;
 };
 

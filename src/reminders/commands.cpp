@@ -1,6 +1,7 @@
 #include "reminders/commands.h"
 
 #include "lib/events.h"
+#include "storage/app_state.h"
 #include "reminders/actions.h"
 #include "reminders/store.h"
 
@@ -19,7 +20,7 @@ CommandReply run(AppState& app, bool announces, Body&& body) {
     return body(**held, now);
   }();
   if (out && announces) {
-    poke_scheduler(app.scheduler);
+    app.wake_scheduler();
     emit_changed(app, "reminders");
   }
   return to_reply(std::move(out));

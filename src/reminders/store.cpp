@@ -2,7 +2,7 @@
 
 #include <utility>
 
-#include "scheduler/scheduler_prefs.h"
+#include "storage/settings/scheduler_prefs.h"
 
 namespace nilora {
 namespace {

@@ -6,7 +6,7 @@
 
 #include "lib/events.h"
 #include "scheduler/runtime.h"
-#include "scheduler/scheduler_prefs.h"
+#include "storage/settings/scheduler_prefs.h"
 #include "scheduler/windows.h"
 #include "storage/settings/store.h"
 
@@ -18,9 +18,9 @@ void name_this_thread(const char* name) { pthread_setname_np(pthread_self(), nam
 
 bool older_than(const std::optional<int64_t>& at, int64_t now, int64_t ms) { return !at || now - *at >= ms; }
 
-void maybe_start_backup(AppState& app, const std::string& today) {
+void maybe_start_backup(CoreState& app, const std::string& today) {
   // Without an application-data folder there is no file to copy.
-  if (!app.hooks.backup_database || app.paths.data_dir.empty()) return;
+  if (!app.steps.backup_database || app.paths.data_dir.empty()) return;
   auto held = app.scheduler.backup_state.lock();
   if (!held) return;
   BackupState& b = **held;
@@ -37,14 +37,14 @@ void maybe_start_backup(AppState& app, const std::string& today) {
 
 // The robot announces only while it is free: no call or full screen, no quiet
 // mode, no focus session, not away.
-bool robot_may_announce(AppState& app) {
+bool robot_may_announce(CoreState& app) {
   auto held = app.scheduler.state.lock();
   if (!held) return false;
   const PetState& s = (*held)->pet_snapshot;
   return !s.meeting && !s.dnd && !s.away && !s.focus;
 }
 
-std::optional<SchedulerPrefs> read_prefs(AppState& app) {
+std::optional<SchedulerPrefs> read_prefs(CoreState& app) {
   auto db = app.db.conn.lock();
   if (!db) return std::nullopt;
   auto prefs = load_scheduler_prefs(**db);
@@ -52,7 +52,7 @@ std::optional<SchedulerPrefs> read_prefs(AppState& app) {
   return std::move(*prefs);
 }
 
-void maybe_start_update_check(AppState& app, const std::string& today) {
+void maybe_start_update_check(CoreState& app, const std::string& today) {
   const bool may_announce = robot_may_announce(app);
   auto held = app.scheduler.update_state.lock();
   if (!held) return;
@@ -97,15 +97,15 @@ void maybe_start_update_check(AppState& app, const std::string& today) {
 
 }  // namespace
 
-void run_daily_jobs(AppState& app, const std::string& today) {
+void run_daily_jobs(CoreState& app, const std::string& today) {
   maybe_start_backup(app, today);
   maybe_start_update_check(app, today);
 }
 
-void daily_backup_job(AppState& app, const std::string& day) {
+void daily_backup_job(CoreState& app, const std::string& day) {
   Status result = fail(AppError::framework("no backup facility"));
   try {
-    if (app.hooks.backup_database) result = app.hooks.backup_database(app.db, app.paths.data_dir);
+    if (app.steps.backup_database) result = app.steps.backup_database(app.db, app.paths.data_dir);
   } catch (...) {
     result = fail(AppError::framework("backup crashed"));
   }
@@ -116,7 +116,7 @@ void daily_backup_job(AppState& app, const std::string& day) {
   if (result) (*held)->last_backup_day = day;
 }
 
-void run_update_check(AppState& app, const std::string& day) {
+void run_update_check(CoreState& app, const std::string& day) {
   std::shared_ptr<UpdateFeed> feed;
   {
     auto& rt = runtime_of(app);
@@ -147,7 +147,7 @@ void run_update_check(AppState& app, const std::string& day) {
   poke_scheduler(app.scheduler);
 }
 
-void set_update_feed(AppState& app, std::shared_ptr<UpdateFeed> feed) {
+void set_update_feed(CoreState& app, std::shared_ptr<UpdateFeed> feed) {
   auto& rt = runtime_of(app);
   std::lock_guard lock(rt.mutex);
   rt.feed = std::move(feed);

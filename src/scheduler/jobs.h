@@ -6,7 +6,7 @@
 
 #include <string>
 
-#include "lib/state.h"
+#include "scheduler/core_state.h"
 
 namespace nilora {
 
@@ -15,10 +15,10 @@ inline constexpr int64_t kUpdateFirstDelayMs = 15'000;
 inline constexpr int64_t kUpdateRetryMs = 1'800'000;
 
 // Runs after the pass has released its locks and sent its events.
-void run_daily_jobs(AppState& app, const std::string& today);
+void run_daily_jobs(CoreState& app, const std::string& today);
 
 // Job bodies (they run on their own threads; tests call them directly).
-void daily_backup_job(AppState& app, const std::string& day);
-void run_update_check(AppState& app, const std::string& day);
+void daily_backup_job(CoreState& app, const std::string& day);
+void run_update_check(CoreState& app, const std::string& day);
 
 }  // namespace nilora

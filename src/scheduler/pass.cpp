@@ -3,7 +3,7 @@
 #include <algorithm>
 
 #include "lib/events.h"
-#include "reminders/delivery.h"
+#include "scheduler/reminder_delivery.h"
 #include "scheduler/jobs.h"
 #include "scheduler/phases.h"
 #include "scheduler/runtime.h"
@@ -199,7 +199,7 @@ struct Outcome {
   std::string today;
 };
 
-Result<Outcome> locked_part(AppState& app, const ClockReading& now, const PassContext& context) {
+Result<Outcome> locked_part(CoreState& app, const ClockReading& now, const PassContext& context) {
   auto db = app.db.conn.lock();
   if (!db) return fail(db.error());
   auto held = app.scheduler.state.lock();
@@ -284,7 +284,7 @@ Result<Outcome> locked_part(AppState& app, const ClockReading& now, const PassCo
 
 }  // namespace
 
-Result<int64_t> scheduler_tick(AppState& app) {
+Result<int64_t> scheduler_tick(CoreState& app) {
   const ClockReading now = app.now();
   PassContext context;
   if (app.platform.context) {
@@ -314,7 +314,7 @@ Result<int64_t> scheduler_tick(AppState& app) {
   return pet_hidden ? std::min<int64_t>(out.sleep, 15) : out.sleep;
 }
 
-FullScreenFlags full_screen_flags(AppState& app) {
+FullScreenFlags full_screen_flags(CoreState& app) {
   auto& rt = runtime_of(app);
   return {rt.stickies_hidden.load(), rt.pet_hidden.load()};
 }

@@ -11,20 +11,20 @@
 #include <vector>
 
 #include "context/user_context.h"
-#include "lib/state.h"
+#include "scheduler/core_state.h"
 #include "scheduler/pass_rules.h"
-#include "scheduler/pet_state.h"
-#include "scheduler/scheduler_prefs.h"
+#include "scheduler/pet_messages.h"
+#include "storage/settings/scheduler_prefs.h"
 
 namespace nilora {
 
 // Everything one pass knows while it holds the locks. Phases read the gate
 // values and queue their messages here.
 struct PassFrame {
-  PassFrame(AppState& a, sql::Connection& c, SchedulerState& s, const ClockReading& n, const PassContext& ctx)
+  PassFrame(CoreState& a, sql::Connection& c, SchedulerState& s, const ClockReading& n, const PassContext& ctx)
       : app(a), conn(c), st(s), now(n), today(format_local_day(n.local)), context(ctx) {}
 
-  AppState& app;
+  CoreState& app;
   sql::Connection& conn;
   SchedulerState& st;
 
@@ -70,7 +70,7 @@ struct PassFrame {
 };
 
 // One pass; answers the seconds to sleep (1 to 60) or the error that ended it.
-Result<int64_t> scheduler_tick(AppState& app);
+Result<int64_t> scheduler_tick(CoreState& app);
 
 // Whether the pass itself hid the sticky notes or the pet window for a
 // full-screen program (and so must show them again).
@@ -78,6 +78,6 @@ struct FullScreenFlags {
   bool stickies_hidden = false;
   bool pet_hidden = false;
 };
-FullScreenFlags full_screen_flags(AppState& app);
+FullScreenFlags full_screen_flags(CoreState& app);
 
 }  // namespace nilora

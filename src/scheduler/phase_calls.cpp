@@ -1,6 +1,6 @@
 // Calls within the scheduler pass: their start and end, the reminders that
 // wait for the end of a call, and the check-in after a long one.
-#include "reminders/delivery.h"
+#include "scheduler/reminder_delivery.h"
 #include "scheduler/phases.h"
 
 namespace nilora {

@@ -3,6 +3,6 @@
 
 namespace nilora {
 
-void pet_watchdog_phase(AppState& app) { (void)app; }
+void pet_watchdog_phase(CoreState& app) { (void)app; }
 
 }  // namespace nilora

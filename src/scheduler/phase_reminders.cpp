@@ -1,5 +1,5 @@
 // Reminder delivery within the scheduler pass.
-#include "reminders/delivery.h"
+#include "scheduler/reminder_delivery.h"
 #include "scheduler/phases.h"
 
 namespace nilora {

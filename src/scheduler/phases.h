@@ -44,10 +44,10 @@ Status nudge_phase(PassFrame& f);
 Status day_end_phase(PassFrame& f);
 
 // After the locks are released: puts a pet window that left every screen back.
-void pet_watchdog_phase(AppState& app);
+void pet_watchdog_phase(CoreState& app);
 
 // Start-up, on a thread of its own after the scheduler thread: reopens the
 // sticky-note windows. It must return soon once `app.scheduler.stopping` is set.
-void restore_sticky_notes(AppState& app);
+void restore_sticky_notes(CoreState& app);
 
 }  // namespace nilora

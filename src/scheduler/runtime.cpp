@@ -8,14 +8,14 @@ namespace nilora {
 namespace {
 
 std::mutex g_runtimes_mutex;
-std::map<const AppState*, std::unique_ptr<SchedulerRuntime>>& runtimes() {
-  static std::map<const AppState*, std::unique_ptr<SchedulerRuntime>> m;
+std::map<const CoreState*, std::unique_ptr<SchedulerRuntime>>& runtimes() {
+  static std::map<const CoreState*, std::unique_ptr<SchedulerRuntime>> m;
   return m;
 }
 
 }  // namespace
 
-SchedulerRuntime& runtime_of(AppState& app) {
+SchedulerRuntime& runtime_of(CoreState& app) {
   std::lock_guard lock(g_runtimes_mutex);
   auto& slot = runtimes()[&app];
   if (!slot) slot = std::make_unique<SchedulerRuntime>();
@@ -44,7 +44,7 @@ void SchedulerRuntime::wait_for_jobs() {
   jobs_done.wait(lock, [this] { return running_jobs == 0; });
 }
 
-void forget_runtime(AppState& app) {
+void forget_runtime(CoreState& app) {
   std::unique_ptr<SchedulerRuntime> gone;
   {
     std::lock_guard lock(g_runtimes_mutex);

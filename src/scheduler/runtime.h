@@ -11,7 +11,7 @@
 #include <thread>
 #include <vector>
 
-#include "lib/state.h"
+#include "scheduler/core_state.h"
 #include "scheduler/scheduler.h"
 
 namespace nilora {
@@ -36,8 +36,8 @@ struct SchedulerRuntime {
   void wait_for_jobs();
 };
 
-SchedulerRuntime& runtime_of(AppState& app);
+SchedulerRuntime& runtime_of(CoreState& app);
 // Drops the bookkeeping; its threads must be finished.
-void forget_runtime(AppState& app);
+void forget_runtime(CoreState& app);
 
 }  // namespace nilora

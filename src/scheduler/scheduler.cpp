@@ -43,7 +43,7 @@ namespace {
 
 // A poisoned wake flag makes scheduler_wait return at once; sleeping through
 // it here keeps the thread from spinning, and only a stop cuts it short.
-bool background_wait(AppState& app, SchedulerRuntime& rt, int64_t seconds) {
+bool background_wait(CoreState& app, SchedulerRuntime& rt, int64_t seconds) {
   if (!app.scheduler.wake.poisoned()) return scheduler_wait(app.scheduler, seconds);
   std::unique_lock lock(rt.mutex);
   rt.stop_signal.wait_for(lock, std::chrono::seconds(seconds),
@@ -53,7 +53,7 @@ bool background_wait(AppState& app, SchedulerRuntime& rt, int64_t seconds) {
 
 }  // namespace
 
-void start_background(AppState& app) {
+void start_background(CoreState& app) {
   SchedulerRuntime& rt = runtime_of(app);
   if (rt.started.exchange(true)) return;
 
@@ -72,7 +72,7 @@ void start_background(AppState& app) {
       .wait = [&app, &rt](int64_t seconds) { return background_wait(app, rt, seconds); },
       .pass =
           [&app]() -> Result<int64_t> {
-            if (app.hooks.scheduler_pass) return app.hooks.scheduler_pass(app);
+            if (app.steps.scheduler_pass) return app.steps.scheduler_pass(app);
             return scheduler_tick(app);
           },
       .print =
@@ -98,7 +98,7 @@ void start_background(AppState& app) {
   }
 }
 
-void stop_background(AppState& app) {
+void stop_background(CoreState& app) {
   SchedulerRuntime& rt = runtime_of(app);
   {
     std::lock_guard lock(rt.mutex);
@@ -116,15 +116,15 @@ void stop_background(AppState& app) {
   forget_runtime(app);
 }
 
-void install_scheduler_hooks(Hooks& hooks) {
-  hooks.start_background = start_background;
-  hooks.stop_background = stop_background;
-  hooks.scheduler_pass = scheduler_tick;
+void install_scheduler_steps(StartupSteps& steps) {
+  steps.start_background = start_background;
+  steps.stop_background = stop_background;
+  steps.scheduler_pass = scheduler_tick;
 }
 
 namespace {
 
-CommandReply answer_pet_state(AppState& app) {
+CommandReply answer_pet_state(CoreState& app) {
   PetState copy;
   {
     auto held = app.scheduler.state.lock();
@@ -136,15 +136,15 @@ CommandReply answer_pet_state(AppState& app) {
 
 }  // namespace
 
-void register_scheduler_commands(CommandTable& table) {
-  table.add("pet_ready", [](AppState& app, Args& args, const std::string&) -> CommandReply {
+void register_scheduler_commands(CommandTable& table, CoreState& core) {
+  table.add("pet_ready", [&core](AppState&, Args& args, const std::string&) -> CommandReply {
     if (!args.ok()) return refuse(args);
-    if (!app.scheduler.ready.exchange(true)) poke_scheduler(app.scheduler);
-    return answer_pet_state(app);
+    if (!core.scheduler.ready.exchange(true)) poke_scheduler(core.scheduler);
+    return answer_pet_state(core);
   });
-  table.add("pet_state", [](AppState& app, Args& args, const std::string&) -> CommandReply {
+  table.add("pet_state", [&core](AppState&, Args& args, const std::string&) -> CommandReply {
     if (!args.ok()) return refuse(args);
-    return answer_pet_state(app);
+    return answer_pet_state(core);
   });
 }
 

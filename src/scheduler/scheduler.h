@@ -1,6 +1,6 @@
 #pragma once
 // The scheduler's background life: the thread started at the end of start-up,
-// its jobs, its stop at shutdown, and the hooks and commands it adds.
+// its jobs, its stop at shutdown, and the start-up steps and commands it adds.
 
 #include <cstdint>
 #include <functional>
@@ -9,7 +9,7 @@
 #include <string_view>
 
 #include "lib/error.h"
-#include "lib/state.h"
+#include "scheduler/core_state.h"
 
 namespace nilora {
 
@@ -17,17 +17,17 @@ class CommandTable;
 
 // Start-up's last step: shows the pet unless it should stay hidden, then
 // starts the "scheduler" thread. Runs at most once per application.
-void start_background(AppState& app);
+void start_background(CoreState& app);
 
 // Stops the scheduler thread (it leaves its current wait at once) and waits
 // for the daily jobs still running. Safe to call when nothing was started.
-void stop_background(AppState& app);
+void stop_background(CoreState& app);
 
-// The scheduler's start-up, pass and shutdown hooks.
-void install_scheduler_hooks(Hooks& hooks);
+// The scheduler's start-up, pass and shutdown steps.
+void install_scheduler_steps(StartupSteps& steps);
 
-// pet_ready and pet_state.
-void register_scheduler_commands(CommandTable& table);
+// pet_ready and pet_state, answering from `core`.
+void register_scheduler_commands(CommandTable& table, CoreState& core);
 
 // What the update feed says about the running version.
 struct UpdateAnswer {
@@ -44,7 +44,7 @@ class UpdateFeed {
   virtual ~UpdateFeed() = default;
   virtual UpdateAnswer check(std::string_view running_version) = 0;
 };
-void set_update_feed(AppState& app, std::shared_ptr<UpdateFeed> feed);
+void set_update_feed(CoreState& app, std::shared_ptr<UpdateFeed> feed);
 
 // The version this build reports to the update feed.
 inline constexpr std::string_view kRunningVersion = "0.1.0";

@@ -3,6 +3,6 @@
 
 namespace nilora {
 
-void restore_sticky_notes(AppState& app) { (void)app; }
+void restore_sticky_notes(CoreState& app) { (void)app; }
 
 }  // namespace nilora

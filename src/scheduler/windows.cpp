@@ -3,7 +3,7 @@
 #include <algorithm>
 
 #include "scheduler/runtime.h"
-#include "scheduler/scheduler_prefs.h"
+#include "storage/settings/scheduler_prefs.h"
 
 namespace nilora {
 
@@ -12,7 +12,7 @@ namespace {
 constexpr std::string_view kStickyPrefix = "sticky-";
 constexpr int64_t kSampleRate = 24'000;
 
-bool send(AppState& app, std::string_view event, const std::string& payload) {
+bool send(CoreState& app, std::string_view event, const std::string& payload) {
   try {
     app.platform.events.emit_text(event, kPetWindow, payload);
     return true;
@@ -22,8 +22,8 @@ bool send(AppState& app, std::string_view event, const std::string& payload) {
 }
 
 // The shell's own list, plus any sticky window the window host knows of.
-std::vector<std::string> sticky_windows(AppState& app) {
-  std::vector<std::string> out = app.platform.shell.shell_hooks().sticky_windows();
+std::vector<std::string> sticky_windows(CoreState& app) {
+  std::vector<std::string> out = app.platform.shell.shell_ui().sticky_windows();
   for (auto& label : app.platform.windows.labels())
     if (label.starts_with(kStickyPrefix) && std::find(out.begin(), out.end(), label) == out.end())
       out.push_back(std::move(label));
@@ -43,7 +43,7 @@ bool message_counts_as_activity(const PetMessage& m) {
          std::holds_alternative<FocusDoneMessage>(m) || std::holds_alternative<AfterCallMessage>(m);
 }
 
-void emit_pet_message(AppState& app, const PetMessage& message) {
+void emit_pet_message(CoreState& app, const PetMessage& message) {
   if (std::holds_alternative<RemindersMessage>(message)) (void)app.platform.windows.show(kPetWindow);
   std::string payload;
   try {
@@ -54,7 +54,7 @@ void emit_pet_message(AppState& app, const PetMessage& message) {
   send(app, kPetMessageEvent, payload);
 }
 
-bool emit_pet_state(AppState& app, const PetState& state) {
+bool emit_pet_state(CoreState& app, const PetState& state) {
   std::string payload;
   try {
     payload = pet_state_payload(state);
@@ -64,7 +64,7 @@ bool emit_pet_state(AppState& app, const PetState& state) {
   return send(app, kPetStateEvent, payload);
 }
 
-void silence_voice_clip(AppState& app) {
+void silence_voice_clip(CoreState& app) {
   app.platform.shell.sound_stops().stop_voice_clip();
   auto held = app.voice.state.lock();
   if (!held) return;
@@ -78,7 +78,7 @@ bool show_only_when_needed(AppState& app) {
   return prefs && prefs->show_only_when_needed;
 }
 
-void hide_stickies_for_full_screen(AppState& app, bool busy) {
+void hide_stickies_for_full_screen(CoreState& app, bool busy) {
   auto& flag = runtime_of(app).stickies_hidden;
   if (!busy && !flag.load()) return;
   const auto stickies = sticky_windows(app);
@@ -101,7 +101,7 @@ void hide_stickies_for_full_screen(AppState& app, bool busy) {
   flag.store(false);
 }
 
-bool hide_pet_for_full_screen(AppState& app, bool busy) {
+bool hide_pet_for_full_screen(CoreState& app, bool busy) {
   auto& flag = runtime_of(app).pet_hidden;
   if (!busy && !flag.load()) return false;
   const bool visible = app.platform.windows.is_visible(kPetWindow);
@@ -119,7 +119,7 @@ bool hide_pet_for_full_screen(AppState& app, bool busy) {
   return false;
 }
 
-void sound_housekeeping(AppState& app) {
+void sound_housekeeping(CoreState& app) {
   auto held = app.voice.state.lock();
   if (!held) return;
   VoiceState& v = **held;

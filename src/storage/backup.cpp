@@ -133,6 +133,4 @@ Status backup_database(Db& db, const fs::path& data_dir) {
   return rotate_backups(folder);
 }
 
-void install_backup_hooks(Hooks& hooks) { hooks.backup_database = backup_database; }
-
 }  // namespace nilora

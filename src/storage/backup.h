@@ -9,7 +9,7 @@
 #include <string>
 
 #include "lib/error.h"
-#include "lib/state.h"
+#include "storage/app_state.h"
 #include "storage/sqlite.h"
 
 namespace nilora {
@@ -21,9 +21,6 @@ std::filesystem::path backups_folder(const std::filesystem::path& data_dir);
 // Makes today's copy unless it exists, then rotates. Takes Db::backup, then
 // Db::conn for the copy only.
 Status backup_database(Db& db, const std::filesystem::path& data_dir);
-
-// Today's backup at start-up and for the scheduler's daily job.
-void install_backup_hooks(Hooks& hooks);
 
 // Copies the connection's main database to `pending` with the online backup
 // interface, flushes it to disk and renames it to `final_path`.

@@ -62,7 +62,7 @@ Status data_delete_all(AppState& app) {
   auto backup_lock = app.db.backup.lock();
   if (!backup_lock) return fail(backup_lock.error());
 
-  ShellHooks& shell = app.platform.shell.shell_hooks();
+  ShellUi& shell = app.platform.shell.shell_ui();
   for (const auto& label : shell.sticky_windows()) (void)shell.destroy_window(label);
 
   // Once the wipe has committed the old data is gone whatever happens next,
@@ -74,11 +74,7 @@ Status data_delete_all(AppState& app) {
     if (!conn) return fail(conn.error());
     if (auto r = wipe_and_seed(**conn); !r) return r;
     later_failure = compact(**conn);
-    if (auto state = app.scheduler.state.lock()) {
-      **state = SchedulerState{};
-    } else if (later_failure) {
-      later_failure = fail(state.error());
-    }
+    if (auto forgotten = app.forget_scheduler_memory(); !forgotten && later_failure) later_failure = forgotten;
   }
 
   if (!app.paths.data_dir.empty()) {
@@ -93,7 +89,7 @@ Status data_delete_all(AppState& app) {
   (void)app.platform.shell.shortcut_host().unregister_all();
   register_shortcuts(app, default_settings());
   shell.apply_language("en");
-  poke_scheduler(app.scheduler);
+  app.wake_scheduler();
   emit_changed(app, "all");
   return later_failure;
 }

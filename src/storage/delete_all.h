@@ -4,7 +4,7 @@
 // removed and the running program forgets what it remembered of the old data.
 
 #include "lib/error.h"
-#include "lib/state.h"
+#include "storage/app_state.h"
 
 namespace nilora {
 

@@ -11,7 +11,7 @@
 #include <nlohmann/json.hpp>
 
 #include "lib/error.h"
-#include "lib/state.h"
+#include "storage/app_state.h"
 #include "storage/sqlite.h"
 
 namespace nilora {

@@ -1,6 +1,7 @@
 #include "storage/storage_commands.h"
 
 #include "lib/commands.h"
+#include "storage/app_state.h"
 #include "storage/migrations.h"
 
 namespace nilora {

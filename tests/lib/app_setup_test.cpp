@@ -1,4 +1,4 @@
-#include "lib/app.h"
+#include "core/app.h"
 
 #include <gtest/gtest.h>
 
@@ -22,18 +22,18 @@ class AppSetupTest : public ::testing::Test {
   void SetUp() override { fake.clock.set_local({2025, 1, 6, 9, 0}, 0); }
   void TearDown() override { fs::remove_all(dir); }
 
-  Result<std::unique_ptr<App>> start(std::function<void(Hooks&)> adjust, bool background = true) {
+  Result<std::unique_ptr<App>> start(std::function<void(StartupSteps&)> adjust, bool background = true) {
     SetupOptions o;
     o.start_background = background;
     o.workers = 2;
-    o.adjust_hooks = std::move(adjust);
+    o.adjust_steps = std::move(adjust);
     return App::setup(fake.platform, {dir / "nested" / "data", dir / "docs"}, o);
   }
 
   // Every hook records its call; the settings step also looks at what the
   // earlier steps left behind.
-  std::function<void(Hooks&)> recording(Status backup_result = {}, Status settings_result = {}) {
-    return [=, this](Hooks& h) {
+  std::function<void(StartupSteps&)> recording(Status backup_result = {}, Status settings_result = {}) {
+    return [=, this](StartupSteps& h) {
       h.backup_database = [=, this](Db& db, const fs::path& folder) -> Status {
         steps.push_back("backup in " + folder.filename().string());
         // The connection lock is free while the backup runs.
@@ -45,7 +45,7 @@ class AppSetupTest : public ::testing::Test {
         steps.push_back("settings with " + std::to_string(rows ? rows->value_or(-1) : -1) + " profile row");
         return settings_result;
       };
-      h.start_background = [this](AppState&) { steps.push_back("background"); };
+      h.start_background = [this](CoreState&) { steps.push_back("background"); };
     };
   }
 
@@ -89,9 +89,9 @@ TEST_F(AppSetupTest, TheHarnessLeavesTheBackgroundWorkOut) {
 
 TEST_F(AppSetupTest, ShutdownStopsTheBackgroundAndRefusesLaterCalls) {
   bool stopped = false;
-  auto app = start([&](Hooks& h) {
-    h.start_background = [](AppState&) {};
-    h.stop_background = [&](AppState& s) { stopped = s.scheduler.stopping.load(); };
+  auto app = start([&](StartupSteps& h) {
+    h.start_background = [](CoreState&) {};
+    h.stop_background = [&](CoreState& s) { stopped = s.scheduler.stopping.load(); };
   });
   ASSERT_TRUE(app);
   (*app)->shutdown();

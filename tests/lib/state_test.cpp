@@ -1,4 +1,4 @@
-#include "lib/state.h"
+#include "scheduler/core_state.h"
 
 #include <gtest/gtest.h>
 

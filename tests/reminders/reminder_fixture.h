@@ -1,5 +1,5 @@
 #pragma once
-// A migrated in-memory database inside a full AppState, a settable clock and a
+// A migrated in-memory database inside a full CoreState, a settable clock and a
 // record of the events sent, so command tests read like the page's calls.
 
 #include <gtest/gtest.h>
@@ -9,7 +9,7 @@
 #include <vector>
 
 #include "lib/commands.h"
-#include "lib/state.h"
+#include "scheduler/core_state.h"
 #include "reminders/commands.h"
 #include "storage/migrations.h"
 
@@ -111,7 +111,7 @@ class ReminderApp : public ::testing::Test {
   NoWindows windows;
   NoOpener opener;
   Platform platform;
-  AppState app;
+  CoreState app;
   CommandTable table;
 };
 

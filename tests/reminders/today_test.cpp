@@ -1,5 +1,5 @@
 #include "reminder_fixture.h"
-#include "reminders/delivery.h"
+#include "scheduler/reminder_delivery.h"
 
 namespace nilora::testing {
 namespace {

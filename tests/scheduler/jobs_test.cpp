@@ -29,7 +29,7 @@ class JobsTest : public SchedulerScenario {
 TEST_F(JobsTest, BackupRunsOncePerDayAndRetriesFiveMinutesAfterAFailure) {
   std::deque<bool> results = {false, true, true};
   int runs = 0;
-  app().hooks.backup_database = [&](Db&, const std::filesystem::path&) -> Status {
+  app().steps.backup_database = [&](Db&, const std::filesystem::path&) -> Status {
     ++runs;
     const bool ok = results.front();
     results.pop_front();
@@ -61,7 +61,7 @@ TEST_F(JobsTest, ABackupStillRunningIsNotStartedTwice) {
   std::promise<void> release;
   std::shared_future<void> gate = release.get_future().share();
   std::atomic<int> runs{0};
-  app().hooks.backup_database = [&](Db&, const std::filesystem::path&) -> Status {
+  app().steps.backup_database = [&](Db&, const std::filesystem::path&) -> Status {
     runs.fetch_add(1);
     gate.wait();
     return {};

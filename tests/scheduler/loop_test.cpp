@@ -116,7 +116,7 @@ TEST_F(BackgroundTest, StartsOnceShowsThePetUnlessHiddenAndStopsPromptly) {
     (void)fake_.windows.hide("pet");
     std::promise<void> first_pass;
     std::atomic<int> passes{0};
-    app().hooks.scheduler_pass = [&](AppState&) -> Result<int64_t> {
+    app().steps.scheduler_pass = [&](CoreState&) -> Result<int64_t> {
       if (passes.fetch_add(1) == 0) first_pass.set_value();
       return 60;
     };

@@ -11,8 +11,8 @@
 #include <unistd.h>
 #include <vector>
 
-#include "lib/app.h"
-#include "lib/state.h"
+#include "core/app.h"
+#include "scheduler/core_state.h"
 #include "platform/fake/fake_platform.h"
 #include "scheduler/pass.h"
 #include "scheduler/runtime.h"
@@ -51,7 +51,7 @@ class SchedulerScenario : public ::testing::Test {
     open();
   }
 
-  AppState& app() { return app_->state(); }
+  CoreState& app() { return app_->state(); }
 
   void context(int64_t idle, ContextAnswers a = {}) {
     a.idle_seconds = idle;

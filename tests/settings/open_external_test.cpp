@@ -1,4 +1,4 @@
-#include "lib/open_external.h"
+#include "platform/open_external.h"
 
 #include <gtest/gtest.h>
 

@@ -12,7 +12,7 @@
 #include <gtest/gtest.h>
 
 #include "clock/clock.h"
-#include "lib/state.h"
+#include "scheduler/core_state.h"
 #include "platform/fake/fake_shell.h"
 #include "platform/platform.h"
 #include "storage/database.h"
@@ -97,7 +97,7 @@ class TestApp {
     auto conn = open_database(dir_ / "data");
     EXPECT_TRUE(conn.has_value());
     EXPECT_TRUE(run_migrations(*conn).has_value());
-    state = std::make_unique<AppState>(platform_, AppPaths{dir_ / "data", dir_ / "Documents"}, std::move(*conn));
+    state = std::make_unique<CoreState>(platform_, AppPaths{dir_ / "data", dir_ / "Documents"}, std::move(*conn));
   }
   ~TestApp() {
     state.reset();
@@ -105,7 +105,7 @@ class TestApp {
     std::filesystem::remove_all(dir_, ec);
   }
 
-  AppState& app() { return *state; }
+  CoreState& app() { return *state; }
   const std::filesystem::path& dir() const { return dir_; }
 
   // Runs statements on the held connection; fails the test on an error.
@@ -127,9 +127,9 @@ class TestApp {
   RecordingWindows windows;
   RecordingOpener opener;
   FakeShortcutHost shortcuts;
-  FakeShellHooks hooks;
+  FakeShellUi hooks;
   FakeSoundStops sounds;
-  std::unique_ptr<AppState> state;
+  std::unique_ptr<CoreState> state;
 
  private:
   std::filesystem::path dir_;

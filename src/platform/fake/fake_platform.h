@@ -11,7 +11,7 @@
 
 #include <nlohmann/json.hpp>
 
-#include "lib/state.h"
+#include "pet/state.h"
 #include "platform/fake/fake_clock.h"
 #include "platform/fake/fake_context.h"
 #include "platform/fake/fake_shell.h"
@@ -79,7 +79,7 @@ struct FakePlatform {
   FakeOpener opener;
   FakeContext context;
   FakeShortcutHost shortcuts;
-  FakeShellHooks shell_hooks;
+  FakeShellUi shell_hooks;
   FakeSoundStops sound_stops;
   Platform platform{clock, events, windows, opener, &context, ShellServices{&shortcuts, &shell_hooks, &sound_stops}};
 

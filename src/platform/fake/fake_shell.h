@@ -66,7 +66,7 @@ class FakeShortcutHost final : public ShortcutHost {
   std::vector<std::string> log_;
 };
 
-class FakeShellHooks final : public ShellHooks {
+class FakeShellUi final : public ShellUi {
  public:
   void apply_language(std::string_view language) override {
     std::lock_guard lock(mutex_);

@@ -2,6 +2,7 @@
 
 #include <stdexcept>
 
+#include "core/wiring.h"
 #include "lib/dispatcher.h"
 #include "storage/database.h"
 #include "storage/migrations.h"
@@ -15,12 +16,12 @@ TestApp::TestApp(LocalDateTime local, int64_t offset_minutes) {
   if (!conn) throw std::runtime_error(conn.error().message());
   if (auto r = conn->exec_batch("PRAGMA foreign_keys = 1"); !r) throw std::runtime_error(r.error().message());
   if (auto r = run_migrations(*conn); !r) throw std::runtime_error(r.error().message());
-  state_ = std::make_unique<AppState>(fake.platform, AppPaths{}, std::move(*conn));
-  install_hooks(state_->hooks);
+  state_ = std::make_unique<CoreState>(fake.platform, AppPaths{}, std::move(*conn));
+  install_startup_steps(state_->steps);
 }
 
 TestApp::~TestApp() {
-  if (state_ && state_->hooks.stop_background) state_->hooks.stop_background(*state_);
+  if (state_ && state_->steps.stop_background) state_->steps.stop_background(*state_);
 }
 
 sql::Connection& TestApp::conn() {
@@ -40,7 +41,7 @@ CommandReply TestApp::call(const CommandTable& table, const std::string& name, n
 CommandReply TestApp::call(const std::string& name, nlohmann::json args, const std::string& window) {
   if (!all_) {
     all_ = std::make_unique<CommandTable>();
-    register_all_commands(*all_);
+    register_all_commands(*all_, *state_);
   }
   return call(*all_, name, std::move(args), window);
 }

@@ -8,7 +8,7 @@
 
 #include <nlohmann/json.hpp>
 
-#include "lib/app.h"
+#include "core/app.h"
 #include "lib/commands.h"
 #include "platform/fake/fake_platform.h"
 
@@ -22,7 +22,7 @@ class TestApp {
   ~TestApp();
 
   FakePlatform fake;
-  AppState& state() { return *state_; }
+  CoreState& state() { return *state_; }
   // The held connection's own handle, for setting up rows in tests.
   sql::Connection& conn();
 
@@ -35,7 +35,7 @@ class TestApp {
                     const std::string& window = "settings");
 
  private:
-  std::unique_ptr<AppState> state_;
+  std::unique_ptr<CoreState> state_;
   std::unique_ptr<CommandTable> all_;
 };
 

@@ -92,7 +92,7 @@ Result<Prefs> prefs_set(AppState& app, const nlohmann::json& patch) {
 
   // Nothing after the write answers an error.
   if (shortcuts_changed) release_unused(host, old, *saved);
-  if (saved->language != old.language) app.platform.shell.shell_hooks().apply_language(saved->language);
+  if (saved->language != old.language) app.platform.shell.shell_ui().apply_language(saved->language);
   if (patch.contains("showOnlyWhenNeeded")) {
     if (saved->show_only_when_needed) {
       (void)app.platform.windows.hide("pet");
@@ -117,14 +117,6 @@ void register_settings_commands(CommandTable& table) {
     if (!args.ok()) return refuse(args);
     return record_reply(prefs_set(app, *patch));
   });
-}
-
-void install_settings_hooks(Hooks& hooks) {
-  hooks.load_settings = [](sql::Connection& conn) -> Status {
-    auto prefs = load_settings(conn);
-    if (!prefs) return fail(prefs.error());
-    return {};
-  };
 }
 
 }  // namespace nilora

@@ -5,7 +5,7 @@
 
 #include "lib/error.h"
 #include "lib/lock.h"
-#include "lib/state.h"
+#include "storage/app_state.h"
 #include "storage/settings/prefs.h"
 
 namespace nilora {
@@ -27,8 +27,5 @@ Result<Prefs> prefs_set(AppState& app, const nlohmann::json& patch);
 
 // prefs_get, prefs_set
 void register_settings_commands(CommandTable& table);
-
-// The settings as the start-up hooks use them.
-void install_settings_hooks(Hooks& hooks);
 
 }  // namespace nilora

@@ -7,7 +7,7 @@
 #include <vector>
 
 #include "lib/error.h"
-#include "lib/state.h"
+#include "storage/app_state.h"
 #include "platform/key_combination.h"
 #include "storage/settings/prefs.h"
 

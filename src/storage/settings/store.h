@@ -9,7 +9,7 @@
 
 #include "clock/clock.h"
 #include "lib/error.h"
-#include "lib/state.h"
+#include "storage/app_state.h"
 #include "storage/settings/prefs.h"
 #include "storage/sqlite.h"
 

@@ -1,17 +1,17 @@
-#include "lib/events.h"
+#include "scheduler/core_state.h"
 
 #include <chrono>
 
-#include "lib/state.h"
-
 namespace nilora {
 
-void emit_changed(AppState& app, std::string_view scope) {
-  try {
-    app.platform.events.emit(kChangedEvent, "*", nlohmann::json(std::string(scope)));
-  } catch (...) {
-    // A lost announcement costs a page one refresh; the change is stored.
-  }
+CoreState::CoreState(Platform& p, AppPaths ps, sql::Connection c) : AppState(p, std::move(ps), std::move(c)) {
+  wake_scheduler = [this] { poke_scheduler(scheduler); };
+  forget_scheduler_memory = [this]() -> Status {
+    auto held = scheduler.state.lock();
+    if (!held) return fail(held.error());
+    **held = SchedulerState{};
+    return {};
+  };
 }
 
 void poke_scheduler(Scheduler& s) {

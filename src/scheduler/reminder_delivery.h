@@ -13,9 +13,9 @@
 
 #include "clock/clock.h"
 #include "lib/error.h"
-#include "lib/state.h"
+#include "scheduler/core_state.h"
 #include "reminders/reminder.h"
-#include "scheduler/pet_state.h"
+#include "scheduler/pet_messages.h"
 #include "storage/sqlite.h"
 
 namespace nilora {

@@ -1,12 +1,10 @@
-#include "scheduler/pet_state.h"
+#include "scheduler/pet_messages.h"
 
 namespace nilora {
 
 namespace {
 
 using ojson = nlohmann::ordered_json;
-
-constexpr std::array<std::string_view, kNudgeKindCount> kKindNames = {"move", "eyes", "water", "stretch", "break"};
 
 ojson kinds_array(const std::vector<NudgeKind>& kinds) {
   ojson out = ojson::array();
@@ -62,14 +60,6 @@ struct Writer {
 std::string compact(const ojson& value) { return value.dump(-1, ' ', false, ojson::error_handler_t::replace); }
 
 }  // namespace
-
-std::string_view nudge_kind_name(NudgeKind kind) { return kKindNames.at(kind_index(kind)); }
-
-std::optional<NudgeKind> parse_nudge_kind(std::string_view name) {
-  for (NudgeKind k : kNudgeKinds)
-    if (kKindNames[kind_index(k)] == name) return k;
-  return std::nullopt;
-}
 
 std::string_view reminder_reason_name(ReminderReason reason) {
   switch (reason) {

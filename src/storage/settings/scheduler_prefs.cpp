@@ -1,4 +1,4 @@
-#include "scheduler/scheduler_prefs.h"
+#include "storage/settings/scheduler_prefs.h"
 
 #include <algorithm>
 

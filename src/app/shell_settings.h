@@ -4,20 +4,20 @@
 
 #include <optional>
 
-#include "lib/state.h"
+#include "scheduler/core_state.h"
 
 namespace nilora::shell {
 
 // The saved pet anchor (the setting `petPosition`); nothing when none is
 // saved or the settings cannot be read.
-std::optional<Anchor> load_pet_position(AppState& state);
+std::optional<Anchor> load_pet_position(CoreState& state);
 
 // Stores `current_anchor` as the setting `petPosition` when it differs from
 // `saved_anchor`, without a change event, and then copies it to
 // `saved_anchor`. A failed write keeps the old one.
-void store_pet_position_if_moved(AppState& state);
+void store_pet_position_if_moved(CoreState& state);
 
 // The setting `showOnlyWhenNeeded`; off when it cannot be read.
-bool show_only_when_needed(AppState& state);
+bool show_only_when_needed(CoreState& state);
 
 }  // namespace nilora::shell

@@ -14,7 +14,7 @@
 #include <nlohmann/json.hpp>
 
 #include "clock/clock.h"
-#include "scheduler/nudge_kind.h"
+#include "storage/settings/nudge_kind.h"
 
 namespace nilora {
 

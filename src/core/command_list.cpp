@@ -1,5 +1,5 @@
 // The one list of command registrations: adding a feature is one line here.
-#include "lib/commands.h"
+#include "core/wiring.h"
 #include "reminders/commands.h"
 #include "scheduler/scheduler.h"
 #include "storage/delete_all.h"
@@ -8,11 +8,11 @@
 
 namespace nilora {
 
-void register_all_commands(CommandTable& table) {
+void register_all_commands(CommandTable& table, CoreState& core) {
   register_storage_commands(table);
   register_settings_commands(table);
   register_data_commands(table);
-  register_scheduler_commands(table);
+  register_scheduler_commands(table, core);
   register_reminder_commands(table);
 }
 

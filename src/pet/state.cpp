@@ -1,4 +1,4 @@
-#include "lib/state.h"
+#include "pet/state.h"
 
 namespace nilora {
 

@@ -1,4 +1,4 @@
-#include "core_hooks.h"
+#include "shell_settings.h"
 
 #include <gtest/gtest.h>
 
@@ -13,7 +13,7 @@ nlohmann::ordered_json stored_position(TestApp& t) {
   return prefs ? (*prefs)["petPosition"] : nlohmann::ordered_json();
 }
 
-void set_anchors(AppState& s, std::optional<Anchor> saved, std::optional<Anchor> current) {
+void set_anchors(CoreState& s, std::optional<Anchor> saved, std::optional<Anchor> current) {
   **s.placement.saved_anchor.lock() = saved;
   **s.placement.current_anchor.lock() = current;
 }

@@ -12,25 +12,21 @@
 
 #include <nlohmann/json.hpp>
 
+#include "lib/commands.h"
 #include "lib/error.h"
-#include "lib/state.h"
 #include "platform/platform.h"
+#include "scheduler/core_state.h"
 
 namespace nilora {
-
-// A command's answer: its JSON value, or the one text the page shows.
-// Ordered, so that records answer their keys in their own order.
-using CommandReply = std::expected<nlohmann::ordered_json, std::string>;
-using ReplyFn = std::function<void(CommandReply)>;
 
 struct SetupOptions {
   // The harness drives the scheduler itself and leaves this off.
   bool start_background = true;
   // Worker threads that run commands.
   unsigned workers = 8;
-  // Called with the installed hooks before they run, so that tests can
+  // Called with the installed steps before they run, so that tests can
   // replace a subsystem's step (a failing backup, a recording background).
-  std::function<void(Hooks&)> adjust_hooks;
+  std::function<void(StartupSteps&)> adjust_steps;
 };
 
 class App {
@@ -53,7 +49,7 @@ class App {
   virtual std::vector<std::string> command_names() const = 0;
 
   // The shared state objects (for the shell's own handlers and the harness).
-  virtual AppState& state() = 0;
+  virtual CoreState& state() = 0;
 
   // Waits for running commands and background threads, then stops them.
   virtual void shutdown() = 0;

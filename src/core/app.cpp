@@ -1,8 +1,9 @@
-#include "lib/app.h"
+#include "core/app.h"
 
 #include <cstdio>
 #include <system_error>
 
+#include "core/wiring.h"
 #include "lib/commands.h"
 #include "lib/dispatcher.h"
 #include "storage/database.h"
@@ -17,7 +18,7 @@ namespace {
 class RunningApp final : public App {
  public:
   RunningApp(Platform& platform, AppPaths paths, sql::Connection conn, unsigned workers)
-      : state_(platform, std::move(paths), std::move(conn)), dispatcher_(state_, make_table(), workers) {}
+      : state_(platform, std::move(paths), std::move(conn)), dispatcher_(state_, make_table(state_), workers) {}
 
   ~RunningApp() override { shutdown(); }
 
@@ -27,21 +28,21 @@ class RunningApp final : public App {
 
   std::vector<std::string> command_names() const override { return dispatcher_.table().names(); }
 
-  AppState& state() override { return state_; }
+  CoreState& state() override { return state_; }
 
   void shutdown() override {
     if (stopped_.exchange(true)) return;
     // Wake the scheduler thread so that it sees `stopping` and leaves.
     state_.scheduler.stopping.store(true);
     poke();
-    if (state_.hooks.stop_background) state_.hooks.stop_background(state_);
+    if (state_.steps.stop_background) state_.steps.stop_background(state_);
     dispatcher_.shutdown();
   }
 
  private:
-  static CommandTable make_table() {
+  static CommandTable make_table(CoreState& state) {
     CommandTable table;
-    register_all_commands(table);
+    register_all_commands(table, state);
     return table;
   }
   void poke() {
@@ -51,7 +52,7 @@ class RunningApp final : public App {
     }
   }
 
-  AppState state_;
+  CoreState state_;
   Dispatcher dispatcher_;
   std::atomic<bool> stopped_{false};
 };
@@ -73,13 +74,13 @@ Result<std::unique_ptr<App>> App::setup(Platform& platform, AppPaths paths, Setu
 
   // 6. The shared states, with the connection moved into Db.
   auto app = std::make_unique<RunningApp>(platform, paths, std::move(*conn), options.workers);
-  AppState& state = app->state();
-  install_hooks(state.hooks);
-  if (options.adjust_hooks) options.adjust_hooks(state.hooks);
+  CoreState& state = app->state();
+  install_startup_steps(state.steps);
+  if (options.adjust_steps) options.adjust_steps(state.steps);
 
   // 7. Today's backup; a failure is printed and start-up goes on.
-  if (state.hooks.backup_database) {
-    if (auto r = state.hooks.backup_database(state.db, state.paths.data_dir); !r)
+  if (state.steps.backup_database) {
+    if (auto r = state.steps.backup_database(state.db, state.paths.data_dir); !r)
       std::fprintf(stderr, "daily backup skipped: %s\n", r.error().message().c_str());
   }
 
@@ -99,13 +100,13 @@ Result<std::unique_ptr<App>> App::setup(Platform& platform, AppPaths paths, Setu
     if (auto r = ensure_profile_row(c, now); !r) return fail(r.error());
 
     // 12. The settings record.
-    if (state.hooks.load_settings) {
-      if (auto r = state.hooks.load_settings(c); !r) return fail(r.error());
+    if (state.steps.load_settings) {
+      if (auto r = state.steps.load_settings(c); !r) return fail(r.error());
     }
   }
 
   // 16. Background work.
-  if (options.start_background && state.hooks.start_background) state.hooks.start_background(state);
+  if (options.start_background && state.steps.start_background) state.steps.start_background(state);
 
   return std::unique_ptr<App>(std::move(app));
 }

@@ -1,4 +1,4 @@
-#include "core_hooks.h"
+#include "shell_settings.h"
 
 #include <cstdio>
 
@@ -7,7 +7,7 @@
 
 namespace nilora::shell {
 
-std::optional<Anchor> load_pet_position(AppState& state) {
+std::optional<Anchor> load_pet_position(CoreState& state) {
   auto held = state.db.conn.lock();
   if (!held) return std::nullopt;
   auto prefs = load_settings(**held);
@@ -15,7 +15,7 @@ std::optional<Anchor> load_pet_position(AppState& state) {
   return Anchor{prefs->pet_position->first, prefs->pet_position->second};
 }
 
-void store_pet_position_if_moved(AppState& state) {
+void store_pet_position_if_moved(CoreState& state) {
   std::optional<Anchor> current;
   if (auto held = state.placement.current_anchor.lock()) current = **held;
   if (!current) return;
@@ -33,6 +33,6 @@ void store_pet_position_if_moved(AppState& state) {
   **saved = *current;
 }
 
-bool show_only_when_needed(AppState& state) { return nilora::show_only_when_needed(state); }
+bool show_only_when_needed(CoreState& state) { return nilora::show_only_when_needed(state); }
 
 }  // namespace nilora::shell

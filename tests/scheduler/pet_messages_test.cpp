@@ -1,4 +1,4 @@
-#include "scheduler/pet_state.h"
+#include "scheduler/pet_messages.h"
 
 #include <gtest/gtest.h>
 

@@ -1,4 +1,4 @@
-#include "reminders/delivery.h"
+#include "scheduler/reminder_delivery.h"
 
 #include <algorithm>
 

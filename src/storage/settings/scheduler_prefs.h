@@ -9,7 +9,7 @@
 #include <vector>
 
 #include "lib/error.h"
-#include "scheduler/nudge_kind.h"
+#include "storage/settings/nudge_kind.h"
 #include "storage/sqlite.h"
 
 namespace nilora {
