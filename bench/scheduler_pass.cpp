@@ -8,7 +8,7 @@
 #include <unistd.h>
 
 #include "lib/app.h"
-#include "platform/fake/fake_platform.h"
+#include "support/fake_platform.h"
 #include "reminders/delivery.h"
 #include "scheduler/pass.h"
 #include "scheduler/pet_state.h"

@@ -13,7 +13,7 @@
 
 #include "clock/clock.h"
 #include "lib/state.h"
-#include "platform/fake/fake_shell.h"
+#include "support/fake_shell.h"
 #include "platform/platform.h"
 #include "storage/database.h"
 #include "storage/migrations.h"

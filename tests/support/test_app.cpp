@@ -1,4 +1,4 @@
-#include "platform/fake/test_app.h"
+#include "support/test_app.h"
 
 #include <stdexcept>
 

@@ -12,9 +12,9 @@
 #include <nlohmann/json.hpp>
 
 #include "lib/state.h"
-#include "platform/fake/fake_clock.h"
-#include "platform/fake/fake_context.h"
-#include "platform/fake/fake_shell.h"
+#include "support/fake_clock.h"
+#include "support/fake_context.h"
+#include "support/fake_shell.h"
 #include "platform/platform.h"
 
 namespace nilora {

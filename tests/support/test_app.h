@@ -10,7 +10,7 @@
 
 #include "lib/app.h"
 #include "lib/commands.h"
-#include "platform/fake/fake_platform.h"
+#include "support/fake_platform.h"
 
 namespace nilora {
 
