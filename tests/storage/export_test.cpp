@@ -4,9 +4,11 @@
 
 #include <cstdlib>
 #include <fstream>
+#include <functional>
 #include <sstream>
 
 #include <sys/resource.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include <csignal>
@@ -24,6 +26,37 @@ std::string read_file(const fs::path& p) {
   std::stringstream s;
   s << in.rdbuf();
   return s.str();
+}
+
+constexpr const char* kSucceeded = "(succeeded)";
+
+// Runs `fn` in a forked child and answers the text it returned, or a note of
+// how the child ended when it could not answer.
+std::string in_child(const std::function<std::string()>& fn) {
+  int fds[2];
+  if (::pipe(fds) != 0) return "pipe failed";
+  const pid_t pid = ::fork();
+  if (pid < 0) return "fork failed";
+  if (pid == 0) {
+    ::close(fds[0]);
+    const std::string text = fn();
+    size_t done = 0;
+    while (done < text.size()) {
+      const ssize_t n = ::write(fds[1], text.data() + done, text.size() - done);
+      if (n <= 0) ::_exit(1);
+      done += static_cast<size_t>(n);
+    }
+    ::_exit(0);
+  }
+  ::close(fds[1]);
+  std::string text;
+  char buf[4096];
+  for (ssize_t n; (n = ::read(fds[0], buf, sizeof buf)) > 0;) text.append(buf, static_cast<size_t>(n));
+  ::close(fds[0]);
+  int status = 0;
+  ::waitpid(pid, &status, 0);
+  if (!WIFEXITED(status) || WEXITSTATUS(status) != 0) return "child ended with status " + std::to_string(status);
+  return text;
 }
 
 // A small database: every table empty but a few rows that show the value
@@ -81,18 +114,19 @@ TEST(DataExport, AFailedWriteKeepsTheEarlierExport) {
   ASSERT_TRUE(first.has_value());
   const std::string before = read_file(*first);
   t.exec("DELETE FROM work_schedule");
-  // A file-size limit stands in for a full disk: the write fails part way.
-  std::signal(SIGXFSZ, SIG_IGN);
-  rlimit old_limit{};
-  ::getrlimit(RLIMIT_FSIZE, &old_limit);
-  rlimit small = old_limit;
-  small.rlim_cur = 200;
-  ::setrlimit(RLIMIT_FSIZE, &small);
-  auto again = data_export(t.app());
-  ::setrlimit(RLIMIT_FSIZE, &old_limit);
-  std::signal(SIGXFSZ, SIG_DFL);
-  ASSERT_FALSE(again.has_value());
-  EXPECT_TRUE(again.error().message().starts_with("file error: ")) << again.error().message();
+  // A file-size limit stands in for a full disk: the write fails part way. It
+  // is set in a child process so that it cannot reach the tests run after this.
+  const std::string error = in_child([&] {
+    std::signal(SIGXFSZ, SIG_IGN);
+    rlimit small{};
+    ::getrlimit(RLIMIT_FSIZE, &small);
+    small.rlim_cur = 200;
+    ::setrlimit(RLIMIT_FSIZE, &small);
+    auto again = data_export(t.app());
+    return again ? std::string(kSucceeded) : again.error().message();
+  });
+  ASSERT_NE(error, kSucceeded);
+  EXPECT_TRUE(error.starts_with("file error: ")) << error;
   EXPECT_EQ(read_file(*first), before);
   EXPECT_EQ(std::distance(fs::directory_iterator(t.app().paths.documents_dir), fs::directory_iterator()), 1);
 }
