@@ -13,13 +13,12 @@
 
 #include <csignal>
 
-#include "../settings/test_app.h"
+#include "support/test_app.h"
 
 namespace nilora {
 namespace {
 
 namespace fs = std::filesystem;
-using testing::TestApp;
 
 std::string read_file(const fs::path& p) {
   std::ifstream in(p, std::ios::binary);
@@ -83,34 +82,34 @@ void load_fixture(TestApp& t) {
 }
 
 TEST(DataExport, WritesTheExactDocument) {
-  TestApp t;
+  TestApp t{TestApp::OnDisk{}};
   load_fixture(t);
-  t.clock.set(testing::kTestNowMs + 1234);
-  auto path = data_export(t.app());
+  t.fake.clock.set_utc_ms(testing::kTestNowMs + 1234);
+  auto path = data_export(t.state());
   ASSERT_TRUE(path.has_value()) << path.error().message();
-  EXPECT_EQ(*path, t.app().paths.documents_dir / "Quillmate export 2026-03-07.json");
+  EXPECT_EQ(*path, t.state().paths.documents_dir / "Quillmate export 2026-03-07.json");
   const fs::path golden_path = fs::path(NILORA_SOURCE_DIR) / "tests/storage/golden/export_small.json";
   // NILORA_UPDATE_GOLDEN=1 rewrites the expected file after a deliberate change.
   if (std::getenv("NILORA_UPDATE_GOLDEN")) fs::copy_file(*path, golden_path, fs::copy_options::overwrite_existing);
   const std::string golden = read_file(golden_path);
   EXPECT_EQ(read_file(*path), golden);
   // Nothing but the export itself is left in the folder.
-  EXPECT_EQ(std::distance(fs::directory_iterator(t.app().paths.documents_dir), fs::directory_iterator()), 1);
-  EXPECT_EQ(t.events.take(), std::vector<std::string>{});
+  EXPECT_EQ(std::distance(fs::directory_iterator(t.state().paths.documents_dir), fs::directory_iterator()), 1);
+  EXPECT_EQ(t.fake.events.take_lines(), std::vector<std::string>{});
 }
 
 TEST(DataExport, SecondExportReplacesTheFirst) {
-  TestApp t;
-  ASSERT_TRUE(data_export(t.app()).has_value());
+  TestApp t{TestApp::OnDisk{}};
+  ASSERT_TRUE(data_export(t.state()).has_value());
   t.exec("INSERT INTO tags (id, name, created_at, updated_at) VALUES ('t9', 'new', 'a', 'b')");
-  auto path = data_export(t.app());
+  auto path = data_export(t.state());
   ASSERT_TRUE(path.has_value());
   EXPECT_NE(read_file(*path).find("\"new\""), std::string::npos);
 }
 
 TEST(DataExport, AFailedWriteKeepsTheEarlierExport) {
-  TestApp t;
-  auto first = data_export(t.app());
+  TestApp t{TestApp::OnDisk{}};
+  auto first = data_export(t.state());
   ASSERT_TRUE(first.has_value());
   const std::string before = read_file(*first);
   t.exec("DELETE FROM work_schedule");
@@ -122,21 +121,21 @@ TEST(DataExport, AFailedWriteKeepsTheEarlierExport) {
     ::getrlimit(RLIMIT_FSIZE, &small);
     small.rlim_cur = 200;
     ::setrlimit(RLIMIT_FSIZE, &small);
-    auto again = data_export(t.app());
+    auto again = data_export(t.state());
     return again ? std::string(kSucceeded) : again.error().message();
   });
   ASSERT_NE(error, kSucceeded);
   EXPECT_TRUE(error.starts_with("file error: ")) << error;
   EXPECT_EQ(read_file(*first), before);
-  EXPECT_EQ(std::distance(fs::directory_iterator(t.app().paths.documents_dir), fs::directory_iterator()), 1);
+  EXPECT_EQ(std::distance(fs::directory_iterator(t.state().paths.documents_dir), fs::directory_iterator()), 1);
 }
 
 TEST(DataExport, Refusals) {
-  TestApp t;
-  t.app().paths.documents_dir.clear();
-  EXPECT_EQ(data_export(t.app()).error().message(), "Documents folder not found");
-  t.app().db.conn.poison();
-  EXPECT_EQ(data_export(t.app()).error().message(), "database is busy after an earlier crash");
+  TestApp t{TestApp::OnDisk{}};
+  t.state().paths.documents_dir.clear();
+  EXPECT_EQ(data_export(t.state()).error().message(), "Documents folder not found");
+  t.state().db.conn.poison();
+  EXPECT_EQ(data_export(t.state()).error().message(), "database is busy after an earlier crash");
 }
 
 TEST(DataExport, LossyTextKeepsValidSequences) {

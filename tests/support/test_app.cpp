@@ -19,8 +19,23 @@ TestApp::TestApp(LocalDateTime local, int64_t offset_minutes) {
   install_hooks(state_->hooks);
 }
 
+TestApp::TestApp(OnDisk on_disk) : dir_(std::filesystem::temp_directory_path() / ("nilora-test-" + new_id())) {
+  fake.clock.set_utc_ms(on_disk.utc_ms);
+  std::filesystem::create_directories(dir_ / "data");
+  auto conn = open_database(dir_ / "data");
+  if (!conn) throw std::runtime_error(conn.error().message());
+  if (auto r = run_migrations(*conn); !r) throw std::runtime_error(r.error().message());
+  state_ = std::make_unique<AppState>(fake.platform, AppPaths{dir_ / "data", dir_ / "Documents"}, std::move(*conn));
+  install_hooks(state_->hooks);
+}
+
 TestApp::~TestApp() {
   if (state_ && state_->hooks.stop_background) state_->hooks.stop_background(*state_);
+  state_.reset();
+  if (!dir_.empty()) {
+    std::error_code ec;
+    std::filesystem::remove_all(dir_, ec);
+  }
 }
 
 sql::Connection& TestApp::conn() {
@@ -28,6 +43,16 @@ sql::Connection& TestApp::conn() {
   auto held = state_->db.conn.lock();
   if (!held) throw std::runtime_error("connection lock poisoned");
   return **held;
+}
+
+void TestApp::exec(std::string_view sql) {
+  if (auto r = conn().exec_batch(sql); !r) throw std::runtime_error(r.error().message());
+}
+
+int64_t TestApp::count(std::string_view sql) {
+  auto r = conn().query_int64(sql);
+  if (!r) throw std::runtime_error(r.error().message());
+  return *r ? **r : -1;
 }
 
 CommandReply TestApp::call(const CommandTable& table, const std::string& name, nlohmann::json args,
