@@ -8,7 +8,7 @@
 #include "lib/args.h"
 #include "core/wiring.h"
 #include "lib/dispatcher.h"
-#include "platform/fake/test_app.h"
+#include "support/test_app.h"
 #include "storage/migrations.h"
 
 namespace {

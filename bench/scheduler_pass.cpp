@@ -8,7 +8,7 @@
 #include <unistd.h>
 
 #include "core/app.h"
-#include "platform/fake/fake_platform.h"
+#include "support/fake_platform.h"
 #include "scheduler/reminder_delivery.h"
 #include "scheduler/pass.h"
 #include "scheduler/pet_messages.h"

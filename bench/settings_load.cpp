@@ -4,7 +4,7 @@
 
 #include <benchmark/benchmark.h>
 
-#include "platform/fake/test_app.h"
+#include "support/test_app.h"
 #include "storage/settings/prefs.h"
 #include "storage/settings/store.h"
 #include "storage/settings/validate.h"

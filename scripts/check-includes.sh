@@ -17,7 +17,7 @@ LAYERS=(
   "breaks focus day quiet notes work voice pet"
   "scheduler"
   "core"
-  "platform/linux platform/fake"
+  "platform/linux support"
   "app harness"
 )
 
@@ -26,13 +26,12 @@ for i in "${!LAYERS[@]}"; do
   for folder in ${LAYERS[$i]}; do rank[$folder]=$i; done
 done
 
-# The folder a path under src/ belongs to: platform/linux and platform/fake
-# are the implementations the shell and the tests hand in, the rest of
-# platform is the interfaces the core is handed.
+# The folder a path under src/ belongs to: platform/linux is the
+# implementation the shell hands in (the tests' fakes are "support/", in
+# tests/), the rest of platform is the interfaces the core is handed.
 folder_of() {
   case "$1" in
     platform/linux/*) echo platform/linux ;;
-    platform/fake/*) echo platform/fake ;;
     */*) echo "${1%%/*}" ;;
     *) echo "" ;;
   esac

@@ -2,7 +2,7 @@
 
 #include <gtest/gtest.h>
 
-#include "platform/fake/test_app.h"
+#include "support/test_app.h"
 
 namespace nilora::shell {
 namespace {

@@ -31,7 +31,7 @@
 
 #include "clock/clock.h"
 #include "core/app.h"
-#include "platform/fake/fake_platform.h"
+#include "support/fake_platform.h"
 
 namespace {
 

@@ -1,7 +1,7 @@
 #pragma once
 // What the core needs of the operating system and the desktop shell. The Qt
 // shell implements these for real, the harness and the tests with fakes
-// (platform/fake), and nothing else differs between them.
+// (tests/support), and nothing else differs between them.
 
 #include <functional>
 #include <string>

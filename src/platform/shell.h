@@ -3,7 +3,7 @@
 // shell beyond windows and the opener: the global-shortcut facility, the
 // native texts (tray items and window titles), the sticky-note windows and the
 // sound output's two stops. The Qt shell implements them; tests and the
-// harness use platform/fake/fake_shell.h.
+// harness use tests/support/fake_shell.h.
 
 #include <string>
 #include <string_view>

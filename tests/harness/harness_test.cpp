@@ -3,9 +3,6 @@
 
 #include <gtest/gtest.h>
 
-#include <sys/wait.h>
-
-#include <cstdio>
 #include <filesystem>
 #include <fstream>
 #include <sstream>
@@ -16,23 +13,14 @@
 #include "storage/database.h"
 #include "storage/migrations.h"
 #include "storage/sqlite.h"
+#include "support/harness_runner.h"
 
 namespace nilora {
 namespace {
 
 namespace fs = std::filesystem;
 
-struct Outcome {
-  int status = -1;
-  std::vector<std::string> out;
-  std::string err;
-};
-
-std::string quote(const std::string& s) {
-  std::string q = "'";
-  for (char ch : s) q += ch == '\'' ? std::string("'\\''") : std::string(1, ch);
-  return q + "'";
-}
+using Outcome = testing::HarnessRun;
 
 class HarnessTest : public ::testing::Test {
  protected:
@@ -41,36 +29,12 @@ class HarnessTest : public ::testing::Test {
 
   void TearDown() override { fs::remove_all(root); }
 
+  // `extra` holds further arguments, apart by spaces.
   Outcome run(const std::vector<std::string>& lines, const std::string& extra = "--now 2025-01-06T09:00:00") {
-    fs::create_directories(root);
-    fs::path in = root / "input.jsonl", err = root / "stderr.txt";
-    {
-      std::ofstream f(in);
-      for (const auto& l : lines) f << l << "\n";
-    }
-    std::string cmd = quote(NILORA_HARNESS_PATH) + " --data-dir " + quote(data.string()) + " " + extra + " < " +
-                      quote(in.string()) + " 2> " + quote(err.string());
-    Outcome r;
-    FILE* p = popen(cmd.c_str(), "r");
-    EXPECT_NE(p, nullptr);
-    if (!p) return r;
-    std::string line;
-    char buf[4096];
-    while (fgets(buf, sizeof buf, p)) {
-      line += buf;
-      if (!line.empty() && line.back() == '\n') {
-        line.pop_back();
-        r.out.push_back(line);
-        line.clear();
-      }
-    }
-    int st = pclose(p);
-    r.status = WIFEXITED(st) ? WEXITSTATUS(st) : -1;
-    std::ifstream e(err);
-    std::stringstream ss;
-    ss << e.rdbuf();
-    r.err = ss.str();
-    return r;
+    std::vector<std::string> args = {"--data-dir", data.string()};
+    std::istringstream words(extra);
+    for (std::string w; words >> w;) args.push_back(w);
+    return testing::run_harness(root, args, lines);
   }
 
   std::string query(const std::string& sql) {

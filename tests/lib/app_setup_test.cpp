@@ -6,7 +6,7 @@
 #include <future>
 
 #include "clock/clock.h"
-#include "platform/fake/fake_platform.h"
+#include "support/fake_platform.h"
 
 namespace nilora {
 namespace {

@@ -9,7 +9,7 @@
 #include <stdexcept>
 
 #include "lib/events.h"
-#include "platform/fake/test_app.h"
+#include "support/test_app.h"
 #include "storage/storage_commands.h"
 
 namespace nilora {

@@ -12,7 +12,7 @@ class ReminderDelivery : public ReminderApp {
   // One reminder phase at `when`; answers the message as the pet page would
   // read it, or null.
   json pass(const char* when, ReminderContext context = {}) {
-    clock.set(when);
+    clock.set_local(when);
     auto db = app.db.conn.lock();
     auto st = app.scheduler.state.lock();
     auto r = run_reminder_phase(**db, **st, clock.now(), context);
@@ -22,7 +22,7 @@ class ReminderDelivery : public ReminderApp {
   }
 
   Status call_pass(const char* when, CallContext context) {
-    clock.set(when);
+    clock.set_local(when);
     auto db = app.db.conn.lock();
     auto st = app.scheduler.state.lock();
     return run_call_step(**db, **st, clock.now(), context);
@@ -46,7 +46,7 @@ TEST_F(ReminderDelivery, ReasonFollowsLateness) {
   for (const Case& c : {Case{"2025-01-06T10:00", "due"}, Case{"2025-01-06T10:02", "due"},
                         Case{"2025-01-06T10:03", "catchUp"}, Case{"2025-01-07T10:00", "catchUp"}}) {
     exec("DELETE FROM reminder_events; DELETE FROM reminders;");
-    clock.set("2025-01-06T09:00");
+    clock.set_local("2025-01-06T09:00");
     create("first", "2025-01-06T10:00");
     create("second", "2025-01-06T10:00");
     json m = pass(c.seen);
@@ -61,7 +61,7 @@ TEST_F(ReminderDelivery, ReasonFollowsLateness) {
 }
 
 TEST_F(ReminderDelivery, AnOverdueDailyReminderComesOnceWithItsNextTimeAhead) {
-  clock.set("2025-01-01T07:00");
+  clock.set_local("2025-01-01T07:00");
   json daily = create("vitamins", "2025-01-01T08:00", {{"freq", "daily"}});
   ASSERT_EQ(daily["nextDue"], "2025-01-01T08:00");
   exec("UPDATE reminders SET next_due_local = '2025-01-03T08:00'");
@@ -89,7 +89,7 @@ TEST_F(ReminderDelivery, BusyUsersGetTheirRemindersTogetherAfterwards) {
   };
   for (const auto& c : cases) {
     exec("DELETE FROM reminder_events; DELETE FROM reminders;");
-    clock.set("2025-01-06T09:00");
+    clock.set_local("2025-01-06T09:00");
     create("early", "2025-01-06T10:00");
     create("late", "2025-01-06T10:05");
     state().dnd = c.dnd;
@@ -150,7 +150,7 @@ TEST_F(ReminderDelivery, ReArmingFollowsTheRuleAndTheSnooze) {
   };
   for (const auto& c : cases) {
     exec("DELETE FROM reminder_events; DELETE FROM reminders;");
-    clock.set("2025-01-01T00:00");
+    clock.set_local("2025-01-01T00:00");
     create("x", c.due, c.repeat);
     exec("UPDATE reminders SET next_due_local = '" + std::string(c.next_due) + "', snoozed_until_local = " +
          (c.snoozed ? "'" + std::string(c.snoozed) + "'" : std::string("NULL")) + ", list_cleared = 1");
@@ -195,7 +195,7 @@ TEST_F(ReminderDelivery, BreakHoursReadTheSettingsAsTheSchedulerDoes) {
 TEST_F(ReminderDelivery, ADamagedRuleIsDeliveredOnceAndStaysWithoutANextTime) {
   for (const char* rule : {R"({"freq":"interval","minutes":0})", R"({"freq":"weekly","weekday":9})"}) {
     exec("DELETE FROM reminder_events; DELETE FROM reminders;");
-    clock.set("2025-01-06T09:00");
+    clock.set_local("2025-01-06T09:00");
     create("damaged", "2025-01-06T10:00", {{"freq", "daily"}});
     exec(std::string("UPDATE reminders SET repeat_rule = '") + rule + "'");
     json m = pass("2025-01-06T10:00");
@@ -231,7 +231,7 @@ TEST_F(ReminderDelivery, CallsReleaseTheirRemindersTwoMinutesAfterTheyEnd) {
                         Case{"setting off", 50, false, false}}) {
     exec("DELETE FROM reminder_events; DELETE FROM reminders;");
     state() = SchedulerState{};
-    clock.set("2025-01-06T09:00");
+    clock.set_local("2025-01-06T09:00");
     create("send notes", "2025-01-06T18:00", nullptr, true);
     ASSERT_TRUE(call_pass("2025-01-06T10:00", {.in_call = true}));
     // Devices free for 90 seconds, then taken again: still the same call.
@@ -299,7 +299,7 @@ TEST_F(ReminderDelivery, TheAfterCallOfferIsShownKeptOrDropped) {
   };
   for (const auto& c : cases) {
     SchedulerState st;
-    clock.set("2025-01-06T12:00");
+    clock.set_local("2025-01-06T12:00");
     const int64_t now = clock.now().utc_ms;
     st.after_call_due_at = now - c.waited_ms;
     st.pending_kinds = {NudgeKind::Move, NudgeKind::Water};

@@ -4,15 +4,14 @@
 
 #include <gtest/gtest.h>
 
-#include <cstdio>
 #include <filesystem>
-#include <fstream>
 #include <string>
 #include <vector>
 
 #include <nlohmann/json.hpp>
 
 #include "clock/clock.h"
+#include "support/harness_runner.h"
 
 namespace nilora {
 namespace {
@@ -39,31 +38,18 @@ class ReminderScenario : public ::testing::Test {
 
   // Every "pet://message" payload, grouped by the label of the tick that sent it.
   std::map<std::string, std::vector<json>> run() {
-    fs::create_directories(root);
-    const fs::path in = root / "in.jsonl";
-    {
-      std::ofstream f(in);
-      for (const auto& l : lines) f << l << "\n";
-    }
-    const std::string cmd = std::string(NILORA_HARNESS_PATH) + " --data-dir '" + (root / "data").string() +
-                            "' --now 2025-01-06T09:00:00 < '" + in.string() + "' 2>/dev/null";
-    FILE* p = popen(cmd.c_str(), "r");
-    EXPECT_NE(p, nullptr);
+    testing::HarnessRun r =
+        testing::run_harness(root, {"--data-dir", (root / "data").string(), "--now", "2025-01-06T09:00:00"}, lines);
     std::map<std::string, std::vector<json>> out;
     std::string label = "start";
-    std::string line;
-    char buf[65536];
-    while (p && fgets(buf, sizeof buf, p)) {
-      line += buf;
-      if (line.back() != '\n') continue;
+    for (const std::string& line : r.out) {
       json j = json::parse(line, nullptr, false);
-      line.clear();
       if (j.contains("error")) ADD_FAILURE() << j.dump();
       if (j.contains("event") && j["event"] == "pet://message") out[label].push_back(j["payload"]);
       if (j.contains("ok") && j["ok"].is_object() && j["ok"].contains("held")) label = "pending";
       if (label == "pending") label = next_label_++ < labels_.size() ? labels_[next_label_ - 1] : "?";
     }
-    if (p) EXPECT_EQ(pclose(p), 0);
+    EXPECT_EQ(r.status, 0) << r.err;
     return out;
   }
 

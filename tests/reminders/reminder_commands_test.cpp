@@ -42,13 +42,13 @@ TEST_F(ReminderCommands, CreateComputesTheFirstDeliveryTime) {
        "!repeat rule out of range"},
   };
   for (const auto& c : cases) {
-    clock.set(c.now);
+    clock.set_local(c.now);
     const int64_t before = count("SELECT count(*) FROM reminders");
     json r = create("water the plants", c.due, c.repeat, c.after_call);
     if (c.next_due[0] == '!') {
       EXPECT_EQ(r, json({{"error", c.next_due + 1}})) << c.name;
       EXPECT_EQ(count("SELECT count(*) FROM reminders"), before) << c.name;
-      EXPECT_TRUE(events.take().empty()) << c.name;
+      EXPECT_TRUE(events.take_lines().empty()) << c.name;
       EXPECT_FALSE(woken()) << c.name;
     } else {
       ASSERT_FALSE(r.contains("error")) << c.name << ": " << r.dump();
@@ -58,7 +58,7 @@ TEST_F(ReminderCommands, CreateComputesTheFirstDeliveryTime) {
       EXPECT_EQ(r["afterCall"], c.after_call) << c.name;
       EXPECT_EQ(r["status"], "active");
       EXPECT_EQ(r["snoozedUntil"], nullptr);
-      EXPECT_EQ(events.take(), std::vector<std::string>{"data://changed * \"reminders\""}) << c.name;
+      EXPECT_EQ(events.take_lines(), std::vector<std::string>{"data://changed * \"reminders\""}) << c.name;
       EXPECT_TRUE(woken()) << c.name;
     }
   }
@@ -126,13 +126,13 @@ TEST_F(ReminderCommands, BadArgumentsAreRefusedBeforeAnythingIsWritten) {
        "invalid args `ids` for command `reminders_delete_batch`: expected a list of strings, found string \"one\""},
   };
   json kept = create("keep me", "2025-01-06T10:00");
-  events.take();
+  events.take_lines();
   woken();
   for (const auto& c : cases) {
     EXPECT_EQ(error_of(c.command, c.args), c.error) << c.command << " " << c.args.dump();
     EXPECT_EQ(count("SELECT count(*) FROM reminders"), 1) << c.command;
     EXPECT_EQ(count("SELECT count(*) FROM reminder_events"), 0) << c.command;
-    EXPECT_TRUE(events.take().empty()) << c.command;
+    EXPECT_TRUE(events.take_lines().empty()) << c.command;
     EXPECT_FALSE(woken()) << c.command;
   }
 }
@@ -149,7 +149,7 @@ TEST_F(ReminderCommands, BatchesSaveAllInItemOrder) {
   EXPECT_EQ(r[3]["afterCall"], true);
   EXPECT_EQ(r[4]["repeat"], json({{"freq", "weekdays"}}));
   EXPECT_EQ(count("SELECT count(*) FROM reminders WHERE after_call = 1"), 1);
-  EXPECT_EQ(events.take().size(), 1u);
+  EXPECT_EQ(events.take_lines().size(), 1u);
 }
 
 TEST_F(ReminderCommands, UpdateReopensAndRetimes) {
@@ -157,7 +157,7 @@ TEST_F(ReminderCommands, UpdateReopensAndRetimes) {
   call("reminder_snooze", {{"id", r["id"]}, {"minutes", 30}});
   call("reminder_complete", {{"id", r["id"]}});
   call("reminders_clear_list", {{"ids", {r["id"]}}});
-  clock.set("2025-01-06T11:00");
+  clock.set_local("2025-01-06T11:00");
   json u = call("reminder_update",
                 {{"id", r["id"]}, {"text", " stretch  more "}, {"due", "2025-01-06T09:30"}, {"repeat", {{"freq", "daily"}}}});
   EXPECT_EQ(u["status"], "active");
@@ -192,26 +192,26 @@ TEST_F(ReminderCommands, CompleteUndoSnoozeDismissFollowTheirRules) {
   EXPECT_EQ(completed["snoozedUntil"], nullptr);
 
   call("reminder_complete", {{"id", id}});
-  clock.set("2025-01-06T14:07", 50);
+  clock.set_local("2025-01-06T14:07", 50);
   json snoozed = call("reminder_snooze", {{"id", id}, {"minutes", 10}});
   EXPECT_EQ(snoozed["status"], "active");
   EXPECT_EQ(snoozed["snoozedUntil"], "2025-01-06T14:17");
-  clock.set("2025-12-31T23:30");
+  clock.set_local("2025-12-31T23:30");
   EXPECT_EQ(call("reminder_snooze", {{"id", id}, {"minutes", 1440}})["snoozedUntil"], "2026-01-01T23:30");
 
-  clock.set("9999-12-31T23:00");
+  clock.set_local("9999-12-31T23:00");
   EXPECT_EQ(error_of("reminder_snooze", {{"id", id}, {"minutes", 60}}), "snooze length out of range");
   EXPECT_EQ(call("reminder_snooze", {{"id", id}, {"minutes", 59}})["snoozedUntil"], "9999-12-31T23:59");
-  clock.set("2025-12-31T23:30");
+  clock.set_local("2025-12-31T23:30");
 
   json after = create("call back", "2026-01-02T10:00", nullptr, true);
   EXPECT_EQ(call("reminder_snooze", {{"id", after["id"]}, {"minutes", 15}})["afterCall"], false);
 
-  events.take();
+  events.take_lines();
   woken();
   EXPECT_EQ(call("reminder_dismiss", {{"id", id}}), nullptr);
   EXPECT_EQ(count("SELECT count(*) FROM reminder_events WHERE kind = 'skipped'"), 1);
-  EXPECT_TRUE(events.take().empty());
+  EXPECT_TRUE(events.take_lines().empty());
   EXPECT_FALSE(woken());
 }
 
@@ -258,12 +258,12 @@ TEST_F(ReminderCommands, EachActionIsOneTransaction) {
     json r = create("x", "2025-01-06T10:00");
     if (std::string(c.name) == "undo" || std::string(c.name) == "delete") call("reminder_complete", {{"id", r["id"]}});
     exec(std::string("CREATE TRIGGER refuse ") + c.trigger + " BEGIN SELECT RAISE(ABORT, 'refused'); END;");
-    events.take();
+    events.take_lines();
     json args = {{"id", r["id"]}};
     if (std::string(c.command) == "reminder_snooze") args["minutes"] = 5;
     EXPECT_EQ(error_of(c.command, args), "database error: refused") << c.name;
     EXPECT_EQ(count(c.check), 1) << c.name;
-    EXPECT_TRUE(events.take().empty()) << c.name;
+    EXPECT_TRUE(events.take_lines().empty()) << c.name;
     exec("DROP TRIGGER refuse;");
   }
 }
@@ -273,7 +273,7 @@ TEST_F(ReminderCommands, ClearingHidesKnownIdsAndPassesOverUnknownOnes) {
   EXPECT_EQ(call("reminders_clear_list", {{"ids", {a["id"], "unknown"}}}), nullptr);
   EXPECT_EQ(count("SELECT list_cleared FROM reminders"), 1);
   EXPECT_EQ(call("reminders_clear_list", {{"ids", json::array()}}), nullptr);
-  EXPECT_EQ(events.take().size(), 3u);  // create and both clears
+  EXPECT_EQ(events.take_lines().size(), 3u);  // create and both clears
 }
 
 }  // namespace

@@ -4,7 +4,6 @@
 
 #include <gtest/gtest.h>
 
-#include <mutex>
 #include <string>
 #include <vector>
 
@@ -12,46 +11,9 @@
 #include "scheduler/core_state.h"
 #include "reminders/commands.h"
 #include "storage/migrations.h"
+#include "support/fake_platform.h"
 
 namespace nilora::testing {
-
-class SetClock final : public Clock {
- public:
-  ClockReading reading;
-  ClockReading now() override { return reading; }
-  int64_t monotonic_ms() override { return reading.utc_ms; }
-  // Local time equals UTC here, so instants read plainly in assertions.
-  void set(const char* local, int32_t second = 0) {
-    auto t = parse_local_datetime(local);
-    reading = reading_from(local_minutes(*t) * 60000 + second * 1000, 0);
-  }
-};
-
-class RecordingEvents final : public EventSink {
- public:
-  void emit(std::string_view event, std::string_view target, const nlohmann::json& payload) override {
-    std::lock_guard lock(mutex);
-    sent.push_back(std::string(event) + " " + std::string(target) + " " + payload.dump());
-  }
-  std::vector<std::string> take() {
-    std::lock_guard lock(mutex);
-    return std::exchange(sent, {});
-  }
-  std::mutex mutex;
-  std::vector<std::string> sent;
-};
-
-class NoWindows final : public WindowHost {
- public:
-  Status show(std::string_view) override { return {}; }
-  Status hide(std::string_view) override { return {}; }
-  bool is_visible(std::string_view) override { return false; }
-};
-
-class NoOpener final : public Opener {
- public:
-  Status open(std::string_view) override { return {}; }
-};
 
 inline sql::Connection migrated_memory_db() {
   auto conn = sql::Connection::open_memory();
@@ -66,7 +28,7 @@ class ReminderApp : public ::testing::Test {
  protected:
   ReminderApp() : platform{clock, events, windows, opener}, app(platform, AppPaths{}, migrated_memory_db()) {
     register_reminder_commands(table);
-    clock.set("2025-01-06T09:00");
+    clock.set_local("2025-01-06T09:00");
   }
 
   // The reply as the page sees it: the value, or {"error": text}.
@@ -106,10 +68,10 @@ class ReminderApp : public ::testing::Test {
     return std::exchange(**held, false);
   }
 
-  SetClock clock;
-  RecordingEvents events;
-  NoWindows windows;
-  NoOpener opener;
+  FakeClock clock;
+  FakeEventSink events;
+  FakeWindowHost windows;
+  FakeOpener opener;
   Platform platform;
   CoreState app;
   CommandTable table;

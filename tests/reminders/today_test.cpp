@@ -22,7 +22,7 @@ class TodayList : public ReminderApp {
   }
 
   void deliver(const char* when) {
-    clock.set(when);
+    clock.set_local(when);
     auto db = app.db.conn.lock();
     auto st = app.scheduler.state.lock();
     ASSERT_TRUE(run_reminder_phase(**db, **st, clock.now(), {}));
@@ -34,23 +34,23 @@ TEST_F(TodayList, EmptyWhenThereIsNothing) {
 }
 
 TEST_F(TodayList, SortsRemindersByTheirEffectiveDay) {
-  clock.set("2025-01-06T09:00");
+  clock.set_local("2025-01-06T09:00");
   json snoozed = create("snoozed late tonight", "2025-01-08T10:00");
   create("tomorrow midnight", "2025-01-07T00:00");
   create("later today", "2025-01-06T15:00");
   create("soon", "2025-01-06T09:30");
   create("weekly", "2025-01-06T11:00", {{"freq", "weekly"}, {"weekday", 3}});
-  clock.set("2025-01-06T23:50");
+  clock.set_local("2025-01-06T23:50");
   call("reminder_snooze", {{"id", snoozed["id"]}, {"minutes", 9}});
-  clock.set("2025-01-06T09:00");
+  clock.set_local("2025-01-06T09:00");
   EXPECT_EQ(today(), "open: | upcoming: soon later today snoozed late tonight | done: | later: 2");
   EXPECT_EQ(call("reminders_active").size(), 5u);
 }
 
 TEST_F(TodayList, FollowsAOneTimeReminderThroughItsDay) {
-  clock.set("2025-01-05T09:00");
+  clock.set_local("2025-01-05T09:00");
   json r = create("call the bank", "2025-01-05T17:00");
-  clock.set("2025-01-06T08:00");
+  clock.set_local("2025-01-06T08:00");
   EXPECT_EQ(today(), "open: | upcoming: call the bank | done: | later: 0") << "overdue, not yet delivered";
   deliver("2025-01-06T08:00");
   EXPECT_EQ(today(), "open: call the bank | upcoming: | done: | later: 0");
@@ -59,7 +59,7 @@ TEST_F(TodayList, FollowsAOneTimeReminderThroughItsDay) {
   call("reminder_undo_complete", {{"id", r["id"]}});
   EXPECT_EQ(today(), "open: call the bank | upcoming: | done: | later: 0");
   call("reminder_complete", {{"id", r["id"]}});
-  clock.set("2025-01-07T00:00");
+  clock.set_local("2025-01-07T00:00");
   EXPECT_EQ(today(), "open: | upcoming: | done: | later: 0") << "completed yesterday";
 }
 
@@ -73,7 +73,7 @@ TEST_F(TodayList, ARepeatingReminderDoneTodayAlsoShowsItsNextTime) {
 TEST_F(TodayList, ADeliveredReminderSnoozedPastMidnightCountsAsLater) {
   json r = create("reply to Sam", "2025-01-06T10:00");
   deliver("2025-01-06T10:00");
-  clock.set("2025-01-06T22:00");
+  clock.set_local("2025-01-06T22:00");
   call("reminder_snooze", {{"id", r["id"]}, {"minutes", 180}});
   EXPECT_EQ(today(), "open: | upcoming: | done: | later: 1");
   call("reminders_clear_list", {{"ids", {r["id"]}}});
@@ -97,7 +97,7 @@ TEST_F(TodayList, ActiveListPutsTimelessFirstThenTimeThenCreation) {
   create("same minute second", "2025-01-06T09:30");
   create("delivered", "2025-01-06T09:01");
   deliver("2025-01-06T09:01");
-  clock.set("2025-01-06T09:02");
+  clock.set_local("2025-01-06T09:02");
   std::vector<std::string> order;
   for (const auto& r : call("reminders_active")) order.push_back(r["text"]);
   EXPECT_EQ(order, (std::vector<std::string>{"delivered", "same minute first", "same minute second", "in an hour"}));

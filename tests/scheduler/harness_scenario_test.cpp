@@ -1,15 +1,12 @@
 // Scheduler scenarios driven through nilora-harness as an outside driver would.
 #include <gtest/gtest.h>
 
-#include <sys/wait.h>
-
-#include <cstdio>
 #include <filesystem>
-#include <fstream>
 #include <string>
 #include <vector>
 
 #include "clock/clock.h"
+#include "support/harness_runner.h"
 
 namespace nilora {
 namespace {
@@ -22,27 +19,9 @@ class HarnessScheduler : public ::testing::Test {
   void TearDown() override { fs::remove_all(root); }
 
   std::vector<std::string> run(const std::vector<std::string>& lines, const std::string& now) {
-    fs::create_directories(root);
-    const fs::path in = root / "input.jsonl";
-    {
-      std::ofstream f(in);
-      for (const auto& l : lines) f << l << "\n";
-    }
-    const std::string cmd = std::string("'") + NILORA_HARNESS_PATH + "' --data-dir '" + (root / "data").string() +
-                            "' --now " + now + " < '" + in.string() + "' 2>/dev/null";
-    std::vector<std::string> out;
-    FILE* p = popen(cmd.c_str(), "r");
-    EXPECT_NE(p, nullptr);
-    if (!p) return out;
-    char buf[8192];
-    while (fgets(buf, sizeof buf, p)) {
-      std::string line(buf);
-      if (!line.empty() && line.back() == '\n') line.pop_back();
-      out.push_back(line);
-    }
-    const int status = pclose(p);
-    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
-    return out;
+    testing::HarnessRun r = testing::run_harness(root, {"--data-dir", (root / "data").string(), "--now", now}, lines);
+    EXPECT_EQ(r.status, 0) << r.err;
+    return r.out;
   }
 };
 

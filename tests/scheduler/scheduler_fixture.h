@@ -13,7 +13,7 @@
 
 #include "core/app.h"
 #include "scheduler/core_state.h"
-#include "platform/fake/fake_platform.h"
+#include "support/fake_platform.h"
 #include "scheduler/pass.h"
 #include "scheduler/runtime.h"
 

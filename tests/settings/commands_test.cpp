@@ -5,23 +5,22 @@
 #include "lib/commands.h"
 #include "storage/settings/native.h"
 #include "storage/settings/store.h"
-#include "test_app.h"
+#include "support/test_app.h"
 
 namespace nilora {
 namespace {
 
 using nlohmann::json;
-using testing::TestApp;
 
 using Log = std::vector<std::string>;
 
 // A running program: the default shortcuts registered as at start.
 struct Running : TestApp {
-  Running() {
-    register_shortcuts(app(), default_settings());
-    shortcuts.take_log();
+  Running() : TestApp(OnDisk{}) {
+    register_shortcuts(state(), default_settings());
+    fake.shortcuts.take_log();
   }
-  Result<Prefs> set(const char* patch) { return prefs_set(app(), json::parse(patch)); }
+  Result<Prefs> set(const char* patch) { return prefs_set(state(), json::parse(patch)); }
   int64_t rows() { return count("SELECT count(*) FROM preferences"); }
 };
 
@@ -33,9 +32,9 @@ TEST(PrefsSet, EmptyPatchWritesNothingButAnnounces) {
   ASSERT_TRUE(r.has_value());
   EXPECT_EQ(*r, default_settings());
   EXPECT_EQ(t.rows(), 0);
-  EXPECT_EQ(t.shortcuts.take_log(), Log{});
-  EXPECT_EQ(t.events.take(), kPrefsEvent);
-  EXPECT_EQ(t.sounds.take_log(), Log{});
+  EXPECT_EQ(t.fake.shortcuts.take_log(), Log{});
+  EXPECT_EQ(t.fake.events.take_lines(), kPrefsEvent);
+  EXPECT_EQ(t.fake.sound_stops.take_log(), Log{});
 }
 
 TEST(PrefsSet, RefusedPatchChangesNothingAndSendsNothing) {
@@ -53,11 +52,11 @@ TEST(PrefsSet, RefusedPatchChangesNothingAndSendsNothing) {
     ASSERT_FALSE(r.has_value());
     EXPECT_EQ(r.error().message(), message);
     EXPECT_EQ(t.rows(), 0);
-    EXPECT_EQ(t.shortcuts.take_log(), Log{});
-    EXPECT_EQ(t.events.take(), Log{});
-    EXPECT_EQ(t.sounds.take_log(), Log{});
-    EXPECT_EQ(t.windows.take(), Log{});
-    EXPECT_EQ(t.hooks.languages(), Log{});
+    EXPECT_EQ(t.fake.shortcuts.take_log(), Log{});
+    EXPECT_EQ(t.fake.events.take_lines(), Log{});
+    EXPECT_EQ(t.fake.sound_stops.take_log(), Log{});
+    EXPECT_EQ(t.fake.windows.take_log(), Log{});
+    EXPECT_EQ(t.fake.shell_hooks.languages(), Log{});
   }
 }
 
@@ -84,21 +83,21 @@ TEST(PrefsSet, ShortcutChangesRegisterBeforeAndReleaseAfter) {
     Running t;
     auto r = t.set(c.patch);
     ASSERT_TRUE(r.has_value()) << r.error().message();
-    EXPECT_EQ(t.shortcuts.take_log(), c.host_log);
-    EXPECT_EQ(t.events.take(), kPrefsEvent);
+    EXPECT_EQ(t.fake.shortcuts.take_log(), c.host_log);
+    EXPECT_EQ(t.fake.events.take_lines(), kPrefsEvent);
   }
 }
 
 TEST(PrefsSet, RefusedCombinationUndoesThisCallsRegistrations) {
   Running t;
-  t.shortcuts.refuse("Ctrl+Alt+Y");
+  t.fake.shortcuts.refuse("Ctrl+Alt+Y");
   auto r = t.set(R"({"shortcut":"Ctrl+Alt+Q","navigationShortcuts":{"today":"Ctrl+Alt+Y"}})");
   ASSERT_FALSE(r.has_value());
   EXPECT_EQ(r.error().message(), "that shortcut can't be used");
-  EXPECT_EQ(t.shortcuts.take_log(), (Log{"register Ctrl+Alt+Q", "register Ctrl+Alt+Y", "unregister Ctrl+Alt+Q"}));
-  EXPECT_EQ(t.shortcuts.registered().size(), 7u);  // the old ones still work
+  EXPECT_EQ(t.fake.shortcuts.take_log(), (Log{"register Ctrl+Alt+Q", "register Ctrl+Alt+Y", "unregister Ctrl+Alt+Q"}));
+  EXPECT_EQ(t.fake.shortcuts.registered().size(), 7u);  // the old ones still work
   EXPECT_EQ(t.rows(), 0);
-  EXPECT_EQ(t.events.take(), Log{});
+  EXPECT_EQ(t.fake.events.take_lines(), Log{});
 }
 
 TEST(PrefsSet, FailedWriteReleasesNewRegistrations) {
@@ -107,9 +106,9 @@ TEST(PrefsSet, FailedWriteReleasesNewRegistrations) {
   auto r = t.set(R"({"shortcut":"Ctrl+Alt+Q","voiceVolume":10})");
   ASSERT_FALSE(r.has_value());
   EXPECT_EQ(r.error().message(), "database error: read-only disk");
-  EXPECT_EQ(t.shortcuts.take_log(), (Log{"register Ctrl+Alt+Q", "unregister Ctrl+Alt+Q"}));
-  EXPECT_EQ(t.events.take(), Log{});
-  EXPECT_EQ(t.sounds.take_log(), Log{});
+  EXPECT_EQ(t.fake.shortcuts.take_log(), (Log{"register Ctrl+Alt+Q", "unregister Ctrl+Alt+Q"}));
+  EXPECT_EQ(t.fake.events.take_lines(), Log{});
+  EXPECT_EQ(t.fake.sound_stops.take_log(), Log{});
 }
 
 TEST(PrefsSet, SoundsFollowTheVoiceSettings) {
@@ -129,54 +128,54 @@ TEST(PrefsSet, SoundsFollowTheVoiceSettings) {
     SCOPED_TRACE(c.patch);
     Running t;
     ASSERT_TRUE(t.set(c.setup).has_value());
-    t.sounds.take_log();
+    t.fake.sound_stops.take_log();
     ASSERT_TRUE(t.set(c.patch).has_value());
-    EXPECT_EQ(t.sounds.take_log(), c.stops);
+    EXPECT_EQ(t.fake.sound_stops.take_log(), c.stops);
   }
 }
 
 TEST(PrefsSet, PetWindowFollowsShowOnlyWhenNeeded) {
   Running t;
   ASSERT_TRUE(t.set(R"({"showOnlyWhenNeeded":true})").has_value());
-  EXPECT_EQ(t.windows.take(), Log{"hide pet"});
-  EXPECT_EQ(t.sounds.take_log(), Log{"voice"});
+  EXPECT_EQ(t.fake.windows.take_log(), Log{"hide pet"});
+  EXPECT_EQ(t.fake.sound_stops.take_log(), Log{"voice"});
   ASSERT_TRUE(t.set(R"({"roam":false})").has_value());
-  EXPECT_EQ(t.windows.take(), Log{});
+  EXPECT_EQ(t.fake.windows.take_log(), Log{});
   ASSERT_TRUE(t.set(R"({"showOnlyWhenNeeded":false})").has_value());
-  EXPECT_EQ(t.windows.take(), Log{"show pet"});
+  EXPECT_EQ(t.fake.windows.take_log(), Log{"show pet"});
 }
 
 TEST(PrefsSet, LanguageSwitchesNativeTexts) {
   Running t;
-  EXPECT_EQ(pick_language_text(t.app(), "Nilo sticky note", "Nilo ka sticky note"), "Nilo sticky note");
+  EXPECT_EQ(pick_language_text(t.state(), "Nilo sticky note", "Nilo ka sticky note"), "Nilo sticky note");
   ASSERT_TRUE(t.set(R"({"language":"hinglish"})").has_value());
-  EXPECT_EQ(t.hooks.languages(), Log{"hinglish"});
-  EXPECT_EQ(pick_language_text(t.app(), "Nilo sticky note", "Nilo ka sticky note"), "Nilo ka sticky note");
+  EXPECT_EQ(t.fake.shell_hooks.languages(), Log{"hinglish"});
+  EXPECT_EQ(pick_language_text(t.state(), "Nilo sticky note", "Nilo ka sticky note"), "Nilo ka sticky note");
   ASSERT_TRUE(t.set(R"({"language":"hinglish","roam":false})").has_value());
-  EXPECT_EQ(t.hooks.languages(), Log{"hinglish"});  // unchanged language: no switch
-  t.app().db.conn.poison();
-  EXPECT_EQ(current_language(t.app()), "en");
-  EXPECT_EQ(prefs_get(t.app()).error().message(), "database is busy after an earlier crash");
+  EXPECT_EQ(t.fake.shell_hooks.languages(), Log{"hinglish"});  // unchanged language: no switch
+  t.state().db.conn.poison();
+  EXPECT_EQ(current_language(t.state()), "en");
+  EXPECT_EQ(prefs_get(t.state()).error().message(), "database is busy after an earlier crash");
 }
 
 TEST(PrefsCommands, AnswerTheTextFormAndRefuseANonObjectPatch) {
-  TestApp t;
+  TestApp t{TestApp::OnDisk{}};
   CommandTable table;
   register_settings_commands(table);
   Args get_args("prefs_get", json::object());
-  auto got = (*table.find("prefs_get"))(t.app(), get_args, "settings");
+  auto got = (*table.find("prefs_get"))(t.state(), get_args, "settings");
   ASSERT_TRUE(got.has_value());
   EXPECT_EQ(got->size(), 28u);
   EXPECT_EQ((*got)["navigationShortcuts"]["general"], "Ctrl+Alt+S");
 
   Args bad("prefs_set", json{{"patch", json::array()}});
-  auto refused = (*table.find("prefs_set"))(t.app(), bad, "settings");
+  auto refused = (*table.find("prefs_set"))(t.state(), bad, "settings");
   ASSERT_FALSE(refused.has_value());
   EXPECT_EQ(refused.error(), "invalid args `patch` for command `prefs_set`: expected a map");
-  EXPECT_EQ(t.events.take(), Log{});
+  EXPECT_EQ(t.fake.events.take_lines(), Log{});
 
   Args good("prefs_set", json{{"patch", {{"robotSize", 128}}}});
-  auto saved = (*table.find("prefs_set"))(t.app(), good, "settings");
+  auto saved = (*table.find("prefs_set"))(t.state(), good, "settings");
   ASSERT_TRUE(saved.has_value());
   EXPECT_EQ((*saved)["robotSize"], 128);
 }
@@ -188,19 +187,19 @@ namespace nilora {
 namespace {
 
 TEST(StartShortcuts, StoredBindingsOrDefaultsAreRegistered) {
-  testing::TestApp t;
+  TestApp t{TestApp::OnDisk{}};
   ASSERT_TRUE(
-      save_prefs(*t.app().db.conn.lock().value(), testing::kTestNowMs, json::parse(R"({"shortcut":"Alt+Q"})"))
+      save_prefs(*t.state().db.conn.lock().value(), testing::kTestNowMs, json::parse(R"({"shortcut":"Alt+Q"})"))
           .has_value());
-  t.shortcuts.refuse("Ctrl+Alt+N");  // taken by another program: printed, the rest still registered
-  register_stored_shortcuts(t.app());
-  EXPECT_EQ(t.shortcuts.registered(),
+  t.fake.shortcuts.refuse("Ctrl+Alt+N");  // taken by another program: printed, the rest still registered
+  register_stored_shortcuts(t.state());
+  EXPECT_EQ(t.fake.shortcuts.registered(),
             (Log{"Alt+Q", "Ctrl+Alt+S", "Ctrl+Alt+P", "Ctrl+Alt+K", "Ctrl+Alt+T", "Ctrl+Alt+D"}));
 
-  testing::TestApp u;
-  u.app().db.conn.poison();
-  register_stored_shortcuts(u.app());
-  EXPECT_EQ(u.shortcuts.registered().size(), 7u);
+  TestApp u{TestApp::OnDisk{}};
+  u.state().db.conn.poison();
+  register_stored_shortcuts(u.state());
+  EXPECT_EQ(u.fake.shortcuts.registered().size(), 7u);
 }
 
 }  // namespace

@@ -3,18 +3,15 @@
 
 #include <gtest/gtest.h>
 
-#include <sys/wait.h>
-
-#include <cstdio>
 #include <filesystem>
 #include <fstream>
-#include <sstream>
 #include <string>
 #include <vector>
 
 #include <nlohmann/json.hpp>
 
 #include "clock/clock.h"
+#include "support/harness_runner.h"
 
 namespace nilora {
 namespace {
@@ -22,12 +19,6 @@ namespace {
 namespace fs = std::filesystem;
 using nlohmann::json;
 using Lines = std::vector<std::string>;
-
-std::string quote(const std::string& s) {
-  std::string q = "'";
-  for (char ch : s) q += ch == '\'' ? std::string("'\\''") : std::string(1, ch);
-  return q + "'";
-}
 
 class SettingsHarness : public ::testing::Test {
  protected:
@@ -39,32 +30,11 @@ class SettingsHarness : public ::testing::Test {
 
   // Runs the harness over the lines and answers its output lines.
   Lines run(const Lines& lines, bool with_documents = true) {
-    fs::create_directories(root);
-    const fs::path in = root / "input.jsonl";
-    {
-      std::ofstream f(in);
-      for (const auto& l : lines) f << l << "\n";
-    }
-    std::string cmd = quote(NILORA_HARNESS_PATH) + " --data-dir " + quote(data.string()) +
-                      " --now 2026-03-07T10:00:00" +
-                      (with_documents ? " --documents-dir " + quote(documents.string()) : std::string()) + " < " +
-                      quote(in.string()) + " 2>/dev/null";
-    Lines out;
-    FILE* p = popen(cmd.c_str(), "r");
-    EXPECT_NE(p, nullptr);
-    if (!p) return out;
-    std::string line;
-    char buf[8192];
-    while (fgets(buf, sizeof buf, p)) {
-      line += buf;
-      if (line.back() == '\n') {
-        line.pop_back();
-        out.push_back(std::move(line));
-        line.clear();
-      }
-    }
-    EXPECT_EQ(WEXITSTATUS(pclose(p)), 0);
-    return out;
+    Lines args = {"--data-dir", data.string(), "--now", "2026-03-07T10:00:00"};
+    if (with_documents) args.insert(args.end(), {"--documents-dir", documents.string()});
+    testing::HarnessRun r = testing::run_harness(root, args, lines);
+    EXPECT_EQ(r.status, 0) << r.err;
+    return r.out;
   }
 
   std::vector<std::string> backups() {

@@ -2,7 +2,7 @@
 
 #include <gtest/gtest.h>
 
-#include "test_app.h"
+#include "support/fake_platform.h"
 
 namespace nilora {
 namespace {
@@ -38,22 +38,22 @@ TEST(OpenExternal, OnlyTheProgramsOwnKindsOfAddressReachTheSystem) {
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.address);
-    testing::RecordingOpener opener;
+    FakeOpener opener;
     auto r = open_external(opener, c.address, kBrowserFailure);
     EXPECT_EQ(r.has_value(), c.opened);
     if (!r) {
       EXPECT_EQ(r.error().message(), "Couldn't open your browser");
     }
-    EXPECT_EQ(opener.opened.size(), c.opened ? 1u : 0u);
+    EXPECT_EQ(opener.opened().size(), c.opened ? 1u : 0u);
     if (c.opened) {
-      EXPECT_EQ(opener.opened.front(), c.address);  // handed over unchanged
+      EXPECT_EQ(opener.opened().front(), c.address);  // handed over unchanged
     }
   }
 }
 
 TEST(OpenExternal, EverySystemFailureAnswersTheCallersSentence) {
-  testing::RecordingOpener opener;
-  opener.refuse = true;
+  FakeOpener opener;
+  opener.set_failing(true);
   auto r = open_external(opener, "mailto:feedback@nilora.app?subject=x", kEmailFailure);
   ASSERT_FALSE(r.has_value());
   EXPECT_EQ(r.error().kind(), AppError::Kind::Invalid);

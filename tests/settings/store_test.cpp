@@ -2,13 +2,12 @@
 
 #include <gtest/gtest.h>
 
-#include "test_app.h"
+#include "support/test_app.h"
 
 namespace nilora {
 namespace {
 
 using nlohmann::json;
-using testing::TestApp;
 
 struct Row {
   std::string id, value, created_at, updated_at;
@@ -16,7 +15,7 @@ struct Row {
 };
 
 std::optional<Row> row_of(TestApp& t, const std::string& key) {
-  auto conn = t.app().db.conn.lock();
+  auto conn = t.state().db.conn.lock();
   auto st = (*conn)->prepare("SELECT id, value, created_at, updated_at, deleted_at FROM preferences WHERE key = ?1");
   (void)st->bind_all(key);
   if (!*st->step()) return std::nullopt;
@@ -24,22 +23,22 @@ std::optional<Row> row_of(TestApp& t, const std::string& key) {
 }
 
 Result<Prefs> save(TestApp& t, const char* patch, int64_t ms = testing::kTestNowMs) {
-  auto conn = t.app().db.conn.lock();
+  auto conn = t.state().db.conn.lock();
   return save_prefs(**conn, ms, json::parse(patch));
 }
 
 Prefs load(TestApp& t) {
-  auto conn = t.app().db.conn.lock();
+  auto conn = t.state().db.conn.lock();
   return load_settings(**conn).value();
 }
 
 TEST(SettingsStore, EmptyTableLoadsDefaults) {
-  TestApp t;
+  TestApp t{TestApp::OnDisk{}};
   EXPECT_EQ(load(t), default_settings());
 }
 
 TEST(SettingsStore, SavesTheValidatedValueInItsOwnForm) {
-  TestApp t;
+  TestApp t{TestApp::OnDisk{}};
   auto saved = save(t, R"({"language":"hinglish","navigationShortcuts":{"today":"Ctrl+Alt+D","notes":""},"voiceVolume":40})");
   ASSERT_TRUE(saved.has_value()) << saved.error().message();
   EXPECT_EQ(row_of(t, "language")->value, R"("hinglish")");
@@ -66,7 +65,7 @@ TEST(SettingsStore, RefusedPatchesWriteNothing) {
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.patch);
-    TestApp t;
+    TestApp t{TestApp::OnDisk{}};
     auto r = save(t, c.patch);
     ASSERT_FALSE(r.has_value());
     if (c.message)
@@ -78,7 +77,7 @@ TEST(SettingsStore, RefusedPatchesWriteNothing) {
 }
 
 TEST(SettingsStore, AFailingWriteStoresNoneOfThePatch) {
-  TestApp t;
+  TestApp t{TestApp::OnDisk{}};
   ASSERT_TRUE(save(t, R"({"roam":false})").has_value());
   // A trigger refuses the second key of the patch (byte order: roam, voiceVolume).
   t.exec(
@@ -93,7 +92,7 @@ TEST(SettingsStore, AFailingWriteStoresNoneOfThePatch) {
 }
 
 TEST(SettingsStore, SoftDeletedRowIsIgnoredThenRevived) {
-  TestApp t;
+  TestApp t{TestApp::OnDisk{}};
   ASSERT_TRUE(save(t, R"({"robotSize":128})").has_value());
   const Row first = *row_of(t, "robotSize");
   t.exec("UPDATE preferences SET deleted_at = '2026-03-07T11:00:00.000Z'");
@@ -108,7 +107,7 @@ TEST(SettingsStore, SoftDeletedRowIsIgnoredThenRevived) {
 }
 
 TEST(SettingsStore, UnusableStoredValuesNeverFailARead) {
-  TestApp t;
+  TestApp t{TestApp::OnDisk{}};
   t.exec(
       "INSERT INTO preferences (id, key, value, created_at, updated_at) VALUES "
       "('a', 'voiceVolume', 'not json', 'x', 'x'), ('b', 'roam', 'false', 'x', 'x')");
@@ -121,9 +120,9 @@ TEST(SettingsStore, UnusableStoredValuesNeverFailARead) {
 }
 
 TEST(SettingsStore, ANonTextColumnIsADatabaseError) {
-  TestApp t;
+  TestApp t{TestApp::OnDisk{}};
   t.exec("INSERT INTO preferences (id, key, value, created_at, updated_at) VALUES ('a', 'voiceVolume', X'3430', 'x', 'x')");
-  auto conn = t.app().db.conn.lock();
+  auto conn = t.state().db.conn.lock();
   auto r = load_settings(**conn);
   ASSERT_FALSE(r.has_value());
   EXPECT_EQ(r.error().kind(), AppError::Kind::Db);

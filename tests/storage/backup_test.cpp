@@ -5,13 +5,12 @@
 #include <algorithm>
 #include <fstream>
 
-#include "../settings/test_app.h"
+#include "support/test_app.h"
 
 namespace nilora {
 namespace {
 
 namespace fs = std::filesystem;
-using testing::TestApp;
 
 std::vector<std::string> names_in(const fs::path& folder) {
   std::vector<std::string> out;
@@ -23,7 +22,7 @@ std::vector<std::string> names_in(const fs::path& folder) {
 void touch(const fs::path& p) { std::ofstream(p) << "x"; }
 
 std::string today_of(TestApp& t) {
-  auto conn = t.app().db.conn.lock();
+  auto conn = t.state().db.conn.lock();
   auto st = (*conn)->prepare("SELECT date('now', 'localtime')");
   (void)st->step();
   return st->text(0);
@@ -58,7 +57,7 @@ TEST(BackupRotation, KeepsTheSevenNamesThatSortLast) {
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
-    TestApp t;
+    TestApp t{TestApp::OnDisk{}};
     const fs::path folder = t.dir() / "backups";
     fs::create_directories(folder);
     for (const auto& f : c.files) touch(folder / f);
@@ -70,7 +69,7 @@ TEST(BackupRotation, KeepsTheSevenNamesThatSortLast) {
 }
 
 TEST(BackupRotation, AFolderUnderABackupNameStopsTheRotation) {
-  TestApp t;
+  TestApp t{TestApp::OnDisk{}};
   const fs::path folder = t.dir() / "backups";
   fs::create_directories(folder / dated(1));
   for (int d = 2; d <= 9; ++d) touch(folder / dated(d));
@@ -81,15 +80,15 @@ TEST(BackupRotation, AFolderUnderABackupNameStopsTheRotation) {
 }
 
 TEST(DailyBackup, CopiesOnceADayThroughAPendingName) {
-  TestApp t;
+  TestApp t{TestApp::OnDisk{}};
   t.exec("INSERT INTO tags (id, name, created_at, updated_at) VALUES ('t1', 'kept', 'x', 'x')");
-  const fs::path folder = t.app().paths.data_dir / "backups";
+  const fs::path folder = t.state().paths.data_dir / "backups";
   fs::create_directories(folder);
   const std::string day = today_of(t);
   // A crashed copy's leftovers are never trusted.
   std::ofstream(folder / ("quillmate-" + day + ".pending")) << "garbage from a crash";
 
-  ASSERT_TRUE(backup_database(t.app().db, t.app().paths.data_dir).has_value());
+  ASSERT_TRUE(backup_database(t.state().db, t.state().paths.data_dir).has_value());
   const fs::path copy = folder / ("quillmate-" + day + ".sqlite3");
   EXPECT_EQ(names_in(folder), std::vector<std::string>{copy.filename().string()});
   {
@@ -101,7 +100,7 @@ TEST(DailyBackup, CopiesOnceADayThroughAPendingName) {
   // A second run of the same day only rotates.
   t.exec("INSERT INTO tags (id, name, created_at, updated_at) VALUES ('t2', 'later', 'x', 'x')");
   for (int d = 1; d <= 7; ++d) touch(folder / dated(d));
-  ASSERT_TRUE(backup_database(t.app().db, t.app().paths.data_dir).has_value());
+  ASSERT_TRUE(backup_database(t.state().db, t.state().paths.data_dir).has_value());
   EXPECT_EQ(names_in(folder).size(), 7u) << ::testing::PrintToString(names_in(folder));
   EXPECT_FALSE(fs::exists(folder / dated(1)));
   auto c = sql::Connection::open(copy);
@@ -109,20 +108,20 @@ TEST(DailyBackup, CopiesOnceADayThroughAPendingName) {
 }
 
 TEST(DailyBackup, PoisonedLocksRefuse) {
-  TestApp t;
-  t.app().db.backup.poison();
-  EXPECT_EQ(backup_database(t.app().db, t.app().paths.data_dir).error().message(),
+  TestApp t{TestApp::OnDisk{}};
+  t.state().db.backup.poison();
+  EXPECT_EQ(backup_database(t.state().db, t.state().paths.data_dir).error().message(),
             "database is busy after an earlier crash");
-  TestApp u;
-  u.app().db.conn.poison();
-  EXPECT_EQ(backup_database(u.app().db, u.app().paths.data_dir).error().message(),
+  TestApp u{TestApp::OnDisk{}};
+  u.state().db.conn.poison();
+  EXPECT_EQ(backup_database(u.state().db, u.state().paths.data_dir).error().message(),
             "database is busy after an earlier crash");
 }
 
 TEST(DailyBackup, UnwritableFolderIsAFileError) {
-  TestApp t;
-  touch(t.app().paths.data_dir / "backups");  // a file where the folder belongs
-  auto r = backup_database(t.app().db, t.app().paths.data_dir);
+  TestApp t{TestApp::OnDisk{}};
+  touch(t.state().paths.data_dir / "backups");  // a file where the folder belongs
+  auto r = backup_database(t.state().db, t.state().paths.data_dir);
   ASSERT_FALSE(r.has_value());
   EXPECT_TRUE(r.error().message().starts_with("file error: ")) << r.error().message();
 }

@@ -4,26 +4,58 @@
 
 #include <cstdlib>
 #include <fstream>
+#include <functional>
 #include <sstream>
 
 #include <sys/resource.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include <csignal>
 
-#include "../settings/test_app.h"
+#include "support/test_app.h"
 
 namespace nilora {
 namespace {
 
 namespace fs = std::filesystem;
-using testing::TestApp;
 
 std::string read_file(const fs::path& p) {
   std::ifstream in(p, std::ios::binary);
   std::stringstream s;
   s << in.rdbuf();
   return s.str();
+}
+
+constexpr const char* kSucceeded = "(succeeded)";
+
+// Runs `fn` in a forked child and answers the text it returned, or a note of
+// how the child ended when it could not answer.
+std::string in_child(const std::function<std::string()>& fn) {
+  int fds[2];
+  if (::pipe(fds) != 0) return "pipe failed";
+  const pid_t pid = ::fork();
+  if (pid < 0) return "fork failed";
+  if (pid == 0) {
+    ::close(fds[0]);
+    const std::string text = fn();
+    size_t done = 0;
+    while (done < text.size()) {
+      const ssize_t n = ::write(fds[1], text.data() + done, text.size() - done);
+      if (n <= 0) ::_exit(1);
+      done += static_cast<size_t>(n);
+    }
+    ::_exit(0);
+  }
+  ::close(fds[1]);
+  std::string text;
+  char buf[4096];
+  for (ssize_t n; (n = ::read(fds[0], buf, sizeof buf)) > 0;) text.append(buf, static_cast<size_t>(n));
+  ::close(fds[0]);
+  int status = 0;
+  ::waitpid(pid, &status, 0);
+  if (!WIFEXITED(status) || WEXITSTATUS(status) != 0) return "child ended with status " + std::to_string(status);
+  return text;
 }
 
 // A small database: every table empty but a few rows that show the value
@@ -50,59 +82,60 @@ void load_fixture(TestApp& t) {
 }
 
 TEST(DataExport, WritesTheExactDocument) {
-  TestApp t;
+  TestApp t{TestApp::OnDisk{}};
   load_fixture(t);
-  t.clock.set(testing::kTestNowMs + 1234);
-  auto path = data_export(t.app());
+  t.fake.clock.set_utc_ms(testing::kTestNowMs + 1234);
+  auto path = data_export(t.state());
   ASSERT_TRUE(path.has_value()) << path.error().message();
-  EXPECT_EQ(*path, t.app().paths.documents_dir / "Quillmate export 2026-03-07.json");
+  EXPECT_EQ(*path, t.state().paths.documents_dir / "Quillmate export 2026-03-07.json");
   const fs::path golden_path = fs::path(NILORA_SOURCE_DIR) / "tests/storage/golden/export_small.json";
   // NILORA_UPDATE_GOLDEN=1 rewrites the expected file after a deliberate change.
   if (std::getenv("NILORA_UPDATE_GOLDEN")) fs::copy_file(*path, golden_path, fs::copy_options::overwrite_existing);
   const std::string golden = read_file(golden_path);
   EXPECT_EQ(read_file(*path), golden);
   // Nothing but the export itself is left in the folder.
-  EXPECT_EQ(std::distance(fs::directory_iterator(t.app().paths.documents_dir), fs::directory_iterator()), 1);
-  EXPECT_EQ(t.events.take(), std::vector<std::string>{});
+  EXPECT_EQ(std::distance(fs::directory_iterator(t.state().paths.documents_dir), fs::directory_iterator()), 1);
+  EXPECT_EQ(t.fake.events.take_lines(), std::vector<std::string>{});
 }
 
 TEST(DataExport, SecondExportReplacesTheFirst) {
-  TestApp t;
-  ASSERT_TRUE(data_export(t.app()).has_value());
+  TestApp t{TestApp::OnDisk{}};
+  ASSERT_TRUE(data_export(t.state()).has_value());
   t.exec("INSERT INTO tags (id, name, created_at, updated_at) VALUES ('t9', 'new', 'a', 'b')");
-  auto path = data_export(t.app());
+  auto path = data_export(t.state());
   ASSERT_TRUE(path.has_value());
   EXPECT_NE(read_file(*path).find("\"new\""), std::string::npos);
 }
 
 TEST(DataExport, AFailedWriteKeepsTheEarlierExport) {
-  TestApp t;
-  auto first = data_export(t.app());
+  TestApp t{TestApp::OnDisk{}};
+  auto first = data_export(t.state());
   ASSERT_TRUE(first.has_value());
   const std::string before = read_file(*first);
   t.exec("DELETE FROM work_schedule");
-  // A file-size limit stands in for a full disk: the write fails part way.
-  std::signal(SIGXFSZ, SIG_IGN);
-  rlimit old_limit{};
-  ::getrlimit(RLIMIT_FSIZE, &old_limit);
-  rlimit small = old_limit;
-  small.rlim_cur = 200;
-  ::setrlimit(RLIMIT_FSIZE, &small);
-  auto again = data_export(t.app());
-  ::setrlimit(RLIMIT_FSIZE, &old_limit);
-  std::signal(SIGXFSZ, SIG_DFL);
-  ASSERT_FALSE(again.has_value());
-  EXPECT_TRUE(again.error().message().starts_with("file error: ")) << again.error().message();
+  // A file-size limit stands in for a full disk: the write fails part way. It
+  // is set in a child process so that it cannot reach the tests run after this.
+  const std::string error = in_child([&] {
+    std::signal(SIGXFSZ, SIG_IGN);
+    rlimit small{};
+    ::getrlimit(RLIMIT_FSIZE, &small);
+    small.rlim_cur = 200;
+    ::setrlimit(RLIMIT_FSIZE, &small);
+    auto again = data_export(t.state());
+    return again ? std::string(kSucceeded) : again.error().message();
+  });
+  ASSERT_NE(error, kSucceeded);
+  EXPECT_TRUE(error.starts_with("file error: ")) << error;
   EXPECT_EQ(read_file(*first), before);
-  EXPECT_EQ(std::distance(fs::directory_iterator(t.app().paths.documents_dir), fs::directory_iterator()), 1);
+  EXPECT_EQ(std::distance(fs::directory_iterator(t.state().paths.documents_dir), fs::directory_iterator()), 1);
 }
 
 TEST(DataExport, Refusals) {
-  TestApp t;
-  t.app().paths.documents_dir.clear();
-  EXPECT_EQ(data_export(t.app()).error().message(), "Documents folder not found");
-  t.app().db.conn.poison();
-  EXPECT_EQ(data_export(t.app()).error().message(), "database is busy after an earlier crash");
+  TestApp t{TestApp::OnDisk{}};
+  t.state().paths.documents_dir.clear();
+  EXPECT_EQ(data_export(t.state()).error().message(), "Documents folder not found");
+  t.state().db.conn.poison();
+  EXPECT_EQ(data_export(t.state()).error().message(), "database is busy after an earlier crash");
 }
 
 TEST(DataExport, LossyTextKeepsValidSequences) {

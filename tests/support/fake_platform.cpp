@@ -1,4 +1,4 @@
-#include "platform/fake/fake_platform.h"
+#include "support/fake_platform.h"
 
 namespace nilora {
 
@@ -18,14 +18,22 @@ std::vector<RecordedEvent> FakeEventSink::take() {
   return std::exchange(events_, {});
 }
 
+std::vector<std::string> FakeEventSink::take_lines() {
+  std::vector<std::string> lines;
+  for (const auto& e : take()) lines.push_back(e.event + " " + e.target + " " + e.payload.dump());
+  return lines;
+}
+
 Status FakeWindowHost::show(std::string_view label) {
   std::lock_guard lock(mutex_);
+  log_.push_back("show " + std::string(label));
   visible_.insert_or_assign(std::string(label), true);
   return {};
 }
 
 Status FakeWindowHost::hide(std::string_view label) {
   std::lock_guard lock(mutex_);
+  log_.push_back("hide " + std::string(label));
   visible_.insert_or_assign(std::string(label), false);
   return {};
 }
@@ -41,6 +49,11 @@ std::vector<std::string> FakeWindowHost::labels() {
   std::vector<std::string> out;
   for (const auto& [label, shown] : visible_) out.push_back(label);
   return out;
+}
+
+std::vector<std::string> FakeWindowHost::take_log() {
+  std::lock_guard lock(mutex_);
+  return std::exchange(log_, {});
 }
 
 void FakeWindowHost::set_pet_position(std::optional<Anchor> a) {

@@ -5,6 +5,9 @@
 
 #include <cstdint>
 #include <mutex>
+#include <stdexcept>
+#include <string>
+#include <string_view>
 
 #include "clock/clock.h"
 
@@ -28,6 +31,12 @@ class FakeClock final : public Clock {
   void set_local(const LocalDateTime& t, int32_t second) {
     std::lock_guard lock(mutex_);
     utc_ms_ = (local_minutes(t) * 60 + second - offset_ * 60) * 1000;
+  }
+  // The same from a "YYYY-MM-DDTHH:MM" text.
+  void set_local(std::string_view text, int32_t second = 0) {
+    const auto t = parse_local_datetime(text);
+    if (!t) throw std::invalid_argument("not a local time: " + std::string(text));
+    set_local(*t, second);
   }
   void set_utc_ms(int64_t utc_ms) {
     std::lock_guard lock(mutex_);

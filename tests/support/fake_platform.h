@@ -12,9 +12,9 @@
 #include <nlohmann/json.hpp>
 
 #include "pet/state.h"
-#include "platform/fake/fake_clock.h"
-#include "platform/fake/fake_context.h"
-#include "platform/fake/fake_shell.h"
+#include "support/fake_clock.h"
+#include "support/fake_context.h"
+#include "support/fake_shell.h"
 #include "platform/platform.h"
 
 namespace nilora {
@@ -32,6 +32,8 @@ class FakeEventSink final : public EventSink {
   void emit_text(std::string_view event, std::string_view target, std::string_view json_text) override;
   // The events sent since the last take, in sending order.
   std::vector<RecordedEvent> take();
+  // The same, each as one "event target payload" line.
+  std::vector<std::string> take_lines();
 
  private:
   std::mutex mutex_;
@@ -47,6 +49,8 @@ class FakeWindowHost final : public WindowHost {
 
   // What the harness reports for {"windows":true}.
   nlohmann::json to_json() const;
+  // "show LABEL" and "hide LABEL" for every call since the last take, in order.
+  std::vector<std::string> take_log();
 
   // Facilities that later platform interfaces record into.
   void set_pet_position(std::optional<Anchor> a);
@@ -57,6 +61,7 @@ class FakeWindowHost final : public WindowHost {
   std::map<std::string, bool, std::less<>> visible_{{"pet", false}};
   std::optional<Anchor> pet_position_;
   std::vector<std::string> sounds_;
+  std::vector<std::string> log_;
 };
 
 class FakeOpener final : public Opener {

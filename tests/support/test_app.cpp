@@ -1,4 +1,4 @@
-#include "platform/fake/test_app.h"
+#include "support/test_app.h"
 
 #include <stdexcept>
 
@@ -20,8 +20,23 @@ TestApp::TestApp(LocalDateTime local, int64_t offset_minutes) {
   install_startup_steps(state_->steps);
 }
 
+TestApp::TestApp(OnDisk on_disk) : dir_(std::filesystem::temp_directory_path() / ("nilora-test-" + new_id())) {
+  fake.clock.set_utc_ms(on_disk.utc_ms);
+  std::filesystem::create_directories(dir_ / "data");
+  auto conn = open_database(dir_ / "data");
+  if (!conn) throw std::runtime_error(conn.error().message());
+  if (auto r = run_migrations(*conn); !r) throw std::runtime_error(r.error().message());
+  state_ = std::make_unique<CoreState>(fake.platform, AppPaths{dir_ / "data", dir_ / "Documents"}, std::move(*conn));
+  install_startup_steps(state_->steps);
+}
+
 TestApp::~TestApp() {
   if (state_ && state_->steps.stop_background) state_->steps.stop_background(*state_);
+  state_.reset();
+  if (!dir_.empty()) {
+    std::error_code ec;
+    std::filesystem::remove_all(dir_, ec);
+  }
 }
 
 sql::Connection& TestApp::conn() {
@@ -29,6 +44,16 @@ sql::Connection& TestApp::conn() {
   auto held = state_->db.conn.lock();
   if (!held) throw std::runtime_error("connection lock poisoned");
   return **held;
+}
+
+void TestApp::exec(std::string_view sql) {
+  if (auto r = conn().exec_batch(sql); !r) throw std::runtime_error(r.error().message());
+}
+
+int64_t TestApp::count(std::string_view sql) {
+  auto r = conn().query_int64(sql);
+  if (!r) throw std::runtime_error(r.error().message());
+  return *r ? **r : -1;
 }
 
 CommandReply TestApp::call(const CommandTable& table, const std::string& name, nlohmann::json args,

@@ -1,4 +1,4 @@
-#include "platform/fake/fake_context.h"
+#include "support/fake_context.h"
 
 #include <utility>
 
