@@ -15,6 +15,7 @@
 #include "scheduler/pass_rules.h"
 #include "scheduler/pet_state.h"
 #include "scheduler/scheduler_prefs.h"
+#include "storage/settings/prefs.h"
 
 namespace nilora {
 
@@ -36,7 +37,7 @@ struct PassFrame {
   std::optional<int64_t> previous_tick;
   bool long_gap = false;
 
-  SchedulerPrefs prefs;
+  Prefs prefs;
   std::vector<NudgeSetting> settings;
 
   bool away = false;

@@ -3,7 +3,7 @@
 #include <algorithm>
 
 #include "scheduler/runtime.h"
-#include "scheduler/scheduler_prefs.h"
+#include "storage/settings/native.h"
 
 namespace nilora {
 
@@ -69,13 +69,6 @@ void silence_voice_clip(AppState& app) {
   auto held = app.voice.state.lock();
   if (!held) return;
   (*held)->voice_track.reset();
-}
-
-bool show_only_when_needed(AppState& app) {
-  auto db = app.db.conn.lock();
-  if (!db) return false;
-  auto prefs = load_scheduler_prefs(**db);
-  return prefs && prefs->show_only_when_needed;
 }
 
 void hide_stickies_for_full_screen(AppState& app, bool busy) {

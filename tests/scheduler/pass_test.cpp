@@ -466,7 +466,7 @@ TEST_F(PassTest, OverridingBreakHoursAndWrapUpRest) {
   EXPECT_EQ(state().active_secs, (std::array<int64_t, 5>{}));
   EXPECT_TRUE(state().pending_kinds.empty());
 
-  sql("UPDATE preferences SET value = '\"08:00\"'");  // equal ends: the whole day
+  sql("UPDATE preferences SET value = '\"08:00\"'");  // equal ends break a rule: the default hours
   edit_state([](SchedulerState& s) { s.wrapped_until = LocalDateTime{2026, 3, 4, 12, 30}; });
   tick();
   EXPECT_TRUE(state().pet_snapshot.resting) << "wrapped up";
