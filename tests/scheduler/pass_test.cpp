@@ -476,6 +476,25 @@ TEST_F(PassTest, OverridingBreakHoursAndWrapUpRest) {
   EXPECT_FALSE(state().pet_snapshot.resting);
 }
 
+// The pass reads the settings as every reader does: one stored value of the
+// wrong type or breaking a rule gives it the default record.
+TEST_F(PassTest, ADamagedSettingGivesThePassTheDefaultRecord) {
+  sql("INSERT INTO preferences (id, key, value, created_at, updated_at) VALUES "
+      "('a', 'activeFrom', '\"22:00\"', 'x', 'x'), ('b', 'activeUntil', '\"06:00\"', 'x', 'x')");
+  context(10);
+  at(23, 0);
+  tick();
+  EXPECT_FALSE(state().pet_snapshot.resting) << "break hours over midnight";
+  for (const char* damaged : {"'\"big\"'", "'127'"}) {
+    SCOPED_TRACE(damaged);
+    sql(std::string("DELETE FROM preferences WHERE key = 'robotSize'; INSERT INTO preferences (id, key, value, "
+                    "created_at, updated_at) VALUES ('c', 'robotSize', ") +
+        damaged + ", 'x', 'x')");
+    tick();
+    EXPECT_TRUE(state().pet_snapshot.resting) << "default hours, 08:00 to 21:00";
+  }
+}
+
 TEST_F(PassTest, FullScreenHidesAndRestoresOnlyWhatThePassHid) {
   struct Step {
     bool busy;
