@@ -25,7 +25,7 @@ void store_pet_position_if_moved(CoreState& state) {
   if (!saved || **saved == current) return;
   auto conn = state.db.conn.lock();
   if (!conn) return;
-  const nlohmann::json patch = {{"petPosition", nlohmann::json::array({current->x, current->y})}};
+  const nlohmann::json patch = setting_patch(&Prefs::pet_position, std::pair{current->x, current->y});
   if (auto r = save_prefs(**conn, state.now().utc_ms, patch); !r) {
     std::fprintf(stderr, "pet position not saved: %s\n", r.error().message().c_str());
     return;

@@ -14,6 +14,8 @@
 //                                     {"ok":{"sleepSeconds":N}}
 //   {"windows":true}               -> {"ok":{pet, stickies, windows, sounds, opened}}
 //   {"commands":true}              -> {"ok":[every command name]}
+//   {"prefsKeys":true}             -> {"ok":[{"key","type","default"} per
+//                                     settings key, in record order]}
 //
 // A malformed line answers {"error":"..."}; blank lines are skipped. End of
 // input shuts the core down as the program would and exits 0.
@@ -31,6 +33,7 @@
 
 #include "clock/clock.h"
 #include "core/app.h"
+#include "storage/settings/prefs.h"
 #include "support/fake_platform.h"
 
 namespace {
@@ -193,6 +196,7 @@ void handle_line(App& app, FakePlatform& fake, const std::string& text) {
   }
   if (line.contains("windows")) return print_ok(fake.recorded());
   if (line.contains("commands")) return print_ok(app.command_names());
+  if (line.contains("prefsKeys")) return print(ojson{{"ok", nilora::settings_key_table()}});
   return print_error("unknown request: expected call, clock, advance, context, tick, windows or commands");
 }
 

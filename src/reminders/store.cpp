@@ -2,7 +2,7 @@
 
 #include <utility>
 
-#include "storage/settings/scheduler_prefs.h"
+#include "storage/settings/store.h"
 
 namespace nilora {
 namespace {
@@ -101,9 +101,9 @@ Status insert_reminder_event(sql::Connection& db, int64_t at_ms, std::string_vie
 }
 
 Result<BreakHours> load_break_hours(sql::Connection& db) {
-  // The scheduler's own reader, so that re-arming and the scheduler's rest
-  // agree on the hours, also when a stored value is damaged.
-  auto prefs = load_scheduler_prefs(db);
+  // The same reader as the scheduler's rest, so that both agree on the hours,
+  // also when a stored value is damaged.
+  auto prefs = load_settings(db);
   if (!prefs) return fail(prefs.error());
   return break_hours_window(prefs->active_from, prefs->active_until);
 }

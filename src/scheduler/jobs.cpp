@@ -6,7 +6,6 @@
 
 #include "lib/events.h"
 #include "scheduler/runtime.h"
-#include "storage/settings/scheduler_prefs.h"
 #include "scheduler/windows.h"
 #include "storage/settings/store.h"
 
@@ -44,10 +43,10 @@ bool robot_may_announce(CoreState& app) {
   return !s.meeting && !s.dnd && !s.away && !s.focus;
 }
 
-std::optional<SchedulerPrefs> read_prefs(CoreState& app) {
+std::optional<Prefs> read_prefs(CoreState& app) {
   auto db = app.db.conn.lock();
   if (!db) return std::nullopt;
-  auto prefs = load_scheduler_prefs(**db);
+  auto prefs = load_settings(**db);
   if (!prefs) return std::nullopt;
   return std::move(*prefs);
 }
@@ -141,7 +140,7 @@ void run_update_check(CoreState& app, const std::string& day) {
   if (failed) return;
   // The day goes through the settings store like every other setting; a
   // failure only means the check may run once more after a restart.
-  if (auto stored = store_prefs(app.db, app.platform.clock, {{"updateChecked", day}}); !stored) {
+  if (auto stored = store_prefs(app.db, app.platform.clock, setting_patch(&Prefs::update_checked, day)); !stored) {
     std::fprintf(stderr, "update check day not stored: %s\n", stored.error().message().c_str());
   }
   poke_scheduler(app.scheduler);

@@ -9,6 +9,7 @@
 #include "scheduler/runtime.h"
 #include "scheduler/windows.h"
 #include "storage/profile_row.h"
+#include "storage/settings/store.h"
 
 namespace nilora {
 
@@ -219,7 +220,7 @@ Result<Outcome> locked_part(CoreState& app, const ClockReading& now, const PassC
   f.long_gap = f.gap_ms > kLongGapMs;
   st.last_tick_at = now.utc_ms;
 
-  auto prefs = load_scheduler_prefs(f.conn);
+  auto prefs = load_settings(f.conn);
   if (!prefs) return fail(prefs.error());
   f.prefs = std::move(*prefs);
   auto settings = load_nudge_settings(f.conn);

@@ -14,6 +14,7 @@
 #include "scheduler/core_state.h"
 #include "scheduler/pass_rules.h"
 #include "scheduler/pet_messages.h"
+#include "storage/settings/prefs.h"
 #include "storage/settings/scheduler_prefs.h"
 
 namespace nilora {
@@ -36,7 +37,7 @@ struct PassFrame {
   std::optional<int64_t> previous_tick;
   bool long_gap = false;
 
-  SchedulerPrefs prefs;
+  Prefs prefs;
   std::vector<NudgeSetting> settings;
 
   bool away = false;

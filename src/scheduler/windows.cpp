@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "scheduler/runtime.h"
+#include "storage/settings/native.h"
 #include "storage/settings/scheduler_prefs.h"
 
 namespace nilora {
@@ -69,13 +70,6 @@ void silence_voice_clip(CoreState& app) {
   auto held = app.voice.state.lock();
   if (!held) return;
   (*held)->voice_track.reset();
-}
-
-bool show_only_when_needed(AppState& app) {
-  auto db = app.db.conn.lock();
-  if (!db) return false;
-  auto prefs = load_scheduler_prefs(**db);
-  return prefs && prefs->show_only_when_needed;
 }
 
 void hide_stickies_for_full_screen(CoreState& app, bool busy) {

@@ -26,10 +26,6 @@ bool emit_pet_state(CoreState& app, const PetState& state);
 // Drops the robot's voice clip, leaving interface sounds playing.
 void silence_voice_clip(CoreState& app);
 
-// The setting showOnlyWhenNeeded, read under the connection lock; false when
-// it cannot be read.
-bool show_only_when_needed(AppState& app);
-
 // While `busy`, hides visible sticky notes once; afterwards shows them again
 // unless the user already brought one back.
 void hide_stickies_for_full_screen(CoreState& app, bool busy);

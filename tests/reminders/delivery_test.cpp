@@ -163,8 +163,10 @@ TEST_F(ReminderDelivery, ReArmingFollowsTheRuleAndTheSnooze) {
   }
 }
 
-// Re-arming keeps the same break hours the scheduler rests outside of: a
-// stored value that is not a time text counts as absent.
+// Re-arming keeps the same break hours the scheduler rests outside of, read
+// as every settings reader reads them: a stored text that is not JSON counts
+// as absent, a value of the wrong type or a record that breaks a rule gives
+// the default record.
 TEST_F(ReminderDelivery, BreakHoursReadTheSettingsAsTheSchedulerDoes) {
   struct Case {
     const char* from;   // stored JSON text, or nullptr for no row
@@ -174,7 +176,8 @@ TEST_F(ReminderDelivery, BreakHoursReadTheSettingsAsTheSchedulerDoes) {
   const Case cases[] = {
       {nullptr, nullptr, BreakHours{8 * 60, 21 * 60}},
       {"\"22:00\"", "\"06:00\"", BreakHours{22 * 60, 6 * 60}},
-      {"5", "\"20:00\"", BreakHours{8 * 60, 20 * 60}},
+      {"5", "\"20:00\"", BreakHours{8 * 60, 21 * 60}},
+      {"\"20:00\"", "\"20:00\"", BreakHours{8 * 60, 21 * 60}},
       {"\"07:30\"", "not json", BreakHours{7 * 60 + 30, 21 * 60}},
   };
   for (const auto& c : cases) {

@@ -466,7 +466,7 @@ TEST_F(PassTest, OverridingBreakHoursAndWrapUpRest) {
   EXPECT_EQ(state().active_secs, (std::array<int64_t, 5>{}));
   EXPECT_TRUE(state().pending_kinds.empty());
 
-  sql("UPDATE preferences SET value = '\"08:00\"'");  // equal ends: the whole day
+  sql("UPDATE preferences SET value = '\"08:00\"'");  // equal ends break a rule: the default hours
   edit_state([](SchedulerState& s) { s.wrapped_until = LocalDateTime{2026, 3, 4, 12, 30}; });
   tick();
   EXPECT_TRUE(state().pet_snapshot.resting) << "wrapped up";
@@ -474,6 +474,25 @@ TEST_F(PassTest, OverridingBreakHoursAndWrapUpRest) {
   tick();
   EXPECT_FALSE(state().wrapped_until.has_value());
   EXPECT_FALSE(state().pet_snapshot.resting);
+}
+
+// The pass reads the settings as every reader does: one stored value of the
+// wrong type or breaking a rule gives it the default record.
+TEST_F(PassTest, ADamagedSettingGivesThePassTheDefaultRecord) {
+  sql("INSERT INTO preferences (id, key, value, created_at, updated_at) VALUES "
+      "('a', 'activeFrom', '\"22:00\"', 'x', 'x'), ('b', 'activeUntil', '\"06:00\"', 'x', 'x')");
+  context(10);
+  at(23, 0);
+  tick();
+  EXPECT_FALSE(state().pet_snapshot.resting) << "break hours over midnight";
+  for (const char* damaged : {"'\"big\"'", "'127'"}) {
+    SCOPED_TRACE(damaged);
+    sql(std::string("DELETE FROM preferences WHERE key = 'robotSize'; INSERT INTO preferences (id, key, value, "
+                    "created_at, updated_at) VALUES ('c', 'robotSize', ") +
+        damaged + ", 'x', 'x')");
+    tick();
+    EXPECT_TRUE(state().pet_snapshot.resting) << "default hours, 08:00 to 21:00";
+  }
 }
 
 TEST_F(PassTest, FullScreenHidesAndRestoresOnlyWhatThePassHid) {

@@ -178,5 +178,37 @@ TEST_F(SettingsHarness, DeleteAllStartsAfresh) {
   EXPECT_EQ(doc["tables"]["work_schedule"].size(), 7u);
 }
 
+// The pages keep their own list of settings keys (web/shared/api.ts and the
+// preview backend); a web test holds them against the copy of the native
+// table in web/shared/native-prefs-keys.json, and this one holds that copy
+// against what the harness prints.
+TEST_F(SettingsHarness, TheKeyTableMatchesThePagesCopyAndTheDefaultRecord) {
+  Lines out = run({R"({"prefsKeys":true})", R"({"call":"prefs_get","args":{}})"});
+  ASSERT_EQ(out.size(), 2u);
+  const nlohmann::ordered_json printed = nlohmann::ordered_json::parse(out[0]);
+  ASSERT_TRUE(printed.contains("ok")) << out[0];
+  const nlohmann::ordered_json& table = printed["ok"];
+
+  const nlohmann::ordered_json record = nlohmann::ordered_json::parse(out[1])["ok"];
+  ASSERT_EQ(table.size(), record.size());
+  size_t i = 0;
+  for (const auto& [key, value] : record.items()) {
+    EXPECT_EQ(table[i]["key"], key) << "record order";
+    EXPECT_EQ(table[i]["default"], value) << key;
+    ++i;
+  }
+
+  const fs::path copy = fs::path(NILORA_SOURCE_DIR) / "web" / "shared" / "native-prefs-keys.json";
+  std::ifstream f(copy);
+  ASSERT_TRUE(f) << copy;
+  const json stored = json::parse(f, nullptr, false);
+  if (stored != json(table)) {
+    const fs::path fresh = fs::absolute("native-prefs-keys.json");
+    std::ofstream(fresh) << table.dump(2) << "\n";
+    ADD_FAILURE() << "the settings keys changed: update the pages' Prefs type and preview defaults, then\n  cp "
+                  << fresh << " " << copy;
+  }
+}
+
 }  // namespace
 }  // namespace nilora

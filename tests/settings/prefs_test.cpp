@@ -22,6 +22,15 @@ TEST(SettingsRecord, TextFormRunsInRecordOrderWithSortedShortcutMap) {
   EXPECT_EQ(settings_keys().size(), 28u);
 }
 
+TEST(SettingsRecord, AFieldNamesItsKeyAndMakesItsOnePatch) {
+  EXPECT_EQ(setting_name(&Prefs::show_only_when_needed), "showOnlyWhenNeeded");
+  EXPECT_EQ(setting_name(&Prefs::navigation_shortcuts), "navigationShortcuts");
+  EXPECT_EQ(setting_patch(&Prefs::pet_position, std::pair{1, -2}).dump(), R"({"petPosition":[1,-2]})");
+  EXPECT_EQ(setting_patch(&Prefs::pet_position, std::nullopt).dump(), R"({"petPosition":null})");
+  EXPECT_EQ(setting_patch(&Prefs::update_checked, "2026-03-04").dump(), R"({"updateChecked":"2026-03-04"})");
+  EXPECT_EQ(setting_patch(&Prefs::work_days, {0, 6}).dump(), R"({"workDays":[0,6]})");
+}
+
 TEST(SettingsRecord, MapFormSortsEveryLevel) {
   Prefs p = default_settings();
   p.pet_position = std::pair{10, -20};

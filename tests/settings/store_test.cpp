@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include "storage/settings/repair.h"
 #include "support/test_app.h"
 
 namespace nilora {
@@ -89,6 +90,24 @@ TEST(SettingsStore, AFailingWriteStoresNoneOfThePatch) {
   EXPECT_EQ(row_of(t, "roam")->value, "false");
   EXPECT_FALSE(row_of(t, "voiceVolume").has_value());
   EXPECT_FALSE(load(t).roam);
+}
+
+// The settings command loads and patches once, then writes: a key another
+// writer stored in between is not undone.
+TEST(SettingsStore, WritingAPatchedRecordLeavesOtherKeysAsStored) {
+  TestApp t;
+  const json patch = json::parse(R"({"voiceVolume":40})");
+  const Prefs record = apply_patch(load(t), patch).value();
+  ASSERT_TRUE(save(t, R"({"petPosition":[5,6],"roam":false})").has_value());
+  {
+    auto conn = t.state().db.conn.lock();
+    ASSERT_TRUE(write_patched_keys(**conn, testing::kTestNowMs, record, patch).has_value());
+  }
+  EXPECT_EQ(row_of(t, "voiceVolume")->value, "40");
+  const Prefs loaded = load(t);
+  EXPECT_EQ(loaded.voice_volume, 40u);
+  EXPECT_EQ(loaded.pet_position, (std::pair<int32_t, int32_t>{5, 6}));
+  EXPECT_FALSE(loaded.roam);
 }
 
 TEST(SettingsStore, SoftDeletedRowIsIgnoredThenRevived) {

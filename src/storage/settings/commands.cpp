@@ -30,13 +30,6 @@ void release_unused(ShortcutHost& host, const Prefs& old, const Prefs& saved) {
   }
 }
 
-// The setting as stored now: another writer may have changed it since the
-// save, and a pet window must not be shown against it.
-bool stored_show_only_when_needed(AppState& app) {
-  auto prefs = prefs_get(app);
-  return prefs && prefs->show_only_when_needed;
-}
-
 void follow_sounds(SoundStops& sounds, const Prefs& old, const Prefs& saved) {
   if (saved.voice_volume != old.voice_volume) {
     sounds.stop_all_sounds();
@@ -84,26 +77,29 @@ Result<Prefs> prefs_set(AppState& app, const nlohmann::json& patch) {
     newly = std::move(*r);
   }
 
-  auto saved = store_prefs(app.db, app.platform.clock, patch);
-  if (!saved) {
+  // The record is not loaded again for the write: only this call changes
+  // settings other than the pet's position and the update day (prefs_lock),
+  // and the write leaves every key outside the patch as stored.
+  if (auto w = store_patched_keys(app.db, app.platform.clock, *next, patch); !w) {
     for (const auto& c : newly) (void)host.unregister_combination(c);
-    return fail(saved.error());
+    return fail(w.error());
   }
+  const Prefs& saved = *next;
 
   // Nothing after the write answers an error.
-  if (shortcuts_changed) release_unused(host, old, *saved);
-  if (saved->language != old.language) app.platform.shell.shell_ui().apply_language(saved->language);
-  if (patch.contains("showOnlyWhenNeeded")) {
-    if (saved->show_only_when_needed) {
+  if (shortcuts_changed) release_unused(host, old, saved);
+  if (saved.language != old.language) app.platform.shell.shell_ui().apply_language(saved.language);
+  if (patch.contains(setting_name(&Prefs::show_only_when_needed))) {
+    if (saved.show_only_when_needed) {
       (void)app.platform.windows.hide("pet");
       app.platform.shell.sound_stops().stop_voice_clip();
-    } else if (!stored_show_only_when_needed(app)) {
+    } else if (!show_only_when_needed(app)) {
       (void)app.platform.windows.show("pet");
     }
   }
-  follow_sounds(app.platform.shell.sound_stops(), old, *saved);
+  follow_sounds(app.platform.shell.sound_stops(), old, saved);
   emit_changed(app, "prefs");
-  return saved;
+  return next;
 }
 
 void register_settings_commands(CommandTable& table) {

@@ -17,6 +17,11 @@ std::string pick_language_text(AppState& app, std::string_view english, std::str
   return std::string(current_language(app) == "hinglish" ? hinglish : english);
 }
 
+bool show_only_when_needed(AppState& app) {
+  auto prefs = prefs_get(app);
+  return prefs && prefs->show_only_when_needed;
+}
+
 void register_shortcuts(AppState& app, const Prefs& prefs) {
   auto bindings = validate_shortcuts(prefs);
   if (!bindings) return;

@@ -21,7 +21,6 @@ std::string current_language(AppState& app);
 std::string pick_language_text(AppState& app, std::string_view english, std::string_view hinglish);
 
 // The stored `showOnlyWhenNeeded`; false when the settings cannot be read.
-// The pet-window side defines it (scheduler/windows.cpp).
 bool show_only_when_needed(AppState& app);
 
 // Registers every binding of the record, in binding order. A binding the

@@ -2,6 +2,9 @@
 
 #include <algorithm>
 #include <limits>
+#include <tuple>
+
+#include "storage/settings/validate.h"
 
 namespace nilora {
 namespace {
@@ -42,141 +45,258 @@ std::optional<int64_t> integer_in(const json& v, int64_t lo, int64_t hi) {
   return std::nullopt;
 }
 
-Status read_text(const json& v, std::string_view key, std::string& out) {
+using PetPosition = std::optional<std::pair<int32_t, int32_t>>;
+
+// The moments of `voiceMoments` in their text-form order.
+struct Moment {
+  const char* name;
+  bool VoiceMoments::*field;
+};
+constexpr Moment kMoments[] = {
+    {"reminders", &VoiceMoments::reminders}, {"breaks", &VoiceMoments::breaks}, {"questions", &VoiceMoments::questions},
+    {"news", &VoiceMoments::news},           {"touch", &VoiceMoments::touch},   {"drops", &VoiceMoments::drops},
+};
+
+// Reading one key's JSON value, by the field's type. A value of the wrong
+// type or width answers the reader's description of the mismatch.
+
+Status read_value(const json& v, std::string_view key, std::string& out) {
   if (!v.is_string()) return fail(mismatch(key, v, "a string"));
   out = v.get<std::string>();
   return {};
 }
 
-Status read_switch(const json& v, std::string_view key, bool& out) {
+Status read_value(const json& v, std::string_view key, bool& out) {
   if (!v.is_boolean()) return fail(mismatch(key, v, "true or false"));
   out = v.get<bool>();
   return {};
 }
 
-Status read_u32(const json& v, std::string_view key, uint32_t& out) {
+Status read_value(const json& v, std::string_view key, uint32_t& out) {
   auto n = integer_in(v, 0, std::numeric_limits<uint32_t>::max());
   if (!n) return fail(mismatch(key, v, "an integer from 0 to 4294967295"));
   out = static_cast<uint32_t>(*n);
   return {};
 }
 
-Status read_work_days(const json& v, std::vector<uint8_t>& out) {
-  if (!v.is_array()) return fail(mismatch("workDays", v, "an array of integers from 0 to 255"));
+Status read_value(const json& v, std::string_view key, std::vector<uint8_t>& out) {
+  if (!v.is_array()) return fail(mismatch(key, v, "an array of integers from 0 to 255"));
   std::vector<uint8_t> days;
   for (const auto& d : v) {
     auto n = integer_in(d, 0, 255);
-    if (!n) return fail(mismatch("workDays", d, "an integer from 0 to 255"));
+    if (!n) return fail(mismatch(key, d, "an integer from 0 to 255"));
     days.push_back(static_cast<uint8_t>(*n));
   }
   out = std::move(days);
   return {};
 }
 
-Status read_pet_position(const json& v, std::optional<std::pair<int32_t, int32_t>>& out) {
+Status read_value(const json& v, std::string_view key, PetPosition& out) {
   if (v.is_null()) {
     out.reset();
     return {};
   }
-  if (!v.is_array()) return fail(mismatch("petPosition", v, "null or an array of two integers"));
+  if (!v.is_array()) return fail(mismatch(key, v, "null or an array of two integers"));
   if (v.size() != 2)
-    return fail(AppError::json("petPosition: found an array of " + std::to_string(v.size()) +
+    return fail(AppError::json(std::string(key) + ": found an array of " + std::to_string(v.size()) +
                                " values, expected an array of 2"));
   constexpr int64_t lo = std::numeric_limits<int32_t>::min();
   constexpr int64_t hi = std::numeric_limits<int32_t>::max();
   auto x = integer_in(v[0], lo, hi);
-  if (!x) return fail(mismatch("petPosition", v[0], "a 32-bit integer"));
+  if (!x) return fail(mismatch(key, v[0], "a 32-bit integer"));
   auto y = integer_in(v[1], lo, hi);
-  if (!y) return fail(mismatch("petPosition", v[1], "a 32-bit integer"));
+  if (!y) return fail(mismatch(key, v[1], "a 32-bit integer"));
   out = std::pair<int32_t, int32_t>{static_cast<int32_t>(*x), static_cast<int32_t>(*y)};
   return {};
 }
 
-Status read_shortcut_map(const json& v, ShortcutMap& out) {
-  if (!v.is_object()) return fail(mismatch("navigationShortcuts", v, "an object of strings"));
+// The object replaces the whole map: an action it leaves out has no entry.
+Status read_value(const json& v, std::string_view key, ShortcutMap& out) {
+  if (!v.is_object()) return fail(mismatch(key, v, "an object of strings"));
   ShortcutMap map;
   for (const auto& [action, text] : v.items()) {
-    if (!text.is_string()) return fail(mismatch("navigationShortcuts", text, "a string"));
+    if (!text.is_string()) return fail(mismatch(key, text, "a string"));
     map.emplace(action, text.get<std::string>());
   }
   out = std::move(map);
   return {};
 }
 
-Status read_voice_moments(const json& v, VoiceMoments& out) {
-  if (!v.is_object()) return fail(mismatch("voiceMoments", v, "an object of switches"));
+// A moment left out stays on; names that are no moment are skipped.
+Status read_value(const json& v, std::string_view key, VoiceMoments& out) {
+  if (!v.is_object()) return fail(mismatch(key, v, "an object of switches"));
   VoiceMoments m;
-  struct Member {
-    const char* name;
-    bool VoiceMoments::*field;
-  };
-  static constexpr Member members[] = {
-      {"reminders", &VoiceMoments::reminders}, {"breaks", &VoiceMoments::breaks},
-      {"questions", &VoiceMoments::questions}, {"news", &VoiceMoments::news},
-      {"touch", &VoiceMoments::touch},         {"drops", &VoiceMoments::drops},
-  };
-  for (const auto& member : members) {
-    auto it = v.find(member.name);
+  for (const auto& moment : kMoments) {
+    auto it = v.find(moment.name);
     if (it == v.end()) continue;
-    if (!it->is_boolean()) return fail(mismatch("voiceMoments", *it, "true or false"));
-    m.*member.field = it->get<bool>();
+    if (!it->is_boolean()) return fail(mismatch(key, *it, "true or false"));
+    m.*moment.field = it->get<bool>();
   }
   out = m;
   return {};
 }
 
-template <class J>
-J voice_moments_json(const VoiceMoments& m) {
-  J o = J::object();
-  o["reminders"] = m.reminders;
-  o["breaks"] = m.breaks;
-  o["questions"] = m.questions;
-  o["news"] = m.news;
-  o["touch"] = m.touch;
-  o["drops"] = m.drops;
-  return o;
+// Writing one key's value into either JSON object type; for the map form the
+// object itself sorts the members.
+template <class J, class T>
+J write_value(const T& v) {
+  if constexpr (std::is_same_v<T, ShortcutMap>) {
+    J o = J::object();
+    for (const auto& [action, text] : v) o[action] = text;
+    return o;
+  } else if constexpr (std::is_same_v<T, VoiceMoments>) {
+    J o = J::object();
+    for (const auto& moment : kMoments) o[moment.name] = v.*moment.field;
+    return o;
+  } else if constexpr (std::is_same_v<T, PetPosition>) {
+    return v ? J::array({v->first, v->second}) : J(nullptr);
+  } else if constexpr (std::is_same_v<T, std::vector<uint8_t>>) {
+    J days = J::array();
+    for (uint8_t d : v) days.push_back(static_cast<unsigned>(d));
+    return days;
+  } else {
+    return J(v);
+  }
 }
 
-// Fills any JSON object type in record order; for the map form the object
-// itself sorts the members.
+// The JSON type of a key as the pages see it.
+template <class T>
+constexpr const char* json_type() {
+  if constexpr (std::is_same_v<T, bool>) return "boolean";
+  else if constexpr (std::is_same_v<T, uint32_t>) return "number";
+  else if constexpr (std::is_same_v<T, std::string>) return "string";
+  else if constexpr (std::is_same_v<T, PetPosition>) return "array or null";
+  else if constexpr (std::is_same_v<T, std::vector<uint8_t>>) return "array";
+  else return "object";
+}
+
+Status require(bool holds, const char* sentence) {
+  if (holds) return {};
+  return fail(AppError::invalid(sentence));
+}
+
+bool is_one_of(const std::string& v, std::initializer_list<std::string_view> allowed) {
+  return std::find(allowed.begin(), allowed.end(), v) != allowed.end();
+}
+
+bool two_different_times(std::string_view a, std::string_view b) {
+  auto x = is_valid_hhmm(a);
+  auto y = is_valid_hhmm(b);
+  return x && y && *x != *y;
+}
+
+// A key's rule and its place in the order of the checks; 0 for none. A rule
+// over two keys stands on the first of them.
+struct Rule {
+  int order = 0;
+  SettingRule check = nullptr;
+};
+
+template <class T>
+struct Key {
+  std::string_view name;
+  T Prefs::*field;
+  T fallback;
+  Rule rule;
+};
+
+template <class T>
+Key<T> key(std::string_view name, T Prefs::*field, std::type_identity_t<T> fallback, Rule rule = {}) {
+  return Key<T>{name, field, std::move(fallback), rule};
+}
+
+// Every settings key once, in record order: its name, its field (and so its
+// JSON type), its default and its rule. Whatever reads, writes, checks or
+// lists settings walks this table. A stored value that cannot be used gives
+// the default record as a whole, and the two shortcut keys are also repaired
+// key by key (repair.h).
+const auto& key_table() {
+  static const auto table = std::tuple{
+      key("navigationShortcuts", &Prefs::navigation_shortcuts, default_navigation_shortcuts(),
+          {1,
+           [](const Prefs& p) -> Status {
+             if (auto list = validate_shortcuts(p); !list) return fail(list.error());
+             return {};
+           }}),
+      key("language", &Prefs::language, "en",
+          {2, [](const Prefs& p) { return require(is_one_of(p.language, {"en", "hinglish"}),
+                                                  "language must be en or hinglish"); }}),
+      key("onboarded", &Prefs::onboarded, false),
+      key("robotSize", &Prefs::robot_size, 96,
+          {4, [](const Prefs& p) {
+             return require(p.robot_size == 96 || p.robot_size == 128 || p.robot_size == 160,
+                            "robot size must be 96, 128 or 160");
+           }}),
+      key("shortcut", &Prefs::shortcut, "Ctrl+Shift+Space",
+          {10, [](const Prefs& p) {
+             return require(!trim_unicode_whitespace(p.shortcut).empty() && p.shortcut.size() <= 40,
+                            "shortcut is not valid");
+           }}),
+      key("autostart", &Prefs::autostart, true),
+      key("snoozeMinutes", &Prefs::snooze_minutes, 10,
+          {5, [](const Prefs& p) {
+             return require(p.snooze_minutes >= 5 && p.snooze_minutes <= 120, "snooze must be 5 to 120 minutes");
+           }}),
+      key("defaultTime", &Prefs::default_time, "09:00",
+          {6, [](const Prefs& p) {
+             return require(is_valid_hhmm(p.default_time).has_value(), "default time must be HH:MM");
+           }}),
+      key("reducedMotion", &Prefs::reduced_motion, false),
+      key("screenTheme", &Prefs::screen_theme, "mint",
+          {7, [](const Prefs& p) {
+             return require(is_one_of(p.screen_theme, {"mint", "sky", "peach", "lilac"}), "unknown screen theme");
+           }}),
+      key("appearance", &Prefs::appearance, "system",
+          {8, [](const Prefs& p) {
+             return require(is_one_of(p.appearance, {"system", "light", "dark"}),
+                            "appearance must be system, light or dark");
+           }}),
+      key("roam", &Prefs::roam, true),
+      key("showOnlyWhenNeeded", &Prefs::show_only_when_needed, false),
+      key("voiceEnabled", &Prefs::voice_enabled, true),
+      key("voiceVolume", &Prefs::voice_volume, 65,
+          {3, [](const Prefs& p) { return require(p.voice_volume <= 100, "voice volume must be 0 to 100"); }}),
+      key("voiceMoments", &Prefs::voice_moments, VoiceMoments{}),
+      key("actionSounds", &Prefs::action_sounds, true),
+      key("petPosition", &Prefs::pet_position, std::nullopt),
+      key("activeFrom", &Prefs::active_from, "08:00",
+          {11, [](const Prefs& p) {
+             return require(two_different_times(p.active_from, p.active_until),
+                            "active hours need two different times");
+           }}),
+      key("activeUntil", &Prefs::active_until, "21:00"),
+      key("morningSummary", &Prefs::morning_summary, true),
+      key("afterCalls", &Prefs::after_calls, true),
+      key("workHours", &Prefs::work_hours, false),
+      key("workFrom", &Prefs::work_from, "09:00",
+          {12, [](const Prefs& p) {
+             return require(two_different_times(p.work_from, p.work_until), "working hours need two different times");
+           }}),
+      key("workUntil", &Prefs::work_until, "18:00"),
+      key("workDays", &Prefs::work_days, {1, 2, 3, 4, 5},
+          {13, [](const Prefs& p) {
+             std::vector<uint8_t> days = p.work_days;
+             std::sort(days.begin(), days.end());
+             days.erase(std::unique(days.begin(), days.end()), days.end());
+             return require(days.size() == p.work_days.size() && (days.empty() || days.back() <= 6),
+                            "work days must be 0 to 6, each once");
+           }}),
+      key("updateCheck", &Prefs::update_check, true),
+      key("updateChecked", &Prefs::update_checked, "",
+          {9, [](const Prefs& p) { return require(p.update_checked.size() <= 10, "update day is not valid"); }}),
+  };
+  return table;
+}
+
+template <class F>
+void for_each_key(F&& f) {
+  std::apply([&](const auto&... k) { (f(k), ...); }, key_table());
+}
+
 template <class J>
 J record_json(const Prefs& p) {
   J o = J::object();
-  J nav = J::object();
-  for (const auto& [action, text] : p.navigation_shortcuts) nav[action] = text;
-  o["navigationShortcuts"] = std::move(nav);
-  o["language"] = p.language;
-  o["onboarded"] = p.onboarded;
-  o["robotSize"] = p.robot_size;
-  o["shortcut"] = p.shortcut;
-  o["autostart"] = p.autostart;
-  o["snoozeMinutes"] = p.snooze_minutes;
-  o["defaultTime"] = p.default_time;
-  o["reducedMotion"] = p.reduced_motion;
-  o["screenTheme"] = p.screen_theme;
-  o["appearance"] = p.appearance;
-  o["roam"] = p.roam;
-  o["showOnlyWhenNeeded"] = p.show_only_when_needed;
-  o["voiceEnabled"] = p.voice_enabled;
-  o["voiceVolume"] = p.voice_volume;
-  o["voiceMoments"] = voice_moments_json<J>(p.voice_moments);
-  o["actionSounds"] = p.action_sounds;
-  if (p.pet_position)
-    o["petPosition"] = J::array({p.pet_position->first, p.pet_position->second});
-  else
-    o["petPosition"] = nullptr;
-  o["activeFrom"] = p.active_from;
-  o["activeUntil"] = p.active_until;
-  o["morningSummary"] = p.morning_summary;
-  o["afterCalls"] = p.after_calls;
-  o["workHours"] = p.work_hours;
-  o["workFrom"] = p.work_from;
-  o["workUntil"] = p.work_until;
-  J days = J::array();
-  for (uint8_t d : p.work_days) days.push_back(static_cast<unsigned>(d));
-  o["workDays"] = std::move(days);
-  o["updateCheck"] = p.update_check;
-  o["updateChecked"] = p.update_checked;
+  for_each_key([&](const auto& k) { o[std::string(k.name)] = write_value<J>(p.*k.field); });
   return o;
 }
 
@@ -190,17 +310,19 @@ ShortcutMap default_navigation_shortcuts() {
 }
 
 Prefs default_settings() {
-  Prefs p;
-  p.navigation_shortcuts = default_navigation_shortcuts();
-  return p;
+  static const Prefs defaults = [] {
+    Prefs p;
+    for_each_key([&](const auto& k) { p.*k.field = k.fallback; });
+    return p;
+  }();
+  return defaults;
 }
 
 const std::vector<std::string>& settings_keys() {
   static const std::vector<std::string> keys = [] {
-    std::vector<std::string> k;
-    const auto record = record_json<nlohmann::ordered_json>(Prefs{});
-    for (const auto& [key, value] : record.items()) k.push_back(key);
-    return k;
+    std::vector<std::string> names;
+    for_each_key([&](const auto& k) { names.emplace_back(k.name); });
+    return names;
   }();
   return keys;
 }
@@ -217,39 +339,73 @@ nlohmann::ordered_json prefs_to_text_json(const Prefs& prefs) { return record_js
 Result<Prefs> settings_from_map(const json& map) {
   if (!map.is_object()) return fail(AppError::json("settings: found " + kind_of(map) + ", expected an object"));
   Prefs p = default_settings();
-  for (const auto& [key, v] : map.items()) {
+  // The map's members in its own order, so the first value that does not fit
+  // is the one reported.
+  for (const auto& [name, v] : map.items()) {
     Status s;
-    if (key == "navigationShortcuts") s = read_shortcut_map(v, p.navigation_shortcuts);
-    else if (key == "language") s = read_text(v, key, p.language);
-    else if (key == "onboarded") s = read_switch(v, key, p.onboarded);
-    else if (key == "robotSize") s = read_u32(v, key, p.robot_size);
-    else if (key == "shortcut") s = read_text(v, key, p.shortcut);
-    else if (key == "autostart") s = read_switch(v, key, p.autostart);
-    else if (key == "snoozeMinutes") s = read_u32(v, key, p.snooze_minutes);
-    else if (key == "defaultTime") s = read_text(v, key, p.default_time);
-    else if (key == "reducedMotion") s = read_switch(v, key, p.reduced_motion);
-    else if (key == "screenTheme") s = read_text(v, key, p.screen_theme);
-    else if (key == "appearance") s = read_text(v, key, p.appearance);
-    else if (key == "roam") s = read_switch(v, key, p.roam);
-    else if (key == "showOnlyWhenNeeded") s = read_switch(v, key, p.show_only_when_needed);
-    else if (key == "voiceEnabled") s = read_switch(v, key, p.voice_enabled);
-    else if (key == "voiceVolume") s = read_u32(v, key, p.voice_volume);
-    else if (key == "voiceMoments") s = read_voice_moments(v, p.voice_moments);
-    else if (key == "actionSounds") s = read_switch(v, key, p.action_sounds);
-    else if (key == "petPosition") s = read_pet_position(v, p.pet_position);
-    else if (key == "activeFrom") s = read_text(v, key, p.active_from);
-    else if (key == "activeUntil") s = read_text(v, key, p.active_until);
-    else if (key == "morningSummary") s = read_switch(v, key, p.morning_summary);
-    else if (key == "afterCalls") s = read_switch(v, key, p.after_calls);
-    else if (key == "workHours") s = read_switch(v, key, p.work_hours);
-    else if (key == "workFrom") s = read_text(v, key, p.work_from);
-    else if (key == "workUntil") s = read_text(v, key, p.work_until);
-    else if (key == "workDays") s = read_work_days(v, p.work_days);
-    else if (key == "updateCheck") s = read_switch(v, key, p.update_check);
-    else if (key == "updateChecked") s = read_text(v, key, p.update_checked);
+    for_each_key([&](const auto& k) {
+      if (s && k.name == name) s = read_value(v, k.name, p.*k.field);
+    });
     if (!s) return fail(s.error());
   }
   return p;
 }
+
+const std::vector<SettingRule>& settings_rules() {
+  static const std::vector<SettingRule> rules = [] {
+    std::vector<Rule> found;
+    for_each_key([&](const auto& k) {
+      if (k.rule.check) found.push_back(k.rule);
+    });
+    std::sort(found.begin(), found.end(), [](const Rule& a, const Rule& b) { return a.order < b.order; });
+    std::vector<SettingRule> checks;
+    for (const auto& r : found) checks.push_back(r.check);
+    return checks;
+  }();
+  return rules;
+}
+
+nlohmann::ordered_json settings_key_table() {
+  nlohmann::ordered_json table = nlohmann::ordered_json::array();
+  for_each_key([&](const auto& k) {
+    using T = std::remove_cvref_t<decltype(k.fallback)>;
+    table.push_back({{"key", std::string(k.name)},
+                     {"type", json_type<T>()},
+                     {"default", write_value<nlohmann::ordered_json>(k.fallback)}});
+  });
+  return table;
+}
+
+template <class T>
+std::string setting_name(T Prefs::*field) {
+  std::string name;
+  for_each_key([&](const auto& k) {
+    if constexpr (std::is_same_v<std::remove_cvref_t<decltype(k.fallback)>, T>) {
+      if (k.field == field) name = k.name;
+    }
+  });
+  return name;
+}
+
+template <class T>
+nlohmann::json setting_patch(T Prefs::*field, const std::type_identity_t<T>& value) {
+  return {{setting_name(field), write_value<nlohmann::json>(value)}};
+}
+
+// Every field type of the record.
+template std::string setting_name(bool Prefs::*);
+template std::string setting_name(uint32_t Prefs::*);
+template std::string setting_name(std::string Prefs::*);
+template std::string setting_name(ShortcutMap Prefs::*);
+template std::string setting_name(VoiceMoments Prefs::*);
+template std::string setting_name(PetPosition Prefs::*);
+template std::string setting_name(std::vector<uint8_t> Prefs::*);
+template nlohmann::json setting_patch(bool Prefs::*, const bool&);
+template nlohmann::json setting_patch(uint32_t Prefs::*, const uint32_t&);
+template nlohmann::json setting_patch(std::string Prefs::*, const std::string&);
+template nlohmann::json setting_patch(ShortcutMap Prefs::*, const ShortcutMap&);
+template nlohmann::json setting_patch(VoiceMoments Prefs::*, const VoiceMoments&);
+template nlohmann::json setting_patch(PetPosition Prefs::*, const PetPosition&);
+template nlohmann::json setting_patch(std::vector<uint8_t> Prefs::*, const std::vector<uint8_t>&);
 
 }  // namespace nilora

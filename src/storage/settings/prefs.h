@@ -8,6 +8,7 @@
 #include <map>
 #include <optional>
 #include <string>
+#include <type_traits>
 #include <utility>
 #include <vector>
 
@@ -31,34 +32,37 @@ struct VoiceMoments {
 // empty text means the action has no shortcut.
 using ShortcutMap = std::map<std::string, std::string>;
 
+// Field order is the record order. A record made by hand holds empty values;
+// default_settings() gives the defaults, which the key table (prefs.cpp) holds
+// next to each key's name, JSON form and rule.
 struct Prefs {
-  ShortcutMap navigation_shortcuts;  // default_navigation_shortcuts()
-  std::string language = "en";
-  bool onboarded = false;
-  uint32_t robot_size = 96;
-  std::string shortcut = "Ctrl+Shift+Space";
-  bool autostart = true;
-  uint32_t snooze_minutes = 10;
-  std::string default_time = "09:00";
-  bool reduced_motion = false;
-  std::string screen_theme = "mint";
-  std::string appearance = "system";
-  bool roam = true;
-  bool show_only_when_needed = false;
-  bool voice_enabled = true;
-  uint32_t voice_volume = 65;
+  ShortcutMap navigation_shortcuts;
+  std::string language;
+  bool onboarded{};
+  uint32_t robot_size{};
+  std::string shortcut;
+  bool autostart{};
+  uint32_t snooze_minutes{};
+  std::string default_time;
+  bool reduced_motion{};
+  std::string screen_theme;
+  std::string appearance;
+  bool roam{};
+  bool show_only_when_needed{};
+  bool voice_enabled{};
+  uint32_t voice_volume{};
   VoiceMoments voice_moments;
-  bool action_sounds = true;
+  bool action_sounds{};
   std::optional<std::pair<int32_t, int32_t>> pet_position;  // x, bottom y
-  std::string active_from = "08:00";
-  std::string active_until = "21:00";
-  bool morning_summary = true;
-  bool after_calls = true;
-  bool work_hours = false;
-  std::string work_from = "09:00";
-  std::string work_until = "18:00";
-  std::vector<uint8_t> work_days{1, 2, 3, 4, 5};
-  bool update_check = true;
+  std::string active_from;
+  std::string active_until;
+  bool morning_summary{};
+  bool after_calls{};
+  bool work_hours{};
+  std::string work_from;
+  std::string work_until;
+  std::vector<uint8_t> work_days;
+  bool update_check{};
   std::string update_checked;
 
   bool operator==(const Prefs&) const = default;
@@ -80,5 +84,22 @@ nlohmann::ordered_json prefs_to_text_json(const Prefs& prefs);
 // A value of the wrong type or width answers AppError::json with a short
 // description naming the key, what was found and what was expected.
 Result<Prefs> settings_from_map(const nlohmann::json& map);
+
+// The rules of the keys in the order validate_settings (validate.h) checks
+// them; each answers the sentence of the rule it finds broken.
+using SettingRule = Status (*)(const Prefs&);
+const std::vector<SettingRule>& settings_rules();
+
+// The key table as the harness prints it: per key in record order
+// {"key": name, "type": JSON type, "default": value in text form}. The pages'
+// list of keys is checked against it.
+nlohmann::ordered_json settings_key_table();
+
+// The key name of a field, and a one-key patch setting it, so that code which
+// writes a single setting never spells the key itself.
+template <class T>
+std::string setting_name(T Prefs::*field);
+template <class T>
+nlohmann::json setting_patch(T Prefs::*field, const std::type_identity_t<T>& value);
 
 }  // namespace nilora

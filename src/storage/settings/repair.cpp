@@ -23,11 +23,11 @@ bool too_many_modifiers(const std::optional<KeyCombination>& c) { return c && c-
 // Older versions had no navigation map and let quick-add share a combination
 // with a navigation default; the navigation action gives way.
 void migrate_quick_add(nlohmann::json& map) {
-  const auto& shortcut = map["shortcut"];
+  const auto& shortcut = map[setting_name(&Prefs::shortcut)];
   if (!shortcut.is_string()) return;
   auto quick = parse_key_combination(shortcut.get_ref<const std::string&>());
   if (!quick) return;
-  auto& nav = map["navigationShortcuts"];
+  auto& nav = map[setting_name(&Prefs::navigation_shortcuts)];
   if (!nav.is_object()) return;
   for (auto& [action, text] : nav.items()) {
     if (!text.is_string()) continue;
@@ -39,7 +39,8 @@ void migrate_quick_add(nlohmann::json& map) {
 }  // namespace
 
 Prefs repair_shortcuts(Prefs p) {
-  if (too_many_modifiers(parse_key_combination(p.shortcut))) p.shortcut = "Ctrl+Shift+Space";
+  const Prefs defaults = default_settings();
+  if (too_many_modifiers(parse_key_combination(p.shortcut))) p.shortcut = defaults.shortcut;
 
   Taken taken{parse_key_combination(p.shortcut)};
   for (const auto& [action, text] : p.navigation_shortcuts) {
@@ -48,18 +49,19 @@ Prefs repair_shortcuts(Prefs p) {
     if (!too_many_modifiers(c)) taken.push_back(std::move(c));
   }
 
-  const ShortcutMap defaults = default_navigation_shortcuts();
+  const ShortcutMap& default_map = defaults.navigation_shortcuts;
   for (auto& [action, text] : p.navigation_shortcuts) {
     if (too_many_modifiers(parse_key_combination(text))) {
-      auto d = defaults.find(action);
-      text = d == defaults.end() ? std::string() : d->second;
+      auto d = default_map.find(action);
+      text = d == default_map.end() ? std::string() : d->second;
       if (is_taken(taken, parse_key_combination(text))) text.clear();
     }
     if (!text.empty()) taken.push_back(parse_key_combination(text));
   }
 
+  // Sticky notes got their shortcut after the others.
   if (!p.navigation_shortcuts.contains("sticky")) {
-    const std::string sticky = "Ctrl+Alt+K";
+    const std::string& sticky = default_map.at("sticky");
     p.navigation_shortcuts["sticky"] = is_taken(taken, parse_key_combination(sticky)) ? std::string() : sticky;
   }
   return p;
@@ -67,9 +69,10 @@ Prefs repair_shortcuts(Prefs p) {
 
 Prefs settings_from_stored(const std::vector<StoredSetting>& rows) {
   nlohmann::json map = settings_to_json(default_settings());
+  const std::string navigation_key = setting_name(&Prefs::navigation_shortcuts);
   bool navigation_stored = false;
   for (const auto& row : rows) {
-    if (row.key == "navigationShortcuts") navigation_stored = true;
+    if (row.key == navigation_key) navigation_stored = true;
     if (!map.contains(row.key)) continue;
     auto value = nlohmann::json::parse(row.value, nullptr, /*allow_exceptions=*/false);
     if (value.is_discarded()) continue;

@@ -2,49 +2,9 @@
 
 #include <algorithm>
 
-#include <nlohmann/json.hpp>
-
 #include "clock/clock.h"
 
 namespace nilora {
-
-namespace {
-
-template <class T>
-void read_into(const nlohmann::json& v, T& out) {
-  if constexpr (std::is_same_v<T, bool>) {
-    if (v.is_boolean()) out = v.get<bool>();
-  } else {
-    if (v.is_string()) out = v.get<std::string>();
-  }
-}
-
-}  // namespace
-
-Result<SchedulerPrefs> load_scheduler_prefs(sql::Connection& conn) {
-  SchedulerPrefs p;
-  auto st = conn.prepare(
-      "SELECT key, value FROM preferences WHERE deleted_at IS NULL AND key IN "
-      "('showOnlyWhenNeeded', 'updateCheck', 'updateChecked', 'activeFrom', 'activeUntil', 'afterCalls', "
-      "'morningSummary')");
-  if (!st) return fail(st.error());
-  for (;;) {
-    auto row = st->step();
-    if (!row) return fail(row.error());
-    if (!*row) break;
-    const std::string key = st->text(0);
-    const nlohmann::json value = nlohmann::json::parse(st->text(1), nullptr, false);
-    if (value.is_discarded()) continue;
-    if (key == "showOnlyWhenNeeded") read_into(value, p.show_only_when_needed);
-    else if (key == "updateCheck") read_into(value, p.update_check);
-    else if (key == "updateChecked") read_into(value, p.update_checked);
-    else if (key == "activeFrom") read_into(value, p.active_from);
-    else if (key == "activeUntil") read_into(value, p.active_until);
-    else if (key == "afterCalls") read_into(value, p.after_calls);
-    else if (key == "morningSummary") read_into(value, p.morning_summary);
-  }
-  return p;
-}
 
 Result<std::vector<NudgeSetting>> load_nudge_settings(sql::Connection& conn) {
   auto st = conn.prepare("SELECT kind, enabled, interval_minutes FROM wellbeing_settings WHERE deleted_at IS NULL");

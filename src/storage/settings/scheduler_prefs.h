@@ -1,7 +1,7 @@
 #pragma once
-// The few settings the scheduler reads on every pass, the health-break
-// settings it gates on, and the robot's profile fields it uses. Each reader
-// takes the held connection.
+// The health-break settings the scheduler gates on and the robot's profile
+// fields it uses. Each reader takes the held connection. The settings record
+// itself is read through the settings store (storage/settings/store.h).
 
 #include <cstdint>
 #include <optional>
@@ -13,20 +13,6 @@
 #include "storage/sqlite.h"
 
 namespace nilora {
-
-// A stored value that does not read as its key's type counts as absent, so
-// its default applies.
-struct SchedulerPrefs {
-  bool show_only_when_needed = false;
-  bool update_check = true;
-  std::string update_checked;  // local day of the last check that did not fail, or empty
-  std::string active_from = "08:00";
-  std::string active_until = "21:00";
-  bool after_calls = true;
-  bool morning_summary = true;
-};
-
-Result<SchedulerPrefs> load_scheduler_prefs(sql::Connection& conn);
 
 struct NudgeSetting {
   NudgeKind kind = NudgeKind::Move;

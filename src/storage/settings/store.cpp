@@ -60,11 +60,15 @@ Result<Prefs> save_prefs(sql::Connection& conn, int64_t utc_ms, const nlohmann::
   if (!current) return fail(current.error());
   auto next = apply_patch(*current, patch);
   if (!next) return fail(next.error());
-  if (patch.empty()) return next;
+  if (auto r = write_patched_keys(conn, utc_ms, *next, patch); !r) return fail(r.error());
+  return next;
+}
 
+Status write_patched_keys(sql::Connection& conn, int64_t utc_ms, const Prefs& record, const nlohmann::json& patch) {
+  if (patch.empty()) return {};
   // The stored text is the validated value in the record's own form, not the
   // text the caller sent.
-  const nlohmann::json map = settings_to_json(*next);
+  const nlohmann::json map = settings_to_json(record);
   const std::string time = format_utc_iso(utc_ms);
   auto sp = Savepoint::open(conn);
   if (!sp) return fail(sp.error());
@@ -75,8 +79,7 @@ Result<Prefs> save_prefs(sql::Connection& conn, int64_t utc_ms, const nlohmann::
     if (auto r = st->bind_all(new_id(), key, map.at(key).dump(), time); !r) return fail(r.error());
     if (auto r = st->run(); !r) return fail(r.error());
   }
-  if (auto r = sp->release(); !r) return fail(r.error());
-  return next;
+  return sp->release();
 }
 
 Result<Prefs> store_prefs(Db& db, Clock& clock, const nlohmann::json& patch) {
@@ -84,6 +87,13 @@ Result<Prefs> store_prefs(Db& db, Clock& clock, const nlohmann::json& patch) {
   if (!conn) return fail(conn.error());
   const ClockReading now = clock.now();
   return save_prefs(**conn, now.utc_ms, patch);
+}
+
+Status store_patched_keys(Db& db, Clock& clock, const Prefs& record, const nlohmann::json& patch) {
+  auto conn = db.conn.lock();
+  if (!conn) return fail(conn.error());
+  const ClockReading now = clock.now();
+  return write_patched_keys(**conn, now.utc_ms, record, patch);
 }
 
 }  // namespace nilora

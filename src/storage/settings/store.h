@@ -25,7 +25,17 @@ Result<Prefs> load_settings(sql::Connection& conn);
 // of the patch is written in one transaction: a failure stores none of them.
 Result<Prefs> save_prefs(sql::Connection& conn, int64_t utc_ms, const nlohmann::json& patch);
 
+// Writes the keys of the patch, each with its value in `record`, which the
+// caller built from the stored record with apply_patch (repair.h); nothing is
+// loaded or checked again. Keys outside the patch keep what is stored, so a
+// writer of other keys in between is not undone. One transaction, as in
+// save_prefs; an empty patch writes nothing.
+Status write_patched_keys(sql::Connection& conn, int64_t utc_ms, const Prefs& record, const nlohmann::json& patch);
+
 // save_prefs under the connection lock with a fresh clock reading.
 Result<Prefs> store_prefs(Db& db, Clock& clock, const nlohmann::json& patch);
+
+// write_patched_keys under the connection lock with a fresh clock reading.
+Status store_patched_keys(Db& db, Clock& clock, const Prefs& record, const nlohmann::json& patch);
 
 }  // namespace nilora

@@ -29,12 +29,6 @@ Status add_binding(std::vector<ShortcutBinding>& list, const std::string& action
   return {};
 }
 
-bool two_different_times(std::string_view a, std::string_view b) {
-  auto x = is_valid_hhmm(a);
-  auto y = is_valid_hhmm(b);
-  return x && y && *x != *y;
-}
-
 }  // namespace
 
 Result<std::vector<ShortcutBinding>> validate_shortcuts(const Prefs& prefs) {
@@ -46,26 +40,8 @@ Result<std::vector<ShortcutBinding>> validate_shortcuts(const Prefs& prefs) {
 }
 
 Status validate_settings(const Prefs& p) {
-  if (auto list = validate_shortcuts(p); !list) return fail(list.error());
-  if (p.language != "en" && p.language != "hinglish") return invalid("language must be en or hinglish");
-  if (p.voice_volume > 100) return invalid("voice volume must be 0 to 100");
-  if (p.robot_size != 96 && p.robot_size != 128 && p.robot_size != 160)
-    return invalid("robot size must be 96, 128 or 160");
-  if (p.snooze_minutes < 5 || p.snooze_minutes > 120) return invalid("snooze must be 5 to 120 minutes");
-  if (!is_valid_hhmm(p.default_time)) return invalid("default time must be HH:MM");
-  if (p.screen_theme != "mint" && p.screen_theme != "sky" && p.screen_theme != "peach" && p.screen_theme != "lilac")
-    return invalid("unknown screen theme");
-  if (p.appearance != "system" && p.appearance != "light" && p.appearance != "dark")
-    return invalid("appearance must be system, light or dark");
-  if (p.update_checked.size() > 10) return invalid("update day is not valid");
-  if (trim_unicode_whitespace(p.shortcut).empty() || p.shortcut.size() > 40) return invalid("shortcut is not valid");
-  if (!two_different_times(p.active_from, p.active_until)) return invalid("active hours need two different times");
-  if (!two_different_times(p.work_from, p.work_until)) return invalid("working hours need two different times");
-  std::vector<uint8_t> days = p.work_days;
-  std::sort(days.begin(), days.end());
-  days.erase(std::unique(days.begin(), days.end()), days.end());
-  if (days.size() != p.work_days.size() || (!days.empty() && days.back() > 6))
-    return invalid("work days must be 0 to 6, each once");
+  for (SettingRule rule : settings_rules())
+    if (auto s = rule(p); !s) return s;
   return {};
 }
 

@@ -25,7 +25,8 @@ struct ShortcutBinding {
 // empty texts give no entry; no two entries share a combination.
 Result<std::vector<ShortcutBinding>> validate_shortcuts(const Prefs& prefs);
 
-// Checks every rule in its fixed order; the first broken rule's sentence wins.
+// Checks the rules of the key table (prefs.h) in their fixed order; the first
+// broken rule's sentence wins.
 Status validate_settings(const Prefs& prefs);
 
 // A clock time "HH:MM" (00:00 to 23:59, exactly five bytes): hour and minute.
