@@ -1,0 +1,233 @@
+#include "work/report.h"
+
+#include <algorithm>
+#include <unordered_map>
+
+#include "work/records.h"
+#include "work/summary.h"
+
+namespace nilora {
+namespace {
+
+constexpr std::array<std::string_view, 5> kKinds{"move", "eyes", "water", "stretch", "break"};
+
+// One (local date, value) row of a day series; a date SQLite could not make
+// (a damaged instant) is empty and matches no day.
+struct SeriesRow {
+  std::string date;
+  double value = 0;
+};
+
+Result<std::vector<SeriesRow>> read_series(sql::Connection& db, const std::string& sql, const std::string& start,
+                                           const std::string& modifier, const std::string& now) {
+  auto st = db.prepare(sql);
+  if (!st) return fail(st.error());
+  if (auto b = st->bind_all(start, modifier, now); !b) return fail(b.error());
+  std::vector<SeriesRow> rows;
+  while (true) {
+    auto row = st->step();
+    if (!row) return fail(row.error());
+    if (!*row) break;
+    SeriesRow r;
+    if (!st->is_null(0)) {
+      auto date = st->get_text(0);
+      if (!date) return fail(date.error());
+      r.date = std::move(*date);
+    }
+    const int type = st->column_type(1);
+    if (type == SQLITE_TEXT || type == SQLITE_BLOB) {
+      return fail(AppError::db("invalid column type at index 1, expected a number"));
+    }
+    r.value = st->real(1);
+    rows.push_back(std::move(r));
+  }
+  return rows;
+}
+
+}  // namespace
+
+std::string day_modifier(int64_t offset_minutes) {
+  return (offset_minutes < 0 ? "-" : "+") + std::to_string(offset_minutes < 0 ? -offset_minutes : offset_minutes) +
+         " minutes";
+}
+
+Result<ActivityReport> build_report(sql::Connection& db, const ClockReading& now, uint32_t days) {
+  // Checked as a number: an unsigned days - 1 would wrap round for 0.
+  if (days < 1 || days > kReportMaxDays) return fail(AppError::invalid("report covers 1 to 90 days"));
+
+  const int64_t today_number = days_from_civil(now.local);
+  const LocalDateTime first_day = civil_from_minutes((today_number - (days - 1)) * 1440);
+  const std::string start = local_to_utc_iso(first_day, now);
+  const std::string now_text = format_utc_iso(now.utc_ms);
+  const std::string modifier = day_modifier(local_offset_minutes(now));
+  const std::string today = format_local_day(now.local);
+
+  ActivityReport r;
+  r.days.reserve(days);
+  std::unordered_map<std::string, size_t> day_index;
+  for (uint32_t i = 0; i < days; ++i) {
+    r.days.push_back(ReportDay{.day = format_local_day(civil_from_minutes((today_number - (days - 1) + i) * 1440))});
+    day_index.emplace(r.days.back().day, i);
+  }
+
+  struct Series {
+    const char* sql;
+    uint32_t ReportDay::*field;
+  };
+  const std::string focus_sql = "SELECT date(started_at, ?2),\nSUM(" + focus_minutes_sql(3) +
+                                ")\nFROM focus_sessions WHERE deleted_at IS NULL AND started_at >= ?1 GROUP BY 1";
+  const Series series[] = {
+      {"SELECT date(shown_at, ?2), COUNT(*) FROM wellbeing_events\n"
+       "WHERE deleted_at IS NULL AND shown_at >= ?1 AND shown_at <= ?3 GROUP BY 1",
+       &ReportDay::breaks_shown},
+      {"SELECT date(shown_at, ?2), COUNT(*) FROM wellbeing_events\n"
+       "WHERE choice = 'done' AND deleted_at IS NULL AND shown_at >= ?1 AND shown_at <= ?3 GROUP BY 1",
+       &ReportDay::breaks_done},
+      {"SELECT date(at, ?2), COUNT(*) FROM reminder_events\n"
+       "WHERE kind = 'done' AND deleted_at IS NULL AND at >= ?1 AND at <= ?3 GROUP BY 1",
+       &ReportDay::reminders_done},
+      {focus_sql.c_str(), &ReportDay::focus_minutes},
+  };
+  double focus_total = 0;
+  for (const auto& s : series) {
+    auto rows = read_series(db, s.sql, start, modifier, now_text);
+    if (!rows) return fail(rows.error());
+    for (const auto& row : *rows) {
+      if (auto it = day_index.find(row.date); it != day_index.end()) {
+        r.days[it->second].*s.field = round_to_count(row.value);
+      }
+      // The total sums the raw rows, including dates outside the list.
+      if (s.field == &ReportDay::focus_minutes) focus_total += std::max(row.value, 0.0);
+    }
+  }
+
+  {
+    auto st = db.prepare(
+        "SELECT COUNT(*), COUNT(*) FILTER (WHERE choice = 'done'),\n"
+        "COUNT(*) FILTER (WHERE choice = 'later'), COUNT(*) FILTER (WHERE choice = 'skip')\n"
+        "FROM wellbeing_events WHERE kind = ?1 AND deleted_at IS NULL AND shown_at >= ?2");
+    if (!st) return fail(st.error());
+    for (std::string_view kind : kKinds) {
+      BreakKindStats k{.kind = std::string(kind)};
+      if (auto s = st->reset(); !s) return fail(s.error());
+      if (auto b = st->bind_all(kind, start); !b) return fail(b.error());
+      auto row = st->step();
+      if (!row) return fail(row.error());
+      uint32_t* out[] = {&k.shown, &k.done, &k.later, &k.skipped};
+      for (int col = 0; *row && col < 4; ++col) {
+        auto v = count_column(*st, col);
+        if (!v) return fail(v.error());
+        *out[col] = *v;
+      }
+      // The three answers are disjoint parts of what was shown.
+      k.missed = k.shown - k.done - k.later - k.skipped;
+      r.breaks.push_back(std::move(k));
+    }
+  }
+
+  {
+    auto st = db.prepare(
+        "SELECT COUNT(*) FILTER (WHERE kind = 'delivered'), COUNT(*) FILTER (WHERE kind = 'done'),\n"
+        "COUNT(*) FILTER (WHERE kind = 'snoozed'), COUNT(*) FILTER (WHERE kind = 'skipped')\n"
+        "FROM reminder_events WHERE deleted_at IS NULL AND at >= ?1");
+    if (!st) return fail(st.error());
+    if (auto b = st->bind_all(start); !b) return fail(b.error());
+    auto row = st->step();
+    if (!row) return fail(row.error());
+    uint32_t* out[] = {&r.reminders.shown, &r.reminders.done, &r.reminders.snoozed, &r.reminders.skipped};
+    for (int col = 0; *row && col < 4; ++col) {
+      auto v = count_column(*st, col);
+      if (!v) return fail(v.error());
+      *out[col] = *v;
+    }
+  }
+  auto upcoming = query_count(db,
+                              "SELECT COUNT(*) FROM reminders WHERE deleted_at IS NULL AND status = 'active'\n"
+                              "AND (next_due_local > ?1 OR snoozed_until_local > ?1)",
+                              format_local_minute(now.local));
+  if (!upcoming) return fail(upcoming.error());
+  r.reminders.upcoming = *upcoming;
+
+  {
+    auto st = db.prepare(
+        "SELECT COUNT(*), COUNT(*) FILTER (WHERE outcome = 'finished')\n"
+        "FROM focus_sessions WHERE deleted_at IS NULL AND started_at >= ?1");
+    if (!st) return fail(st.error());
+    if (auto b = st->bind_all(start); !b) return fail(b.error());
+    auto row = st->step();
+    if (!row) return fail(row.error());
+    if (*row) {
+      auto sessions = count_column(*st, 0);
+      if (!sessions) return fail(sessions.error());
+      auto finished = count_column(*st, 1);
+      if (!finished) return fail(finished.error());
+      r.focus.sessions = *sessions;
+      r.focus.finished = *finished;
+    }
+  }
+  r.focus.minutes = round_to_count(focus_total);
+
+  {
+    auto st = db.prepare(
+        "SELECT date(shown_at, ?1), MAX(CASE WHEN choice = 'done' THEN 1 ELSE 0 END)\n"
+        "FROM wellbeing_events WHERE deleted_at IS NULL GROUP BY 1 ORDER BY 1 DESC LIMIT 400");
+    if (!st) return fail(st.error());
+    if (auto b = st->bind_all(modifier); !b) return fail(b.error());
+    while (true) {
+      auto row = st->step();
+      if (!row) return fail(row.error());
+      if (!*row) break;
+      // Events whose instant SQLite cannot read have no date and no place in a run of days.
+      if (st->is_null(0)) continue;
+      auto date = st->get_text(0);
+      if (!date) return fail(date.error());
+      auto taken = st->get_int64(1);
+      if (!taken) return fail(taken.error());
+      if (*taken != 0) {
+        ++r.streak;
+      } else if (*date != today) {
+        break;
+      }
+    }
+  }
+  r.days_together = read_days_together(db);
+  return r;
+}
+
+nlohmann::ordered_json report_to_json(const ActivityReport& r) {
+  nlohmann::ordered_json j;
+  auto days = nlohmann::ordered_json::array();
+  for (const auto& d : r.days) {
+    nlohmann::ordered_json e;
+    e["day"] = d.day;
+    e["breaksShown"] = d.breaks_shown;
+    e["breaksDone"] = d.breaks_done;
+    e["remindersDone"] = d.reminders_done;
+    e["focusMinutes"] = d.focus_minutes;
+    days.push_back(std::move(e));
+  }
+  j["days"] = std::move(days);
+  auto breaks = nlohmann::ordered_json::array();
+  for (const auto& k : r.breaks) {
+    nlohmann::ordered_json e;
+    e["kind"] = k.kind;
+    e["shown"] = k.shown;
+    e["done"] = k.done;
+    e["later"] = k.later;
+    e["skipped"] = k.skipped;
+    e["missed"] = k.missed;
+    breaks.push_back(std::move(e));
+  }
+  j["breaks"] = std::move(breaks);
+  j["reminders"] = {{"shown", r.reminders.shown},
+                    {"done", r.reminders.done},
+                    {"snoozed", r.reminders.snoozed},
+                    {"skipped", r.reminders.skipped},
+                    {"upcoming", r.reminders.upcoming}};
+  j["focus"] = {{"sessions", r.focus.sessions}, {"finished", r.focus.finished}, {"minutes", r.focus.minutes}};
+  j["streak"] = r.streak;
+  j["daysTogether"] = r.days_together;
+  return j;
+}
+
+}  // namespace nilora
