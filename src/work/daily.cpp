@@ -51,14 +51,23 @@ Result<DailyPlan> save_daily_plan(sql::Connection& db, const ClockReading& now, 
   return saved;
 }
 
-Result<uint32_t> count_tasks_where(sql::Connection& db, std::string_view condition, const std::string& day) {
-  return query_count(db, "SELECT COUNT(*) FROM work_tasks WHERE " + std::string(condition), day);
+Result<uint32_t> count_tasks_where(sql::Connection& db, std::string_view condition, const std::string& day,
+                                   bool whole_table) {
+  return query_count(db,
+                     std::string("SELECT COUNT(*) FROM work_tasks") + (whole_table ? " NOT INDEXED" : "") + " WHERE " +
+                         std::string(condition),
+                     day);
 }
 
 Result<std::vector<WorkTask>> query_task_page(sql::Connection& db, std::string_view condition, const std::string& day,
-                                              uint32_t offset) {
-  auto st = db.prepare("SELECT " + std::string(kTaskColumns) + " FROM work_tasks WHERE " + std::string(condition) +
-                       " ORDER BY completed, priority DESC, created_at, id LIMIT ?2 OFFSET ?3");
+                                              uint32_t offset, bool whole_table) {
+  // The page is chosen on the sort keys alone and only its rows are read
+  // whole, so a long list is never sorted with every task's text.
+  static constexpr std::string_view kOrder = " ORDER BY completed, priority DESC, created_at, id";
+  auto st = db.prepare("SELECT " + std::string(kTaskColumns) +
+                       " FROM work_tasks WHERE rowid IN (SELECT rowid FROM work_tasks" +
+                       (whole_table ? " NOT INDEXED" : "") + " WHERE " + std::string(condition) +
+                       std::string(kOrder) + " LIMIT ?2 OFFSET ?3)" + std::string(kOrder));
   if (!st) return fail(st.error());
   if (auto b = st->bind_all(day, kWorkPageSize, offset); !b) return fail(b.error());
   std::vector<WorkTask> out;
@@ -79,7 +88,7 @@ Result<DailySnapshot> read_daily_snapshot(sql::Connection& db, const ClockReadin
   DailySnapshot s;
   auto today_total = count_tasks_where(db, kTodayTasks, day);
   if (!today_total) return fail(today_total.error());
-  auto pending_total = count_tasks_where(db, kPendingTasks, day);
+  auto pending_total = count_tasks_where(db, kPendingTasks, day, true);
   if (!pending_total) return fail(pending_total.error());
   s.today_total = *today_total;
   s.pending_total = *pending_total;
@@ -109,7 +118,7 @@ Result<DailySnapshot> read_daily_snapshot(sql::Connection& db, const ClockReadin
   auto today = query_task_page(db, kTodayTasks, day, s.today_offset);
   if (!today) return fail(today.error());
   s.today = std::move(*today);
-  auto pending = query_task_page(db, kPendingTasks, day, s.pending_offset);
+  auto pending = query_task_page(db, kPendingTasks, day, s.pending_offset, true);
   if (!pending) return fail(pending.error());
   s.pending = std::move(*pending);
   return s;

@@ -36,9 +36,13 @@ Result<DailyPlan> load_daily_plan(sql::Connection& db, const std::string& day);
 
 Result<DailyPlan> save_daily_plan(sql::Connection& db, const ClockReading& now, const PlanInput& input);
 
-Result<uint32_t> count_tasks_where(sql::Connection& db, std::string_view condition, const std::string& day);
+// `whole_table` reads the table in order instead of through an index: for
+// the pending list, which holds most open tasks, one pass over the table is
+// cheaper than a lookup per open task.
+Result<uint32_t> count_tasks_where(sql::Connection& db, std::string_view condition, const std::string& day,
+                                   bool whole_table = false);
 Result<std::vector<WorkTask>> query_task_page(sql::Connection& db, std::string_view condition, const std::string& day,
-                                              uint32_t offset);
+                                              uint32_t offset, bool whole_table = false);
 
 struct DailySnapshot {
   DailyPlan plan;

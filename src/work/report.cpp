@@ -1,6 +1,7 @@
 #include "work/report.h"
 
 #include <algorithm>
+#include <optional>
 #include <unordered_map>
 
 #include "work/records.h"
@@ -44,6 +45,48 @@ Result<std::vector<SeriesRow>> read_series(sql::Connection& db, const std::strin
   return rows;
 }
 
+
+constexpr int64_t kStreakWindowDays = 35;
+
+struct StreakWalk {
+  uint32_t days = 0;
+  bool stopped = false;  // a day with breaks but none taken ended the run
+};
+
+// Walks the local dates that have break events, newest first: a date with a
+// break taken adds 1, one without ends the walk, except today, which is passed
+// over. Dates without events are no rows, so they neither count nor stop it.
+Result<StreakWalk> walk_streak(sql::Connection& db, const std::string& modifier, const std::string& today,
+                               const std::optional<std::string>& since) {
+  auto st = db.prepare(
+      std::string("SELECT date(shown_at, ?1), MAX(CASE WHEN choice = 'done' THEN 1 ELSE 0 END)\n"
+                  "FROM wellbeing_events WHERE deleted_at IS NULL") +
+      (since ? " AND shown_at >= ?2" : "") + " GROUP BY 1 ORDER BY 1 DESC LIMIT 400");
+  if (!st) return fail(st.error());
+  if (auto b = st->bind(1, modifier); !b) return fail(b.error());
+  if (since) {
+    if (auto b = st->bind(2, *since); !b) return fail(b.error());
+  }
+  StreakWalk walk;
+  while (true) {
+    auto row = st->step();
+    if (!row) return fail(row.error());
+    if (!*row) return walk;
+    // Events whose instant SQLite cannot read have no date and no place in a run of days.
+    if (st->is_null(0)) continue;
+    auto date = st->get_text(0);
+    if (!date) return fail(date.error());
+    auto taken = st->get_int64(1);
+    if (!taken) return fail(taken.error());
+    if (*taken != 0) {
+      ++walk.days;
+    } else if (*date != today) {
+      walk.stopped = true;
+      return walk;
+    }
+  }
+}
+
 }  // namespace
 
 std::string day_modifier(int64_t offset_minutes) {
@@ -70,6 +113,31 @@ Result<ActivityReport> build_report(sql::Connection& db, const ClockReading& now
     day_index.emplace(r.days.back().day, i);
   }
 
+  // Breaks shown and taken per day come from one pass over the period.
+  {
+    auto st = db.prepare(
+        "SELECT date(shown_at, ?2), COUNT(*), COUNT(*) FILTER (WHERE choice = 'done') FROM wellbeing_events\n"
+        "WHERE deleted_at IS NULL AND shown_at >= ?1 AND shown_at <= ?3 GROUP BY 1");
+    if (!st) return fail(st.error());
+    if (auto b = st->bind_all(start, modifier, now_text); !b) return fail(b.error());
+    while (true) {
+      auto row = st->step();
+      if (!row) return fail(row.error());
+      if (!*row) break;
+      if (st->is_null(0)) continue;
+      auto date = st->get_text(0);
+      if (!date) return fail(date.error());
+      auto shown = count_column(*st, 1);
+      if (!shown) return fail(shown.error());
+      auto done = count_column(*st, 2);
+      if (!done) return fail(done.error());
+      if (auto it = day_index.find(*date); it != day_index.end()) {
+        r.days[it->second].breaks_shown = *shown;
+        r.days[it->second].breaks_done = *done;
+      }
+    }
+  }
+
   struct Series {
     const char* sql;
     uint32_t ReportDay::*field;
@@ -77,12 +145,6 @@ Result<ActivityReport> build_report(sql::Connection& db, const ClockReading& now
   const std::string focus_sql = "SELECT date(started_at, ?2),\nSUM(" + focus_minutes_sql(3) +
                                 ")\nFROM focus_sessions WHERE deleted_at IS NULL AND started_at >= ?1 GROUP BY 1";
   const Series series[] = {
-      {"SELECT date(shown_at, ?2), COUNT(*) FROM wellbeing_events\n"
-       "WHERE deleted_at IS NULL AND shown_at >= ?1 AND shown_at <= ?3 GROUP BY 1",
-       &ReportDay::breaks_shown},
-      {"SELECT date(shown_at, ?2), COUNT(*) FROM wellbeing_events\n"
-       "WHERE choice = 'done' AND deleted_at IS NULL AND shown_at >= ?1 AND shown_at <= ?3 GROUP BY 1",
-       &ReportDay::breaks_done},
       {"SELECT date(at, ?2), COUNT(*) FROM reminder_events\n"
        "WHERE kind = 'done' AND deleted_at IS NULL AND at >= ?1 AND at <= ?3 GROUP BY 1",
        &ReportDay::reminders_done},
@@ -101,27 +163,32 @@ Result<ActivityReport> build_report(sql::Connection& db, const ClockReading& now
     }
   }
 
+  // Every kind in one pass over the period instead of one pass per kind.
   {
+    for (std::string_view kind : kKinds) r.breaks.push_back(BreakKindStats{.kind = std::string(kind)});
     auto st = db.prepare(
-        "SELECT COUNT(*), COUNT(*) FILTER (WHERE choice = 'done'),\n"
+        "SELECT kind, COUNT(*), COUNT(*) FILTER (WHERE choice = 'done'),\n"
         "COUNT(*) FILTER (WHERE choice = 'later'), COUNT(*) FILTER (WHERE choice = 'skip')\n"
-        "FROM wellbeing_events WHERE kind = ?1 AND deleted_at IS NULL AND shown_at >= ?2");
+        "FROM wellbeing_events WHERE deleted_at IS NULL AND shown_at >= ?1 GROUP BY kind");
     if (!st) return fail(st.error());
-    for (std::string_view kind : kKinds) {
-      BreakKindStats k{.kind = std::string(kind)};
-      if (auto s = st->reset(); !s) return fail(s.error());
-      if (auto b = st->bind_all(kind, start); !b) return fail(b.error());
+    if (auto b = st->bind_all(start); !b) return fail(b.error());
+    while (true) {
       auto row = st->step();
       if (!row) return fail(row.error());
+      if (!*row) break;
+      auto kind = st->get_text(0);
+      if (!kind) return fail(kind.error());
+      auto at = std::find(kKinds.begin(), kKinds.end(), *kind);
+      if (at == kKinds.end()) continue;
+      BreakKindStats& k = r.breaks[static_cast<size_t>(at - kKinds.begin())];
       uint32_t* out[] = {&k.shown, &k.done, &k.later, &k.skipped};
-      for (int col = 0; *row && col < 4; ++col) {
+      for (int col = 1; col <= 4; ++col) {
         auto v = count_column(*st, col);
         if (!v) return fail(v.error());
-        *out[col] = *v;
+        *out[col - 1] = *v;
       }
       // The three answers are disjoint parts of what was shown.
       k.missed = k.shown - k.done - k.later - k.skipped;
-      r.breaks.push_back(std::move(k));
     }
   }
 
@@ -167,29 +234,17 @@ Result<ActivityReport> build_report(sql::Connection& db, const ClockReading& now
   }
   r.focus.minutes = round_to_count(focus_total);
 
-  {
-    auto st = db.prepare(
-        "SELECT date(shown_at, ?1), MAX(CASE WHEN choice = 'done' THEN 1 ELSE 0 END)\n"
-        "FROM wellbeing_events WHERE deleted_at IS NULL GROUP BY 1 ORDER BY 1 DESC LIMIT 400");
-    if (!st) return fail(st.error());
-    if (auto b = st->bind_all(modifier); !b) return fail(b.error());
-    while (true) {
-      auto row = st->step();
-      if (!row) return fail(row.error());
-      if (!*row) break;
-      // Events whose instant SQLite cannot read have no date and no place in a run of days.
-      if (st->is_null(0)) continue;
-      auto date = st->get_text(0);
-      if (!date) return fail(date.error());
-      auto taken = st->get_int64(1);
-      if (!taken) return fail(taken.error());
-      if (*taken != 0) {
-        ++r.streak;
-      } else if (*date != today) {
-        break;
-      }
-    }
-  }
+  // Most streaks end within the last weeks, so the walk first looks at the
+  // last 35 whole local days only; when it runs off that window without
+  // stopping, it walks the whole history. Starting at a local midnight keeps
+  // every date inside the window complete.
+  const std::string window_start =
+      local_to_utc_iso(civil_from_minutes((today_number - kStreakWindowDays) * 1440), now);
+  auto streak = walk_streak(db, modifier, today, window_start);
+  if (!streak) return fail(streak.error());
+  if (!streak->stopped) streak = walk_streak(db, modifier, today, std::nullopt);
+  if (!streak) return fail(streak.error());
+  r.streak = streak->days;
   r.days_together = read_days_together(db);
   return r;
 }

@@ -1,6 +1,7 @@
 #include "work/snapshot.h"
 
 #include <algorithm>
+#include <unordered_map>
 
 #include "work/focus.h"
 #include "work/tasks.h"
@@ -27,6 +28,50 @@ Result<std::vector<T>> read_rows(sql::Connection& db, const std::string& sql, Re
     out.push_back(std::move(*item));
   }
   return out;
+}
+
+
+// Fills open_tasks and done_tasks of each project with the counts the
+// project column list defines.
+Status fill_project_counts(sql::Connection& db, std::vector<WorkProject>& projects) {
+  if (projects.empty()) return {};
+  std::unordered_map<std::string, WorkProject*> by_id;
+  for (auto& p : projects) by_id.emplace(p.id, &p);
+  auto open_all = query_count(db, "SELECT COUNT(*) FROM work_tasks WHERE deleted_at IS NULL AND completed = 0");
+  if (!open_all) return fail(open_all.error());
+  auto done_all = query_count(db, "SELECT COUNT(*) FROM work_tasks WHERE deleted_at IS NULL AND completed = 1");
+  if (!done_all) return fail(done_all.error());
+  const bool count_done = *done_all <= *open_all;
+
+  std::unordered_map<std::string, std::pair<uint32_t, uint32_t>> counts;  // total, counted side
+  for (int pass = 0; pass < 2; ++pass) {
+    auto st = db.prepare(pass == 0 ? "SELECT project_id, COUNT(*) FROM work_tasks WHERE deleted_at IS NULL AND "
+                                     "project_id IS NOT NULL GROUP BY project_id"
+                                   : "SELECT project_id, COUNT(*) FROM work_tasks WHERE deleted_at IS NULL AND "
+                                     "completed = ?1 AND project_id IS NOT NULL GROUP BY project_id");
+    if (!st) return fail(st.error());
+    if (pass == 1) {
+      if (auto b = st->bind(1, count_done); !b) return fail(b.error());
+    }
+    while (true) {
+      auto row = st->step();
+      if (!row) return fail(row.error());
+      if (!*row) break;
+      auto id = st->get_text(0);
+      if (!id) return fail(id.error());
+      if (!by_id.contains(*id)) continue;
+      auto n = count_column(*st, 1);
+      if (!n) return fail(n.error());
+      (pass == 0 ? counts[*id].first : counts[*id].second) = *n;
+    }
+  }
+  for (const auto& [id, c] : counts) {
+    WorkProject& p = *by_id.at(id);
+    const uint32_t side = std::min(c.second, c.first);
+    p.done_tasks = count_done ? side : c.first - side;
+    p.open_tasks = count_done ? c.first - side : side;
+  }
+  return {};
 }
 
 }  // namespace
@@ -62,13 +107,18 @@ Result<WorkSnapshot> read_work_snapshot(sql::Connection& db, const std::optional
   if (!priorities) return fail(priorities.error());
   s.priorities = std::move(*priorities);
 
+  // Project counts without two correlated counts per project: the live
+  // tasks per project come from the project index alone, and of those only
+  // the smaller side, open or finished, is looked up row by row; the other
+  // side is the difference.
   auto projects = read_rows<WorkProject>(db,
-                                         "SELECT " + std::string(kProjectColumns) +
-                                             " FROM work_projects WHERE deleted_at IS NULL ORDER BY name COLLATE "
-                                             "NOCASE, id LIMIT ?1",
+                                         "SELECT id, name, checkpoint, next_step, version, updated_at, 0, 0 FROM "
+                                         "work_projects WHERE deleted_at IS NULL ORDER BY name COLLATE NOCASE, id "
+                                         "LIMIT ?1",
                                          project_from_row, kProjectsShown);
   if (!projects) return fail(projects.error());
   s.projects = std::move(*projects);
+  if (auto counted = fill_project_counts(db, s.projects); !counted) return fail(counted.error());
 
   auto focus = current_focus(db);
   if (!focus) return fail(focus.error());

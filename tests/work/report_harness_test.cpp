@@ -118,6 +118,24 @@ INSERT INTO wellbeing_events (id, kind, shown_at, choice, created_at, updated_at
   }
 }
 
+TEST_F(WorkHarness, AStreakLongerThanFiveWeeksIsCountedWhole) {
+  // 60 days with a break taken, one with a break skipped before them, and an
+  // older taken day that the skipped one cuts off. Local 12:00 at -05:00 is
+  // 17:00 UTC.
+  std::string sql = "INSERT INTO wellbeing_events (id, kind, shown_at, choice, created_at, updated_at) VALUES ";
+  const int64_t today = days_from_civil(*parse_local_datetime("2025-03-10T00:00"));
+  for (int back = 1; back <= 62; ++back) {
+    const std::string day = format_local_day(civil_from_minutes((today - back) * 1440));
+    const char* choice = back == 61 ? "skip" : "done";
+    sql += std::string(back == 1 ? "" : ",") + "('w" + std::to_string(back) + "', 'move', '" + day +
+           "T17:00:00.000Z', '" + choice + "', 'x', 'x')";
+  }
+  seed(sql);
+  call("report", {{"days", 7}});
+  auto r = run("2025-03-10T09:00:00", -300);
+  EXPECT_EQ(r[0]["streak"], 60);
+}
+
 TEST_F(WorkHarness, CountersCountPerCalendarDay) {
   clock("2025-03-05T23:59:00");
   call("counter_bump", {{"name", "typed_reminder"}});

@@ -156,7 +156,11 @@ TEST_F(WorkHarness, DeletingAProjectKeepsItsTasksAndTheirVersions) {
   auto made = run();
   const std::string project = made[0]["id"];
   for (int i = 0; i < 5; ++i) call("work_task_create", task("t" + std::to_string(i), false, project));
+  call("work_task_create", task("elsewhere"));
+  call("work_snapshot", snapshot_args());
   auto tasks = run();
+  EXPECT_EQ(tasks[6]["projects"][0]["openTasks"], 5);
+  EXPECT_EQ(tasks[6]["projects"][0]["doneTasks"], 0);
   for (int i = 2; i < 5; ++i)
     call("work_task_action", {{"id", tasks[i]["id"]}, {"version", 1}, {"action", "complete"}});
   call("work_snapshot", snapshot_args());
@@ -183,8 +187,8 @@ TEST_F(WorkHarness, DeletingAProjectKeepsItsTasksAndTheirVersions) {
   EXPECT_EQ(r[5].error, "not found");
   EXPECT_EQ(r[6]["total"], 0);
   EXPECT_EQ(r[6]["tasks"].size(), 0u);
-  EXPECT_EQ(query("SELECT COUNT(*) FROM work_tasks WHERE project_id IS NULL"), 5);
-  EXPECT_EQ(query("SELECT COUNT(*) FROM work_tasks WHERE version = 1 AND completed = 0"), 2);
+  EXPECT_EQ(query("SELECT COUNT(*) FROM work_tasks WHERE project_id IS NULL"), 6);
+  EXPECT_EQ(query("SELECT COUNT(*) FROM work_tasks WHERE version = 1 AND completed = 0"), 3);
   EXPECT_EQ(query("SELECT COUNT(*) FROM work_tasks WHERE version = 2 AND completed = 1"), 3);
 }
 
