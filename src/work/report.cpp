@@ -113,29 +113,46 @@ Result<ActivityReport> build_report(sql::Connection& db, const ClockReading& now
     day_index.emplace(r.days.back().day, i);
   }
 
-  // Breaks shown and taken per day come from one pass over the period.
+  // Breaks shown and taken per day and the answers per kind come from one
+  // pass over the period, grouped by local date, kind and whether the event
+  // lies before now (the day series stop at now, the kind rows do not).
+  for (std::string_view kind : kKinds) r.breaks.push_back(BreakKindStats{.kind = std::string(kind)});
   {
     auto st = db.prepare(
-        "SELECT date(shown_at, ?2), COUNT(*), COUNT(*) FILTER (WHERE choice = 'done') FROM wellbeing_events\n"
-        "WHERE deleted_at IS NULL AND shown_at >= ?1 AND shown_at <= ?3 GROUP BY 1");
+        "SELECT date(shown_at, ?2), kind, shown_at <= ?3, COUNT(*), COUNT(*) FILTER (WHERE choice = 'done'),\n"
+        "COUNT(*) FILTER (WHERE choice = 'later'), COUNT(*) FILTER (WHERE choice = 'skip')\n"
+        "FROM wellbeing_events WHERE deleted_at IS NULL AND shown_at >= ?1 GROUP BY 1, 2, 3");
     if (!st) return fail(st.error());
     if (auto b = st->bind_all(start, modifier, now_text); !b) return fail(b.error());
     while (true) {
       auto row = st->step();
       if (!row) return fail(row.error());
       if (!*row) break;
-      if (st->is_null(0)) continue;
+      uint32_t n[4];
+      for (int col = 3; col <= 6; ++col) {
+        auto v = count_column(*st, col);
+        if (!v) return fail(v.error());
+        n[col - 3] = *v;
+      }
+      auto kind = st->get_text(1);
+      if (!kind) return fail(kind.error());
+      if (auto at = std::find(kKinds.begin(), kKinds.end(), *kind); at != kKinds.end()) {
+        BreakKindStats& k = r.breaks[static_cast<size_t>(at - kKinds.begin())];
+        k.shown += n[0];
+        k.done += n[1];
+        k.later += n[2];
+        k.skipped += n[3];
+      }
+      if (st->is_null(0) || st->int64(2) == 0) continue;
       auto date = st->get_text(0);
       if (!date) return fail(date.error());
-      auto shown = count_column(*st, 1);
-      if (!shown) return fail(shown.error());
-      auto done = count_column(*st, 2);
-      if (!done) return fail(done.error());
       if (auto it = day_index.find(*date); it != day_index.end()) {
-        r.days[it->second].breaks_shown = *shown;
-        r.days[it->second].breaks_done = *done;
+        r.days[it->second].breaks_shown += n[0];
+        r.days[it->second].breaks_done += n[1];
       }
     }
+    // The three answers are disjoint parts of what was shown.
+    for (auto& k : r.breaks) k.missed = k.shown - k.done - k.later - k.skipped;
   }
 
   struct Series {
@@ -160,35 +177,6 @@ Result<ActivityReport> build_report(sql::Connection& db, const ClockReading& now
       }
       // The total sums the raw rows, including dates outside the list.
       if (s.field == &ReportDay::focus_minutes) focus_total += std::max(row.value, 0.0);
-    }
-  }
-
-  // Every kind in one pass over the period instead of one pass per kind.
-  {
-    for (std::string_view kind : kKinds) r.breaks.push_back(BreakKindStats{.kind = std::string(kind)});
-    auto st = db.prepare(
-        "SELECT kind, COUNT(*), COUNT(*) FILTER (WHERE choice = 'done'),\n"
-        "COUNT(*) FILTER (WHERE choice = 'later'), COUNT(*) FILTER (WHERE choice = 'skip')\n"
-        "FROM wellbeing_events WHERE deleted_at IS NULL AND shown_at >= ?1 GROUP BY kind");
-    if (!st) return fail(st.error());
-    if (auto b = st->bind_all(start); !b) return fail(b.error());
-    while (true) {
-      auto row = st->step();
-      if (!row) return fail(row.error());
-      if (!*row) break;
-      auto kind = st->get_text(0);
-      if (!kind) return fail(kind.error());
-      auto at = std::find(kKinds.begin(), kKinds.end(), *kind);
-      if (at == kKinds.end()) continue;
-      BreakKindStats& k = r.breaks[static_cast<size_t>(at - kKinds.begin())];
-      uint32_t* out[] = {&k.shown, &k.done, &k.later, &k.skipped};
-      for (int col = 1; col <= 4; ++col) {
-        auto v = count_column(*st, col);
-        if (!v) return fail(v.error());
-        *out[col - 1] = *v;
-      }
-      // The three answers are disjoint parts of what was shown.
-      k.missed = k.shown - k.done - k.later - k.skipped;
     }
   }
 
