@@ -37,9 +37,9 @@ INSERT INTO reminder_events (id, reminder_id, kind, at, created_at, updated_at) 
   ('e5', 'r1', 'skipped',   '2025-02-25T05:00:00.000Z', 'x', 'x'),
   ('e6', 'r1', 'done',      '2025-02-10T05:00:00.000Z', 'x', 'x');
 INSERT INTO focus_sessions (id, started_at, planned_minutes, ended_at, outcome, created_at, updated_at) VALUES
-  ('f1', '2025-03-01T18:20:00.000Z', 30, '2025-03-01T18:50:00.000Z', 'finished', 'x', 'x'),
-  ('f2', '2025-03-02T03:00:00.000Z', 25, '2025-03-02T03:12:24.000Z', 'finished', 'x', 'x'),
-  ('f3', '2025-03-02T03:20:00.000Z', 25, '2025-03-02T03:32:24.000Z', 'stopped',  'x', 'x'),
+  ('f1', '2025-03-01T18:20:00.000Z', 30, '2025-03-01T18:50:24.000Z', 'finished', 'x', 'x'),
+  ('f2', '2025-03-02T03:00:00.000Z', 25, '2025-03-02T03:12:12.000Z', 'finished', 'x', 'x'),
+  ('f3', '2025-03-02T03:20:00.000Z', 25, '2025-03-02T03:32:12.000Z', 'stopped',  'x', 'x'),
   ('f4', '2025-03-02T04:00:00.000Z', 25, '2025-03-02T03:00:00.000Z', 'stopped',  'x', 'x'),
   ('f5', '2025-03-02T04:10:00.000Z', 25, NULL, NULL, 'x', 'x');
 UPDATE pet_progress SET days_together = 12;
@@ -50,8 +50,9 @@ TEST_F(WorkHarness, SummaryCountsFromLocalMidnightAtPlusFiveThirty) {
   call("day_summary", json::object());
   auto r = run("2025-03-02T10:00:00", 330);
   // f1 started before midnight and adds nothing; f4 ends before it starts
-  // (the clock was set back) and adds nothing; f5 runs for 20 minutes so far.
-  EXPECT_EQ(r[0].ok, OJson::parse(R"({"remindersDone":2,"focusMinutes":45,"breaksTaken":2,"checkinsDone":1,"openCount":2,"daysTogether":12})"));
+  // (the clock was set back) and adds nothing; f5 runs for 20 minutes so far,
+  // so 12.2 + 12.2 + 20 = 44.4 minutes.
+  EXPECT_EQ(r[0].ok, OJson::parse(R"({"remindersDone":2,"focusMinutes":44,"breaksTaken":2,"checkinsDone":1,"openCount":2,"daysTogether":12})"));
   EXPECT_EQ(r[0].changes(), kNone);
 
   // Start-up makes a fresh profile row when none is left, so an unreadable
@@ -71,7 +72,7 @@ TEST_F(WorkHarness, ReportPlacesEventsOnLocalDaysAtPlusFiveThirty) {
   const OJson& rep = r[0].ok;
   ASSERT_EQ(rep["days"].size(), 7u);
   EXPECT_EQ(rep["days"][0]["day"], "2025-02-24");
-  EXPECT_EQ(rep["days"][6], OJson::parse(R"({"day":"2025-03-02","breaksShown":3,"breaksDone":2,"remindersDone":2,"focusMinutes":45})"));
+  EXPECT_EQ(rep["days"][6], OJson::parse(R"({"day":"2025-03-02","breaksShown":3,"breaksDone":2,"remindersDone":2,"focusMinutes":44})"));
   EXPECT_EQ(rep["days"][5], OJson::parse(R"({"day":"2025-03-01","breaksShown":3,"breaksDone":0,"remindersDone":0,"focusMinutes":30})"));
   EXPECT_EQ(rep["days"][1], OJson::parse(R"({"day":"2025-02-25","breaksShown":0,"breaksDone":0,"remindersDone":0,"focusMinutes":0})"));
   EXPECT_EQ(rep["breaks"], OJson::parse(R"([
@@ -81,7 +82,7 @@ TEST_F(WorkHarness, ReportPlacesEventsOnLocalDaysAtPlusFiveThirty) {
     {"kind":"stretch","shown":1,"done":0,"later":0,"skipped":1,"missed":0},
     {"kind":"break","shown":0,"done":0,"later":0,"skipped":0,"missed":0}])"));
   EXPECT_EQ(rep["reminders"], OJson::parse(R"({"shown":1,"done":2,"snoozed":1,"skipped":1,"upcoming":2})"));
-  // The total rounds the raw sum 30 + 44.8, not the rounded days.
+  // The total rounds the raw sum 30.4 + 44.4, not the rounded days 30 + 44.
   EXPECT_EQ(rep["focus"], OJson::parse(R"({"sessions":5,"finished":2,"minutes":75})"));
   EXPECT_EQ(rep["streak"], 1);
   EXPECT_EQ(rep["daysTogether"], 12);
