@@ -5,6 +5,7 @@
 #include "storage/delete_all.h"
 #include "storage/settings/commands.h"
 #include "storage/storage_commands.h"
+#include "work/commands.h"
 
 namespace nilora {
 
@@ -14,6 +15,7 @@ void register_all_commands(CommandTable& table, CoreState& core) {
   register_data_commands(table);
   register_scheduler_commands(table, core);
   register_reminder_commands(table);
+  register_work_commands(table);
 }
 
 }  // namespace nilora

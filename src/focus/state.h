@@ -1,22 +1,14 @@
 #pragma once
-// Focus sessions: the record the pages see, the running session and a
-// finished one still to be reported. FocusState is part of SchedulerState and
+// Focus sessions: the running session and a finished one still to be reported. FocusState is part of SchedulerState and
 // guarded by its lock.
 
 #include <cstdint>
 #include <optional>
 #include <string>
 
-namespace nilora {
+#include "work/focus.h"
 
-// The record of a focus session as the pages see it.
-struct FocusSession {
-  std::string id;
-  std::string started_at;  // UTC instant text
-  uint32_t planned_minutes = 0;
-  std::optional<std::string> task_id;
-  bool operator==(const FocusSession&) const = default;
-};
+namespace nilora {
 
 // The running focus session.
 struct FocusRun {

@@ -61,6 +61,25 @@ bool is_unicode_space(char32_t c) {
          (c >= 0x2000 && c <= 0x200A) || c == 0x2028 || c == 0x2029 || c == 0x202F || c == 0x205F || c == 0x3000;
 }
 
+std::string_view trim_unicode_whitespace(std::string_view s) {
+  while (!s.empty()) {
+    char32_t c = 0;
+    const size_t n = decode(s, 0, c);
+    if (n == 0 || !is_unicode_space(c)) break;
+    s.remove_prefix(n);
+  }
+  while (!s.empty()) {
+    // Step back to the start of the last scalar.
+    size_t i = s.size() - 1;
+    while (i > 0 && (static_cast<unsigned char>(s[i]) & 0xC0) == 0x80) --i;
+    char32_t c = 0;
+    const size_t n = decode(s, i, c);
+    if (n == 0 || i + n != s.size() || !is_unicode_space(c)) break;
+    s.remove_suffix(n);
+  }
+  return s;
+}
+
 std::string collapse_whitespace(std::string_view text) {
   std::string out;
   out.reserve(text.size());

@@ -20,6 +20,9 @@ bool is_valid_utf8(std::string_view text);
 // True for the code points of the Unicode White_Space property.
 bool is_unicode_space(char32_t c);
 
+// Trims Unicode white space from both ends; a broken sequence is not space.
+std::string_view trim_unicode_whitespace(std::string_view text);
+
 // Every run of white space becomes one ASCII space, and the ends are trimmed.
 std::string collapse_whitespace(std::string_view text);
 

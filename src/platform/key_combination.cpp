@@ -58,39 +58,7 @@ bool all_digits(std::string_view s) {
   return true;
 }
 
-// Decodes one UTF-8 scalar at `s[i]`; answers it and its length, or nothing.
-std::optional<std::pair<char32_t, size_t>> decode_at(std::string_view s, size_t i) {
-  const auto b = static_cast<unsigned char>(s[i]);
-  if (b < 0x80) return std::pair<char32_t, size_t>{b, 1};
-  size_t len = b >= 0xF0 ? 4 : b >= 0xE0 ? 3 : b >= 0xC0 ? 2 : 0;
-  if (len == 0 || i + len > s.size()) return std::nullopt;
-  char32_t c = b & (0x7F >> len);
-  for (size_t k = 1; k < len; ++k) {
-    const auto n = static_cast<unsigned char>(s[i + k]);
-    if ((n & 0xC0) != 0x80) return std::nullopt;
-    c = (c << 6) | (n & 0x3F);
-  }
-  return std::pair<char32_t, size_t>{c, len};
-}
-
 }  // namespace
-
-std::string_view trim_unicode_whitespace(std::string_view s) {
-  while (!s.empty()) {
-    auto d = decode_at(s, 0);
-    if (!d || !is_unicode_space(d->first)) break;
-    s.remove_prefix(d->second);
-  }
-  while (!s.empty()) {
-    // Step back to the start of the last scalar.
-    size_t i = s.size() - 1;
-    while (i > 0 && (static_cast<unsigned char>(s[i]) & 0xC0) == 0x80) --i;
-    auto d = decode_at(s, i);
-    if (!d || i + d->second != s.size() || !is_unicode_space(d->first)) break;
-    s.remove_suffix(d->second);
-  }
-  return s;
-}
 
 int KeyCombination::modifier_count() const {
   int n = 0;

@@ -31,9 +31,6 @@ struct KeyCombination {
 // without regard to case; modifiers may repeat; exactly one key name, last.
 std::optional<KeyCombination> parse_key_combination(std::string_view text);
 
-// Trims Unicode white space from both ends of a UTF-8 text.
-std::string_view trim_unicode_whitespace(std::string_view text);
-
 // The canonical name of a key, or nothing for a name the facility does not know.
 std::optional<std::string> canonical_key_name(std::string_view name);
 

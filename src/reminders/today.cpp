@@ -42,6 +42,7 @@ Result<RemindersToday> build_reminders_today(sql::Connection& db, const ClockRea
                   "snoozed_until_local < ?1)") +
           std::string(kActiveOrder),
       tomorrow);
+  if (!near) return fail(near.error());
   for (auto& r : *near) {
     auto t = reminder_effective_time(r);
     if (t) {

@@ -4,6 +4,8 @@
 
 #include <functional>
 
+#include "lib/text.h"
+
 namespace nilora {
 namespace {
 

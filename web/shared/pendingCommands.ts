@@ -55,20 +55,6 @@ export const pendingCommands: readonly CommandName[] = [
   "note_sticky_new",
   "note_sticky_place",
 
-  // Work, daily plan and activity report
-  "daily_snapshot",
-  "daily_save",
-  "work_snapshot",
-  "work_task_create",
-  "work_task_update",
-  "work_task_action",
-  "work_project_create",
-  "work_project_update",
-  "work_project_delete",
-  "day_summary",
-  "report",
-  "counter_bump",
-
   // Desktop shell
   "work_open",
   "workspace_open",

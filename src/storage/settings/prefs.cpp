@@ -4,6 +4,7 @@
 #include <limits>
 #include <tuple>
 
+#include "lib/text.h"
 #include "storage/settings/validate.h"
 
 namespace nilora {

@@ -4,6 +4,7 @@
 #include <array>
 
 #include "clock/clock.h"
+#include "lib/text.h"
 
 namespace nilora {
 namespace {

@@ -329,6 +329,59 @@ describe("work", () => {
     );
   });
 
+  it("answers the desktop's records, keys in its order", async () => {
+    const t = await task("\u3000write\u00a0", { today: true });
+    expect(Object.keys(t)).toEqual(["id", "text", "projectId", "completed", "priority", "version", "plannedFor", "createdDay", "completedOn"]);
+    expect(t.text).toBe("write");
+    const snapshot = await call("work_snapshot", { completed: false, offset: 0 });
+    expect(Object.keys(snapshot)).toEqual(["projects", "tasks", "priorities", "total", "offset", "pageSize", "focus", "focusTask"]);
+    expect(Object.keys(snapshot.tasks[0])).toEqual(Object.keys(t));
+    const daily = await call("daily_snapshot", { todayOffset: 0, pendingOffset: 0 });
+    expect(Object.keys(daily)).toEqual([
+      "plan", "previous", "today", "pending", "todayTotal", "pendingTotal", "done", "todayOffset", "pendingOffset", "pageSize", "history",
+    ]);
+    expect(Object.keys(daily.today[0])).toEqual(Object.keys(t));
+    expect(Object.keys(await call("day_summary"))).toEqual(["remindersDone", "focusMinutes", "breaksTaken", "checkinsDone", "openCount", "daysTogether"]);
+  });
+
+  it("checks text, then the row, then the version", async () => {
+    const t = await task("write");
+    expect(await failure("work_task_update", { id: "gone", version: 9, input: { text: " ", projectId: null, priority: false } })).toBe(
+      "Enter some text first",
+    );
+    expect(await failure("work_task_update", { id: "gone", version: 9, input: { text: "x", projectId: null, priority: false } })).toBe("not found");
+    expect(await failure("work_task_update", { id: t.id, version: 9, input: { text: "x", projectId: null, priority: false } })).toBe(
+      "This item changed. Refresh and try again",
+    );
+    expect(await failure("work_task_action", { id: "gone", version: 1, action: "complete" })).toBe("not found");
+    expect(await failure("work_task_action", { id: t.id, version: 1, action: "archive" })).toMatch(/^invalid args `action` for command `work_task_action`: unknown word "archive"/);
+    const p = await call("work_project_create", { name: "P" });
+    expect(await failure("work_project_update", { id: "gone", version: 1, input: { name: "x".repeat(101), checkpoint: "", nextStep: "" } })).toBe(
+      "That text is too long",
+    );
+    expect(await failure("work_project_update", { id: "gone", version: 1, input: { name: "x", checkpoint: "", nextStep: "" } })).toBe(
+      "This item changed. Refresh and try again",
+    );
+    expect(await failure("work_project_delete", { id: "gone", version: 1 })).toBe("This item changed. Refresh and try again");
+    await call("work_project_delete", { id: p.id, version: 1 });
+    const { plan } = await call("daily_snapshot", { todayOffset: 0, pendingOffset: 0 });
+    expect(await failure("daily_save", { input: { ...plan, reflection: "r".repeat(2001), version: 7 } })).toBe("That text is too long");
+  });
+
+  it("orders projects by name without case, then by id", async () => {
+    for (const name of ["beta", "Alpha", "alpha", "_x"]) await call("work_project_create", { name });
+    const { projects } = await call("work_snapshot", { completed: false, offset: 0 });
+    expect(projects.map((p: { name: string }) => p.name)).toEqual(["_x", "Alpha", "alpha", "beta"]);
+  });
+
+  it("refuses a report period outside 1 to 90 days and an unknown counter", async () => {
+    for (const days of [0, 91, 7.5]) expect(await failure("report", { days })).toBe("report covers 1 to 90 days");
+    expect((await call("report", { days: 90 })).days).toHaveLength(90);
+    expect(await failure("counter_bump", { name: "Typed_Reminder" })).toBe("unknown counter");
+    await expect(call("counter_bump", { name: "typed_reminder" })).resolves.toBeUndefined();
+    expect(changes()).toEqual([]);
+  });
+
   it("starts focus on a task once", async () => {
     const t = await task("deep work");
     await expect(call("work_focus_start", { id: t.id, minutes: 25 })).resolves.toMatchObject({ taskId: t.id, plannedMinutes: 25 });

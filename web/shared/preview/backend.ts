@@ -10,6 +10,7 @@ import type { Args, Handlers } from "./types";
 import {
   nudgeKinds,
   type CommandName,
+  type DaySummary,
   type FocusSession,
   type MissedBreak,
   type NudgeKind,
@@ -152,6 +153,8 @@ export const previewState = {
   wrappedUntil: null as string | null,
   loadedAt: Date.now(),
   focus: null as FocusSession | null,
+  /** Sessions that ended, for the day summary. */
+  focusLog: [] as Array<{ startedAt: string; endedAt: string }>,
   reminders: [] as StoredReminder[],
   missed: [] as Missed[],
   stickyWindows: new Map<string, Window | null>(),
@@ -297,8 +300,9 @@ const notes = createNotesStore({
 
 // ---- the report's made-up figures ----
 
-function report(days: number) {
-  const d = Math.max(0, Math.floor(Number(days) || 0));
+function report(days: unknown) {
+  if (typeof days !== "number" || !Number.isInteger(days) || days < 1 || days > 90) throw "report covers 1 to 90 days";
+  const d = days;
   const w = (i: number, t: number) => round(t * (0.55 + 0.45 * Math.sin(1.7 * i + 1)));
   const today = new Date();
   const dayList = Array.from({ length: d }, (_, i) => {
@@ -344,6 +348,29 @@ function report(days: number) {
     },
     focus: { sessions: round(0.8 * d), finished: round(0.6 * d), minutes: dayList.reduce((sum, x) => sum + x.focusMinutes, 0) },
     streak: 5,
+    daysTogether: previewState.profile.daysTogether,
+  };
+}
+
+/** The day so far, counted from local midnight as on the desktop. */
+function daySummary(): DaySummary {
+  const now = new Date();
+  const midnight = new Date(now.getFullYear(), now.getMonth(), now.getDate()).getTime();
+  const since = (iso: string) => Date.parse(iso) >= midnight;
+  const taken = previewState.missed.filter((m) => m.choice === "done" && since(m.shownAt));
+  const sessions = [...previewState.focusLog];
+  if (previewState.focus) sessions.push({ startedAt: previewState.focus.startedAt, endedAt: now.toISOString() });
+  // A session that seems to end before it began (the clock was set back) adds nothing.
+  const focusMs = sessions
+    .filter((s) => since(s.startedAt))
+    .reduce((sum, s) => sum + Math.max(0, Date.parse(s.endedAt) - Date.parse(s.startedAt)), 0);
+  const today = handlers.reminders_today();
+  return {
+    remindersDone: liveReminders().filter((r) => r.doneAt !== undefined && r.doneAt >= midnight).length,
+    focusMinutes: round(focusMs / 60_000),
+    breaksTaken: taken.length,
+    checkinsDone: new Set(taken.map((m) => m.shownAt)).size,
+    openCount: today.open.length + today.upcoming.length,
     daysTogether: previewState.profile.daysTogether,
   };
 }
@@ -582,6 +609,7 @@ const handlers = {
   },
   focus_start: ({ minutes }) => startFocus(minutes, null),
   focus_stop: () => {
+    if (previewState.focus) previewState.focusLog.push({ startedAt: previewState.focus.startedAt, endedAt: new Date().toISOString() });
     previewState.focus = null;
     setPetState({ focus: null });
     changed("work");
@@ -610,16 +638,11 @@ const handlers = {
   },
   pet_state: () => clone(previewState.pet),
   pet_ready: () => clone(previewState.pet),
-  day_summary: () => ({
-    remindersDone: liveReminders().filter((r) => r.doneAt !== undefined).length,
-    focusMinutes: 0,
-    breaksTaken: 0,
-    checkinsDone: 0,
-    openCount: 0,
-    daysTogether: 1,
-  }),
-  report: ({ days }) => report(Number(days)),
-  counter_bump: () => undefined,
+  day_summary: () => daySummary(),
+  report: ({ days }) => report(days),
+  counter_bump: ({ name }) => {
+    work.counter(name);
+  },
 
   // Pet window and shell
   pet_fit: () => undefined,
@@ -654,6 +677,7 @@ const handlers = {
     previewState.missed = [];
     previewState.reminders = [];
     previewState.focus = null;
+    previewState.focusLog = [];
     dueCheck();
     work.reset();
     notes.reset();

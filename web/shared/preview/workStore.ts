@@ -13,15 +13,16 @@ type Task = {
   id: string;
   text: string;
   projectId: string | null;
-  priority: boolean;
-  today: boolean;
   completed: boolean;
+  priority: boolean;
   version: number;
-  deleted: boolean;
-  order: number;
   plannedFor: string | null;
   createdDay: string;
   completedOn: string | null;
+  /** Creation order: the day lists show the oldest first. */
+  created: number;
+  /** Order of the last change: the work lists show the newest first. */
+  order: number;
 };
 
 type Project = { id: string; name: string; checkpoint: string; nextStep: string; version: number; updatedAt: string };
@@ -32,9 +33,15 @@ export const PROJECT_LIMIT = 100;
 export const STAR_LIMIT = 3;
 
 const changedItem = "This item changed. Refresh and try again";
+const TASK_ACTIONS = ["complete", "reopen", "delete", "prioritize", "deprioritize", "today", "tomorrow", "unplan"];
+const COUNTERS = ["typed_reminder", "typed_note_fallback", "typed_low_confidence", "quick_input_opened"];
+
+/** The white space the desktop trims: the Unicode White_Space characters. */
+const SPACE = "[\\t\\n\\v\\f\\r \\u0085\\u00a0\\u1680\\u2000-\\u200a\\u2028\\u2029\\u202f\\u205f\\u3000]";
+const EDGE_SPACE = new RegExp(`^${SPACE}+|${SPACE}+$`, "gu");
 
 function field(value: unknown, max: number, required: boolean): string {
-  const text = String(value ?? "").trim();
+  const text = String(value ?? "").replace(EDGE_SPACE, "");
   if (required && text === "") throw "Enter some text first";
   if ([...text].length > max) throw "That text is too long";
   return text;
@@ -46,6 +53,28 @@ function pageOffset(asked: unknown, total: number): number {
   return Math.min(Number.isFinite(rounded) && rounded > 0 ? rounded : 0, lastPage);
 }
 
+/** The task as the desktop answers it, keys in its order. */
+const publicTask = (t: Task) => ({
+  id: t.id,
+  text: t.text,
+  projectId: t.projectId,
+  completed: t.completed,
+  priority: t.priority,
+  version: t.version,
+  plannedFor: t.plannedFor,
+  createdDay: t.createdDay,
+  completedOn: t.completedOn,
+});
+
+/** Project names compare as the desktop's database does: A to Z without case, then by id. */
+function byName(a: { name: string; id: string }, b: { name: string; id: string }): number {
+  const fold = (s: string) => s.replace(/[A-Z]/g, (c) => c.toLowerCase());
+  const x = fold(a.name);
+  const y = fold(b.name);
+  if (x !== y) return x < y ? -1 : 1;
+  return a.id < b.id ? -1 : a.id > b.id ? 1 : 0;
+}
+
 export function createWorkStore(services: WorkServices) {
   let tasks: Task[] = [];
   let projects: Project[] = [];
@@ -53,7 +82,7 @@ export function createWorkStore(services: WorkServices) {
   let counter = 0;
   const next = () => ++counter;
 
-  const live = () => tasks.filter((t) => !t.deleted);
+  const live = () => tasks;
   const copy = <T extends object>(value: T): T => ({ ...value });
   const withCounts = (p: Project) => ({
     ...p,
@@ -61,9 +90,9 @@ export function createWorkStore(services: WorkServices) {
     doneTasks: live().filter((t) => t.projectId === p.id && t.completed).length,
   });
 
-  function lookup(id: unknown, version?: unknown): Task {
+  function lookup(id: unknown): Task {
     const task = live().find((t) => t.id === id);
-    if (!task || (version !== undefined && version !== task.version)) throw changedItem;
+    if (!task) throw "not found";
     return task;
   }
   function checkProject(projectId: string | null) {
@@ -73,10 +102,10 @@ export function createWorkStore(services: WorkServices) {
     const starred = live().filter((t) => t.priority && !t.completed && t !== except).length;
     if (starred >= STAR_LIMIT) throw "Up to 3 tasks can be important. Unstar one first";
   }
+  /** A project that is gone and a stale version read alike, as on the desktop. */
   function findProject(id: unknown, version: unknown): Project {
     const project = projects.find((p) => p.id === id);
-    if (!project) throw "not found";
-    if (version !== project.version) throw changedItem;
+    if (!project || version !== project.version) throw changedItem;
     return project;
   }
   const projectOf = (value: unknown) => (typeof value === "string" ? value : null);
@@ -87,7 +116,9 @@ export function createWorkStore(services: WorkServices) {
   const handlers = {
     daily_snapshot: ({ todayOffset, pendingOffset }) => {
       const day = businessDay();
-      const ordered = live().sort((a, b) => Number(a.completed) - Number(b.completed) || byStarThenOrder(1)(a, b));
+      const ordered = [...live()].sort(
+        (a, b) => Number(a.completed) - Number(b.completed) || Number(b.priority) - Number(a.priority) || a.created - b.created,
+      );
       const today = ordered.filter((t) => t.plannedFor === day);
       const pending = ordered.filter(
         (t) => !t.completed && ((t.plannedFor !== null && t.plannedFor < day) || (t.plannedFor === null && t.createdDay < day)),
@@ -98,51 +129,48 @@ export function createWorkStore(services: WorkServices) {
       return {
         plan: copy(plans.get(day) ?? { day, goal: "", reflection: "", nextStep: "", reviewed: false, version: 0 }),
         previous: history[0] ? copy(history[0]) : null,
-        history: history.map(copy),
-        today: today.slice(tOffset, tOffset + WORK_PAGE_SIZE).map(copy),
-        pending: pending.slice(pOffset, pOffset + WORK_PAGE_SIZE).map(copy),
+        today: today.slice(tOffset, tOffset + WORK_PAGE_SIZE).map(publicTask),
+        pending: pending.slice(pOffset, pOffset + WORK_PAGE_SIZE).map(publicTask),
         todayTotal: today.length,
         pendingTotal: pending.length,
         done: today.filter((t) => t.completed).length,
         todayOffset: tOffset,
         pendingOffset: pOffset,
         pageSize: WORK_PAGE_SIZE,
+        history: history.map(copy),
       };
     },
     daily_save: ({ input }) => {
       const i = (input ?? {}) as Record<string, unknown>;
       const day = businessDay();
       if (i.day !== day) throw "A new day has started. Copy your draft, then reopen Today.";
+      const goal = field(i.goal, 300, false);
+      const reflection = field(i.reflection, 2000, false);
+      const nextStep = field(i.nextStep, 500, false);
       const saved = plans.get(day);
       if (i.version !== (saved?.version ?? 0)) throw "This plan changed. Copy your draft, then reload the page.";
-      const plan: Plan = {
-        day,
-        goal: field(i.goal, 300, false),
-        reflection: field(i.reflection, 2000, false),
-        nextStep: field(i.nextStep, 500, false),
-        reviewed: i.reviewed === true,
-        version: (saved?.version ?? 0) + 1,
-      };
+      const plan: Plan = { day, goal, reflection, nextStep, reviewed: i.reviewed === true, version: (saved?.version ?? 0) + 1 };
       plans.set(day, plan);
       services.changed();
       return copy(plan);
     },
     work_snapshot: ({ projectId, completed, offset }) => {
-      const list = live()
+      const list = [...live()]
         .filter((t) => t.completed === (completed === true))
         .filter((t) => (typeof projectId === "string" ? t.projectId === projectId : true))
         .sort(byStarThenOrder(-1));
       const at = pageOffset(offset, list.length);
       const focus = services.focus();
+      const focusTask = focus?.taskId ? live().find((t) => t.id === focus.taskId) : undefined;
       return {
-        tasks: list.slice(at, at + WORK_PAGE_SIZE).map(copy),
-        projects: [...projects].sort((a, b) => a.name.localeCompare(b.name)).map(withCounts),
-        priorities: live().filter((t) => t.priority && !t.completed).sort(byStarThenOrder(-1)).slice(0, STAR_LIMIT).map(copy),
+        projects: [...projects].sort(byName).slice(0, PROJECT_LIMIT).map(withCounts),
+        tasks: list.slice(at, at + WORK_PAGE_SIZE).map(publicTask),
+        priorities: live().filter((t) => t.priority && !t.completed).sort(byStarThenOrder(-1)).slice(0, STAR_LIMIT).map(publicTask),
         total: list.length,
         offset: at,
         pageSize: WORK_PAGE_SIZE,
         focus: focus ? copy(focus) : null,
-        focusTask: focus?.taskId ? (live().find((t) => t.id === focus.taskId) ?? null) : null,
+        focusTask: focusTask ? publicTask(focusTask) : null,
       };
     },
     work_task_create: ({ input }) => {
@@ -152,38 +180,48 @@ export function createWorkStore(services: WorkServices) {
       checkProject(projectId);
       if (i.priority === true) checkStars(null);
       const day = businessDay();
+      const order = next();
       const task: Task = {
-        id: `preview-${next()}`,
+        id: `preview-${order}`,
         text,
         projectId,
-        priority: i.priority === true,
-        today: i.today === true,
         completed: false,
+        priority: i.priority === true,
         version: 1,
-        deleted: false,
-        order: next(),
         plannedFor: i.today === true ? day : null,
         createdDay: day,
         completedOn: null,
+        created: order,
+        order,
       };
       tasks.push(task);
       services.changed();
-      return copy(task);
+      return publicTask(task);
     },
     work_task_update: ({ id, version, input }) => {
-      const task = lookup(id, version);
       const i = (input ?? {}) as Record<string, unknown>;
       const text = field(i.text, 500, true);
+      const task = lookup(id);
       const projectId = projectOf(i.projectId);
       checkProject(projectId);
       const priority = i.priority === true && !task.completed;
       if (priority) checkStars(task);
-      Object.assign(task, { text, projectId, priority, today: i.today === true, version: task.version + 1, order: next() });
+      if (version !== task.version) throw changedItem;
+      Object.assign(task, { text, projectId, priority, version: task.version + 1, order: next() });
       services.changed();
-      return copy(task);
+      return publicTask(task);
     },
     work_task_action: ({ id, version, action }) => {
-      const task = lookup(id, version);
+      if (!TASK_ACTIONS.includes(action as string)) {
+        const words = TASK_ACTIONS.map((a) => `\`${a}\``).join(", ");
+        const reason =
+          typeof action === "string"
+            ? `unknown word ${JSON.stringify(action)}, expected one of ${words}`
+            : `expected one of ${words}, found ${JSON.stringify(action ?? null)}`;
+        throw `invalid args \`action\` for command \`work_task_action\`: ${reason}`;
+      }
+      const task = lookup(id);
+      if (version !== task.version) throw changedItem;
       switch (action) {
         case "complete":
           if (!task.completed) task.completedOn = businessDay();
@@ -206,7 +244,7 @@ export function createWorkStore(services: WorkServices) {
         case "delete":
           tasks = tasks.filter((t) => t !== task);
           services.changed();
-          return copy(task);
+          return publicTask(task);
         case "prioritize":
           if (task.completed) throw "Reopen this task before prioritizing it";
           checkProject(task.projectId);
@@ -216,13 +254,11 @@ export function createWorkStore(services: WorkServices) {
         case "deprioritize":
           task.priority = false;
           break;
-        default:
-          throw `unknown task action ${String(action)}`;
       }
       task.version += 1;
       task.order = next();
       services.changed();
-      return copy(task);
+      return publicTask(task);
     },
     work_project_create: ({ name }) => {
       const text = field(name, 100, true);
@@ -240,11 +276,11 @@ export function createWorkStore(services: WorkServices) {
       return withCounts(project);
     },
     work_project_update: ({ id, version, input }) => {
-      const project = findProject(id, version);
       const i = (input ?? {}) as Record<string, unknown>;
       const name = field(i.name, 100, true);
       const checkpoint = field(i.checkpoint, 2000, false);
       const nextStep = field(i.nextStep, 500, false);
+      const project = findProject(id, version);
       Object.assign(project, { name, checkpoint, nextStep, version: project.version + 1, updatedAt: new Date().toISOString() });
       services.changed();
       return withCounts(project);
@@ -268,6 +304,9 @@ export function createWorkStore(services: WorkServices) {
 
   return {
     handlers,
+    counter(name: unknown) {
+      if (!COUNTERS.includes(name as string)) throw "unknown counter";
+    },
     reset() {
       tasks = [];
       projects = [];
