@@ -1,5 +1,6 @@
 // The one list of command registrations: adding a feature is one line here.
 #include "lib/commands.h"
+#include "notes/commands.h"
 #include "reminders/commands.h"
 #include "scheduler/scheduler.h"
 #include "storage/delete_all.h"
@@ -14,6 +15,7 @@ void register_all_commands(CommandTable& table) {
   register_data_commands(table);
   register_scheduler_commands(table);
   register_reminder_commands(table);
+  register_note_commands(table);
 }
 
 }  // namespace nilora
