@@ -4,6 +4,7 @@
 #include <benchmark/benchmark.h>
 
 #include <cmath>
+#include <cstdlib>
 #include <filesystem>
 #include <random>
 
@@ -66,6 +67,7 @@ struct Store {
     }
     tx->commit().value();
     conn.exec_batch("ANALYZE").value();
+    if (const char* extra = std::getenv("NOTES_BENCH_SQL")) conn.exec_batch(extra).value();
   }
   ~Store() {
     conn = sql::Connection();

@@ -168,18 +168,19 @@ Result<bool> list_by_index(sql::Connection& db, const NotesQuery& q, NotesPage& 
   if (*missing && **missing != 0) return false;
   page.total = q.filter == NoteFilter::Pinned ? page.counts.pinned : page.counts.all;
   page.offset = page_offset(page.total, q.offset);
-  auto st = db.prepare(std::string(kNoteQuery) + " WHERE " + filter_clause(q.filter) +
-                       " ORDER BY n.pinned DESC, n.edited_at DESC, n.id LIMIT ?1 OFFSET ?2");
+  // Row ids only: the rows skipped by the offset are never read.
+  auto st = db.prepare(std::string("SELECT n.rowid FROM notes n INDEXED BY notes_live WHERE ") +
+                       filter_clause(q.filter) + " ORDER BY n.pinned DESC, n.edited_at DESC, n.id LIMIT ?1 OFFSET ?2");
   if (!st) return fail(st.error());
   if (auto b = st->bind_all(kNotesPageSize, page.offset); !b) return fail(b.error());
+  std::vector<int64_t> shown;
   while (true) {
     auto row = st->step();
     if (!row) return fail(row.error());
     if (!*row) break;
-    auto note = note_from_row(*st);
-    if (!note) return fail(note.error());
-    page.notes.push_back(std::move(*note));
+    shown.push_back(st->int64(0));
   }
+  if (auto s = fetch_rows(db, shown, page.notes); !s) return fail(s.error());
   return true;
 }
 
@@ -196,7 +197,11 @@ Status list_by_pass(sql::Connection& db, const NotesQuery& q, NotesPage& page) {
       break;
     default: key = "COALESCE(n.edited_at, n.updated_at), 0"; break;
   }
-  std::string sql = "SELECT n.rowid, n.pinned, " + key + ", n.id FROM notes n WHERE " + filter_clause(q.filter);
+  // The partial indexes hold the live (and the sticky) notes with `pinned`
+  // and `edited_at`, which in a row sit behind the text.
+  const char* index = q.filter == NoteFilter::Sticky ? "notes_sticky" : "notes_live";
+  std::string sql = "SELECT n.rowid, n.pinned, " + key + ", n.id FROM notes n INDEXED BY " + index + " WHERE " +
+                    filter_clause(q.filter);
   if (q.search) sql += " AND note_matches(n.title, n.text, ?1)";
   if (q.project_id) sql += " AND n.project_id = ?2";
   auto st = db.prepare(sql);
