@@ -4,6 +4,7 @@
 #include <benchmark/benchmark.h>
 
 #include <cmath>
+#include <cstdio>
 #include <cstdlib>
 #include <filesystem>
 #include <random>
@@ -67,11 +68,14 @@ struct Store {
     }
     tx->commit().value();
     conn.exec_batch("ANALYZE").value();
+    // As after a restart: the file holds every page, the log is empty.
+    conn.exec_batch("PRAGMA wal_checkpoint(TRUNCATE)").value();
     if (const char* extra = std::getenv("NOTES_BENCH_SQL")) conn.exec_batch(extra).value();
   }
   ~Store() {
     conn = sql::Connection();
-    std::filesystem::remove_all(dir);
+    if (std::getenv("NOTES_BENCH_KEEP")) std::fprintf(stderr, "kept %s\n", dir.c_str());
+    else std::filesystem::remove_all(dir);
   }
 };
 
@@ -95,18 +99,32 @@ void run_list(benchmark::State& state, NotesQuery q) {
   state.counters["MB"] = static_cast<double>(s.bytes) / 1e6;
 }
 
-void BM_FirstPage(benchmark::State& state) { run_list(state, {}); }
-void BM_PinnedPage(benchmark::State& state) { run_list(state, {.filter = NoteFilter::Pinned}); }
-void BM_SortCreated(benchmark::State& state) { run_list(state, {.sort = NoteSort::Created}); }
-void BM_SortTitle(benchmark::State& state) { run_list(state, {.sort = NoteSort::Title}); }
-void BM_LastPageEdited(benchmark::State& state) { run_list(state, {.offset = 9'990}); }
-void BM_SearchNoHit(benchmark::State& state) { run_list(state, {.search = "zqxj"}); }
-void BM_SearchOneLetterNoHit(benchmark::State& state) { run_list(state, {.search = "Q"}); }
-void BM_SearchEverywhere(benchmark::State& state) { run_list(state, {.search = "NOTE"}); }
-void BM_SearchCommonWordTitleSort(benchmark::State& state) {
-  run_list(state, {.search = "budget", .sort = NoteSort::Title});
+NotesQuery query(NoteFilter filter, std::optional<std::string> search, NoteSort sort, uint32_t offset = 0,
+                 std::optional<std::string> project = std::nullopt) {
+  NotesQuery q;
+  q.filter = filter;
+  q.search = std::move(search);
+  q.sort = sort;
+  q.offset = offset;
+  q.project_id = std::move(project);
+  return q;
 }
-void BM_SearchProject(benchmark::State& state) { run_list(state, {.search = "plan", .project_id = "p3"}); }
+
+constexpr auto All = NoteFilter::All;
+constexpr auto Edited = NoteSort::Edited;
+
+void BM_FirstPage(benchmark::State& state) { run_list(state, query(All, {}, Edited)); }
+void BM_PinnedPage(benchmark::State& state) { run_list(state, query(NoteFilter::Pinned, {}, Edited)); }
+void BM_SortCreated(benchmark::State& state) { run_list(state, query(All, {}, NoteSort::Created)); }
+void BM_SortTitle(benchmark::State& state) { run_list(state, query(All, {}, NoteSort::Title)); }
+void BM_LastPageEdited(benchmark::State& state) { run_list(state, query(All, {}, Edited, 9'990)); }
+void BM_SearchNoHit(benchmark::State& state) { run_list(state, query(All, "zqxj", Edited)); }
+void BM_SearchOneLetterNoHit(benchmark::State& state) { run_list(state, query(All, "Q", Edited)); }
+void BM_SearchEverywhere(benchmark::State& state) { run_list(state, query(All, "NOTE", Edited)); }
+void BM_SearchCommonWordTitleSort(benchmark::State& state) {
+  run_list(state, query(All, "budget", NoteSort::Title));
+}
+void BM_SearchProject(benchmark::State& state) { run_list(state, query(All, "plan", Edited, 0, "p3")); }
 
 void BM_NoteGet(benchmark::State& state) {
   Store& s = store();

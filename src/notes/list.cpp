@@ -1,6 +1,7 @@
 #include "notes/list.h"
 
 #include <algorithm>
+#include <array>
 #include <cstring>
 #include <unordered_map>
 
@@ -158,28 +159,86 @@ Status fetch_rows(sql::Connection& db, const std::vector<int64_t>& rowids, std::
   return {};
 }
 
-// The plain first page: every live (or pinned) note by the last change of its
-// words. The partial index `notes_live` holds that order already, so only the
-// shown rows are read; used while no live note lacks `edited_at`.
+// Pages of every live (or pinned) note by the last change of its words. The
+// partial index `notes_live` holds `pinned` and `edited_at` of every live
+// note, so the order comes from the index alone; the note id, which breaks
+// ties, is read only for ties that reach into the page. Used while no live
+// note lacks `edited_at`.
 Result<bool> list_by_index(sql::Connection& db, const NotesQuery& q, NotesPage& page) {
-  auto missing = db.query_int64(
-      "SELECT EXISTS (SELECT 1 FROM notes INDEXED BY notes_live WHERE deleted_at IS NULL AND edited_at IS NULL)");
-  if (!missing) return fail(missing.error());
-  if (*missing && **missing != 0) return false;
-  page.total = q.filter == NoteFilter::Pinned ? page.counts.pinned : page.counts.all;
-  page.offset = page_offset(page.total, q.offset);
-  // Row ids only: the rows skipped by the offset are never read.
-  auto st = db.prepare(std::string("SELECT n.rowid FROM notes n INDEXED BY notes_live WHERE ") +
-                       filter_clause(q.filter) + " ORDER BY n.pinned DESC, n.edited_at DESC, n.id LIMIT ?1 OFFSET ?2");
+  // The instants are fixed-width texts; kept inline, ten thousand of them
+  // sort without an allocation each.
+  struct Slot {
+    int64_t rowid;
+    bool pinned;
+    uint8_t length;
+    std::array<char, 30> key;
+  };
+  auto st = db.prepare(std::string("SELECT n.rowid, n.pinned, n.edited_at FROM notes n INDEXED BY notes_live WHERE ") +
+                       filter_clause(q.filter));
   if (!st) return fail(st.error());
-  if (auto b = st->bind_all(kNotesPageSize, page.offset); !b) return fail(b.error());
-  std::vector<int64_t> shown;
+  // Kept between calls: a fresh buffer of this size costs its page faults
+  // on every list.
+  static thread_local std::vector<Slot> entries;
+  entries.clear();
   while (true) {
     auto row = st->step();
     if (!row) return fail(row.error());
     if (!*row) break;
-    shown.push_back(st->int64(0));
+    const auto* text = reinterpret_cast<const char*>(sqlite3_column_text(st->handle(), 2));
+    const int bytes = sqlite3_column_bytes(st->handle(), 2);
+    if (!text || bytes > 30) return false;
+    Slot e{st->int64(0), st->int64(1) != 0, static_cast<uint8_t>(bytes), {}};
+    std::memcpy(e.key.data(), text, static_cast<size_t>(bytes));
+    entries.push_back(e);
   }
+  page.total = static_cast<int64_t>(entries.size());
+  page.offset = page_offset(page.total, q.offset);
+  if (q.filter == NoteFilter::All) {
+    // The same pass gives the counts of live and pinned notes.
+    page.counts.all = page.total;
+    page.counts.pinned = std::count_if(entries.begin(), entries.end(), [](const Slot& e) { return e.pinned; });
+  }
+  auto compare_keys = [](const Slot& a, const Slot& b) {
+    const int c = std::memcmp(a.key.data(), b.key.data(), std::min(a.length, b.length));
+    return c != 0 ? c : int{a.length} - int{b.length};
+  };
+  auto key_before = [&](const Slot& a, const Slot& b) {
+    if (a.pinned != b.pinned) return a.pinned;
+    return compare_keys(a, b) > 0;
+  };
+  const auto same_key = [&](const Slot& a, const Slot& b) { return a.pinned == b.pinned && compare_keys(a, b) == 0; };
+  const size_t from = static_cast<size_t>(page.offset);
+  const size_t to = std::min(entries.size(), from + static_cast<size_t>(kNotesPageSize));
+  // Only the notes up to the end of the page need their place.
+  const size_t sorted = std::min(entries.size(), to + 1);
+  std::partial_sort(entries.begin(), entries.begin() + static_cast<std::ptrdiff_t>(sorted), entries.end(), key_before);
+  // Ties that reach into the page are ordered by id: widen to whole groups
+  // of equal keys (the group after the page may lie unsorted), read the ids.
+  size_t lo = from, hi = to;
+  while (lo > 0 && lo < entries.size() && same_key(entries[lo - 1], entries[lo])) --lo;
+  if (hi > 0 && hi < entries.size() && same_key(entries[hi - 1], entries[hi])) {
+    std::stable_partition(entries.begin() + static_cast<std::ptrdiff_t>(hi), entries.end(),
+                          [&](const Slot& e) { return same_key(entries[to - 1], e); });
+    while (hi < entries.size() && same_key(entries[to - 1], entries[hi])) ++hi;
+  }
+  auto ids = db.prepare("SELECT id FROM notes WHERE rowid = ?1");
+  if (!ids) return fail(ids.error());
+  if (hi - lo > 1) {
+    std::vector<std::pair<Slot, std::string>> span;
+    for (size_t k = lo; k < hi; ++k) {
+      if (auto r = ids->reset(); !r) return fail(r.error());
+      if (auto b = ids->bind(1, entries[k].rowid); !b) return fail(b.error());
+      auto row = ids->step();
+      if (!row) return fail(row.error());
+      span.emplace_back(entries[k], *row ? ids->text(0) : std::string());
+    }
+    std::sort(span.begin(), span.end(), [&](const auto& a, const auto& b) {
+      return key_before(a.first, b.first) || (same_key(a.first, b.first) && a.second < b.second);
+    });
+    for (size_t k = lo; k < hi; ++k) entries[k] = span[k - lo].first;
+  }
+  std::vector<int64_t> shown;
+  for (size_t k = from; k < to; ++k) shown.push_back(entries[k].rowid);
   if (auto s = fetch_rows(db, shown, page.notes); !s) return fail(s.error());
   return true;
 }
@@ -354,20 +413,34 @@ Result<NotesPage> list_notes(sql::Connection& db, const NotesQuery& query) {
       q.search = std::string(trimmed);
   }
   NotesPage page;
-  auto counts = count_notes(db);
-  if (!counts) return fail(counts.error());
-  page.counts = *counts;
+  const bool by_index = !q.search && !q.project_id && q.sort == NoteSort::Edited && q.filter != NoteFilter::Sticky;
+  if (by_index && q.filter == NoteFilter::All) {
+    // The index pass counts the live and pinned notes itself.
+    auto sticky = db.query_int64(
+        "SELECT COUNT(*) FROM notes INDEXED BY notes_sticky WHERE deleted_at IS NULL AND sticky = 1");
+    if (!sticky) return fail(sticky.error());
+    page.counts.sticky = sticky->value_or(0);
+  } else {
+    auto counts = count_notes(db);
+    if (!counts) return fail(counts.error());
+    page.counts = *counts;
+  }
   if (q.search) {
     if (auto s = install_match_function(db); !s) return fail(s.error());
   }
   bool done = false;
-  if (!q.search && !q.project_id && q.sort == NoteSort::Edited && q.filter != NoteFilter::Sticky) {
+  if (by_index) {
     auto r = list_by_index(db, q, page);
     if (!r) return fail(r.error());
     done = *r;
   }
   if (!done) {
     page.notes.clear();
+    if (by_index && q.filter == NoteFilter::All) {
+      auto counts = count_notes(db);
+      if (!counts) return fail(counts.error());
+      page.counts = *counts;
+    }
     if (auto s = list_by_pass(db, q, page); !s) return fail(s.error());
   }
   auto projects = list_projects_for_notes(db);
