@@ -132,17 +132,6 @@ const char* filter_clause(NoteFilter f) {
   }
 }
 
-// One matching note as the sort sees it.
-struct Entry {
-  int64_t rowid = 0;
-  bool pinned = false;
-  std::string key;  // the sort text; a prefix for the title order
-  std::string id;
-  bool cut = false;  // the key was shortened
-};
-
-constexpr int kTitleKeyPrefix = 256;
-
 Status fetch_rows(sql::Connection& db, const std::vector<int64_t>& rowids, std::vector<NoteRecord>& out) {
   auto st = db.prepare(std::string(kNoteQuery) + " WHERE n.rowid = ?1");
   if (!st) return fail(st.error());
@@ -244,22 +233,32 @@ Result<bool> list_by_index(sql::Connection& db, const NotesQuery& q, NotesPage& 
 }
 
 // Any other page: one pass over the matching notes yields the total and the
-// sort keys; the shown rows are then read by row id.
+// sort keys (the title order keeps the first 64 bytes of its key); only the
+// notes of the page are ordered in full, ties there by their whole key and
+// id, and read by row id.
 Status list_by_pass(sql::Connection& db, const NotesQuery& q, NotesPage& page) {
+  constexpr size_t kPrefix = 64;
+  struct Slot {
+    int64_t rowid;
+    bool pinned;
+    bool cut;  // the key is longer than its prefix
+    uint8_t length;
+    std::array<char, kPrefix> key;
+  };
+  const std::string title_key = "lower(CASE WHEN n.title <> '' THEN n.title ELSE ltrim(n.text) END)";
   std::string key;
   switch (q.sort) {
-    case NoteSort::Created: key = "n.created_at, 0"; break;
+    case NoteSort::Created: key = "n.created_at"; break;
     case NoteSort::Title:
       key = "lower(substr(CASE WHEN n.title <> '' THEN n.title ELSE ltrim(n.text) END, 1, " +
-            std::to_string(kTitleKeyPrefix) + ")), length(CASE WHEN n.title <> '' THEN n.title ELSE ltrim(n.text) END) > " +
-            std::to_string(kTitleKeyPrefix);
+            std::to_string(kPrefix + 1) + "))";
       break;
-    default: key = "COALESCE(n.edited_at, n.updated_at), 0"; break;
+    default: key = "COALESCE(n.edited_at, n.updated_at)"; break;
   }
   // The partial indexes hold the live (and the sticky) notes with `pinned`
   // and `edited_at`, which in a row sit behind the text.
   const char* index = q.filter == NoteFilter::Sticky ? "notes_sticky" : "notes_live";
-  std::string sql = "SELECT n.rowid, n.pinned, " + key + ", n.id FROM notes n INDEXED BY " + index + " WHERE " +
+  std::string sql = "SELECT n.rowid, n.pinned, " + key + " FROM notes n INDEXED BY " + index + " WHERE " +
                     filter_clause(q.filter);
   if (q.search) sql += " AND note_matches(n.title, n.text, ?1)";
   if (q.project_id) sql += " AND n.project_id = ?2";
@@ -271,51 +270,80 @@ Status list_by_pass(sql::Connection& db, const NotesQuery& q, NotesPage& page) {
   if (q.project_id) {
     if (auto b = st->bind(2, *q.project_id); !b) return b;
   }
-  std::vector<Entry> entries;
+  // Kept between calls: a fresh buffer of this size costs its page faults
+  // on every list.
+  static thread_local std::vector<Slot> entries;
+  entries.clear();
   while (true) {
     auto row = st->step();
     if (!row) return fail(row.error());
     if (!*row) break;
-    entries.push_back(Entry{st->int64(0), st->int64(1) != 0, st->text(2), st->text(4), st->int64(3) != 0});
+    const auto* text = reinterpret_cast<const char*>(sqlite3_column_text(st->handle(), 2));
+    const auto bytes = static_cast<size_t>(sqlite3_column_bytes(st->handle(), 2));
+    Slot e{st->int64(0), st->int64(1) != 0, bytes > kPrefix, static_cast<uint8_t>(std::min(bytes, kPrefix)), {}};
+    if (text) std::memcpy(e.key.data(), text, e.length);
+    entries.push_back(e);
   }
   page.total = static_cast<int64_t>(entries.size());
   page.offset = page_offset(page.total, q.offset);
 
   const bool descending = q.sort != NoteSort::Title;
-  auto before = [descending](const Entry& a, const Entry& b) {
-    if (a.pinned != b.pinned) return a.pinned;
-    if (a.key != b.key) return descending ? a.key > b.key : a.key < b.key;
-    return a.id < b.id;
+  auto compare_prefix = [](const Slot& a, const Slot& b) {
+    const int c = std::memcmp(a.key.data(), b.key.data(), std::min(a.length, b.length));
+    return c != 0 ? c : int{a.length} - int{b.length};
   };
-  std::sort(entries.begin(), entries.end(), before);
-
-  if (q.sort == NoteSort::Title) {
-    // Two shortened keys that agree on their prefix are told apart by their
-    // whole text, as the full key would.
-    auto full = db.prepare(
-        "SELECT lower(CASE WHEN n.title <> '' THEN n.title ELSE ltrim(n.text) END) FROM notes n WHERE n.rowid = ?1");
-    if (!full) return fail(full.error());
-    for (size_t i = 0; i < entries.size();) {
-      size_t j = i + 1;
-      while (j < entries.size() && entries[j].pinned == entries[i].pinned && entries[j].key == entries[i].key) ++j;
-      if (j - i > 1 && std::count_if(entries.begin() + i, entries.begin() + j, [](const Entry& e) { return e.cut; }) > 0) {
-        for (size_t k = i; k < j; ++k) {
-          if (!entries[k].cut) continue;
-          if (auto r = full->reset(); !r) return r;
-          if (auto b = full->bind(1, entries[k].rowid); !b) return b;
-          auto row = full->step();
-          if (!row) return fail(row.error());
-          if (*row) entries[k].key = full->text(0);
-        }
-        std::sort(entries.begin() + i, entries.begin() + j, before);
+  // Before in the list by what the prefixes tell; equal prefixes of cut keys
+  // count as a tie to be settled by the whole key.
+  auto before = [&](const Slot& a, const Slot& b) {
+    if (a.pinned != b.pinned) return a.pinned;
+    const int c = compare_prefix(a, b);
+    return descending ? c > 0 : c < 0;
+  };
+  auto tie = [&](const Slot& a, const Slot& b) { return a.pinned == b.pinned && compare_prefix(a, b) == 0; };
+  const size_t from = static_cast<size_t>(page.offset);
+  const size_t to = std::min(entries.size(), from + static_cast<size_t>(kNotesPageSize));
+  const size_t sorted = std::min(entries.size(), to + 1);
+  std::partial_sort(entries.begin(), entries.begin() + static_cast<std::ptrdiff_t>(sorted), entries.end(), before);
+  size_t lo = from, hi = to;
+  while (lo > 0 && lo < entries.size() && tie(entries[lo - 1], entries[lo])) --lo;
+  if (hi > 0 && hi < entries.size() && tie(entries[hi - 1], entries[hi])) {
+    const Slot last = entries[hi - 1];
+    std::stable_partition(entries.begin() + static_cast<std::ptrdiff_t>(hi), entries.end(),
+                          [&](const Slot& e) { return tie(last, e); });
+    while (hi < entries.size() && tie(last, entries[hi])) ++hi;
+  }
+  // Within the page, every run of tied prefixes is ordered by the whole key
+  // (the title order's keys may be cut) and then by id.
+  auto full = db.prepare("SELECT n.id, " + (q.sort == NoteSort::Title ? title_key : std::string("''")) +
+                         " FROM notes n WHERE n.rowid = ?1");
+  if (!full) return fail(full.error());
+  for (size_t i = lo; i < hi;) {
+    size_t j = i + 1;
+    while (j < hi && tie(entries[i], entries[j])) ++j;
+    if (j - i > 1) {
+      struct Tied {
+        Slot slot;
+        std::string key, id;
+      };
+      std::vector<Tied> run;
+      for (size_t k = i; k < j; ++k) {
+        if (auto r = full->reset(); !r) return r;
+        if (auto b = full->bind(1, entries[k].rowid); !b) return b;
+        auto row = full->step();
+        if (!row) return fail(row.error());
+        run.push_back({entries[k], *row ? full->text(1) : std::string(), *row ? full->text(0) : std::string()});
       }
-      i = j;
+      std::sort(run.begin(), run.end(), [&](const Tied& a, const Tied& b) {
+        if (a.key != b.key) return a.key < b.key;
+        return a.id < b.id;
+      });
+      for (size_t k = i; k < j; ++k) entries[k] = run[k - i].slot;
     }
+    i = j;
   }
 
   std::vector<int64_t> shown;
-  for (int64_t k = page.offset; k < page.total && k < page.offset + kNotesPageSize; ++k)
-    shown.push_back(entries[static_cast<size_t>(k)].rowid);
+  for (size_t k = from; k < to; ++k) shown.push_back(entries[k].rowid);
   return fetch_rows(db, shown, page.notes);
 }
 
