@@ -300,9 +300,17 @@ bool Shell::is_visible(std::string_view label) {
   return it != visible_.end() && it->second;
 }
 
-void Shell::apply_language(std::string_view) {
+void Shell::apply_language(std::string_view language) {
   // The pet window's title is the same in both languages; the tray and the
-  // workspace and sticky-note windows bring their own texts when they arrive.
+  // workspace window bring their own texts when they arrive.
+  const QString sticky = language == "hinglish" ? QStringLiteral("Nilo ka sticky note") : QStringLiteral("Nilo sticky note");
+  QMetaObject::invokeMethod(
+      this,
+      [this, sticky] {
+        for (auto& [label, w] : windows_)
+          if (label.starts_with("sticky-")) w->setWindowTitle(sticky);
+      },
+      Qt::QueuedConnection);
 }
 
 std::vector<std::string> Shell::sticky_windows() {
