@@ -38,6 +38,12 @@ void set_window_icon(QApplication& app) {
 
 int run(int argc, char** argv) {
   register_app_scheme();
+  // All our pages are one site: one renderer process serves the pet and
+  // every sticky note, instead of one each (eight sticky notes would
+  // otherwise add eight renderers' memory).
+  const QByteArray flags = qgetenv("QTWEBENGINE_CHROMIUM_FLAGS");
+  if (!flags.contains("--process-per-site"))
+    qputenv("QTWEBENGINE_CHROMIUM_FLAGS", (flags + " --process-per-site").trimmed());
   QCoreApplication::setAttribute(Qt::AA_ShareOpenGLContexts);
   QApplication qapp(argc, argv);
   // The identifier names the application for the system (and so the web

@@ -1,5 +1,6 @@
 // The one list of command registrations: adding a feature is one line here.
 #include "core/wiring.h"
+#include "notes/commands.h"
 #include "reminders/commands.h"
 #include "scheduler/scheduler.h"
 #include "storage/delete_all.h"
@@ -16,6 +17,7 @@ void register_all_commands(CommandTable& table, CoreState& core) {
   register_scheduler_commands(table, core);
   register_reminder_commands(table);
   register_work_commands(table);
+  register_note_commands(table);
 }
 
 }  // namespace nilora

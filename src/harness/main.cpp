@@ -35,6 +35,7 @@
 #include "core/app.h"
 #include "storage/settings/prefs.h"
 #include "support/fake_platform.h"
+#include "desktop/window_events.h"
 
 namespace {
 
@@ -133,6 +134,83 @@ void handle_call(App& app, FakePlatform& fake, const nlohmann::json& line) {
   else print_error(reply.error());
 }
 
+// {"windowEvent":{"label":L,"event":"moved"|"resized"|"minimized"|"close"|"destroyed",...}}:
+// what the window system reports. Moves and resizes (physical pixels) are
+// applied to the recorded window first; the close task runs before the answer.
+void handle_window_event(App& app, FakePlatform& fake, const nlohmann::json& e) {
+  if (!e.is_object() || !e.contains("label") || !e["label"].is_string() || !e.contains("event") ||
+      !e["event"].is_string())
+    return print_error("windowEvent needs a label and an event");
+  const std::string label = e["label"].get<std::string>();
+  const std::string kind = e["event"].get<std::string>();
+  auto number = [&](const char* key) -> std::optional<int32_t> {
+    if (!e.contains(key) || !e[key].is_number_integer()) return std::nullopt;
+    return e[key].get<int32_t>();
+  };
+  nilora::WindowEvent event;
+  if (kind == "moved") {
+    event.kind = nilora::WindowEvent::Kind::Moved;
+    event.x = number("x").value_or(0);
+    event.y = number("y").value_or(0);
+    event.outer_height = number("height");
+    fake.desktop.move(label, event.x, event.y);
+  } else if (kind == "resized") {
+    fake.desktop.resize_physical(label, number("width").value_or(0), number("height").value_or(0));
+    return print_ok({{"prevented", false}});
+  } else if (kind == "minimized") {
+    fake.desktop.set_minimized(label, e.value("minimized", true));
+    return print_ok({{"prevented", false}});
+  } else if (kind == "close") {
+    event.kind = nilora::WindowEvent::Kind::CloseRequested;
+  } else if (kind == "destroyed") {
+    event.kind = nilora::WindowEvent::Kind::Destroyed;
+  } else {
+    return print_error("event must be moved, resized, minimized, close or destroyed");
+  }
+  const bool prevented =
+      nilora::on_window_event(app.state(), label, event, [](std::function<void()> task) { task(); });
+  print_events(fake);
+  print_ok({{"prevented", prevented}});
+}
+
+// {"stickyPage":{"answers":B,"save":{"call":NAME,"args":{...}}}}: how sticky
+// pages answer a request to store their words: with the given call first, or
+// not at all (the request then runs out its limit).
+void handle_sticky_page(App& app, FakePlatform& fake, const nlohmann::json& p) {
+  if (!p.is_object()) return print_error("stickyPage must be an object");
+  const bool answers = p.value("answers", true);
+  std::function<void(const std::string&)> on_save;
+  if (auto it = p.find("save"); it != p.end() && it->is_object() && it->contains("call")) {
+    on_save = [&app, call = *it](const std::string& label) {
+      std::promise<nilora::CommandReply> done;
+      app.invoke(call["call"].get<std::string>(), call.value("args", nlohmann::json::object()), label,
+                 [&done](nilora::CommandReply r) { done.set_value(std::move(r)); });
+      (void)done.get_future().get();
+    };
+  }
+  fake.desktop.set_page_answers(answers, std::move(on_save));
+  print_ok(nullptr);
+}
+
+// {"monitors":[{"x","y","width","height","scale"}],"pet":INDEX or null}
+void handle_monitors(FakePlatform& fake, const nlohmann::json& line) {
+  const auto& list = line["monitors"];
+  if (!list.is_array()) return print_error("monitors must be a list");
+  std::vector<nilora::Monitor> monitors;
+  for (const auto& m : list) {
+    if (!m.is_object()) return print_error("each monitor is an object");
+    monitors.push_back({m.value("x", 0), m.value("y", 0), m.value("width", 0), m.value("height", 0),
+                        m.value("scale", 1.0)});
+  }
+  std::optional<size_t> pet = 0;
+  if (auto it = line.find("pet"); it != line.end()) {
+    if (it->is_null()) pet.reset();
+    else if (it->is_number_unsigned()) pet = it->get<size_t>();
+  }
+  fake.desktop.set_monitors(std::move(monitors), pet);
+  print_ok(nullptr);
+}
+
 // JSON values are copied and freed recursively; a line nested deeper than any
 // real request is refused before it is parsed so that it cannot exhaust the
 // stack.
@@ -195,6 +273,9 @@ void handle_line(App& app, FakePlatform& fake, const std::string& text) {
     return print_ok({{"sleepSeconds", *r}});
   }
   if (line.contains("windows")) return print_ok(fake.recorded());
+  if (auto it = line.find("windowEvent"); it != line.end()) return handle_window_event(app, fake, *it);
+  if (auto it = line.find("stickyPage"); it != line.end()) return handle_sticky_page(app, fake, *it);
+  if (line.contains("monitors")) return handle_monitors(fake, line);
   if (line.contains("commands")) return print_ok(app.command_names());
   if (line.contains("prefsKeys")) return print(ojson{{"ok", nilora::settings_key_table()}});
   return print_error("unknown request: expected call, clock, advance, context, tick, windows or commands");

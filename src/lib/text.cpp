@@ -100,4 +100,37 @@ std::string collapse_whitespace(std::string_view text) {
   return out;
 }
 
+std::string_view trim_end_whitespace(std::string_view text) {
+  size_t end = 0;  // one past the last character that is not white space
+  for (size_t i = 0; i < text.size();) {
+    char32_t c = 0;
+    const size_t n = decode(text, i, c);
+    const size_t step = n == 0 ? 1 : n;
+    if (n == 0 || !is_unicode_space(c)) end = i + step;
+    i += step;
+  }
+  return text.substr(0, end);
+}
+
+std::string_view trim_whitespace(std::string_view text) {
+  size_t start = 0;
+  while (start < text.size()) {
+    char32_t c = 0;
+    const size_t n = decode(text, start, c);
+    if (n == 0 || !is_unicode_space(c)) break;
+    start += n;
+  }
+  return trim_end_whitespace(text.substr(start));
+}
+
+std::string_view truncate_chars(std::string_view text, size_t n) {
+  size_t i = 0;
+  for (size_t count = 0; i < text.size() && count < n; ++count) {
+    char32_t c = 0;
+    const size_t len = decode(text, i, c);
+    i += len == 0 ? 1 : len;
+  }
+  return text.substr(0, i);
+}
+
 }  // namespace nilora

@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "lib/error.h"
+#include "platform/desktop_windows.h"
 #include "platform/key_combination.h"
 
 namespace nilora {
@@ -81,10 +82,12 @@ struct ShellServices {
   ShortcutHost* shortcuts = nullptr;
   ShellUi* ui = nullptr;
   SoundStops* sounds = nullptr;
+  DesktopWindows* desktop = nullptr;
 
   ShortcutHost& shortcut_host() const;
   ShellUi& shell_ui() const;
   SoundStops& sound_stops() const;
+  DesktopWindows& desktop_windows() const;
 };
 
 }  // namespace nilora

@@ -61,6 +61,11 @@ void FakeWindowHost::set_pet_position(std::optional<Anchor> a) {
   pet_position_ = a;
 }
 
+void FakeWindowHost::forget(std::string_view label) {
+  std::lock_guard lock(mutex_);
+  if (auto it = visible_.find(label); it != visible_.end()) visible_.erase(it);
+}
+
 void FakeWindowHost::record_sound(std::string name) {
   std::lock_guard lock(mutex_);
   sounds_.push_back(std::move(name));
@@ -100,6 +105,7 @@ void FakeOpener::set_failing(bool failing) {
 nlohmann::json FakePlatform::recorded() const {
   nlohmann::json j = windows.to_json();
   j["opened"] = opener.opened();
+  if (auto d = desktop.to_json(); !d.empty()) j["stickyWindows"] = d;
   // The shell facilities show up once something has used them.
   if (auto s = shortcuts.registered(); !s.empty()) j["shortcuts"] = s;
   if (auto l = shell_hooks.languages(); !l.empty()) j["language"] = l.back();

@@ -40,21 +40,6 @@ export const pendingCommands: readonly CommandName[] = [
   "pet_show",
   "pet_hide",
 
-  // Notes and sticky notes
-  "notes_list",
-  "note_get",
-  "note_create",
-  "note_capture",
-  "note_save",
-  "note_set",
-  "note_delete",
-  "note_duplicate",
-  "note_remind",
-  "note_unremind",
-  "note_sticky",
-  "note_sticky_new",
-  "note_sticky_place",
-
   // Desktop shell
   "work_open",
   "workspace_open",
