@@ -41,7 +41,9 @@ struct Target {
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
-  static Target target;
+  // Never destroyed: the core's own statics go first at exit, and the
+  // process ends anyway.
+  static Target& target = *new Target;
   std::string text(reinterpret_cast<const char*>(data), size);
   // One line at a time, as the harness reads them.
   size_t start = 0;
