@@ -10,8 +10,10 @@ cxx=${NILORA_FUZZ_CXX:-clang++-16}
 command -v "$cxx" >/dev/null || { echo "fuzz: $cxx is missing (scripts/setup.sh installs it)" >&2; exit 1; }
 
 mkdir -p build-fuzz
-# -O1 without debug information: the build is part of every test run.
-cmake -S . -B build-fuzz -DCMAKE_CXX_COMPILER="$cxx" -DCMAKE_BUILD_TYPE=Release -DCMAKE_CXX_FLAGS_RELEASE=-O1 \
+# Unoptimised and without debug information by default, as the build is part
+# of every test run; NILORA_FUZZ_OPT=-O1 gives more runs a second for long runs.
+cmake -S . -B build-fuzz -DCMAKE_CXX_COMPILER="$cxx" -DCMAKE_BUILD_TYPE=Release \
+  -DCMAKE_CXX_FLAGS_RELEASE="${NILORA_FUZZ_OPT:--O0}" \
   -DNILORA_BUILD_FUZZ=ON -DNILORA_BUILD_APP=OFF -DNILORA_BUILD_BENCH=OFF > build-fuzz/build.log 2>&1 || { cat build-fuzz/build.log; exit 1; }
 cmake --build build-fuzz -j"$(nproc)" --target fuzz_args fuzz_harness_line nilora-fuzz-seeds >> build-fuzz/build.log 2>&1 || {
   tail -50 build-fuzz/build.log; exit 1; }

@@ -27,6 +27,9 @@ if(NILORA_BUILD_FUZZ)
   set(nilora_fuzz_flags -fsanitize=address,undefined -fno-sanitize-recover=undefined
       -U__cpp_concepts -D__cpp_concepts=202002L -Wno-builtin-macro-redefined)
   target_compile_options(nilora_core PUBLIC ${nilora_fuzz_flags} -fsanitize=fuzzer-no-link)
+  # This build runs in every test run: the heavy headers are parsed once.
+  target_precompile_headers(nilora_core PRIVATE <nlohmann/json.hpp> <expected> <filesystem> <functional> <map>
+                            <string> <vector>)
   target_link_options(nilora_core PUBLIC -fsanitize=address,undefined)
   foreach(target fuzz_args fuzz_harness_line)
     add_executable(${target} ${CMAKE_SOURCE_DIR}/tests/reliability/${target}.cpp)
