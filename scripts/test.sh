@@ -10,6 +10,9 @@ scripts/build.sh
 echo "== native tests"
 (cd build && ctest --output-on-failure -j"$(nproc)")
 
+echo "== fuzz targets"
+scripts/fuzz.sh 30
+
 echo "== front-end tests"
 (cd web && npm run test:e2e)
 (cd web && npm run test:e2e:workspace)

@@ -36,6 +36,7 @@
 #include "storage/settings/prefs.h"
 #include "support/fake_platform.h"
 #include "desktop/window_events.h"
+#include "storage/folder_lock.h"
 
 namespace {
 
@@ -319,6 +320,16 @@ int main(int argc, char** argv) {
   } else {
     auto real = nilora::SystemClock().now();
     fake.clock.set_utc_ms(real.utc_ms);
+  }
+
+  // As the program does: one process per data folder, taken before the
+  // database is opened, so two harnesses never race through the migrations.
+  auto folder_lock = nilora::FolderLock::take(opt.data_dir);
+  if (!folder_lock || !*folder_lock) {
+    const std::string why =
+        folder_lock ? nilora::FolderLock::in_use_text(opt.data_dir) : folder_lock.error().message();
+    std::fprintf(stderr, "Failed to setup app: %s\n", why.c_str());
+    return 1;
   }
 
   // Without --documents-dir there is no documents folder, as on a machine

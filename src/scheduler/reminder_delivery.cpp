@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include "reminders/held_store.h"
 #include "reminders/store.h"
 
 namespace nilora {
@@ -71,6 +72,20 @@ Result<std::optional<RemindersMessage>> run_reminder_phase(sql::Connection& db, 
   const bool hold = meeting || state.focus.has_value() || ctx.not_present;
   state.blocked = ctx.not_present || ctx.busy || ctx.quiet_time || ctx.in_call;
 
+  // Reminders held when the program last ended join the list (after a start
+  // the memory is empty; later the two agree).
+  auto stored = load_stored_held_ids(db);
+  if (!stored) return fail(stored.error());
+  for (const auto& id : *stored) {
+    if (std::find(state.held_ids.begin(), state.held_ids.end(), id) == state.held_ids.end())
+      state.held_ids.push_back(id);
+  }
+  const std::string stamp = format_utc_iso(now.utc_ms);
+  auto keep_stored = [&](const std::vector<std::string>& ids) -> Status {
+    if (ids == *stored) return {};
+    return store_held_ids(db, ids, stamp);
+  };
+
   if (!state.held_ids.empty()) {
     auto cleared = cleared_reminder_ids(db);
     if (!cleared) return fail(cleared.error());
@@ -80,13 +95,26 @@ Result<std::optional<RemindersMessage>> run_reminder_phase(sql::Connection& db, 
   const std::string now_text = format_local_minute(now.local);
   auto due = select_reminders_where(db, kDueCondition, now_text);
   if (!due) return fail(due.error());
-  if (due->empty() && (hold || state.held_ids.empty())) return Answer{};
+  if (due->empty() && (hold || state.held_ids.empty())) {
+    if (auto k = keep_stored(state.held_ids); !k) return fail(k.error());
+    return Answer{};
+  }
 
   const bool late = any_reminder_late(*due, now.local);
 
+  std::vector<std::string> next_held = state.held_ids;
+  for (const auto& r : *due) {
+    if (std::find(next_held.begin(), next_held.end(), r.id) == next_held.end()) next_held.push_back(r.id);
+  }
+  // What stays stored once this pass is through: the held list, or nothing
+  // when it is released now.
+  const std::vector<std::string> stays_held = hold ? next_held : std::vector<std::string>{};
+
   // Every due reminder is re-armed with its history row in one transaction,
   // and only then joins the held list: a failure part-way leaves them all due
-  // for the next pass instead of re-armed but never shown.
+  // for the next pass instead of re-armed but never shown. The stored held
+  // list changes in the same transaction, so a re-armed reminder is never
+  // left neither due nor held.
   if (!due->empty()) {
     auto tx = sql::Transaction::begin(db, "BEGIN IMMEDIATE");
     if (!tx) return fail(tx.error());
@@ -95,7 +123,6 @@ Result<std::optional<RemindersMessage>> run_reminder_phase(sql::Connection& db, 
         "UPDATE reminders SET next_due_local = ?2, snoozed_until_local = ?3, after_call = 0, list_cleared = 0, "
         "updated_at = ?4 WHERE id = ?1");
     if (!update) return fail(update.error());
-    const std::string stamp = format_utc_iso(now.utc_ms);
     for (const auto& r : *due) {
       auto rearmed = rearm_after_delivery(hours, r, now.local);
       if (!rearmed) return fail(rearmed.error());
@@ -106,15 +133,14 @@ Result<std::optional<RemindersMessage>> run_reminder_phase(sql::Connection& db, 
       if (auto w = update->reset(); !w) return fail(w.error());
       if (auto e = insert_reminder_event(db, now.utc_ms, r.id, "delivered"); !e) return fail(e.error());
     }
+    if (auto k = keep_stored(stays_held); !k) return fail(k.error());
     if (auto c = tx->commit(); !c) return fail(c.error());
+  } else if (auto k = keep_stored(stays_held); !k) {
+    return fail(k.error());
   }
 
   const size_t held_before = state.held_ids.size();
-  for (const auto& r : *due) {
-    if (std::find(state.held_ids.begin(), state.held_ids.end(), r.id) == state.held_ids.end()) {
-      state.held_ids.push_back(r.id);
-    }
-  }
+  state.held_ids = std::move(next_held);
   if (hold) return Answer{};
 
   std::vector<std::string> ids = std::exchange(state.held_ids, {});
