@@ -19,6 +19,8 @@ type Task = {
   version: number;
   deleted: boolean;
   order: number;
+  /** Creation order: the day lists keep it, as the native side orders them by creation time. */
+  created: number;
   plannedFor: string | null;
   createdDay: string;
   completedOn: string | null;
@@ -46,6 +48,15 @@ function pageOffset(asked: unknown, total: number): number {
   return Math.min(Number.isFinite(rounded) && rounded > 0 ? rounded : 0, lastPage);
 }
 
+// The native side sorts names with SQLite's NOCASE: only A to Z fold, then the id decides.
+const foldAscii = (text: string) => text.replace(/[A-Z]/g, (c) => c.toLowerCase());
+function byNameCaseBlind(a: { name: string; id: string }, b: { name: string; id: string }): number {
+  const x = foldAscii(a.name);
+  const y = foldAscii(b.name);
+  if (x !== y) return x < y ? -1 : 1;
+  return a.id < b.id ? -1 : a.id > b.id ? 1 : 0;
+}
+
 export function createWorkStore(services: WorkServices) {
   let tasks: Task[] = [];
   let projects: Project[] = [];
@@ -54,6 +65,18 @@ export function createWorkStore(services: WorkServices) {
   const next = () => ++counter;
 
   const live = () => tasks.filter((t) => !t.deleted);
+  // A task as the native side answers it: the record's own keys only.
+  const answer = (t: Task) => ({
+    id: t.id,
+    text: t.text,
+    projectId: t.projectId,
+    completed: t.completed,
+    priority: t.priority,
+    version: t.version,
+    plannedFor: t.plannedFor,
+    createdDay: t.createdDay,
+    completedOn: t.completedOn,
+  });
   const copy = <T extends object>(value: T): T => ({ ...value });
   const withCounts = (p: Project) => ({
     ...p,
@@ -63,7 +86,8 @@ export function createWorkStore(services: WorkServices) {
 
   function lookup(id: unknown, version?: unknown): Task {
     const task = live().find((t) => t.id === id);
-    if (!task || (version !== undefined && version !== task.version)) throw changedItem;
+    if (!task) throw "not found";
+    if (version !== undefined && version !== task.version) throw changedItem;
     return task;
   }
   function checkProject(projectId: string | null) {
@@ -87,7 +111,9 @@ export function createWorkStore(services: WorkServices) {
   const handlers = {
     daily_snapshot: ({ todayOffset, pendingOffset }) => {
       const day = businessDay();
-      const ordered = live().sort((a, b) => Number(a.completed) - Number(b.completed) || byStarThenOrder(1)(a, b));
+      const ordered = live().sort(
+        (a, b) => Number(a.completed) - Number(b.completed) || Number(b.priority) - Number(a.priority) || a.created - b.created,
+      );
       const today = ordered.filter((t) => t.plannedFor === day);
       const pending = ordered.filter(
         (t) => !t.completed && ((t.plannedFor !== null && t.plannedFor < day) || (t.plannedFor === null && t.createdDay < day)),
@@ -99,8 +125,8 @@ export function createWorkStore(services: WorkServices) {
         plan: copy(plans.get(day) ?? { day, goal: "", reflection: "", nextStep: "", reviewed: false, version: 0 }),
         previous: history[0] ? copy(history[0]) : null,
         history: history.map(copy),
-        today: today.slice(tOffset, tOffset + WORK_PAGE_SIZE).map(copy),
-        pending: pending.slice(pOffset, pOffset + WORK_PAGE_SIZE).map(copy),
+        today: today.slice(tOffset, tOffset + WORK_PAGE_SIZE).map(answer),
+        pending: pending.slice(pOffset, pOffset + WORK_PAGE_SIZE).map(answer),
         todayTotal: today.length,
         pendingTotal: pending.length,
         done: today.filter((t) => t.completed).length,
@@ -134,15 +160,16 @@ export function createWorkStore(services: WorkServices) {
         .sort(byStarThenOrder(-1));
       const at = pageOffset(offset, list.length);
       const focus = services.focus();
+      const focusTask = focus?.taskId ? live().find((t) => t.id === focus.taskId) : undefined;
       return {
-        tasks: list.slice(at, at + WORK_PAGE_SIZE).map(copy),
-        projects: [...projects].sort((a, b) => a.name.localeCompare(b.name)).map(withCounts),
-        priorities: live().filter((t) => t.priority && !t.completed).sort(byStarThenOrder(-1)).slice(0, STAR_LIMIT).map(copy),
+        tasks: list.slice(at, at + WORK_PAGE_SIZE).map(answer),
+        projects: [...projects].sort(byNameCaseBlind).map(withCounts),
+        priorities: live().filter((t) => t.priority && !t.completed).sort(byStarThenOrder(-1)).slice(0, STAR_LIMIT).map(answer),
         total: list.length,
         offset: at,
         pageSize: WORK_PAGE_SIZE,
         focus: focus ? copy(focus) : null,
-        focusTask: focus?.taskId ? (live().find((t) => t.id === focus.taskId) ?? null) : null,
+        focusTask: focusTask ? answer(focusTask) : null,
       };
     },
     work_task_create: ({ input }) => {
@@ -162,13 +189,14 @@ export function createWorkStore(services: WorkServices) {
         version: 1,
         deleted: false,
         order: next(),
+        created: counter,
         plannedFor: i.today === true ? day : null,
         createdDay: day,
         completedOn: null,
       };
       tasks.push(task);
       services.changed();
-      return copy(task);
+      return answer(task);
     },
     work_task_update: ({ id, version, input }) => {
       const task = lookup(id, version);
@@ -178,9 +206,10 @@ export function createWorkStore(services: WorkServices) {
       checkProject(projectId);
       const priority = i.priority === true && !task.completed;
       if (priority) checkStars(task);
-      Object.assign(task, { text, projectId, priority, today: i.today === true, version: task.version + 1, order: next() });
+      // `today` only plans a new task; an edit leaves the plan as it is.
+      Object.assign(task, { text, projectId, priority, version: task.version + 1, order: next() });
       services.changed();
-      return copy(task);
+      return answer(task);
     },
     work_task_action: ({ id, version, action }) => {
       const task = lookup(id, version);
@@ -206,7 +235,7 @@ export function createWorkStore(services: WorkServices) {
         case "delete":
           tasks = tasks.filter((t) => t !== task);
           services.changed();
-          return copy(task);
+          return answer(task);
         case "prioritize":
           if (task.completed) throw "Reopen this task before prioritizing it";
           checkProject(task.projectId);
@@ -222,7 +251,7 @@ export function createWorkStore(services: WorkServices) {
       task.version += 1;
       task.order = next();
       services.changed();
-      return copy(task);
+      return answer(task);
     },
     work_project_create: ({ name }) => {
       const text = field(name, 100, true);

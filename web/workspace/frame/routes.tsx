@@ -1,4 +1,4 @@
-import type { ReactElement } from "react";
+import { lazy, type ReactElement } from "react";
 // What the frame shows for each page, and what it hands it. A page that has not
 // been built yet shows a plain line saying so; each one replaces its entry here.
 // The three large pages (today and end of day, tasks and projects, notes) come
@@ -38,11 +38,13 @@ function NotYetPage() {
 
 const notYet: Route = { render: () => <NotYetPage /> };
 
+const WorkPanel = lazy(() => import("../tasks/WorkPanel"));
+
 export const routes: Record<PageId, Route> = {
   today: { ...notYet, loading: "Getting your day ready…" },
   review: { ...notYet, loading: "Getting your day ready…" },
-  tasks: { ...notYet, loading: "Opening your workspace…" },
-  projects: { ...notYet, loading: "Opening your workspace…" },
+  tasks: { loading: "Opening your workspace…", render: (page) => <WorkPanel key={page} mode="tasks" /> },
+  projects: { loading: "Opening your workspace…", render: (page) => <WorkPanel key={page} mode="projects" /> },
   notes: { ...notYet, loading: "Opening your notes…" },
   reminders: notYet,
   report: notYet,
