@@ -39,10 +39,11 @@ function NotYetPage() {
 const notYet: Route = { render: () => <NotYetPage /> };
 
 const WorkPanel = lazy(() => import("../tasks/WorkPanel"));
+const DailyPanel = lazy(() => import("../daily/DailyPanel"));
 
 export const routes: Record<PageId, Route> = {
-  today: { ...notYet, loading: "Getting your day ready…" },
-  review: { ...notYet, loading: "Getting your day ready…" },
+  today: { loading: "Getting your day ready…", render: () => <DailyPanel review={false} /> },
+  review: { loading: "Getting your day ready…", render: () => <DailyPanel review /> },
   tasks: { loading: "Opening your workspace…", render: (page) => <WorkPanel key={page} mode="tasks" /> },
   projects: { loading: "Opening your workspace…", render: (page) => <WorkPanel key={page} mode="projects" /> },
   notes: { ...notYet, loading: "Opening your notes…" },
