@@ -8,6 +8,8 @@ import { MoodLogo } from "../controls";
 import { translate, type Profile, type QuietState } from "../../shared";
 import { GeneralPage } from "../general/GeneralPage";
 import { PrivacyPage } from "../privacy/PrivacyPage";
+import { HoursPage } from "../hours/HoursPage";
+import { ReportPage } from "../report/ReportPage";
 import type { PageId } from "./pages";
 import type { StatusMessage } from "./statusLine";
 
@@ -48,9 +50,9 @@ export const routes: Record<PageId, Route> = {
   projects: { loading: "Opening your workspace…", render: (page) => <WorkPanel key={page} mode="projects" /> },
   notes: { ...notYet, loading: "Opening your notes…" },
   reminders: notYet,
-  report: notYet,
+  report: { render: () => <ReportPage /> },
   breaks: notYet,
-  hours: notYet,
+  hours: { render: (_, f) => <HoursPage fail={f.fail} /> },
   quiet: notYet,
   personality: notYet,
   shortcuts: notYet,

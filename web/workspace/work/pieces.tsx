@@ -13,6 +13,7 @@ export function IconButton({
   danger,
   pressed,
   filled,
+  haspopup,
 }: {
   icon: string;
   label: string;
@@ -22,6 +23,7 @@ export function IconButton({
   danger?: boolean;
   pressed?: boolean;
   filled?: boolean;
+  haspopup?: "dialog";
 }) {
   return (
     <button
@@ -30,6 +32,7 @@ export function IconButton({
       aria-label={label}
       title={title ?? label}
       aria-pressed={pressed}
+      aria-haspopup={haspopup}
       onClick={onClick}
       disabled={disabled}
     >
