@@ -23,7 +23,8 @@ import {
   type TaskAction,
   type WorkTask,
 } from "../../shared";
-import { navigate, useDrafts } from "../frame";
+import { useDrafts } from "../frame/DraftsProvider";
+import { navigate } from "../frame/pages";
 import { useConfirmDelete } from "../lib/confirmDelete";
 import { CardHead, IconButton, NoticeLine, Pager, percentDone, taskDeleteRequest, useSyncBusy, useWorkSnapshot } from "../work";
 import { ReviewForm } from "./ReviewForm";

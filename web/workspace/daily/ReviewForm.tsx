@@ -1,7 +1,7 @@
 import { useEffect, useRef, useState, type FormEvent } from "react";
 import { ActionButton } from "../controls";
 import { api, errorText, Icon, retranslate, translate, type DailyPlan } from "../../shared";
-import { useDrafts } from "../frame";
+import { useDrafts } from "../frame/DraftsProvider";
 import { CardHead } from "../work";
 import { moodChips, pressMood, selectedMood } from "./moodChips";
 

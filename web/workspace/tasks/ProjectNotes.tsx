@@ -1,6 +1,6 @@
 import { useCallback, useEffect, useRef, useState } from "react";
 import { api, errorText, Icon, retranslate, translate, type WorkProject } from "../../shared";
-import { useDrafts } from "../frame";
+import { useDrafts } from "../frame/DraftsProvider";
 import { CardHead, projectNote } from "../work";
 
 export const NOTE_SAVE_DELAY_MS = 800;

@@ -13,7 +13,7 @@ import {
   type WorkSnapshot,
   type WorkTask,
 } from "../../shared";
-import { useDrafts } from "../frame";
+import { useDrafts } from "../frame/DraftsProvider";
 import { useConfirmDelete } from "../lib/confirmDelete";
 import {
   CardHead,
