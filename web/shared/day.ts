@@ -1,7 +1,7 @@
 // The day as the work pages count it. A business day starts at 04:00 local
 // time, so work done after midnight still belongs to the evening before; every
 // helper reads the laptop's local clock.
-import { formatDate } from "./i18n";
+import { formatDate, getLanguage } from "./i18n";
 import type { Prefs } from "./records";
 
 const pad = (n: number, width = 2) => String(n).padStart(width, "0");
@@ -31,9 +31,25 @@ export function dayAtNoon(day: string): Date {
   return new Date(y, (m || 1) - 1, d || 1, 12);
 }
 
+// Building a date format is slow next to using one; a list of 50 tasks asks for
+// the same few days again and again, so each label is made once per language.
+const labels = new Map<string, string>();
+
+/** A day's text in the current language, made once and then reused. */
+export function cachedDayText(kind: string, day: string, make: () => string): string {
+  const key = `${getLanguage()}|${kind}|${day}`;
+  let text = labels.get(key);
+  if (text === undefined) {
+    if (labels.size >= 1000) labels.clear();
+    text = make();
+    labels.set(key, text);
+  }
+  return text;
+}
+
 /** "Mar 5": the short month and the day number. */
 export function shortDayLabel(day: string): string {
-  return formatDate(dayAtNoon(day), { month: "short", day: "numeric" });
+  return cachedDayText("short", day, () => formatDate(dayAtNoon(day), { month: "short", day: "numeric" }));
 }
 
 export type DayPeriod = "morning" | "afternoon" | "evening";

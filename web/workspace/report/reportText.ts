@@ -1,4 +1,4 @@
-import { formatDate, type NudgeKind } from "../../shared";
+import { cachedDayText, formatDate, type NudgeKind } from "../../shared";
 
 /** "75%", or "–" when there is nothing to share. */
 export function shareText(part: number, whole: number): string {
@@ -20,11 +20,11 @@ const atMidnight = (day: string) => {
 
 /** "Thursday, 5 Mar" in the user's own order. */
 export function longDayLabel(day: string): string {
-  return formatDate(atMidnight(day), { weekday: "long", day: "numeric", month: "short" });
+  return cachedDayText("long", day, () => formatDate(atMidnight(day), { weekday: "long", day: "numeric", month: "short" }));
 }
 
 export function weekdayLabel(day: string): string {
-  return formatDate(atMidnight(day), { weekday: "short" });
+  return cachedDayText("weekday", day, () => formatDate(atMidnight(day), { weekday: "short" }));
 }
 
 export const kindLabels: Record<NudgeKind, string> = {
