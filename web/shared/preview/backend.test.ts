@@ -369,4 +369,15 @@ describe("work answers as the native side does", () => {
     const { tasks } = await call("work_snapshot", { projectId: null, completed: false, offset: 0 });
     expect(tasks.map((t: { text: string }) => t.text).slice(0, 3)).toEqual(["c", "a2", "b"]);
   });
+
+  it("keeps the day's list in creation order when a task changes, done ones last", async () => {
+    const a = await task("first", { today: true });
+    const b = await task("second", { today: true });
+    await call("work_task_update", { id: a.id, version: a.version, input: { text: "first, edited", priority: false } });
+    await call("work_task_action", { id: b.id, version: b.version, action: "complete" });
+    const c = await task("third", { today: true });
+    const { today } = await call("daily_snapshot", { todayOffset: 0, pendingOffset: 0 });
+    const mine = today.filter((t: { id: string }) => [a.id, b.id, c.id].includes(t.id));
+    expect(mine.map((t: { text: string }) => t.text)).toEqual(["first, edited", "third", "second"]);
+  });
 });

@@ -312,7 +312,6 @@ export function DailyPanel({ review = false }: { review?: boolean }) {
           phase={phase}
           rowProps={rowProps}
           busy={busy}
-          work={work}
           focusCard={
             <FocusCard
               focus={focus}
@@ -482,12 +481,50 @@ function EmptyState({ title, text }: { title: string; text: string }) {
   );
 }
 
+/** The tasks planned for the day, with their pager; both pages show it. */
+function TodayList({
+  snapshot,
+  rowProps,
+  busy,
+  emptyTitle,
+  emptyText,
+  onPage,
+}: {
+  snapshot: DailySnapshot;
+  rowProps: RowProps;
+  busy: boolean;
+  emptyTitle: string;
+  emptyText: string;
+  onPage: (offset: number) => void;
+}) {
+  return (
+    <>
+      {snapshot.today.length ? (
+        <ul className="task-list">
+          {snapshot.today.map((task) => (
+            <DayTaskRow key={task.id} task={task} {...rowProps} />
+          ))}
+        </ul>
+      ) : (
+        <EmptyState title={emptyTitle} text={emptyText} />
+      )}
+      <Pager
+        offset={snapshot.todayOffset}
+        shown={snapshot.today.length}
+        total={snapshot.todayTotal}
+        pageSize={snapshot.pageSize}
+        busy={busy}
+        onMove={onPage}
+      />
+    </>
+  );
+}
+
 function TodayBody({
   snapshot,
   phase,
   rowProps,
   busy,
-  work,
   focusCard,
   addBar,
   onBulk,
@@ -498,7 +535,6 @@ function TodayBody({
   phase: DayPhase;
   rowProps: RowProps;
   busy: boolean;
-  work: ReturnType<typeof useWorkSnapshot>;
   focusCard: ReactNode;
   addBar: ReactNode;
   onBulk: (tasks: readonly WorkTask[], action: "today" | "tomorrow") => void;
@@ -511,7 +547,6 @@ function TodayBody({
   const pending = snapshot.pending;
   const shown = showAll ? pending : pending.slice(0, LEFTOVERS_SHOWN);
   const plan = snapshot.plan;
-  void work;
 
   let endText: string;
   let endValues: unknown[] = [];
@@ -632,25 +667,13 @@ function TodayBody({
               {translate("That’s a full day. Moving a few to tomorrow is a good plan too.")}
             </p>
           ) : null}
-          {snapshot.today.length ? (
-            <ul className="task-list">
-              {snapshot.today.map((task) => (
-                <DayTaskRow key={task.id} task={task} {...rowProps} />
-              ))}
-            </ul>
-          ) : (
-            <EmptyState
-              title={translate("Nothing planned for today yet.")}
-              text={translate("Type a task above, or press + Today on any task in All tasks.")}
-            />
-          )}
-          <Pager
-            offset={snapshot.todayOffset}
-            shown={snapshot.today.length}
-            total={snapshot.todayTotal}
-            pageSize={snapshot.pageSize}
+          <TodayList
+            snapshot={snapshot}
+            rowProps={rowProps}
             busy={busy}
-            onMove={(at) => onPage("today", at)}
+            emptyTitle={translate("Nothing planned for today yet.")}
+            emptyText={translate("Type a task above, or press + Today on any task in All tasks.")}
+            onPage={(at) => onPage("today", at)}
           />
         </section>
         <section className={`work-card end-day-card${phase.phase === "wrap" ? " is-next" : ""}`}>
@@ -764,27 +787,15 @@ function ReviewBody({
               ) : null
             }
           />
-          {snapshot.today.length ? (
-            <ul className="task-list">
-              {snapshot.today.map((task) => (
-                <DayTaskRow key={task.id} task={task} {...rowProps} />
-              ))}
-            </ul>
-          ) : (
-            <EmptyState
-              title={translate(phase.evening ? "No tasks were planned today." : "No tasks planned for today yet.")}
-              text={translate(
-                phase.evening ? "That’s okay. You can still leave yourself a note below." : "Add some on Today, or leave yourself a note below.",
-              )}
-            />
-          )}
-          <Pager
-            offset={snapshot.todayOffset}
-            shown={snapshot.today.length}
-            total={snapshot.todayTotal}
-            pageSize={snapshot.pageSize}
+          <TodayList
+            snapshot={snapshot}
+            rowProps={rowProps}
             busy={busy}
-            onMove={onPage}
+            emptyTitle={translate(phase.evening ? "No tasks were planned today." : "No tasks planned for today yet.")}
+            emptyText={translate(
+              phase.evening ? "That’s okay. You can still leave yourself a note below." : "Add some on Today, or leave yourself a note below.",
+            )}
+            onPage={onPage}
           />
         </section>
         {form}

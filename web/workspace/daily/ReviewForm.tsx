@@ -120,7 +120,7 @@ export function ReviewForm({
             <button
               key={chip}
               type="button"
-              className="mood-chip"
+              className="pill-button"
               aria-pressed={mood?.chip === chip}
               disabled={saving}
               onClick={() => edit({ reflection: pressMood(draft.reflection, chip) })}

@@ -1,6 +1,7 @@
 import { SectionBody, SettingRow, SettingsSection, Toggle, WorkspacePage, ErrorRow } from "../controls";
 import { api, clockMinutes, formatDate, translate, useLiveQuery, type Prefs } from "../../shared";
 import { formatClockTime } from "../../shared/reminders";
+import "../work/work.css";
 import "./hours.css";
 
 const prefsScope = ["prefs"];
@@ -99,7 +100,7 @@ export function HoursPage({ fail }: { fail: (failure: unknown) => void }) {
                   <button
                     key={d}
                     type="button"
-                    className="day-toggle"
+                    className="pill-button"
                     aria-label={weekdayName(d, "long")}
                     aria-pressed={days.includes(d)}
                     onClick={() => save({ workDays: toggleWorkDay(days, d) })}

@@ -369,14 +369,14 @@ export function WorkPanel({ mode }: { mode: WorkMode }) {
         {addBar}
         {data && data.projects.length > 0 ? (
           <div className="project-chips" role="group" aria-label={translate("Filter by project")}>
-            <button type="button" className="filter-chip" aria-pressed={selected === null} disabled={busy} onClick={() => chooseProject(null)}>
+            <button type="button" className="pill-button" aria-pressed={selected === null} disabled={busy} onClick={() => chooseProject(null)}>
               {translate("All")}
             </button>
             {data.projects.map((p) => (
               <button
                 key={p.id}
                 type="button"
-                className="filter-chip"
+                className="pill-button"
                 aria-pressed={selected === p.id}
                 disabled={busy}
                 onClick={() => chooseProject(p.id)}
