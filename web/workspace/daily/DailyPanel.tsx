@@ -579,7 +579,7 @@ function TodayBody({
                   <div className="card-tools">
                     <ActionButton disabled={busy} onClick={() => onBulk(pending, "today")}>
                       <Icon name="plus" size={14} />
-                      {translate("Add all")} {pending.length} {translate("to today")}
+                      {translate("Add all {0} to today", [pending.length])}
                     </ActionButton>
                   </div>
                 ) : null}
@@ -782,7 +782,7 @@ function ReviewBody({
               open.length > 0 ? (
                 <ActionButton disabled={busy} onClick={() => onMoveAll(open)}>
                   <Icon name="arrow" size={14} />
-                  {translate("Move")} {open.length} {translate("to tomorrow")}
+                  {translate("Move {0} to tomorrow", [open.length])}
                 </ActionButton>
               ) : null
             }
