@@ -261,11 +261,21 @@ describe("Working hours and report", () => {
     await context.close();
   });
 
-  it("opens the chart large in a dialog and closes it with Escape", async () => {
-    const { page, context } = await openWork("report");
+  it("keeps the last report when a load fails, dims the other days on hover, opens the chart large", async () => {
+    const { page, context, failNext } = await openWork("report");
     await page.getByRole("img", { name: /^Breaks taken per day: / }).waitFor();
+    await failNext("report", "database is busy after an earlier crash");
+    await page.getByRole("radio", { name: "Last 30 days" }).click();
+    await page.getByRole("alert").getByText("The report couldn’t be loaded. Try again in a moment.").waitFor();
+    assert.equal(await page.locator(".chart-svg rect").count(), 7);
+    await page.getByRole("radio", { name: "Last 7 days" }).click();
     await page.getByRole("radio", { name: "Last 30 days" }).click();
     await page.waitForFunction(() => document.querySelectorAll(".chart-svg .chart-bar").length > 10);
+    assert.equal(await page.getByRole("alert").count(), 0);
+    await page.locator(".chart-svg rect").nth(29).hover();
+    await page.locator(".chart-tooltip").waitFor();
+    const dimmed = await page.locator(".chart-bar.is-dimmed").count();
+    assert.equal(dimmed, (await page.locator(".chart-bar").count()) - 1);
     await page.getByRole("button", { name: "Show the chart bigger" }).click();
     const dialog = page.getByRole("dialog", { name: "Breaks taken each day" });
     await dialog.waitFor();
