@@ -267,7 +267,7 @@ describe("screenshots", () => {
         await page.locator(".toast").waitFor();
         await page.screenshot({ path: `${shots}workspace-privacy-${theme}-${language}.png` });
         await page.locator('.menu [data-page="today"]').click();
-        await page.locator(".not-yet").waitFor();
+        await page.locator(".day-hero").waitFor();
         await page.screenshot({ path: `${shots}workspace-today-${theme}-${language}.png` });
         await context.close();
       }

@@ -6,6 +6,10 @@ import { Icon, retranslate, translate } from "../../shared";
 
 export type DeleteRequest = {
   title: string;
+  /** The names of what goes, shown as written. */
+  what?: readonly string[];
+  /** How many more go than `what` names. */
+  more?: number;
   details?: readonly string[];
   confirmLabel?: string;
   onConfirm: () => Promise<unknown>;
@@ -57,6 +61,14 @@ export function ConfirmDeleteDialog({ request, onClose }: { request: DeleteReque
       <div className="confirm-card">
         <Icon name="trash" size={18} />
         <h2 className="confirm-title">{retranslate(request.title)}</h2>
+        {request.what?.length ? (
+          <ul className="confirm-what">
+            {request.what.map((w, i) => (
+              <li key={i}>{w}</li>
+            ))}
+            {request.more ? <li className="confirm-more">{translate("and {0} more", [request.more])}</li> : null}
+          </ul>
+        ) : null}
         {request.details?.length ? (
           <ul className="confirm-details">
             {request.details.map((d) => (

@@ -1,0 +1,36 @@
+import { cachedDayText, formatDate, type NudgeKind } from "../../shared";
+
+/** "75%", or "–" when there is nothing to share. */
+export function shareText(part: number, whole: number): string {
+  return whole === 0 ? "–" : `${Math.round((part / whole) * 100)}%`;
+}
+
+/** "45 min", "1 h", "2 h 5 min"; the units stay as written in every language. */
+export function minutesText(m: number): string {
+  if (m < 60) return `${m} min`;
+  const h = Math.floor(m / 60);
+  const r = m % 60;
+  return r === 0 ? `${h} h` : `${h} h ${r} min`;
+}
+
+const atMidnight = (day: string) => {
+  const [y, mo, d] = day.split("-").map(Number);
+  return new Date(y, mo - 1, d);
+};
+
+/** "Thursday, 5 Mar" in the user's own order. */
+export function longDayLabel(day: string): string {
+  return cachedDayText("long", day, () => formatDate(atMidnight(day), { weekday: "long", day: "numeric", month: "short" }));
+}
+
+export function weekdayLabel(day: string): string {
+  return cachedDayText("weekday", day, () => formatDate(atMidnight(day), { weekday: "short" }));
+}
+
+export const kindLabels: Record<NudgeKind, string> = {
+  move: "Move",
+  eyes: "Rest your eyes",
+  water: "Drink water",
+  stretch: "Stretch and posture",
+  break: "Longer break",
+};
