@@ -1019,4 +1019,6 @@ export const dictionary: Readonly<Record<string, string>> = {
   "your Settings shortcut": "tumhara Settings shortcut",
   "Settings shortcut": "Settings shortcut",
   "Use this shortcut to open Settings when {0} is hidden. Change it in Keyboard shortcuts.": "Jab {0} chhupa ho tab Settings kholne ke liye yeh shortcut use karo. Ise Keyboard shortcuts mein badlo.",
+  // Notes page: the pager's name
+  "Pages": "Panne",
 };

@@ -1,4 +1,4 @@
-import type { ReactElement } from "react";
+import { lazy, type ReactElement } from "react";
 // What the frame shows for each page, and what it hands it. A page that has not
 // been built yet shows a plain line saying so; each one replaces its entry here.
 // The three large pages (today and end of day, tasks and projects, notes) come
@@ -38,12 +38,14 @@ function NotYetPage() {
 
 const notYet: Route = { render: () => <NotYetPage /> };
 
+const NotesPanel = lazy(() => import("../notes/NotesPanel"));
+
 export const routes: Record<PageId, Route> = {
   today: { ...notYet, loading: "Getting your day ready…" },
   review: { ...notYet, loading: "Getting your day ready…" },
   tasks: { ...notYet, loading: "Opening your workspace…" },
   projects: { ...notYet, loading: "Opening your workspace…" },
-  notes: { ...notYet, loading: "Opening your notes…" },
+  notes: { loading: "Opening your notes…", render: () => <NotesPanel /> },
   reminders: notYet,
   report: notYet,
   breaks: notYet,

@@ -6,6 +6,8 @@ import { Icon, retranslate, translate } from "../../shared";
 
 export type DeleteRequest = {
   title: string;
+  /** What goes, shown in quotes under the title. */
+  what?: string;
   details?: readonly string[];
   confirmLabel?: string;
   onConfirm: () => Promise<unknown>;
@@ -57,6 +59,7 @@ export function ConfirmDeleteDialog({ request, onClose }: { request: DeleteReque
       <div className="confirm-card">
         <Icon name="trash" size={18} />
         <h2 className="confirm-title">{retranslate(request.title)}</h2>
+        {request.what ? <p className="confirm-what">“{request.what}”</p> : null}
         {request.details?.length ? (
           <ul className="confirm-details">
             {request.details.map((d) => (
