@@ -1021,4 +1021,6 @@ export const dictionary: Readonly<Record<string, string>> = {
   "Use this shortcut to open Settings when {0} is hidden. Change it in Keyboard shortcuts.": "Jab {0} chhupa ho tab Settings kholne ke liye yeh shortcut use karo. Ise Keyboard shortcuts mein badlo.",
   // Notes page: the pager's name
   "Pages": "Panne",
+  // Sticky note: the bar of a folded note
+  "Click to open · drag to move": "Kholne ke liye click · hilane ke liye drag",
 };
