@@ -213,7 +213,8 @@ export function createNotesStore(services: NotesServices) {
       const note = find(id);
       if (!on && note.title === "" && note.text.trim() === "") {
         remove(note);
-        return undefined;
+        // As the native side answers: no note any more.
+        return null;
       }
       if (on && !note.sticky) checkStickyLimit();
       note.sticky = on === true;
