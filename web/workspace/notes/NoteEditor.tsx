@@ -1,6 +1,6 @@
 // The open note: its toolbar, the sheet with title and lines, and the footer.
 // One instance per note, so the draft (and its last save) belongs to one note.
-import { useEffect, useRef, useState, type KeyboardEvent } from "react";
+import { useDeferredValue, useEffect, useMemo, useRef, useState, type KeyboardEvent } from "react";
 import { api, Icon, noteColors, retranslate, translate, type NoteProject, type NoteRecord } from "../../shared";
 import { describeDue, fromLocalMinute, toLocalMinute } from "../../shared/reminders";
 import {
@@ -72,8 +72,11 @@ export function NoteEditor(props: NoteEditorProps) {
   const saved = () => draft.save().catch(() => false);
 
   const shownTitle = noteDisplayTitle(words);
-  const { done, total } = checklistCounts(words.text);
-  const openItems = openChecklistItems(words.text);
+  // The counts read every line: in a long note they follow the typing a frame later, never holding up a key.
+  const countedText = useDeferredValue(words.text);
+  const countedTitle = useDeferredValue(words.title);
+  const { done, total } = useMemo(() => checklistCounts(countedText), [countedText]);
+  const wordCount = useMemo(() => countWords(`${countedTitle}\n${countedText}`), [countedTitle, countedText]);
   const full = stickyCount >= STICKY_LIMIT;
   const now = new Date();
   const edited = editedLabel(note.editedAt, now);
@@ -127,7 +130,7 @@ export function NoteEditor(props: NoteEditorProps) {
     );
   const makeTasks = () => {
     const selected = body.current?.selectedText() ?? "";
-    const items = (selected ? [selected] : openItems).slice(0, TASKS_AT_ONCE);
+    const items = (selected ? [selected] : openChecklistItems(words.text)).slice(0, TASKS_AT_ONCE);
     if (items.length === 0) {
       notify({ text: translate("Add checklist items first, or select some words to make one task."), tone: "normal" });
       return;
@@ -183,6 +186,7 @@ export function NoteEditor(props: NoteEditorProps) {
     }
   };
 
+  const openCount = useMemo(() => openChecklistItems(countedText).length, [countedText]);
   const caption = cutChars(shownTitle || translate("this note"), CAPTION_MAX);
   const presets = remindPresets(now, defaultTime);
 
@@ -365,7 +369,7 @@ export function NoteEditor(props: NoteEditorProps) {
                 <Icon name="checklist" size={14} />
                 {translate("Make tasks")}
                 <span className="popover-hint">
-                  {openItems.length > 0 ? translate("{0} open items", openItems.length) : translate("from selection")}
+                  {openCount > 0 ? translate("{0} open items", openCount) : translate("from selection")}
                 </span>
               </button>
               <button
@@ -437,7 +441,7 @@ export function NoteEditor(props: NoteEditorProps) {
               {translate("Edited")} {lowerFirst(edited)}
             </span>
           ) : null}
-          <span>{wordsLabel(countWords(`${words.title}\n${words.text}`))}</span>
+          <span>{wordsLabel(wordCount)}</span>
           {total > 0 ? <span>{translate("{0} of {1} done", done, total)}</span> : null}
         </span>
         <span className={`note-save-state is-${draft.status}`} role="status">
