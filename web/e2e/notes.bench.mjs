@@ -70,11 +70,13 @@ try {
             requestAnimationFrame(() => setTimeout(() => resolve(performance.timeOrigin + performance.now()), 0));
           });
           observer.observe(list, { childList: true, subtree: true, characterData: true });
+          setTimeout(() => resolve(null), 5000);
         }),
     );
     await page.getByRole("button", { name: "Sort and filter" }).click();
     await page.getByRole("menuitemradio", { name: sort }).click();
     const at = await painted;
+    if (at === null) throw new Error(`the list did not change for ${sort}`);
     const rows = await page.locator(".note-row").count();
     const answered = await host.evaluate((n) => window.__listAnswers[n], before);
     paints.push(at - answered);
