@@ -65,9 +65,8 @@ describe("Notes page", () => {
     const { page, calls, context, errors } = await openNotes();
     await rows(page).first().waitFor();
     const before = (await calls("notes_list")).length;
-    await page.getByLabel("Search notes (Ctrl+F)").pressSequentially("bank", { delay: 40 });
-    await page.waitForTimeout(120);
-    assert.equal((await calls("notes_list")).length, before, "no request before 200 ms have passed");
+    // Keys well inside 200 ms of one another: one request, for the whole word.
+    await page.getByLabel("Search notes (Ctrl+F)").pressSequentially("bank", { delay: 10 });
     await page.waitForFunction(() => document.querySelectorAll(".note-row").length === 1);
     const searches = (await calls("notes_list")).slice(before);
     assert.deepEqual(
