@@ -15,6 +15,14 @@ const missing = !fs.existsSync(launcher)
     ? "no display (run it through scripts/test-app.sh)"
     : null;
 
+// The note commands are registered by the native notes feature; without it these tests wait for it.
+const sources = fileURLToPath(new URL("../../src/", import.meta.url));
+const registersNoteSave = () =>
+  fs.existsSync(sources) &&
+  fs
+    .readdirSync(sources, { recursive: true })
+    .some((file) => /\.(cpp|h)$/.test(file) && fs.readFileSync(`${sources}${file}`, "utf8").includes('"note_save"'));
+
 const sleep = (ms) => new Promise((r) => setTimeout(r, ms));
 const STICKY = "nilo://app/sticky.html#";
 
@@ -72,8 +80,7 @@ describe("notes in the desktop program", { skip: missing ?? false }, () => {
     child = app.launch(home, port);
     pet = await app.connect(port, await app.waitForTarget(port, "nilo://app/pet.html", child));
     await app.waitForBridge(pet);
-    const probe = await invoke(pet, "note_save", { id: "probe", version: 1, input: { title: "", text: "" } });
-    if (probe.error && /unknown command/i.test(probe.error)) lacking = "the native side does not register note_save yet";
+    if (!registersNoteSave()) lacking = "the native side does not register note_save yet";
   });
 
   after(async () => {
