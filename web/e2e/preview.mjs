@@ -10,7 +10,7 @@ const browser = await launchChromium();
 const pages = [
   { path: "/pet.html", titles: { en: "Nilo", hinglish: "Nilo" }, bodyClass: "pet-window" },
   { path: "/settings.html#general", titles: { en: "Nilo · Your daily quillmate", hinglish: "Nilo · Tumhara roz ka saathi" }, bodyClass: "settings-window" },
-  { path: "/sticky.html#preview-note-1", titles: { en: "Nilo sticky note", hinglish: "Nilo ka sticky note" }, bodyClass: "sticky-window" },
+  { path: "/sticky.html#preview-note-1", titles: { en: "Nilo sticky note", hinglish: "Nilo ka sticky note" }, bodyClass: "sticky-window note-color-sky" },
 ];
 const background = { light: "#f0eef8", dark: "#0b0a12" };
 
@@ -35,6 +35,8 @@ async function openPage(context, path, label) {
   await page.waitForFunction(() => typeof window.__quillmateMock === "function", null, { timeout: 10_000 });
   // The font is bundled with the pages: loading it must not reach outside the origin.
   await page.evaluate(() => document.fonts.load('16px "Manrope Variable"'));
+  // A sticky note's window takes the note's colour once the note is read.
+  if (path.startsWith("/sticky")) await page.locator(".sticky-sheet").waitFor({ timeout: 10_000 });
   return { page, problems, label };
 }
 

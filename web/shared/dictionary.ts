@@ -1024,4 +1024,8 @@ export const dictionary: Readonly<Record<string, string>> = {
   // Work pages: whole sentences where the parts would read wrong ("Move" is also a break)
   "Move {0} to tomorrow": "{0} kal ke liye rakho",
   "Add all {0} to today": "Saare {0} aaj mein jodo",
+  // Notes page: the pager's name
+  "Pages": "Panne",
+  // Sticky note: the bar of a folded note
+  "Click to open · drag to move": "Kholne ke liye click · hilane ke liye drag",
 };

@@ -42,13 +42,14 @@ const notYet: Route = { render: () => <NotYetPage /> };
 
 const WorkPanel = lazy(() => import("../tasks/WorkPanel"));
 const DailyPanel = lazy(() => import("../daily/DailyPanel"));
+const NotesPanel = lazy(() => import("../notes/NotesPanel"));
 
 export const routes: Record<PageId, Route> = {
   today: { loading: "Getting your day ready…", render: () => <DailyPanel review={false} /> },
   review: { loading: "Getting your day ready…", render: () => <DailyPanel review /> },
   tasks: { loading: "Opening your workspace…", render: (page) => <WorkPanel key={page} mode="tasks" /> },
   projects: { loading: "Opening your workspace…", render: (page) => <WorkPanel key={page} mode="projects" /> },
-  notes: { ...notYet, loading: "Opening your notes…" },
+  notes: { loading: "Opening your notes…", render: () => <NotesPanel /> },
   reminders: notYet,
   report: { render: () => <ReportPage /> },
   breaks: notYet,

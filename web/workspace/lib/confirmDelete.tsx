@@ -6,8 +6,8 @@ import { Icon, retranslate, translate } from "../../shared";
 
 export type DeleteRequest = {
   title: string;
-  /** The names of what goes, shown as written. */
-  what?: readonly string[];
+  /** What goes: one thing shown in quotes, or the names of several as written. */
+  what?: string | readonly string[];
   /** How many more go than `what` names. */
   more?: number;
   details?: readonly string[];
@@ -61,7 +61,9 @@ export function ConfirmDeleteDialog({ request, onClose }: { request: DeleteReque
       <div className="confirm-card">
         <Icon name="trash" size={18} />
         <h2 className="confirm-title">{retranslate(request.title)}</h2>
-        {request.what?.length ? (
+        {typeof request.what === "string" ? (
+          <p className="confirm-what">“{request.what}”</p>
+        ) : request.what?.length ? (
           <ul className="confirm-what">
             {request.what.map((w, i) => (
               <li key={i}>{w}</li>
