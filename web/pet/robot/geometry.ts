@@ -275,7 +275,7 @@ export const meshBuilders: Record<string, () => MeshData> = {
 function planeMesh(): MeshData {
   const p = [0, 0, 0.22, -0.16, 0.02, -0.14, 0, 0.02, -0.14, 0.16, 0.02, -0.14, 0, -0.06, -0.12];
   const positions = new Float32Array(p);
-  const normals = new Float32Array([0, 1, 0, -0.1, 1, 0, 0, 1, 0, 0.1, 1, 0, 0, -1, 0]);
+  const normals = new Float32Array([0, 1, 0, -0.0995, 0.995, 0, 0, 1, 0, 0.0995, 0.995, 0, 0, -1, 0]);
   return { positions, normals, indices: new Uint16Array([0, 2, 1, 0, 3, 2, 0, 4, 2, 0, 2, 4]) };
 }
 
