@@ -11,6 +11,7 @@ echo "== native tests"
 echo "== front-end tests"
 (cd web && npm run test:e2e)
 (cd web && npm run test:e2e:workspace)
+(cd web && npm run test:e2e:robot)
 (cd web && npx vitest run)
 
 scripts/test-app.sh

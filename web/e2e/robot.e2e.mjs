@@ -72,6 +72,8 @@ async function open(kind, query = "") {
   });
   await page.goto(`${server.origin}/e2e/robot-gallery.html${query}`);
   await page.waitForFunction(() => window.__robot && document.querySelector(".character-stage"));
+  // The 3D chunk loads on demand; wait for its first frame (or the flat robot).
+  await page.waitForFunction(() => window.__robot.drawing() === "flat" || window.__frames() > 0, null, { timeout: 20_000 });
   return { page, context, problems };
 }
 
@@ -194,7 +196,7 @@ describe("robot drawing", () => {
       window.__lose = document.querySelector(".robot-canvas").getContext("webgl2").getExtension("WEBGL_lose_context");
       window.__lose.loseContext();
     });
-    await page.waitForFunction(() => window.__robot.drawing() === "flat", null, { timeout: 2000 });
+    await page.waitForFunction(() => window.__robot.drawing() === "flat", null, { timeout: 10_000 });
     await page.evaluate(() => window.__lose.restoreContext());
     await settle(page, 500);
     assert.equal(await page.evaluate(() => window.__robot.drawing()), "flat");
@@ -212,7 +214,7 @@ describe("robot drawing", () => {
       };
       window.__robot.update({ prop: "ball", activity: "dribble" });
     });
-    await page.waitForFunction(() => window.__robot.drawing() === "flat", null, { timeout: 2000 });
+    await page.waitForFunction(() => window.__robot.drawing() === "flat", null, { timeout: 10_000 });
     assert.equal(await page.evaluate(() => window.__robot.flat()), "out of memory");
     await context.close();
   });

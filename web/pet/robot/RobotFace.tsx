@@ -103,7 +103,8 @@ export function RobotFace({ expression, icon, look, screen, lifeSigns, lastInter
   return (
     <svg className="robot-face" x={x} y={y} width={w} height={h} viewBox="0 0 80 56" overflow="visible" data-expression={frame ? "countdown" : (icon ?? expression)}>
       <defs>
-        <filter id={`${id}-glow`} x="-50%" y="-50%" width="200%" height="200%">
+        {/* In face units, so that straight lines (a flat mouth, closed eyes) keep their glow. */}
+        <filter id={`${id}-glow`} filterUnits="userSpaceOnUse" x={-10} y={-10} width={100} height={76}>
           <feGaussianBlur stdDeviation={1.6} result="b" />
           <feMerge>
             <feMergeNode in="b" />
