@@ -188,6 +188,44 @@ describe("robot drawing", () => {
     }
   });
 
+  it("unmounting deletes every program, buffer, texture and framebuffer", async () => {
+    const context = await browsers.gl.newContext();
+    await context.addInitScript(() => {
+      const live = { Program: 0, Buffer: 0, Texture: 0, Framebuffer: 0, Renderbuffer: 0 };
+      const proto = WebGL2RenderingContext.prototype;
+      for (const kind of Object.keys(live)) {
+        const create = proto[`create${kind}`];
+        const remove = proto[`delete${kind}`];
+        proto[`create${kind}`] = function (...a) {
+          live[kind]++;
+          return create.apply(this, a);
+        };
+        proto[`delete${kind}`] = function (x) {
+          if (x) live[kind]--;
+          return remove.call(this, x);
+        };
+      }
+      window.__live = live;
+      window.__frames = () => 1;
+    });
+    const page = await context.newPage();
+    await page.goto(`${server.origin}/e2e/robot-gallery.html`);
+    await page.waitForFunction(() => document.querySelector(".robot-canvas") && window.__live.Program > 0, null, { timeout: 20_000 });
+    await page.evaluate(() => window.__robot.update({ prop: "ball", activity: "dribble", headphones: true }));
+    await settle(page, 800);
+    const during = await page.evaluate(() => ({ ...window.__live }));
+    assert.ok(during.Program > 0 && during.Buffer > 10 && during.Texture >= 3 && during.Framebuffer >= 1, JSON.stringify(during));
+    const canvas = await page.evaluateHandle(() => document.querySelector(".robot-canvas"));
+    await page.evaluate(() => window.__robot.dispose());
+    await settle(page, 300);
+    const left = await page.evaluate(() => window.__live);
+    // Ours are deleted one by one; three.js's own defaults go with the context.
+    assert.deepEqual({ Program: left.Program, Buffer: left.Buffer, Renderbuffer: left.Renderbuffer }, { Program: 0, Buffer: 0, Renderbuffer: 0 });
+    assert.ok(left.Texture <= 4 && left.Framebuffer <= 3, JSON.stringify(left));
+    assert.equal(await canvas.evaluate((c) => c.getContext("webgl2").isContextLost()), true);
+    await context.close();
+  });
+
   it("a lost context draws flat at once and stays flat", async () => {
     const { page, context } = await open("gl");
     await settle(page);

@@ -16,12 +16,13 @@ const robot = mountRobot(stage, {
 
 declare global {
   interface Window {
-    __robot: { update(patch: Partial<StageProps>): void; mouth(level: number | null): void; flat(): string | null; drawing(): string | null };
+    __robot: { update(patch: Partial<StageProps>): void; mouth(level: number | null): void; flat(): string | null; drawing(): string | null; dispose(): void };
   }
 }
 window.__robot = {
   update: (patch) => robot.update(patch),
   mouth: (level) => robot.mouth(level),
   flat: () => flatReason(),
+  dispose: () => robot.dispose(),
   drawing: () => document.querySelector(".character-stage")?.getAttribute("data-drawing") ?? null,
 };

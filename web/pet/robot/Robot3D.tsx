@@ -9,18 +9,23 @@ import type { StageProps } from "./stage";
 const PX_PER_UNIT = 0.53;
 
 export default function Robot3D({ stage, onFail }: { stage: StageProps; onFail: (reason: string) => void }) {
-  const canvasRef = useRef<HTMLCanvasElement>(null);
+  const hostRef = useRef<HTMLDivElement>(null);
   const engineRef = useRef<RobotEngine | null>(null);
   const failRef = useRef(onFail);
   failRef.current = onFail;
 
   useEffect(() => {
-    const canvas = canvasRef.current;
-    if (!canvas) return;
+    const host = hostRef.current;
+    if (!host) return;
+    // Each engine draws on a canvas of its own, whose context it ends when it goes.
+    const canvas = document.createElement("canvas");
+    canvas.className = "robot-canvas";
+    host.appendChild(canvas);
     let engine: RobotEngine;
     try {
       engine = new RobotEngine(canvas, stage, (reason) => failRef.current(reason));
     } catch (e) {
+      canvas.remove();
       failRef.current(e instanceof Error ? e.message : String(e));
       return;
     }
@@ -28,6 +33,7 @@ export default function Robot3D({ stage, onFail }: { stage: StageProps; onFail: 
     return () => {
       engineRef.current = null;
       engine.dispose();
+      canvas.remove();
     };
     // The engine lives as long as the canvas; later changes go through setProps.
     // eslint-disable-next-line react-hooks/exhaustive-deps
@@ -40,8 +46,7 @@ export default function Robot3D({ stage, onFail }: { stage: StageProps; onFail: 
   const unit = stage.size * PX_PER_UNIT;
   const box = { width: STAGE_W * unit, height: STAGE_H * unit, bottom: -FLOOR * unit - 2 };
   return (
-    <div className="robot-3d" style={{ width: box.width, height: box.height, bottom: box.bottom }}>
-      <canvas ref={canvasRef} className="robot-canvas" style={{ width: box.width, height: box.height }} />
+    <div ref={hostRef} className="robot-3d" style={{ width: box.width, height: box.height, bottom: box.bottom }}>
       <RobotFx key={String(stage.restartKey ?? "")} activity={stage.activity} prop={stage.prop ?? null} sleeping={!!stage.sleeping} />
     </div>
   );

@@ -488,6 +488,9 @@ export class RobotRenderer {
     this.shadowTarget.depthTexture?.dispose();
     this.shadowTarget.dispose();
     this.gl.dispose();
+    // three.js keeps a few default textures and framebuffers of its own until the
+    // context ends; ending it frees them with everything else.
+    this.gl.forceContextLoss();
     this.geometries.clear();
     this.pool = [];
     this.shadowPool = [];
