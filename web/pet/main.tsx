@@ -21,7 +21,11 @@ function PetApp() {
     };
   }, []);
   return (
-    <main className="pet-placeholder" aria-label={translate("Quick menu")}>
+    <main
+      className="pet-placeholder"
+      aria-label={translate("Quick menu")}
+      style={{ height: "100vh", display: "flex", alignItems: "flex-end", justifyContent: "center", paddingBottom: 4, boxSizing: "border-box" }}
+    >
       <CharacterStage
         size={96}
         pose="stand"
