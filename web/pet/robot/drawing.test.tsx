@@ -29,17 +29,17 @@ describe("robotDraws", () => {
   const base = { activity: "none", t: 0, duration: 0, prop: null, headphones: false, propMix: 1, outgoingProp: null, coolerSide: 1, travel: 0 };
 
   it("draws every activity and prop with known meshes and materials", () => {
+    const faults: string[] = [];
     for (const activity of activities) {
       for (const prop of [null, ...props]) {
         const { draws, occluders } = robotDraws({ ...base, activity, prop, t: 0.5, duration: 2, pose: poseFor(activity, "stand", "front", 0.5, 2) });
-        expect(occluders).toHaveLength(4);
+        if (occluders.length !== 4) faults.push(`${activity} ${prop}: ${occluders.length} occluders`);
         for (const d of draws) {
-          expect(meshBuilders[d.mesh], d.mesh).toBeDefined();
-          expect(materials[d.material], d.material).toBeDefined();
-          expect(d.matrix.every(Number.isFinite), `${activity} ${prop} ${d.mesh}`).toBe(true);
+          if (!meshBuilders[d.mesh] || !materials[d.material] || !d.matrix.every(Number.isFinite)) faults.push(`${activity} ${prop} ${d.mesh} ${d.material}`);
         }
       }
     }
+    expect(faults).toEqual([]);
   });
 
   it("fades the outgoing prop while the new one comes in, and adds headphones", () => {

@@ -17,6 +17,18 @@ const PROP_FADE_MS = 420;
 const PX_PER_UNIT = 0.53;
 const walking = new Set(["walk", "sneak", "moonwalk"]);
 
+function sameStage(a: StageProps, b: StageProps): boolean {
+  const keys = new Set([...Object.keys(a), ...Object.keys(b)] as (keyof StageProps)[]);
+  for (const k of keys) {
+    const x = a[k];
+    const y = b[k];
+    if (x === y) continue;
+    if (x && y && typeof x === "object" && typeof y === "object" && JSON.stringify(x) === JSON.stringify(y)) continue;
+    return false;
+  }
+  return true;
+}
+
 export class RobotEngine {
   private renderer: RobotRenderer;
   private props: StageProps;
@@ -70,6 +82,8 @@ export class RobotEngine {
 
   setProps(next: StageProps): void {
     const prev = this.props;
+    // The page re-renders often; only a real change costs a frame.
+    if (sameStage(prev, next)) return;
     this.props = next;
     const now = performance.now();
     if (next.activity !== prev.activity || next.restartKey !== prev.restartKey) {
