@@ -242,6 +242,38 @@ describe("robot drawing", () => {
     await context.close();
   });
 
+  it("shader, program and shadow framebuffer failures draw flat with their reason", async () => {
+    const cases = [
+      ["shader: ", () => {
+        const p = WebGL2RenderingContext.prototype;
+        const link = p.getProgramParameter;
+        p.getProgramParameter = function (prog, name) { return name === this.LINK_STATUS ? false : link.call(this, prog, name); };
+        const compile = p.getShaderParameter;
+        p.getShaderParameter = function (sh, name) { return name === this.COMPILE_STATUS ? false : compile.call(this, sh, name); };
+      }],
+      ["program: ", () => {
+        const p = WebGL2RenderingContext.prototype;
+        const link = p.getProgramParameter;
+        p.getProgramParameter = function (prog, name) { return name === this.LINK_STATUS ? false : link.call(this, prog, name); };
+      }],
+      ["Depth shadow framebuffer unavailable", () => {
+        WebGL2RenderingContext.prototype.checkFramebufferStatus = () => 0;
+      }],
+    ];
+    for (const [reason, breakIt] of cases) {
+      const context = await browsers.gl.newContext();
+      await context.addInitScript(breakIt);
+      await context.addInitScript(() => (window.__frames = () => 0));
+      const page = await context.newPage();
+      page.on("console", () => undefined);
+      await page.goto(`${server.origin}/e2e/robot-gallery.html`);
+      await page.waitForFunction(() => window.__robot?.drawing() === "flat", null, { timeout: 20_000 });
+      const why = await page.evaluate(() => window.__robot.flat());
+      assert.ok(why.startsWith(reason), `${reason} → ${why}`);
+      await context.close();
+    }
+  });
+
   it("an exception inside a frame draws flat instead of stopping the robot", async () => {
     const { page, context } = await open("gl");
     await settle(page);
