@@ -313,16 +313,18 @@ describe("robot drawing", () => {
     assert.ok(Math.max(...fps) <= 31, `at most 30 frames a second (${fps.map((v) => v.toFixed(1))})`);
     assert.ok(Math.max(...fps) >= 1, `a walking robot animates (${fps.map((v) => v.toFixed(1))})`);
 
-    // Left alone, the robot comes to rest and draws only during the short life-sign phases.
+    // Left alone, the robot comes to rest and draws only during the short life-sign
+    // phases: within a few life-sign cycles there is a whole second without a frame.
     await moving.page.evaluate(() => window.__robot.update({ activity: "none" }));
-    await settle(moving.page, 1000);
-    const samples = [];
-    for (let i = 0; i < 12; i++) {
-      const a = await moving.page.evaluate(() => window.__frames());
-      await settle(moving.page, 500);
-      samples.push((await moving.page.evaluate(() => window.__frames())) - a);
+    let quiet = false;
+    let last = await moving.page.evaluate(() => window.__frames());
+    for (let i = 0; i < 30 && !quiet; i++) {
+      await settle(moving.page, 1000);
+      const now = await moving.page.evaluate(() => window.__frames());
+      quiet = now === last;
+      last = now;
     }
-    assert.ok(samples.some((n) => n === 0), `some half-seconds draw nothing (${samples})`);
+    assert.ok(quiet, "a second without a frame while at rest");
     await moving.context.close();
   });
 });
