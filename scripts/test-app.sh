@@ -29,3 +29,4 @@ node --test --test-reporter=spec tests/app/sticky.test.mjs
 node --test --test-reporter=spec web/e2e/workspace-desktop.e2e.mjs
 node --test --test-reporter=spec web/e2e/work-desktop.e2e.mjs
 node --test --test-reporter=spec web/e2e/notes-desktop.e2e.mjs
+node --test --test-reporter=spec web/e2e/pet-desktop.e2e.mjs

@@ -16,6 +16,7 @@ scripts/fuzz.sh 30
 echo "== front-end tests"
 (cd web && npm run test:e2e)
 (cd web && npm run test:e2e:workspace)
+(cd web && npm run test:e2e:robot)
 # The command-list check asks the harness which commands the native side registers.
 harness="$PWD/build/nilora-harness"
 (cd web && NILORA_HARNESS="$harness" npx vitest run)

@@ -19,13 +19,13 @@ const types = {
   ".json": "application/json",
 };
 
-/** Serves dist/ on a free loopback port; gives its origin and a closer. */
-export async function serveDist() {
+/** Serves dist/ (or another build folder) on a free loopback port; gives its origin and a closer. */
+export async function serveDist(root = dist) {
   const server = createServer(async (req, res) => {
     const path = normalize(decodeURIComponent(new URL(req.url ?? "/", "http://x").pathname));
     if (path.includes("..")) return res.writeHead(400).end();
     try {
-      const body = await readFile(join(dist, path === "/" ? "settings.html" : path));
+      const body = await readFile(join(root, path === "/" ? "settings.html" : path));
       res.writeHead(200, { "content-type": types[extname(path)] ?? "application/octet-stream" }).end(body);
     } catch {
       res.writeHead(404).end();
