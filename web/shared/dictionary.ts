@@ -1019,4 +1019,7 @@ export const dictionary: Readonly<Record<string, string>> = {
   "your Settings shortcut": "tumhara Settings shortcut",
   "Settings shortcut": "Settings shortcut",
   "Use this shortcut to open Settings when {0} is hidden. Change it in Keyboard shortcuts.": "Jab {0} chhupa ho tab Settings kholne ke liye yeh shortcut use karo. Ise Keyboard shortcuts mein badlo.",
+  // Pet page: time words of the break timers
+  "min": "min",
+  "second": "second",
 };

@@ -626,6 +626,10 @@ const handlers = {
   pet_cursor: () => undefined,
   pet_show: () => undefined,
   pet_hide: () => undefined,
+  // The preview page plays its own copies of the clips and tones.
+  voice_play: () => false,
+  voice_stop: () => undefined,
+  ui_sound: () => false,
   pet_walk: ({ dx }) => ({ dx: Number(dx), ms: Math.round((Math.abs(Number(dx)) / 45) * 1000) }),
   pet_settle: () => 0,
   pet_motion: () => true,
