@@ -2,3 +2,4 @@
 export * from "./clips";
 export * from "./voice";
 export * from "./timers";
+export { usePetVoice } from "./usePetVoice";

@@ -29,6 +29,14 @@ export type VoiceDeps = {
 
 let audio: HTMLAudioElement | null = null;
 
+// The preview's own copies of the clips (24 kHz mono WAV files named after the
+// clip). A clip without a copy is not played, as a browser refusal would not be.
+const clipCopies = import.meta.glob<string>("./clips/*.wav", { query: "?url", import: "default", eager: true });
+
+function copyUrl(clip: VoiceClip): string | undefined {
+  return clipCopies[`./clips/${clip}.wav`];
+}
+
 const browserDeps: VoiceDeps = {
   now: () => Date.now(),
   desktop: isDesktop,
@@ -36,7 +44,9 @@ const browserDeps: VoiceDeps = {
   voiceStop: () => api.voiceStop(),
   playCopy: (clip, volume) => {
     audio?.pause();
-    audio = new Audio(`voice/${clip}.wav`);
+    const url = copyUrl(clip);
+    if (!url) return Promise.reject(new Error(`no copy of the clip ${clip}`));
+    audio = new Audio(url);
     audio.volume = volume;
     return audio.play();
   },
