@@ -20,5 +20,3 @@ export {
 export { Icon, iconPaths, type IconName } from "./icons";
 export { noteColors, startWindowDrag, type NoteColor } from "./helpers";
 export { applyAppearance, useLanguage } from "./appearance";
-export * from "./voice";
-export * from "./personality";
