@@ -310,6 +310,10 @@ export function PetWindow() {
     return () => clearTimeout(timer);
   }, [pet.focus]);
 
+  useEffect(() => {
+    document.documentElement.style.setProperty("--face-glow", glow);
+  }, [glow]);
+
   // ---- fitting the window ----
   const column = useRef<HTMLDivElement>(null);
   useEffect(() => {
