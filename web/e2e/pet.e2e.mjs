@@ -244,8 +244,8 @@ for (const language of ["en", "hinglish"]) {
 
     it("offers the end of a focus session in its four layouts", async () => {
       const { page, send, mark, callsSince, mock, context, errors } = await openPet(language);
-      const task = await mock("work_task_create", { input: { title: "Write the report", projectId: null } }).catch(() => null);
-      const ref = task ? { id: task.id, version: task.version } : { id: "missing", version: 1 };
+      const task = await mock("work_task_create", { input: { text: "Write the report", projectId: null, priority: false } });
+      const ref = { id: task.id, version: task.version };
       const layouts = [
         [{ kinds: ["move"], task: ref }, [t.start, t.finish, t.skip]],
         [{ kinds: [], task: ref }, [t.finish, t.start, t.close]],
@@ -256,7 +256,7 @@ for (const language of ["en", "hinglish"]) {
         await send({ type: "focusDone", minutes: 25, ...fields });
         const state = await bubbleState(page, "25");
         assert.deepEqual(state.buttons, buttons);
-        if (fields.task && fields.kinds.length === 0 && task) {
+        if (fields.task && fields.kinds.length === 0) {
           const from = await mark();
           await press(page, t.finish);
           await bubbleState(page, t.undo);
