@@ -7,6 +7,7 @@ import {
   isDesktop,
   listenEvent,
   retranslate,
+  startPetState,
   subscribeAll,
   subscribeEvent,
   translate,
@@ -29,17 +30,6 @@ import { createShowHide } from "./showHide";
 import { SlotBox } from "./Slots";
 import { faceGlow, pendingCount, petStatusText } from "./status";
 
-export const defaultPetState: PetState = {
-  meeting: false,
-  dnd: false,
-  focus: null,
-  held: 0,
-  resting: false,
-  lowMotion: false,
-  away: false,
-  nudgesPausedUntilMs: null,
-};
-
 type Open = "none" | "menu" | "panel" | "quick";
 
 function useMedia(query: string): boolean {
@@ -58,7 +48,7 @@ export function PetWindow() {
   const desktop = isDesktop();
   const [prefs, setPrefs] = useState<Prefs | null>(null);
   const [profile, setProfile] = useState<Profile | null>(null);
-  const [pet, setPet] = useState<PetState>(defaultPetState);
+  const [pet, setPet] = useState<PetState>(startPetState);
   const [bubbles, setBubbles] = useState<Bubble[]>([]);
   const [todayOpen, setTodayOpen] = useState(0);
   const [missedCount, setMissedCount] = useState(0);

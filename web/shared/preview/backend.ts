@@ -9,12 +9,12 @@ import { localAfterMinutes, localDay, localDateTimeToMs, localNow, nextDay } fro
 import type { Args, Handlers } from "./types";
 import {
   nudgeKinds,
+  startPetState,
   type CommandName,
   type FocusSession,
   type MissedBreak,
   type NudgeKind,
   type NudgeSetting,
-  type PetState,
   type Prefs,
   type Profile,
   type QuietState,
@@ -132,22 +132,11 @@ const publicReminder = (r: StoredReminder): Reminder => ({
 
 const startProfile: Profile = { name: null, personality: "buddy", chattiness: "normal", daysTogether: 1, foundingFriend: true };
 
-const startPetState: PetState = {
-  meeting: false,
-  dnd: false,
-  focus: null,
-  held: 0,
-  resting: false,
-  lowMotion: false,
-  away: false,
-  nudgesPausedUntilMs: null,
-};
-
 export const previewState = {
   prefs: defaultPrefs(),
   profile: startProfile,
   nudges: seedNudges(),
-  pet: startPetState,
+  pet: { ...startPetState },
   pausedUntilMs: null as number | null,
   wrappedUntil: null as string | null,
   loadedAt: Date.now(),
