@@ -436,3 +436,45 @@ test("with no folder to hold the instance lock the program still starts", async 
     removeHome(home);
   }
 });
+
+test("a reminder that comes due shows as a bubble on the pet page, and its Done completes it", { timeout: 180_000 }, async () => {
+  assert.ok(process.env.DISPLAY, "these tests need a display: run them through scripts/test-app.sh");
+  const home = makeHome();
+  const port = await freePort();
+  const app = launch(home, port);
+  let client;
+  try {
+    client = await connect(port, await waitForTarget(port, PET, app));
+    await waitForBridge(client);
+    const call = async (command, args = {}) =>
+      JSON.parse(
+        await evaluate(client, `(async () => JSON.stringify(await (await window.__NILORA_BRIDGE__).invoke(${JSON.stringify(command)}, ${JSON.stringify(args)})))()`),
+      );
+    // Due at the start of the next minute, which the scheduler delivers.
+    const next = new Date(Date.now() + 60_000);
+    const pad = (n) => String(n).padStart(2, "0");
+    const due = `${next.getFullYear()}-${pad(next.getMonth() + 1)}-${pad(next.getDate())}T${pad(next.getHours())}:${pad(next.getMinutes())}`;
+    const text = "Water the plants <b>now</b> {count}";
+    const reminder = await call("reminder_create", { text, due, repeat: null, afterCall: false });
+
+    const bubbleText = `[...document.querySelectorAll(".speech-bubble .bubble-text")].map((p) => p.textContent).join("|")`;
+    await until(client, `${bubbleText}.includes(${JSON.stringify(text)})`, true, 120_000);
+    assert.equal(await evaluate(client, `document.querySelector(".speech-bubble b") === null`), true);
+    const clicked = await evaluate(
+      client,
+      `(() => { const b = [...document.querySelectorAll(".speech-bubble .bubble-button")].find((x) => x.textContent === "Done"); b?.click(); return Boolean(b); })()`,
+    );
+    assert.equal(clicked, true);
+    await until(client, `${bubbleText}.includes(${JSON.stringify(text)})`, false);
+    const today = await call("reminders_today");
+    assert.deepEqual(
+      today.done.map((r) => r.id),
+      [reminder.id],
+    );
+    assert.equal((await call("reminders_active")).some((r) => r.id === reminder.id), false);
+  } finally {
+    await client?.close().catch(() => {});
+    if (!app.exitStatus) await stop(app);
+    removeHome(home);
+  }
+});

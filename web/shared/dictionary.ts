@@ -1028,4 +1028,7 @@ export const dictionary: Readonly<Record<string, string>> = {
   "Pages": "Panne",
   // Sticky note: the bar of a folded note
   "Click to open · drag to move": "Kholne ke liye click · hilane ke liye drag",
+  // Pet page: time words of the break timers
+  "min": "min",
+  "second": "second",
 };

@@ -23,7 +23,7 @@ export { CharacterStage, flatReason };
 export { RobotFallback } from "./RobotFallback";
 export { RobotSvg, SvgProps } from "./RobotSvg";
 export { RobotFace, FaceCountdown } from "./RobotFace";
-export { activityFace, countdownFrame, expressions, faceFor, type Countdown, type Expression, type Look } from "./faces";
+export { activityFace, countdownFrame, expressions, faceFor, isExpression, type Countdown, type Expression, type Look } from "./faces";
 export { poseFor, restPose, springsSettled, stepSprings, type Facing, type PoseName, type RobotPose } from "./pose";
 export { lifeSigns } from "./lifeSigns";
 export { props as robotProps, type Prop } from "./draws";

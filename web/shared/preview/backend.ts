@@ -9,13 +9,13 @@ import { localAfterMinutes, localDay, localDateTimeToMs, localNow, nextDay } fro
 import type { Args, Handlers } from "./types";
 import {
   nudgeKinds,
+  startPetState,
   type CommandName,
   type DaySummary,
   type FocusSession,
   type MissedBreak,
   type NudgeKind,
   type NudgeSetting,
-  type PetState,
   type Prefs,
   type Profile,
   type QuietState,
@@ -133,22 +133,11 @@ const publicReminder = (r: StoredReminder): Reminder => ({
 
 const startProfile: Profile = { name: null, personality: "buddy", chattiness: "normal", daysTogether: 1, foundingFriend: true };
 
-const startPetState: PetState = {
-  meeting: false,
-  dnd: false,
-  focus: null,
-  held: 0,
-  resting: false,
-  lowMotion: false,
-  away: false,
-  nudgesPausedUntilMs: null,
-};
-
 export const previewState = {
   prefs: defaultPrefs(),
   profile: startProfile,
   nudges: seedNudges(),
-  pet: startPetState,
+  pet: { ...startPetState },
   pausedUntilMs: null as number | null,
   wrappedUntil: null as string | null,
   loadedAt: Date.now(),
@@ -649,6 +638,10 @@ const handlers = {
   pet_cursor: () => undefined,
   pet_show: () => undefined,
   pet_hide: () => undefined,
+  // The preview page plays its own copies of the clips and tones.
+  voice_play: () => false,
+  voice_stop: () => undefined,
+  ui_sound: () => false,
   pet_walk: ({ dx }) => ({ dx: Number(dx), ms: Math.round((Math.abs(Number(dx)) / 45) * 1000) }),
   pet_settle: () => 0,
   pet_motion: () => true,

@@ -1,0 +1,38 @@
+// The status pill, the pending badge and the face glow, worked out from state.
+import { translate, type PetState } from "../../shared";
+
+export type StatusButton = "stop" | "turnOff" | "resume";
+export type PetStatus = { text: string; button: StatusButton | null } | null;
+
+function clockText(ms: number): string {
+  const d = new Date(ms);
+  return `${d.getHours()}:${String(d.getMinutes()).padStart(2, "0")}`;
+}
+
+export function petStatusText(pet: PetState, now: number): PetStatus {
+  if (pet.focus) {
+    const left = Math.max(1, Math.round((pet.focus.endsAtMs - now) / 60_000));
+    return { text: translate("Focus · about {0} min left", [left]), button: "stop" };
+  }
+  if (pet.dnd) return { text: pet.held > 0 ? translate("Quiet mode · {0} waiting", [pet.held]) : translate("Quiet mode"), button: "turnOff" };
+  if (pet.meeting) return { text: pet.held > 0 ? translate("Busy · {0} waiting", [pet.held]) : translate("Busy · I’ll stay quiet"), button: null };
+  if (pet.nudgesPausedUntilMs !== null && pet.nudgesPausedUntilMs > now) {
+    return { text: translate("Break reminders paused until {0}", [clockText(pet.nudgesPausedUntilMs)]), button: "resume" };
+  }
+  return null;
+}
+
+export function pendingCount(todayOpen: number, held: number, missed: number): number {
+  return Math.max(todayOpen, held) + missed;
+}
+
+export const faceGlows: Readonly<Record<string, string>> = { mint: "#b0c2c3", sky: "#c9e4f7", peach: "#f9dcc8", lilac: "#e0d4f5" };
+
+export function faceGlow(theme: string | undefined): string {
+  return faceGlows[theme ?? "mint"] ?? faceGlows.mint;
+}
+
+/** The back-off before reconnect attempt n+1: 1, 2, 4, 8, 16 s, then 30 s. */
+export function reconnectDelay(attempt: number): number {
+  return Math.min(30_000, 1000 * 2 ** Math.min(attempt, 5));
+}
