@@ -25,6 +25,8 @@ async function openPage(context, path, label) {
   page.on("console", (m) => {
     // The page icon is drawn from the robot's pictures, which this check does not need.
     if (m.location().url.endsWith("/nilo-icon.svg")) return;
+    // The software GL driver's own performance notes on the robot's 3D stage.
+    if (m.text().includes("GL Driver Message")) return;
     if (m.type() === "error" || m.type() === "warning") problems.push(`${m.type()}: ${m.text()}`);
   });
   page.on("pageerror", (e) => problems.push(`page error: ${e.message}`));
