@@ -96,7 +96,9 @@ describe("the robot on the desktop pet page", { skip: missing ?? false }, () => 
 
   it("draws no frame in five still seconds", async () => {
     await client.Emulation.setEmulatedMedia({ features: [{ name: "prefers-reduced-motion", value: "reduce" }] });
-    await sleep(1000);
+    // The page's start-up bubbles (greeting, or an error while a command is
+    // missing) change the face as they come and go; stillness starts after them.
+    await sleep(10000);
     const before = await app.evaluate(client, `window.__frames()`);
     await sleep(5000);
     assert.equal((await app.evaluate(client, `window.__frames()`)) - before, 0);
