@@ -127,5 +127,16 @@ TEST_F(HarnessBreaks, AfterALongCallOnlyTheEnabledBodyBreaksAreOffered) {
   EXPECT_EQ(offered, std::vector<std::string>{R"({"type":"afterCall","kinds":["stretch"]}})"});
 }
 
+TEST_F(HarnessBreaks, ACheckInHeldPastTenMinutesIsDroppedAndComesBackTwentyMinutesLater) {
+  std::vector<std::string> lines = {R"({"call":"nudge_set","args":{"kind":"water","enabled":false,"intervalMinutes":60}})",
+                                    R"({"context":{"idleSeconds":10}})"};
+  for (int m = 0; m <= 62; ++m) {
+    if (m == 29) lines.push_back(R"({"context":{"quietTime":true}})");
+    if (m == 46) lines.push_back(R"({"context":{"quietTime":false}})");
+    lines.insert(lines.end(), {R"({"tick":true})", R"({"advance":60})"});
+  }
+  EXPECT_EQ(nudges_by_minute(run(lines)), std::vector<std::string>{R"(10:01 ["move","eyes","stretch"])"});
+}
+
 }  // namespace
 }  // namespace nilora
