@@ -1,5 +1,6 @@
 // The one list of command registrations: adding a feature is one line here.
 #include "core/wiring.h"
+#include "core/breaks_hooks.h"
 #include "notes/commands.h"
 #include "reminders/commands.h"
 #include "scheduler/scheduler.h"
@@ -16,6 +17,7 @@ void register_all_commands(CommandTable& table, CoreState& core) {
   register_data_commands(table);
   register_scheduler_commands(table, core);
   register_reminder_commands(table);
+  register_breaks_commands(table, breaks_hooks(core));
   register_work_commands(table);
   register_note_commands(table);
 }

@@ -100,17 +100,18 @@ TEST_F(PassTest, WelcomeWaitsForAPauseInTypingAndExpiresAfterTwoMinutes) {
 TEST_F(PassTest, LongGapResetsCountersButKeepsWaterAndOffersNoWelcome) {
   context(10);
   tick();
-  edit_state([](SchedulerState& s) {
+  // Water pending for a short while only, so that it is not yet dropped.
+  edit_state([now = fake_.clock.now().utc_ms](SchedulerState& s) {
     s.active_secs = {100, 200, 300, 400, 500};
     s.pending_kinds = {NudgeKind::Move, NudgeKind::Water};
-    s.pending_since = 1;
+    s.pending_since = now;
     s.break_shown = true;
     s.in_call_since = 5;
     s.after_call_due_at = 6;
   });
   const int64_t previous = state().last_tick_at.value();
   advance(240);  // the machine slept four minutes
-  context(5);
+  context(2);     // back, yet not at a pause: the water waits
   tick();
   const SchedulerState s = state();
   EXPECT_EQ(s.active_secs, (std::array<int64_t, 5>{0, 0, 300, 0, 0}));

@@ -196,7 +196,7 @@ describe("settings, focus and breaks", () => {
 
   it("fails the break commands with error objects", async () => {
     await expect(call("nudge_timer_set", { kind: "eyes", seconds: 4 })).rejects.toThrow("timer must be from 5 seconds to 1 hour");
-    await expect(call("nudge_resolve_missed", { id: "x", choice: "later" })).rejects.toThrow("Unknown choice");
+    await expect(call("nudge_resolve_missed", { id: "x", choice: "later" })).rejects.toThrow("unknown choice");
     await expect(call("nudge_start_missed", { kind: "eyes", ids: [] })).rejects.toThrow("No pending breaks to start");
   });
 
