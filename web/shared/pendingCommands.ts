@@ -19,13 +19,6 @@ export const pendingCommands: readonly CommandName[] = [
   "nudge_start_missed",
   "nudge_finish_missed",
   "nudge_less_often",
-  "focus_start",
-  "focus_stop",
-  "dnd_set",
-  "nudges_pause",
-  "quiet_get",
-  "day_end_answer",
-  "work_focus_start",
 
   // Pet window and profile
   "profile_get",
