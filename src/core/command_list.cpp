@@ -35,7 +35,7 @@ QuietHooks quiet_hooks(CoreState& core) {
   QuietHooks hooks;
   hooks.lock = [&core](const std::function<Status(QuietParts)>& body) -> Status {
     return lock_part<SchedulerState>(core.scheduler.state)(
-        [&](SchedulerState& st) { return body({st, st, st.welcome_until, st.wrapped_until}); });
+        [&](SchedulerState& st) { return body({st, st.pending_kinds, st.pending_since, st.welcome_until, st.wrapped_until}); });
   };
   hooks.stop_voice_clip = [&core] { silence_voice_clip(core); };
   return hooks;

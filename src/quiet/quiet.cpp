@@ -35,8 +35,8 @@ void pause_nudges(AppState& app, const QuietLock& lock, uint32_t minutes) {
       p.quiet.paused_until.reset();
     else
       p.quiet.paused_until = now_ms + static_cast<int64_t>(minutes) * 60'000;
-    p.breaks.pending_kinds.clear();
-    p.breaks.pending_since.reset();
+    p.pending_kinds.clear();
+    p.pending_since.reset();
     p.welcome_until.reset();
     return {};
   });

@@ -6,14 +6,15 @@
 #include <cstdint>
 #include <functional>
 #include <optional>
+#include <vector>
 
 #include <nlohmann/json.hpp>
 
-#include "breaks/state.h"
 #include "clock/clock.h"
 #include "lib/commands.h"
 #include "lib/error.h"
 #include "quiet/state.h"
+#include "storage/settings/nudge_kind.h"
 
 namespace nilora {
 
@@ -23,7 +24,9 @@ struct AppState;
 // the scheduler's one lock. The wrap-up belongs to the day; it is only read.
 struct QuietParts {
   QuietState& quiet;
-  BreaksState& breaks;
+  // The waiting check-ins, dropped by a pause.
+  std::vector<NudgeKind>& pending_kinds;
+  std::optional<int64_t>& pending_since;
   std::optional<int64_t>& welcome_until;
   const std::optional<LocalDateTime>& wrapped_until;
 };
