@@ -64,7 +64,7 @@ describe("the desktop program", () => {
       client,
       `(async () => JSON.stringify(await (await window.__NILORA_BRIDGE__).invoke("db_status", {})))()`,
     );
-    assert.equal(status, '{"schemaVersion":19}');
+    assert.equal(status, '{"schemaVersion":20}');
 
     const failure = await evaluate(
       client,

@@ -78,9 +78,9 @@ TEST_F(HarnessTest, FirstStartAndTheProtocol) {
   });
   EXPECT_EQ(r.status, 0) << r.err;
   const std::vector<std::string> want = {
-      R"({"ok":{"schemaVersion":19}})",
-      R"({"ok":{"schemaVersion":19}})",
-      R"({"ok":{"schemaVersion":19}})",
+      R"({"ok":{"schemaVersion":20}})",
+      R"({"ok":{"schemaVersion":20}})",
+      R"({"ok":{"schemaVersion":20}})",
       R"({"error":"command DB_STATUS not found"})",
       R"({"error":"command db_status  not found"})",
       R"({"ok":["db_status"]})",
@@ -106,7 +106,7 @@ TEST_F(HarnessTest, FirstStartAndTheProtocol) {
   EXPECT_TRUE(r.out.size() > 5 && r.out[5].find("\"db_status\"") != std::string::npos);
 
   EXPECT_TRUE(fs::exists(data / "quillmate.sqlite3"));
-  EXPECT_EQ(query("SELECT count(*) FROM schema_migrations"), "15");
+  EXPECT_EQ(query("SELECT count(*) FROM schema_migrations"), "16");
   EXPECT_EQ(query("PRAGMA journal_mode"), "wal");
   EXPECT_EQ(query("SELECT first_day_local, last_seen_local, days_together, created_at = updated_at, length(id) "
                   "FROM pet_progress"),
@@ -199,7 +199,7 @@ TEST_F(HarnessTest, StartUpPurgesAndGoesOnWhenThePurgeFails) {
   Outcome failed = run({R"({"call":"db_status"})"});
   EXPECT_EQ(failed.status, 0);
   EXPECT_EQ(failed.err, "cleanup skipped: database error: FOREIGN KEY constraint failed\n");
-  EXPECT_EQ(failed.out, std::vector<std::string>{R"({"ok":{"schemaVersion":19}})"});
+  EXPECT_EQ(failed.out, std::vector<std::string>{R"({"ok":{"schemaVersion":20}})"});
   EXPECT_EQ(query("SELECT count(*) FROM leave_days"), "1");
   EXPECT_EQ(query("SELECT count(*) FROM pet_progress"), "1");
 }
@@ -219,7 +219,7 @@ TEST_F(HarnessTest, HostileLinesGetAnErrorAndTheHarnessGoesOn) {
   ASSERT_EQ(r.out.size(), 7u);
   EXPECT_EQ(r.out[0], R"({"error":"a line may nest at most 128 levels"})");
   for (int i = 1; i < 6; ++i) EXPECT_TRUE(r.out[i].starts_with(i == 5 ? R"({"ok")" : R"({"error")")) << r.out[i];
-  EXPECT_EQ(r.out[6], R"({"ok":{"schemaVersion":19}})");
+  EXPECT_EQ(r.out[6], R"({"ok":{"schemaVersion":20}})");
 }
 
 TEST_F(HarnessTest, BadCommandLinesAreRefused) {

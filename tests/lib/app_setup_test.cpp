@@ -61,7 +61,7 @@ TEST_F(AppSetupTest, StepsRunInOrder) {
   ASSERT_TRUE(app) << app.error().message();
   EXPECT_EQ(steps, (std::vector<std::string>{"backup in data", "settings with 1 profile row", "background"}));
   EXPECT_TRUE(fs::exists(dir / "nested" / "data" / "quillmate.sqlite3"));
-  EXPECT_EQ(call(**app, "db_status"), CommandReply(nlohmann::json{{"schemaVersion", 19}}));
+  EXPECT_EQ(call(**app, "db_status"), CommandReply(nlohmann::json{{"schemaVersion", 20}}));
   (*app)->shutdown();
 }
 

@@ -127,7 +127,7 @@ TEST_F(DispatcherTest, RepliesAreJsonValuesOrTexts) {
   Dispatcher d(app.state(), table(), 2);
   Waiter w;
   d.invoke("db_status", json::object(), "settings", w.fn());
-  EXPECT_EQ(w.get(), CommandReply(json{{"schemaVersion", 19}}));
+  EXPECT_EQ(w.get(), CommandReply(json{{"schemaVersion", 20}}));
   d.shutdown();
 
   EXPECT_EQ(to_reply(Status{}), CommandReply(json(nullptr)));

@@ -26,8 +26,8 @@ Status migrate(sql::Connection& c) { return run_migrations(c); }
 TEST(Migrations, TheBuiltInList) {
   std::vector<int64_t> versions;
   for (const Migration& m : builtin_migrations()) versions.push_back(m.version);
-  EXPECT_EQ(versions, (std::vector<int64_t>{1, 2, 3, 4, 5, 6, 7, 10, 11, 14, 15, 16, 17, 18, 19}));
-  EXPECT_EQ(latest_schema_version(), 19);
+  EXPECT_EQ(versions, (std::vector<int64_t>{1, 2, 3, 4, 5, 6, 7, 10, 11, 14, 15, 16, 17, 18, 19, 20}));
+  EXPECT_EQ(latest_schema_version(), 20);
 }
 
 TEST(Migrations, AFileAtEveryEarlierVersionEndsLikeANewOne) {
@@ -39,7 +39,7 @@ TEST(Migrations, AFileAtEveryEarlierVersionEndsLikeANewOne) {
     auto applied_before = rows(c, "SELECT version, applied_at FROM schema_migrations ORDER BY version");
     ASSERT_TRUE(migrate(c)) << "from " << n << " migrations";
     EXPECT_EQ(schema(c), want) << "from " << n << " migrations";
-    EXPECT_EQ(one(c, "SELECT count(*) || '/' || max(version) FROM schema_migrations"), "15/19") << n;
+    EXPECT_EQ(one(c, "SELECT count(*) || '/' || max(version) FROM schema_migrations"), "16/20") << n;
     EXPECT_EQ(breaks(c), breaks(fresh)) << n;
     // Versions applied earlier keep their record.
     auto after = rows(c, "SELECT version, applied_at FROM schema_migrations ORDER BY version");
@@ -103,7 +103,7 @@ TEST(Migrations, AFailedVersionLeavesNoTraceAndIsRetried) {
   EXPECT_NE(exec_error(c, "UPDATE wellbeing_settings SET interval_minutes = 5 WHERE kind = 'move'"), "");
 
   ASSERT_TRUE(migrate(c));
-  EXPECT_EQ(one(c, "SELECT max(version) FROM schema_migrations"), "19");
+  EXPECT_EQ(one(c, "SELECT max(version) FROM schema_migrations"), "20");
   exec(c, "UPDATE wellbeing_settings SET interval_minutes = 5 WHERE kind = 'move'");
   EXPECT_EQ(one(c, "SELECT id FROM wellbeing_events"), "w1");
 }
@@ -124,7 +124,7 @@ TEST(Migrations, ANewerFileIsLeftAlone) {
   auto before = schema(c);
   ASSERT_TRUE(migrate(c));
   EXPECT_EQ(schema(c), before);
-  EXPECT_EQ(one(c, "SELECT count(*) FROM schema_migrations"), "16");
+  EXPECT_EQ(one(c, "SELECT count(*) FROM schema_migrations"), "17");
 }
 
 TEST(Migrations, DataCarriedAcrossVersions) {

@@ -53,7 +53,7 @@ TEST(Schema, TablesAndColumnsInStoredOrder) {
   EXPECT_EQ(indexes, (std::vector<std::string>{"counters_name_day", "leave_days_day", "note_tags_pair", "notes_live",
                                                 "notes_sticky", "reminder_events_by_reminder", "reminder_events_done",
                                                 "reminders_cleared", "reminders_next_due", "reminders_snoozed",
-                                                "reminders_upcoming", "tags_name", "work_tasks_day", "work_tasks_live",
+                                                "reminders_upcoming", "tags_name", "wellbeing_events_shown", "work_tasks_day", "work_tasks_live",
                                                 "work_tasks_project"}));
   EXPECT_EQ(one(c, "SELECT count(*) FROM sqlite_master WHERE type IN ('trigger', 'view')"), "0");
 }
@@ -78,7 +78,7 @@ TEST(Schema, SeedRowsOfANewFile) {
   }
   EXPECT_EQ(rows(c, "SELECT version FROM schema_migrations ORDER BY version"),
             (std::vector<std::string>{"1", "2", "3", "4", "5", "6", "7", "10", "11", "14", "15", "16", "17", "18",
-                                      "19"}));
+                                      "19", "20"}));
 }
 
 TEST(Schema, ConstraintsHold) {
