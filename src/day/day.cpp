@@ -90,6 +90,14 @@ Result<OpenTaskCounts> open_task_counts(sql::Connection& db, const LocalDateTime
   return out;
 }
 
+Result<uint32_t> planned_open_tasks(sql::Connection& db, const LocalDateTime& now) {
+  const std::string day = format_local_day(business_day_time(now));
+  auto n = db.query_int64(
+      "SELECT COUNT(*) FROM work_tasks WHERE deleted_at IS NULL AND planned_for = ?1 AND completed = 0", day);
+  if (!n) return fail(n.error());
+  return static_cast<uint32_t>(std::clamp<int64_t>(n->value_or(0), 0, UINT32_MAX));
+}
+
 Status answer_day_end(DayParts p, const Prefs& prefs, const ClockReading& now, std::string_view choice) {
   // The choice is checked before anything changes, so that a wrong word does
   // not leave behind a prompt that silences this evening's question.

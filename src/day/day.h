@@ -41,6 +41,9 @@ struct OpenTaskCounts {
   uint32_t planned = 0;
 };
 Result<OpenTaskCounts> open_task_counts(sql::Connection& db, const LocalDateTime& now);
+// The planned count alone, which the end-of-day question needs: answered from
+// the day index without reading the task rows.
+Result<uint32_t> planned_open_tasks(sql::Connection& db, const LocalDateTime& now);
 
 // The parts of the scheduler's memory the answer changes, under its one lock
 // (taken after the connection lock).

@@ -94,15 +94,15 @@ Status day_end_phase(PassFrame& f) {
   if (!plan) return fail(plan.error());
   auto summary = day_summary_counts(f.conn, f.now);
   if (!summary) return fail(summary.error());
-  auto tasks = open_task_counts(f.conn, f.now.local);
-  if (!tasks) return fail(tasks.error());
+  auto planned = planned_open_tasks(f.conn, f.now.local);
+  if (!planned) return fail(planned.error());
   if (plan->reviewed) {
     prompt.done = true;
     return {};
   }
   prompt.times_asked += 1;
   prompt.phase = DayEndPrompt::Phase::Asking;
-  f.queue_prompt(DayEndMessage{day_summary_to_json(*summary), tasks->planned, prompt.times_asked >= 2});
+  f.queue_prompt(DayEndMessage{day_summary_to_json(*summary), *planned, prompt.times_asked >= 2});
   return {};
 }
 

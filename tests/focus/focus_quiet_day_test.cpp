@@ -139,3 +139,33 @@ TEST(Day, WindowsAndNextActiveFrom) {
 
 }  // namespace
 }  // namespace nilora
+
+namespace nilora {
+namespace {
+
+// Business day 2025-01-06 (at 09:00): which open tasks the greeting carries
+// over and which the question counts as planned.
+TEST(Day, OpenTaskCountsCarriedAndPlanned) {
+  TestApp app;
+  app.exec(
+      "INSERT INTO work_tasks (id, text, completed, created_at, updated_at, planned_for, created_day) VALUES "
+      "('a', 'old unplanned', 0, 'x', 'x', NULL, '2025-01-05'),"
+      "('b', 'new unplanned', 0, 'x', 'x', NULL, '2025-01-06'),"
+      "('c', 'planned earlier', 0, 'x', 'x', '2025-01-03', '2025-01-03'),"
+      "('d', 'planned today, made before', 0, 'x', 'x', '2025-01-06', '2025-01-04'),"
+      "('e', 'planned today, made today', 0, 'x', 'x', '2025-01-06', '2025-01-06'),"
+      "('f', 'planned tomorrow', 0, 'x', 'x', '2025-01-07', '2025-01-01'),"
+      "('g', 'done', 1, 'x', 'x', '2025-01-06', '2025-01-01')");
+  app.exec("INSERT INTO work_tasks (id, text, created_at, updated_at, deleted_at, created_day) VALUES "
+           "('h', 'deleted', 'x', 'x', 'x', '2025-01-01')");
+  auto counts = open_task_counts(app.conn(), {2025, 1, 6, 9, 0});
+  ASSERT_TRUE(counts);
+  EXPECT_EQ(counts->carried, 3u);  // a, c, d
+  EXPECT_EQ(counts->planned, 2u);  // d, e
+  EXPECT_EQ(planned_open_tasks(app.conn(), {2025, 1, 6, 9, 0}), 2u);
+  // Before 04:00 the business day is still the day before.
+  EXPECT_EQ(planned_open_tasks(app.conn(), {2025, 1, 7, 3, 59}), 2u);
+}
+
+}  // namespace
+}  // namespace nilora
