@@ -131,6 +131,9 @@ TEST_F(PassTest, DaysTogetherMilestonesAndGreeting) {
   };
   const Case cases[] = {{2, false}, {3, true}, {4, false}, {7, true},   {14, true},
                         {30, true}, {50, true}, {100, true}, {365, true}, {366, false}};
+  // Outside the active hours the greeting waits, so it stays to be looked at.
+  sql("INSERT INTO preferences (id, key, value, created_at, updated_at) VALUES "
+      "('p1', 'activeFrom', '\"16:00\"', 'x', 'x'), ('p2', 'activeUntil', '\"23:00\"', 'x', 'x')");
   for (const auto& c : cases) {
     SCOPED_TRACE(c.reached);
     restart();
@@ -191,6 +194,9 @@ TEST_F(PassTest, FirstDayPreparesNoGreetingAndMidnightGreetingWaits) {
 }
 
 TEST_F(PassTest, ReturnAfterFiveHoursMarksTheGreetingAndArmsNoWelcome) {
+  // Outside the active hours the greeting waits, so it stays to be looked at.
+  sql("INSERT INTO preferences (id, key, value, created_at, updated_at) VALUES "
+      "('p1', 'activeFrom', '\"16:00\"', 'x', 'x'), ('p2', 'activeUntil', '\"23:00\"', 'x', 'x')");
   context(10);
   tick();
   edit_state([](SchedulerState& s) { s.day_start = DayStart{"2026-03-04", false}; });

@@ -5,14 +5,6 @@
 import type { CommandName } from "./records";
 
 export const pendingCommands: readonly CommandName[] = [
-  // Focus, quiet mode and the day
-  "focus_start",
-  "focus_stop",
-  "dnd_set",
-  "nudges_pause",
-  "quiet_get",
-  "day_end_answer",
-  "work_focus_start",
 
   // Pet window and profile
   "profile_get",

@@ -244,9 +244,12 @@ function startFocus(minutes: unknown, taskId: string | null): FocusSession {
     throw "focus must be 5 to 180 minutes";
   }
   const session: FocusSession = { id: newId(), startedAt: new Date().toISOString(), plannedMinutes: minutes, taskId };
+  // A start alone closes the running session, as the native side does.
+  if (previewState.focus) previewState.focusLog.push({ startedAt: previewState.focus.startedAt, endedAt: session.startedAt });
   previewState.focus = session;
   setPetState({ focus: { endsAtMs: Date.now() + minutes * 60_000, minutes } });
-  changed("work");
+  if (taskId !== null) changed("work");
+  changed("activity");
   return clone(session);
 }
 
@@ -625,7 +628,7 @@ const handlers = {
     if (previewState.focus) previewState.focusLog.push({ startedAt: previewState.focus.startedAt, endedAt: new Date().toISOString() });
     previewState.focus = null;
     setPetState({ focus: null });
-    changed("work");
+    changed("activity");
   },
   dnd_set: ({ on }) => {
     setPetState({ dnd: on === true, meeting: on === true });
@@ -633,6 +636,7 @@ const handlers = {
   },
   nudges_pause: ({ minutes }) => {
     const m = Number(minutes) || 0;
+    if (m > 1440) throw "pause is at most a day";
     previewState.pausedUntilMs = m > 0 ? Date.now() + m * 60_000 : null;
     setPetState({ nudgesPausedUntilMs: previewState.pausedUntilMs });
     changed("quiet");
@@ -640,8 +644,14 @@ const handlers = {
   },
   quiet_get: () => quietRecord(),
   day_end_answer: ({ choice }) => {
+    if (choice !== "wrap" && choice !== "later" && choice !== "resume" && choice !== "dismissed") throw "unknown choice";
     if (choice === "wrap") {
-      previewState.wrappedUntil = `${nextDay(localDay(new Date()))}T${String(previewState.prefs.activeFrom ?? "08:00")}`;
+      // The next start of the active hours: today when it is still ahead.
+      const from = String(previewState.prefs.activeFrom ?? "08:00");
+      const now = new Date();
+      const hhmm = `${String(now.getHours()).padStart(2, "0")}:${String(now.getMinutes()).padStart(2, "0")}`;
+      const day = from > hhmm ? localDay(now) : nextDay(localDay(now));
+      previewState.wrappedUntil = `${day}T${from}`;
       setPetState({ resting: true });
     } else if (choice === "resume") {
       previewState.wrappedUntil = null;
