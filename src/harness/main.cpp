@@ -8,7 +8,7 @@
 //                                     (optional "window": the calling window's
 //                                     label, "settings" by default)
 //   {"clock":"YYYY-MM-DDTHH:MM:SS"} -> sets the local wall clock; {"ok":null}
-//   {"advance":SECONDS}            -> moves both clocks on; {"ok":null}
+//   {"advance":SECONDS}            -> moves both clocks on (fractions to the ms); {"ok":null}
 //   {"context":{...}}              -> sets user-context answers; {"ok":null}
 //   {"tick":true}                  -> one scheduler pass: its events, then
 //                                     {"ok":{"sleepSeconds":N}}
@@ -20,6 +20,7 @@
 // A malformed line answers {"error":"..."}; blank lines are skipped. End of
 // input shuts the core down as the program would and exits 0.
 
+#include <cmath>
 #include <chrono>
 #include <cstdio>
 #include <cstring>
@@ -250,9 +251,10 @@ void handle_line(App& app, FakePlatform& fake, const std::string& text) {
     return print_ok(nullptr);
   }
   if (auto it = line.find("advance"); it != line.end()) {
-    if (!it->is_number_integer() || it->get<int64_t>() < 0 || it->get<int64_t>() > 10LL * 365 * 86400)
-      return print_error("advance must be a whole number of seconds, not negative");
-    fake.clock.advance_ms(it->get<int64_t>() * 1000);
+    if (!it->is_number() || !(it->get<double>() >= 0) || it->get<double>() > 10.0 * 365 * 86400)
+      return print_error("advance must be a number of seconds, not negative");
+    // Fractions reach the millisecond: a session's last half second matters.
+    fake.clock.advance_ms(static_cast<int64_t>(std::llround(it->get<double>() * 1000)));
     return print_ok(nullptr);
   }
   if (auto it = line.find("context"); it != line.end()) {

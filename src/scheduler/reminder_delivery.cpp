@@ -209,14 +209,12 @@ Result<std::optional<AfterCallMessage>> run_after_call_step(SchedulerState& stat
     return Answer{};
   }
   if (!ctx.can_deliver || (state.last_prompt_at && t - *state.last_prompt_at < ctx.spacing_ms)) return Answer{};
+  if (ctx.record_shown) {
+    if (auto r = ctx.record_shown(ctx.kinds); !r) return fail(r.error());
+  }
   state.after_call_due_at.reset();
   state.last_after_call_at = t;
-  for (NudgeKind k : ctx.kinds) {
-    if (ctx.record_shown) {
-      if (auto r = ctx.record_shown(k); !r) return fail(r.error());
-    }
-    state.active_secs[kind_index(k)] = 0;
-  }
+  for (NudgeKind k : ctx.kinds) state.active_secs[kind_index(k)] = 0;
   std::erase_if(state.pending_kinds, [&](NudgeKind k) {
     return std::find(ctx.kinds.begin(), ctx.kinds.end(), k) != ctx.kinds.end();
   });

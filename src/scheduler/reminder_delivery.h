@@ -66,8 +66,9 @@ struct AfterCallContext {
   bool paused = false;       // break check-ins paused
   bool can_deliver = false;  // nothing sent yet and the user is at a natural pause
   int64_t spacing_ms = 600000;
-  // Writes the shown record of one kind; a failure fails the pass.
-  std::function<Status(NudgeKind)> record_shown;
+  // Writes the shown records of all kinds at once, before the state changes;
+  // a failure fails the pass and leaves the offer waiting.
+  std::function<Status(const std::vector<NudgeKind>&)> record_shown;
 };
 
 // Shows, keeps or drops a waiting after-call offer.

@@ -177,7 +177,7 @@ describe("settings, focus and breaks", () => {
 
   it("starts focus and tells the pet", async () => {
     await call("focus_start", { minutes: 25 });
-    expect(changes()).toEqual(["work"]);
+    expect(changes()).toEqual(["activity"]);
     const state = events.find(([n]) => n === "pet://state")?.[1] as any;
     expect(state.focus.minutes).toBe(25);
   });
@@ -196,7 +196,7 @@ describe("settings, focus and breaks", () => {
 
   it("fails the break commands with error objects", async () => {
     await expect(call("nudge_timer_set", { kind: "eyes", seconds: 4 })).rejects.toThrow("timer must be from 5 seconds to 1 hour");
-    await expect(call("nudge_resolve_missed", { id: "x", choice: "later" })).rejects.toThrow("Unknown choice");
+    await expect(call("nudge_resolve_missed", { id: "x", choice: "later" })).rejects.toThrow("unknown choice");
     await expect(call("nudge_start_missed", { kind: "eyes", ids: [] })).rejects.toThrow("No pending breaks to start");
   });
 
@@ -386,7 +386,7 @@ describe("work", () => {
     const t = await task("deep work");
     await expect(call("work_focus_start", { id: t.id, minutes: 25 })).resolves.toMatchObject({ taskId: t.id, plannedMinutes: 25 });
     expect(await failure("work_focus_start", { id: t.id, minutes: 25 })).toBe("Finish or stop your current focus session first");
-    expect(await failure("work_focus_start", { id: "nope", minutes: 25 })).toBe("This item changed. Refresh and try again");
+    expect(await failure("work_focus_start", { id: "nope", minutes: 25 })).toBe("not found");
   });
 });
 

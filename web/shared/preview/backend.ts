@@ -244,9 +244,12 @@ function startFocus(minutes: unknown, taskId: string | null): FocusSession {
     throw "focus must be 5 to 180 minutes";
   }
   const session: FocusSession = { id: newId(), startedAt: new Date().toISOString(), plannedMinutes: minutes, taskId };
+  // A start alone closes the running session, as the native side does.
+  if (previewState.focus) previewState.focusLog.push({ startedAt: previewState.focus.startedAt, endedAt: session.startedAt });
   previewState.focus = session;
   setPetState({ focus: { endsAtMs: Date.now() + minutes * 60_000, minutes } });
-  changed("work");
+  if (taskId !== null) changed("work");
+  changed("activity");
   return clone(session);
 }
 
@@ -374,6 +377,8 @@ function quietRecord(): QuietState {
 }
 
 const openMissed = () => previewState.missed.filter((m) => !m.cleared);
+/** Skipped or dismissed answers in a row, per kind. */
+const skipStreak = new Map<NudgeKind, number>();
 
 const handlers = {
   ...notes.handlers,
@@ -530,6 +535,8 @@ const handlers = {
   // Breaks, quiet and the day
   nudges_get: () => clone(previewState.nudges),
   nudge_set: ({ kind, enabled, intervalMinutes }) => {
+    if (typeof intervalMinutes !== "number" || intervalMinutes < 1 || intervalMinutes > 525_600)
+      throw new Error("interval must be at least 1 minute");
     const setting = previewState.nudges.find((n) => n.kind === kind);
     if (setting) Object.assign(setting, { enabled, intervalMinutes });
     changed("nudges");
@@ -550,30 +557,48 @@ const handlers = {
     const paused =
       (previewState.pausedUntilMs !== null && previewState.pausedUntilMs > Date.now()) || previewState.pet.focus !== null;
     return previewState.nudges.map((n) => ({
-      ...n,
+      kind: n.kind,
+      enabled: n.enabled,
+      intervalMinutes: n.intervalMinutes,
       nextInMinutes: n.enabled && !paused && n.intervalMinutes > 0 ? n.intervalMinutes - (minutes % n.intervalMinutes) : null,
     }));
   },
   nudge_preview: ({ kind }) => {
     emit("pet://message", { type: "nudgePreview", kind });
   },
-  nudge_less_often: () => undefined,
+  nudge_less_often: ({ kind }) => {
+    const setting = previewState.nudges.find((n) => n.kind === kind);
+    if (setting) setting.intervalMinutes = Math.min(Math.ceil(Math.floor((setting.intervalMinutes * 3) / 2) / 15) * 15, 525_600);
+    changed("nudges");
+  },
   nudge_answer: ({ kind, choice }) => {
+    if (choice !== "done" && choice !== "later" && choice !== "skip" && choice !== "dismissed") throw new Error("unknown choice");
+    const name = String(kind) as NudgeKind;
+    let reply: { type: "lessOften"; kind: NudgeKind } | undefined;
     if (choice === "dismissed" || choice === "skip") {
-      previewState.missed.push({ id: newId(), kind: String(kind) as NudgeKind, shownAt: new Date().toISOString(), choice, cleared: false, recovery: false });
-      changed("activity");
+      previewState.missed.push({ id: newId(), kind: name, shownAt: new Date().toISOString(), choice, cleared: false, recovery: false });
+      const streak = (skipStreak.get(name) ?? 0) + 1;
+      skipStreak.set(name, streak >= 3 ? 0 : streak);
+      if (streak >= 3) reply = { type: "lessOften", kind: name };
+    } else {
+      skipStreak.set(name, 0);
     }
+    changed("activity");
+    return reply ?? null;
   },
   nudges_missed: () =>
-    clone(openMissed().filter((m) => m.choice === undefined || m.choice === "dismissed" || m.choice === "skip")),
+    openMissed()
+      .filter((m) => !m.recovery && (m.choice === "dismissed" || m.choice === "skip"))
+      .sort((a, b) => (a.shownAt === b.shownAt ? (a.id < b.id ? -1 : 1) : a.shownAt < b.shownAt ? 1 : -1))
+      .map((m) => ({ id: m.id, kind: m.kind, shownAt: m.shownAt })),
   nudges_clear_missed: ({ ids }) => {
     const list = Array.isArray(ids) ? ids : [];
     for (const m of previewState.missed) if (list.includes(m.id) && (m.choice === "dismissed" || m.choice === "skip")) m.cleared = true;
     changed("activity");
   },
   nudge_resolve_missed: ({ id, choice }) => {
-    if (choice !== "done" && choice !== "skip") throw new Error("Unknown choice");
-    const record = openMissed().find((m) => m.id === id);
+    if (choice !== "done" && choice !== "skip") throw new Error("unknown choice");
+    const record = openMissed().find((m) => m.id === id && !m.recovery && m.choice === "dismissed");
     if (record) {
       record.choice = choice;
       record.cleared = true;
@@ -582,7 +607,9 @@ const handlers = {
   },
   nudge_start_missed: ({ kind, ids }) => {
     const list = Array.isArray(ids) ? ids : [];
-    const pending = openMissed().filter((m) => m.kind === kind && list.includes(m.id) && m.choice !== "done");
+    const pending = openMissed().filter(
+      (m) => m.kind === kind && list.includes(m.id) && !m.recovery && (m.choice === "dismissed" || m.choice === "skip"),
+    );
     if (pending.length === 0) throw new Error("No pending breaks to start");
     for (const m of pending) m.cleared = true;
     const recovery: Missed = { id: newId(), kind: String(kind) as NudgeKind, shownAt: new Date().toISOString(), cleared: true, recovery: true };
@@ -591,7 +618,7 @@ const handlers = {
     return recovery.id;
   },
   nudge_finish_missed: ({ id, choice }) => {
-    if (choice !== "done" && choice !== "skip" && choice !== "dismissed") throw new Error("Unknown choice");
+    if (choice !== "done" && choice !== "skip" && choice !== "dismissed") throw new Error("unknown choice");
     const record = previewState.missed.find((m) => m.id === id && m.recovery);
     if (record && record.choice === undefined) record.choice = choice;
     changed("activity");
@@ -601,7 +628,7 @@ const handlers = {
     if (previewState.focus) previewState.focusLog.push({ startedAt: previewState.focus.startedAt, endedAt: new Date().toISOString() });
     previewState.focus = null;
     setPetState({ focus: null });
-    changed("work");
+    changed("activity");
   },
   dnd_set: ({ on }) => {
     setPetState({ dnd: on === true, meeting: on === true });
@@ -609,6 +636,7 @@ const handlers = {
   },
   nudges_pause: ({ minutes }) => {
     const m = Number(minutes) || 0;
+    if (m > 1440) throw "pause is at most a day";
     previewState.pausedUntilMs = m > 0 ? Date.now() + m * 60_000 : null;
     setPetState({ nudgesPausedUntilMs: previewState.pausedUntilMs });
     changed("quiet");
@@ -616,8 +644,14 @@ const handlers = {
   },
   quiet_get: () => quietRecord(),
   day_end_answer: ({ choice }) => {
+    if (choice !== "wrap" && choice !== "later" && choice !== "resume" && choice !== "dismissed") throw "unknown choice";
     if (choice === "wrap") {
-      previewState.wrappedUntil = `${nextDay(localDay(new Date()))}T${String(previewState.prefs.activeFrom ?? "08:00")}`;
+      // The next start of the active hours: today when it is still ahead.
+      const from = String(previewState.prefs.activeFrom ?? "08:00");
+      const now = new Date();
+      const hhmm = `${String(now.getHours()).padStart(2, "0")}:${String(now.getMinutes()).padStart(2, "0")}`;
+      const day = from > hhmm ? localDay(now) : nextDay(localDay(now));
+      previewState.wrappedUntil = `${day}T${from}`;
       setPetState({ resting: true });
     } else if (choice === "resume") {
       previewState.wrappedUntil = null;

@@ -293,8 +293,11 @@ export function createWorkStore(services: WorkServices) {
       return null;
     },
     work_focus_start: ({ id, minutes }) => {
+      if (typeof minutes !== "number" || !Number.isInteger(minutes) || minutes < 5 || minutes > 180) {
+        throw "focus must be 5 to 180 minutes";
+      }
       const task = live().find((t) => t.id === id);
-      if (!task) throw changedItem;
+      if (!task) throw "not found";
       if (task.completed) throw "Reopen this task before starting focus";
       checkProject(task.projectId);
       if (services.focus()) throw "Finish or stop your current focus session first";
