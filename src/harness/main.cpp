@@ -116,6 +116,16 @@ int usage(const char* why) {
   return 2;
 }
 
+// Runs a command through the dispatcher as a page's call does and waits for
+// its answer.
+nilora::CommandReply invoke_and_wait(App& app, std::string name, nlohmann::json args, std::string window) {
+  std::promise<nilora::CommandReply> promise;
+  auto answer = promise.get_future();
+  app.invoke(std::move(name), std::move(args), std::move(window),
+             [&promise](nilora::CommandReply r) { promise.set_value(std::move(r)); });
+  return answer.get();
+}
+
 void handle_call(App& app, FakePlatform& fake, const nlohmann::json& line) {
   const auto& name = line["call"];
   if (!name.is_string()) return print_error("call must name a command as a string");
@@ -126,11 +136,7 @@ void handle_call(App& app, FakePlatform& fake, const nlohmann::json& line) {
     if (!it->is_string()) return print_error("window must be a string");
     window = it->get<std::string>();
   }
-  std::promise<nilora::CommandReply> promise;
-  auto answer = promise.get_future();
-  app.invoke(name.get<std::string>(), std::move(args), std::move(window),
-             [&promise](nilora::CommandReply r) { promise.set_value(std::move(r)); });
-  nilora::CommandReply reply = answer.get();
+  nilora::CommandReply reply = invoke_and_wait(app, name.get<std::string>(), std::move(args), std::move(window));
   print_events(fake);
   if (reply) print_answer(*reply);
   else print_error(reply.error());
@@ -184,10 +190,7 @@ void handle_sticky_page(App& app, FakePlatform& fake, const nlohmann::json& p) {
   std::function<void(const std::string&)> on_save;
   if (auto it = p.find("save"); it != p.end() && it->is_object() && it->contains("call")) {
     on_save = [&app, call = *it](const std::string& label) {
-      std::promise<nilora::CommandReply> done;
-      app.invoke(call["call"].get<std::string>(), call.value("args", nlohmann::json::object()), label,
-                 [&done](nilora::CommandReply r) { done.set_value(std::move(r)); });
-      (void)done.get_future().get();
+      (void)invoke_and_wait(app, call["call"].get<std::string>(), call.value("args", nlohmann::json::object()), label);
     };
   }
   fake.desktop.set_page_answers(answers, std::move(on_save));
