@@ -15,6 +15,8 @@
 #include <string>
 #include <vector>
 
+#include <nlohmann/json.hpp>
+
 namespace nilora::reliability {
 
 class Child {
@@ -88,6 +90,15 @@ class Child {
       if (n <= 0) return std::nullopt;
       buffer_.append(buf, static_cast<size_t>(n));
     }
+  }
+
+  // For a nilora-harness: the line that ends the current request (its ok or
+  // error), passing over the events sent before it; nullopt as read_line.
+  std::optional<std::string> read_answer(int timeout_ms = 20000) {
+    while (auto line = read_line(timeout_ms)) {
+      if (!nlohmann::json::parse(*line, nullptr, false).contains("event")) return line;
+    }
+    return std::nullopt;
   }
 
   // Closes standard input (the harness then shuts down) and waits for the

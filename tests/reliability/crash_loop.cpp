@@ -150,17 +150,10 @@ void write_round(const Options& o, int round, Rng& rng, Model& model, Figures& f
       if (!args) continue;
       in_flight = {&cmd, *args};
       if (!child.send(json{{"call", cmd.name}, {"args", *args}}.dump())) break;
-      auto line = child.read_line(60000);
+      auto line = child.read_answer(60000);
       if (!line) break;
       json answer = json::parse(*line, nullptr, false);
       if (!answer.is_object()) fault(round, "not a JSON answer: " + *line);
-      // Events the command sent come first; the answer ends the call.
-      while (answer.contains("event")) {
-        line = child.read_line(60000);
-        if (!line) break;
-        answer = json::parse(*line, nullptr, false);
-      }
-      if (!line) break;
       if (!answered_any) {
         const double ms = std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - began).count();
         fig.startup_ms = 0.8 * fig.startup_ms + 0.2 * ms;

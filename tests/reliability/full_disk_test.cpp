@@ -76,12 +76,9 @@ class FullDisk : public ::testing::Test {
   }
   static json call(Child& c, const std::string& name, const json& args) {
     EXPECT_TRUE(c.send(json{{"call", name}, {"args", args}}.dump()));
-    for (;;) {
-      auto line = c.read_line();
-      if (!line) return json{{"error", "no answer"}};
-      json j = json::parse(*line);
-      if (!j.contains("event")) return j;
-    }
+    auto line = c.read_answer();
+    if (!line) return json{{"error", "no answer"}};
+    return json::parse(*line);
   }
   std::map<std::string, std::string> backups() const {
     std::map<std::string, std::string> out;

@@ -53,12 +53,9 @@ TEST_F(MalformedCalls, EachIsRefusedOrAcceptedAsSpecified) {
   Child h({NILORA_HARNESS_PATH, "--data-dir", data.string(), "--now", "2025-01-06T09:00:00"});
   auto send = [&](const std::string& line) -> json {
     EXPECT_TRUE(h.send(line));
-    for (;;) {
-      auto answer = h.read_line();
-      if (!answer) return json{{"error", "no answer: the harness ended"}};
-      json j = json::parse(*answer, nullptr, false);
-      if (!j.contains("event")) return j;
-    }
+    auto answer = h.read_answer();
+    if (!answer) return json{{"error", "no answer: the harness ended"}};
+    return json::parse(*answer, nullptr, false);
   };
   json made = send(R"({"call":"reminder_create","args":{"text":"the one row","due":"2025-01-07T10:00"}})");
   ASSERT_TRUE(made.contains("ok")) << made.dump();
