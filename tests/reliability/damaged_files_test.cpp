@@ -9,23 +9,18 @@
 #include <filesystem>
 #include <fstream>
 #include <random>
-#include <sstream>
 
 #include "child_process.h"
 #include "clock/clock.h"
 #include "storage/sqlite.h"
+#include "support/file_bytes.h"
 
 namespace nilora::reliability {
 namespace {
 
 namespace fs = std::filesystem;
 
-std::string bytes_of(const fs::path& p) {
-  std::ifstream f(p, std::ios::binary);
-  std::stringstream s;
-  s << f.rdbuf();
-  return s.str();
-}
+using testing::file_bytes;
 
 void write_bytes(const fs::path& p, const std::string& bytes) {
   std::ofstream f(p, std::ios::binary | std::ios::trunc);
@@ -63,7 +58,7 @@ class DamagedFiles : public ::testing::Test {
     EXPECT_TRUE(c.read_line());
     EXPECT_EQ(c.finish(), 0);
     EXPECT_FALSE(fs::exists(data / "quillmate.sqlite3-wal")) << "a clean end folds the log into the file";
-    return bytes_of(data / "quillmate.sqlite3");
+    return file_bytes(data / "quillmate.sqlite3");
   }
 };
 
@@ -85,7 +80,7 @@ TEST_F(DamagedFiles, EachIsRefusedUntouchedOrStartedAsTheMigrationsAllow) {
     ASSERT_TRUE(c->exec_batch("PRAGMA journal_mode = DELETE; CREATE TABLE later_feature (id TEXT PRIMARY KEY);"
                               "INSERT INTO schema_migrations (version, applied_at) VALUES (25, '2026-01-01T00:00:00.000Z');"));
     *c = sql::Connection();
-    newer = bytes_of(data / "quillmate.sqlite3");
+    newer = file_bytes(data / "quillmate.sqlite3");
   }
 
   enum class Want { Starts, Refused };
@@ -116,7 +111,7 @@ TEST_F(DamagedFiles, EachIsRefusedUntouchedOrStartedAsTheMigrationsAllow) {
     fs::create_directories(data);
     const fs::path file = data / "quillmate.sqlite3";
     c.make(file);
-    const std::string before = fs::is_regular_file(file) ? bytes_of(file) : "";
+    const std::string before = fs::is_regular_file(file) ? file_bytes(file) : "";
     Started r = start(data);
     if (c.want == Want::Starts) {
       EXPECT_EQ(r.status, 0) << r.err;
@@ -129,7 +124,7 @@ TEST_F(DamagedFiles, EachIsRefusedUntouchedOrStartedAsTheMigrationsAllow) {
       if (fs::is_directory(file)) {
         EXPECT_TRUE(fs::exists(file / "inside"));
       } else {
-        EXPECT_EQ(bytes_of(file), before) << "a refused file keeps its bytes";
+        EXPECT_EQ(file_bytes(file), before) << "a refused file keeps its bytes";
       }
       EXPECT_FALSE(fs::exists(data / "backups" / "quillmate-"));
       // Refused again the same way: nothing was half-repaired.
@@ -168,7 +163,7 @@ TEST_F(DamagedFiles, AReadOnlyFileIsRefusedUntouched) {
   // The file opens for reading, so start-up gets as far as its first write.
   EXPECT_NE(r.err.find("\nFailed to setup app: database error: attempt to write a readonly database\n"), std::string::npos)
       << r.err;
-  EXPECT_EQ(bytes_of(file), healthy);
+  EXPECT_EQ(file_bytes(file), healthy);
 }
 
 }  // namespace

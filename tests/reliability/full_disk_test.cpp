@@ -10,15 +10,14 @@
 #include <cerrno>
 #include <cstring>
 #include <filesystem>
-#include <fstream>
 #include <map>
-#include <sstream>
 
 #include <nlohmann/json.hpp>
 
 #include "child_process.h"
 #include "clock/clock.h"
 #include "storage/sqlite.h"
+#include "support/file_bytes.h"
 
 namespace nilora::reliability {
 namespace {
@@ -26,12 +25,7 @@ namespace {
 namespace fs = std::filesystem;
 using nlohmann::json;
 
-std::string bytes_of(const fs::path& p) {
-  std::ifstream f(p, std::ios::binary);
-  std::stringstream s;
-  s << f.rdbuf();
-  return s.str();
-}
+using testing::file_bytes;
 
 // Writes until the file system refuses a single byte more.
 void fill(const fs::path& file) {
@@ -82,7 +76,7 @@ class FullDisk : public ::testing::Test {
   }
   std::map<std::string, std::string> backups() const {
     std::map<std::string, std::string> out;
-    for (const auto& e : fs::directory_iterator(data / "backups")) out[e.path().filename()] = bytes_of(e.path());
+    for (const auto& e : fs::directory_iterator(data / "backups")) out[e.path().filename()] = file_bytes(e.path());
     return out;
   }
 };
@@ -103,7 +97,7 @@ TEST_F(FullDisk, WritesFailAndNothingEarlierIsLost) {
     export_path = e["ok"];
     ASSERT_EQ(first->finish(), 0);
   }
-  const std::string exported = bytes_of(export_path);
+  const std::string exported = file_bytes(export_path);
   const auto saved_backups = backups();
   ASSERT_EQ(saved_backups.size(), 1u);
 
@@ -133,7 +127,7 @@ TEST_F(FullDisk, WritesFailAndNothingEarlierIsLost) {
     json r = call(*second, w.name, w.args);
     EXPECT_TRUE(r.contains("error")) << w.name << " on a full disk answered " << r.dump();
   }
-  EXPECT_EQ(bytes_of(export_path), exported);
+  EXPECT_EQ(file_bytes(export_path), exported);
   EXPECT_EQ(backups(), saved_backups);
   second->finish();
 
