@@ -22,7 +22,10 @@ work=build-fuzz/run
 rm -rf "$work"
 mkdir -p "$work" build-fuzz/findings
 build-fuzz/nilora-fuzz-seeds "$work/seeds"
-for target in fuzz_args fuzz_harness_line; do
+# The targets run side by side: each gets its full time, the step takes one.
+targets=(fuzz_args fuzz_harness_line)
+pids=()
+for target in "${targets[@]}"; do
   corpus="$work/corpus-$target"
   mkdir -p "$corpus"
   case $target in
@@ -32,8 +35,18 @@ for target in fuzz_args fuzz_harness_line; do
   echo "== fuzz $target for ${seconds}s"
   # -rss_limit_mb: the line target keeps a real database open across runs.
   build-fuzz/$target "$corpus" "$seeds" -max_total_time="$seconds" -max_len=8192 -timeout=20 \
-    -rss_limit_mb=4096 -artifact_prefix=build-fuzz/findings/$target- -print_final_stats=1 > "$work/$target.log" 2>&1 || {
-    tail -60 "$work/$target.log"; echo "fuzz: $target failed; its input is in build-fuzz/findings/" >&2; exit 1; }
+    -rss_limit_mb=4096 -artifact_prefix=build-fuzz/findings/$target- -print_final_stats=1 > "$work/$target.log" 2>&1 &
+  pids+=($!)
+done
+failed=0
+for i in "${!targets[@]}"; do
+  target=${targets[$i]}
+  if ! wait "${pids[$i]}"; then
+    tail -60 "$work/$target.log"; echo "fuzz: $target failed; its input is in build-fuzz/findings/" >&2; failed=1
+    continue
+  fi
+  echo "== $target"
   grep -E '^stat::number_of_executed_units|^Done ' "$work/$target.log" || true
 done
+((failed == 0)) || exit 1
 echo "fuzz: no crash"
