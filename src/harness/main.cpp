@@ -287,6 +287,17 @@ void handle_line(App& app, FakePlatform& fake, const std::string& text) {
   return print_error("unknown request: expected call, clock, advance, context, tick, windows or commands");
 }
 
+// One input line: blank lines are skipped, and a fault of the harness itself
+// answers as an error instead of ending the run.
+void serve_line(App& app, FakePlatform& fake, const std::string& text) {
+  if (text.find_first_not_of(" \t\r") == std::string::npos) return;
+  try {
+    handle_line(app, fake, text);
+  } catch (const std::exception& e) {
+    print_error(std::string("harness fault: ") + e.what());
+  }
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -351,14 +362,7 @@ int main(int argc, char** argv) {
   (void)fake.events.take();
 
   std::string text;
-  while (std::getline(std::cin, text)) {
-    if (text.find_first_not_of(" \t\r") == std::string::npos) continue;
-    try {
-      handle_line(**app, fake, text);
-    } catch (const std::exception& e) {
-      print_error(std::string("harness fault: ") + e.what());
-    }
-  }
+  while (std::getline(std::cin, text)) serve_line(**app, fake, text);
   (*app)->shutdown();
   return 0;
 }

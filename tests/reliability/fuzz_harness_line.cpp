@@ -50,14 +50,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   while (start <= text.size()) {
     size_t end = text.find('\n', start);
     if (end == std::string::npos) end = text.size();
-    std::string line = text.substr(start, end - start);
-    if (line.find_first_not_of(" \t\r") != std::string::npos) {
-      try {
-        handle_line(*target.app, target.fake, line);
-      } catch (const std::exception& e) {
-        print_error(std::string("harness fault: ") + e.what());
-      }
-    }
+    serve_line(*target.app, target.fake, text.substr(start, end - start));
     start = end + 1;
   }
   return 0;
