@@ -112,7 +112,7 @@ void register_note_commands(CommandTable& table) {
     return run(app, true, [&](sql::Connection& db, const ClockReading& now) -> Result<OJson> {
       auto cleaned = clean_note_text(*text);
       if (!cleaned) return fail(cleaned.error());
-      if (trim_whitespace(*cleaned).empty()) return fail(AppError::invalid("text is empty"));
+      if (trim_unicode_whitespace(*cleaned).empty()) return fail(AppError::invalid("text is empty"));
       const std::string id = new_id();
       const std::string at = format_utc_iso(now.utc_ms);
       auto r = db.execute(

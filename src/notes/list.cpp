@@ -434,7 +434,7 @@ Result<std::vector<std::pair<std::string, std::string>>> list_projects_for_notes
 Result<NotesPage> list_notes(sql::Connection& db, const NotesQuery& query) {
   NotesQuery q = query;
   if (q.search) {
-    const std::string_view trimmed = trim_whitespace(*q.search);
+    const std::string_view trimmed = trim_unicode_whitespace(*q.search);
     if (trimmed.empty())
       q.search.reset();
     else

@@ -256,7 +256,7 @@ std::string note_reminder_text(const NoteRecord& note) {
   if (!note.title.empty()) return std::string(truncate_chars(note.title, kNoteTitleMax));
   // Leading white space only; the reminder insert collapses the rest.
   auto trim_start = [](std::string_view t) {
-    const std::string_view core = trim_whitespace(t);
+    const std::string_view core = trim_unicode_whitespace(t);
     return core.empty() ? std::string_view() : t.substr(static_cast<size_t>(core.data() - t.data()));
   };
   std::string_view rest = note.text;

@@ -158,7 +158,7 @@ Result<NoteRecord> update_note_sticky(sql::Connection& db, int64_t now_ms, std::
 Result<std::optional<NoteRecord>> take_sticky_off(sql::Connection& db, int64_t now_ms, std::string_view id) {
   auto note = load_note(db, id);
   if (!note) return fail(note.error());
-  if (!note->title.empty() || !trim_whitespace(note->text).empty()) {
+  if (!note->title.empty() || !trim_unicode_whitespace(note->text).empty()) {
     auto off = update_note_sticky(db, now_ms, id, false);
     if (!off) return fail(off.error());
     return std::optional<NoteRecord>(std::move(*off));
