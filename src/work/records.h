@@ -64,6 +64,37 @@ inline constexpr std::string_view kTaskColumns =
     "id, text, project_id, completed, priority, version, planned_for, created_day, completed_on";
 inline constexpr std::string_view kPlanColumns = "day, goal, reflection, next_step, reviewed, version";
 
+// Reads the columns of one row strictly. The first failure is kept and later
+// reads answer empty values, so a row reader reads every column and then
+// hands its record to finish() once.
+class ColumnReader {
+ public:
+  explicit ColumnReader(const sql::Statement& row) : row_(row) {}
+
+  std::string text(int col);
+  std::optional<std::string> opt_text(int col);  // NULL reads as none
+  int64_t integer(int col);
+  bool flag(int col);       // 0 and 1 are what the columns' checks allow; any other integer reads as true
+  uint32_t count(int col);  // as count_column reads it
+
+  template <class T>
+  Result<T> finish(T record) {
+    if (failure_) return fail(std::move(*failure_));
+    return record;
+  }
+
+ private:
+  template <class T>
+  T keep(Result<T> value) {
+    if (value) return std::move(*value);
+    failure_ = std::move(value.error());
+    return T{};
+  }
+
+  const sql::Statement& row_;
+  std::optional<AppError> failure_;
+};
+
 // Row readers: a column of another type, or a count outside 0 to 4294967295,
 // is a database error.
 Result<WorkProject> project_from_row(const sql::Statement& row);
