@@ -133,6 +133,25 @@ Result<uint32_t> query_count(sql::Connection& db, std::string_view sql, const A&
   return count_column(*st, 0);
 }
 
+// Runs a query and reads every row it answers with `from_row`.
+template <class T, class... A>
+Result<std::vector<T>> read_rows(sql::Connection& db, const std::string& sql,
+                                 Result<T> (*from_row)(const sql::Statement&), const A&... values) {
+  auto st = db.prepare(sql);
+  if (!st) return fail(st.error());
+  if (auto b = st->bind_all(values...); !b) return fail(b.error());
+  std::vector<T> out;
+  while (true) {
+    auto row = st->step();
+    if (!row) return fail(row.error());
+    if (!*row) break;
+    auto item = from_row(*st);
+    if (!item) return fail(item.error());
+    out.push_back(std::move(*item));
+  }
+  return out;
+}
+
 // Rounds half away from zero and clamps to 0 ... 4294967295 (a NaN reads as 0).
 uint32_t round_to_count(double value);
 
