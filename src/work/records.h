@@ -4,6 +4,7 @@
 // and the one text rule every work command applies.
 
 #include <cstdint>
+#include <initializer_list>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -131,6 +132,26 @@ Result<uint32_t> query_count(sql::Connection& db, std::string_view sql, const A&
   if (!row) return fail(row.error());
   if (!*row) return fail(AppError::db("a count query answered no row"));
   return count_column(*st, 0);
+}
+
+// Runs a one-row query of counts and reads its columns, in order, into `out`
+// as count_column does; a query that answers no row leaves them as they are.
+template <class... A>
+Status query_counts(sql::Connection& db, std::string_view sql, std::initializer_list<uint32_t*> out,
+                    const A&... values) {
+  auto st = db.prepare(sql);
+  if (!st) return fail(st.error());
+  if (auto b = st->bind_all(values...); !b) return fail(b.error());
+  auto row = st->step();
+  if (!row) return fail(row.error());
+  if (!*row) return {};
+  int col = 0;
+  for (uint32_t* target : out) {
+    auto v = count_column(*st, col++);
+    if (!v) return fail(v.error());
+    *target = *v;
+  }
+  return {};
 }
 
 // Runs a query and reads every row it answers with `from_row`.
