@@ -115,6 +115,9 @@ inline constexpr size_t kProjectNameMax = 100;
 inline constexpr size_t kCheckpointMax = 2000;
 inline constexpr size_t kNextStepMax = 500;
 
+// A write that names a version of a project or task no longer stored.
+inline const AppError kStale = AppError::invalid("This item changed. Refresh and try again");
+
 // The trimmed text, or "Enter some text first" (required and blank) or
 // "That text is too long" (more than `max` characters once trimmed).
 Result<std::string> check_text(std::string_view text, size_t max, bool required);
