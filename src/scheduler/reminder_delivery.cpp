@@ -125,7 +125,8 @@ Result<std::optional<RemindersMessage>> run_reminder_phase(sql::Connection& db, 
   if (!due->empty()) {
     auto tx = sql::Transaction::begin(db, "BEGIN IMMEDIATE");
     if (!tx) return fail(tx.error());
-    auto hours = break_hours_from(db);
+    const BreakHoursSource hours =
+        ctx.hours ? BreakHoursSource([h = *ctx.hours]() -> Result<BreakHours> { return h; }) : break_hours_from(db);
     auto update = db.prepare(
         "UPDATE reminders SET next_due_local = ?2, snoozed_until_local = ?3, after_call = 0, list_cleared = 0, "
         "updated_at = ?4 WHERE id = ?1");
