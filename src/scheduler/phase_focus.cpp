@@ -8,7 +8,7 @@
 
 namespace nilora {
 
-Status restore_focus_phase(PassFrame& f) { return restore_open_focus(f.st, f.conn, f.now.utc_ms); }
+Status restore_focus_phase(PassFrame& f) { return restore_focus(f.st, f.conn, f.now.utc_ms); }
 
 Status focus_expiry_phase(PassFrame& f) { return expire_focus(f.st, f.conn, f.now.utc_ms); }
 
