@@ -4,7 +4,6 @@
 // that concerns it; nothing below this folder knows the lists.
 
 #include "lib/commands.h"
-#include "quiet/quiet.h"
 #include "scheduler/core_state.h"
 
 namespace nilora {
@@ -12,9 +11,6 @@ namespace nilora {
 // Fills the table with every command of the program. Commands that answer from
 // the scheduler's state read it from `core`.
 void register_all_commands(CommandTable& table, CoreState& core);
-
-// Quiet mode's lock and voice stop, for the commands and the tray.
-QuietHooks quiet_hooks(CoreState& core);
 
 // Fills the start-up and background steps of the subsystems that exist.
 void install_startup_steps(StartupSteps& steps);

@@ -81,10 +81,6 @@ Result<FocusSession> track_new_focus(FocusState& focus, BreaksState& breaks, sql
 Status restore_focus(FocusState& focus, sql::Connection& db, int64_t now_ms) {
   if (focus.focus_loaded) return {};
   focus.focus_loaded = true;
-  return restore_open_focus(focus, db, now_ms);
-}
-
-Status restore_open_focus(FocusState& focus, sql::Connection& db, int64_t now_ms) {
   auto open = current_focus(db);
   if (!open) return fail(open.error());
   if (!*open) return {};

@@ -37,8 +37,6 @@ Result<FocusSession> track_new_focus(FocusState& focus, BreaksState& breaks, sql
 // without a message when its end has passed while the program was not
 // running. Does nothing once loaded.
 Status restore_focus(FocusState& focus, sql::Connection& db, int64_t now_ms);
-// The restore itself, for a caller that has already marked the run loaded.
-Status restore_open_focus(FocusState& focus, sql::Connection& db, int64_t now_ms);
 
 // Stops the tracked session. The tracked record goes only once its row is
 // closed, so a failed write leaves the session running rather than an open

@@ -8,7 +8,7 @@
 
 namespace nilora {
 
-Status restore_focus_phase(PassFrame& f) { return restore_open_focus(f.st, f.conn, f.now.utc_ms); }
+Status restore_focus_phase(PassFrame& f) { return restore_focus(f.st, f.conn, f.now.utc_ms); }
 
 Status focus_expiry_phase(PassFrame& f) { return expire_focus(f.st, f.conn, f.now.utc_ms); }
 
@@ -27,11 +27,7 @@ Status focus_done_phase(PassFrame& f) {
   // The shown rows go in together, and the result is taken only once they are
   // in: a failure leaves it to the next pass with nothing half written.
   if (!kinds.empty()) {
-    auto tx = sql::Transaction::begin(f.conn, "BEGIN IMMEDIATE");
-    if (!tx) return fail(tx.error());
-    for (NudgeKind k : kinds)
-      if (auto r = record_nudge_shown(f.conn, f.now.utc_ms, k); !r) return r;
-    if (auto c = tx->commit(); !c) return c;
+    if (auto r = record_check_in(f.conn, f.now.utc_ms, kinds); !r) return r;
   }
 
   FocusDoneMessage message{done.minutes, kinds, std::move(task)};

@@ -72,17 +72,23 @@ Result<std::optional<RemindersMessage>> run_reminder_phase(sql::Connection& db, 
   const bool hold = meeting || state.focus.has_value() || ctx.not_present;
   state.blocked = ctx.not_present || ctx.busy || ctx.quiet_time || ctx.in_call;
 
-  // Reminders held when the program last ended join the list (after a start
-  // the memory is empty; later the two agree).
-  auto stored = load_stored_held_ids(db);
-  if (!stored) return fail(stored.error());
-  for (const auto& id : *stored) {
-    if (std::find(state.held_ids.begin(), state.held_ids.end(), id) == state.held_ids.end())
-      state.held_ids.push_back(id);
+  // Reminders held when the program last ended join the list, read once after
+  // a start (or after the memory was forgotten); from then on the row changes
+  // only through this phase, so the memory knows what it holds.
+  if (!state.stored_held_ids) {
+    auto stored = load_stored_held_ids(db);
+    if (!stored) return fail(stored.error());
+    for (const auto& id : *stored) {
+      if (std::find(state.held_ids.begin(), state.held_ids.end(), id) == state.held_ids.end())
+        state.held_ids.push_back(id);
+    }
+    state.stored_held_ids = std::move(*stored);
   }
   const std::string stamp = format_utc_iso(now.utc_ms);
+  // Writes the row only when the list differs from what it holds. The memory
+  // follows once the write is in: for the re-arming transaction, after commit.
   auto keep_stored = [&](const std::vector<std::string>& ids) -> Status {
-    if (ids == *stored) return {};
+    if (ids == *state.stored_held_ids) return {};
     return store_held_ids(db, ids, stamp);
   };
 
@@ -97,6 +103,7 @@ Result<std::optional<RemindersMessage>> run_reminder_phase(sql::Connection& db, 
   if (!due) return fail(due.error());
   if (due->empty() && (hold || state.held_ids.empty())) {
     if (auto k = keep_stored(state.held_ids); !k) return fail(k.error());
+    state.stored_held_ids = state.held_ids;
     return Answer{};
   }
 
@@ -118,7 +125,8 @@ Result<std::optional<RemindersMessage>> run_reminder_phase(sql::Connection& db, 
   if (!due->empty()) {
     auto tx = sql::Transaction::begin(db, "BEGIN IMMEDIATE");
     if (!tx) return fail(tx.error());
-    auto hours = break_hours_from(db);
+    const BreakHoursSource hours =
+        ctx.hours ? BreakHoursSource([h = *ctx.hours]() -> Result<BreakHours> { return h; }) : break_hours_from(db);
     auto update = db.prepare(
         "UPDATE reminders SET next_due_local = ?2, snoozed_until_local = ?3, after_call = 0, list_cleared = 0, "
         "updated_at = ?4 WHERE id = ?1");
@@ -138,6 +146,7 @@ Result<std::optional<RemindersMessage>> run_reminder_phase(sql::Connection& db, 
   } else if (auto k = keep_stored(stays_held); !k) {
     return fail(k.error());
   }
+  state.stored_held_ids = stays_held;
 
   const size_t held_before = state.held_ids.size();
   state.held_ids = std::move(next_held);
