@@ -16,6 +16,7 @@ import {
 import {
   COLOR_NAMES,
   LiveNoteEditor,
+  MenuItem,
   Popover,
   checklistCounts,
   cutChars,
@@ -317,30 +318,12 @@ function StickySheet({ note, onRecord }: { note: NoteRecord; onRecord: (record: 
                   </button>
                 ))}
               </div>
-              <button
-                type="button"
-                role="menuitem"
-                className="popover-item"
-                onClick={() => {
-                  close();
-                  void openInNotes();
-                }}
-              >
-                <Icon name="external" size={14} />
+              <MenuItem icon="external" onSelect={() => void openInNotes()}>
                 {translate("Open in Notes")}
-              </button>
-              <button
-                type="button"
-                role="menuitem"
-                className="popover-item"
-                onClick={() => {
-                  close();
-                  copy();
-                }}
-              >
-                <Icon name="copy" size={14} />
+              </MenuItem>
+              <MenuItem icon="copy" onSelect={copy}>
                 {translate("Copy text")}
-              </button>
+              </MenuItem>
             </>
           )}
         </Popover>

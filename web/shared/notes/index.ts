@@ -2,6 +2,6 @@
 export * from "./notes";
 export { useNoteDraft, normalizeWords, sameWords, type NoteDraft, type DraftWords, type SaveState } from "./useNoteDraft";
 export { LiveNoteEditor, type LiveNoteEditorHandle } from "./LiveNoteEditor";
-export { Popover } from "./Popover";
+export { MenuItem, Popover } from "./Popover";
 export { COLOR_NAMES } from "./colors";
 import "./notes.css";

@@ -6,6 +6,7 @@ import { describeDue, fromLocalMinute, toLocalMinute } from "../../shared/remind
 import {
   COLOR_NAMES,
   LiveNoteEditor,
+  MenuItem,
   Popover,
   checklistCounts,
   countWords,
@@ -297,20 +298,14 @@ export function NoteEditor(props: NoteEditorProps) {
                 {"”"}
               </p>
               {presets.map((preset) => (
-                <button
+                <MenuItem
                   key={preset.label}
-                  type="button"
-                  role="menuitem"
-                  className="popover-item"
-                  onClick={() => {
-                    close();
-                    remind(preset.due);
-                  }}
+                  icon="clock"
+                  hint={describeDue(fromLocalMinute(preset.due), now, translate)}
+                  onSelect={() => remind(preset.due)}
                 >
-                  <Icon name="clock" size={14} />
                   {preset.label}
-                  <span className="popover-hint">{describeDue(fromLocalMinute(preset.due), now, translate)}</span>
-                </button>
+                </MenuItem>
               ))}
               <div className="popover-separator" />
               <form
@@ -337,65 +332,30 @@ export function NoteEditor(props: NoteEditorProps) {
               {note.reminderDue ? (
                 <>
                   <div className="popover-separator" />
-                  <button
-                    type="button"
-                    role="menuitem"
-                    className="popover-item"
-                    onClick={() => {
-                      close();
-                      unremind();
-                    }}
-                  >
-                    <Icon name="close" size={14} />
+                  <MenuItem icon="close" onSelect={unremind}>
                     {translate("Remove reminder")}
-                  </button>
+                  </MenuItem>
                 </>
               ) : null}
             </>
           )}
         </Popover>
         <Popover label={translate("More")} className="note-tool" disabled={busy} trigger={<Icon name="more" size={16} />}>
-          {(close) => (
+          {() => (
             <>
-              <button
-                type="button"
-                role="menuitem"
-                className="popover-item"
-                onClick={() => {
-                  close();
-                  makeTasks();
-                }}
+              <MenuItem
+                icon="checklist"
+                hint={openCount > 0 ? translate("{0} open items", openCount) : translate("from selection")}
+                onSelect={makeTasks}
               >
-                <Icon name="checklist" size={14} />
                 {translate("Make tasks")}
-                <span className="popover-hint">
-                  {openCount > 0 ? translate("{0} open items", openCount) : translate("from selection")}
-                </span>
-              </button>
-              <button
-                type="button"
-                role="menuitem"
-                className="popover-item"
-                onClick={() => {
-                  close();
-                  copy();
-                }}
-              >
-                <Icon name="copy" size={14} />
+              </MenuItem>
+              <MenuItem icon="copy" onSelect={copy}>
                 {translate("Copy text")}
-              </button>
-              <button
-                type="button"
-                role="menuitem"
-                className="popover-item"
-                onClick={() => {
-                  close();
-                  duplicate();
-                }}
-              >
-                <Icon name="note" size={14} />
+              </MenuItem>
+              <MenuItem icon="note" onSelect={duplicate}>
                 {translate("Make a copy")}
-              </button>
+              </MenuItem>
             </>
           )}
         </Popover>
