@@ -7,14 +7,13 @@ import {
   eventNames,
   Icon,
   listenEvent,
-  noteColors,
   retranslate,
   translate,
   useLanguage,
   type NoteRecord,
 } from "../shared";
 import {
-  COLOR_NAMES,
+  ColorSwatches,
   LiveNoteEditor,
   MenuItem,
   Popover,
@@ -297,27 +296,9 @@ function StickySheet({ note, onRecord }: { note: NoteRecord; onRecord: (record: 
           disabled={folded}
           trigger={<span className={`note-dot${note.color === "plain" ? " is-plain" : ""}`} />}
         >
-          {(close) => (
+          {() => (
             <>
-              <div className="swatches" role="radiogroup" aria-label={translate("Color")}>
-                {noteColors.map((c) => (
-                  <button
-                    key={c}
-                    type="button"
-                    role="radio"
-                    aria-checked={note.color === c}
-                    aria-label={translate(COLOR_NAMES[c])}
-                    title={translate(COLOR_NAMES[c])}
-                    className={`swatch note-color-${c}`}
-                    onClick={() => {
-                      close();
-                      void setFlags({ color: c });
-                    }}
-                  >
-                    {note.color === c ? <Icon name="check" size={12} /> : null}
-                  </button>
-                ))}
-              </div>
+              <ColorSwatches label={translate("Color")} value={note.color} onPick={(color) => void setFlags({ color })} />
               <MenuItem icon="external" onSelect={() => void openInNotes()}>
                 {translate("Open in Notes")}
               </MenuItem>

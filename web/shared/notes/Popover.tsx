@@ -6,6 +6,7 @@ import { Icon, type IconName } from "../icons";
 
 // The open menu's close, for the items inside it.
 const CloseMenu = createContext<() => void>(() => undefined);
+export const useCloseMenu = () => useContext(CloseMenu);
 
 export type PopoverPlace = { left: number; top: number; width: number; maxHeight: number; above: boolean };
 
@@ -148,7 +149,7 @@ export type MenuItemProps = {
 
 /** One item of a popover's menu: choosing it closes the menu, then runs `onSelect`. */
 export function MenuItem({ icon, hint, checked, onSelect, children }: MenuItemProps) {
-  const close = useContext(CloseMenu);
+  const close = useCloseMenu();
   const choice = checked !== undefined;
   return (
     <button

@@ -3,5 +3,5 @@ export * from "./notes";
 export { useNoteDraft, normalizeWords, sameWords, type NoteDraft, type DraftWords, type SaveState } from "./useNoteDraft";
 export { LiveNoteEditor, type LiveNoteEditorHandle } from "./LiveNoteEditor";
 export { MenuItem, Popover } from "./Popover";
-export { COLOR_NAMES } from "./colors";
+export { COLOR_NAMES, ColorSwatches } from "./colors";
 import "./notes.css";

@@ -1,10 +1,10 @@
 // The open note: its toolbar, the sheet with title and lines, and the footer.
 // One instance per note, so the draft (and its last save) belongs to one note.
 import { useDeferredValue, useEffect, useMemo, useRef, useState, type KeyboardEvent } from "react";
-import { api, Icon, noteColors, retranslate, translate, type NoteProject, type NoteRecord } from "../../shared";
+import { api, Icon, retranslate, translate, type NoteProject, type NoteRecord } from "../../shared";
 import { describeDue, fromLocalMinute, toLocalMinute } from "../../shared/reminders";
 import {
-  COLOR_NAMES,
+  ColorSwatches,
   LiveNoteEditor,
   MenuItem,
   Popover,
@@ -207,26 +207,14 @@ export function NoteEditor(props: NoteEditorProps) {
           disabled={busy}
           trigger={<span className={`note-dot note-color-${note.color}${note.color === "plain" ? " is-plain" : ""}`} />}
         >
-          {(close) => (
-            <div className="swatches" role="radiogroup" aria-label={translate("Note color")}>
-              {noteColors.map((color) => (
-                <button
-                  key={color}
-                  type="button"
-                  role="radio"
-                  aria-checked={note.color === color}
-                  aria-label={translate(COLOR_NAMES[color])}
-                  title={translate(COLOR_NAMES[color])}
-                  className={`swatch note-color-${color}`}
-                  onClick={() => {
-                    close();
-                    if (color !== note.color) setColor(color);
-                  }}
-                >
-                  {note.color === color ? <Icon name="check" size={12} /> : null}
-                </button>
-              ))}
-            </div>
+          {() => (
+            <ColorSwatches
+              label={translate("Note color")}
+              value={note.color}
+              onPick={(color) => {
+                if (color !== note.color) setColor(color);
+              }}
+            />
           )}
         </Popover>
         <button
