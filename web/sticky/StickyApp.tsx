@@ -19,8 +19,9 @@ import {
   Popover,
   checklistCounts,
   cutChars,
-  noteCopyText,
+  copyNote,
   noteDisplayTitle,
+  titleKeys,
   useNoteDraft,
   type LiveNoteEditorHandle,
 } from "../shared/notes";
@@ -156,7 +157,6 @@ function Progress({ text }: { text: string }) {
 function StickySheet({ note, onRecord }: { note: NoteRecord; onRecord: (record: NoteRecord) => void }) {
   const draft = useNoteDraft(note, onRecord);
   const body = useRef<LiveNoteEditorHandle>(null);
-  const title = useRef<HTMLInputElement>(null);
   const press = useRef<{ x: number; y: number; moved: boolean } | null>(null);
   const [notice, setNotice] = useState<string | null>(null);
   const [focusEnd, setFocusEnd] = useState(() => note.title.trim() === "" && note.text.trim() === "");
@@ -192,16 +192,11 @@ function StickySheet({ note, onRecord }: { note: NoteRecord; onRecord: (record: 
     }
     api.workspaceOpen("notes").catch(fail);
   };
-  const copy = () => {
-    try {
-      navigator.clipboard.writeText(noteCopyText(words)).then(
-        () => setNotice(translate("Copied")),
-        () => setNotice(translate("Couldn’t copy")),
-      );
-    } catch {
-      setNotice(translate("Couldn’t copy"));
-    }
-  };
+  const copy = () =>
+    copyNote(words).then(
+      () => setNotice(translate("Copied")),
+      () => setNotice(translate("Couldn’t copy")),
+    );
   const addItem = () => {
     const text = words.text.replace(/\s+$/, "");
     draft.change({ text: `${text}${text ? "\n" : ""}- [ ] ` });
@@ -324,20 +319,12 @@ function StickySheet({ note, onRecord }: { note: NoteRecord; onRecord: (record: 
         <>
           <div className="sticky-body">
             <input
-              ref={title}
               className="sticky-title"
               placeholder={translate("Title")}
               aria-label={translate("Title")}
               value={words.title}
               onChange={(e) => draft.change({ title: cutChars(e.target.value, TITLE_MAX) })}
-              onKeyDown={(e) => {
-                const input = e.currentTarget;
-                const atEnd = input.selectionStart === input.value.length && input.selectionEnd === input.value.length;
-                if (e.key === "Enter" || (e.key === "ArrowDown" && atEnd)) {
-                  e.preventDefault();
-                  body.current?.focus("start");
-                }
-              }}
+              onKeyDown={titleKeys(body)}
               onBlur={() => void save()}
             />
             <LiveNoteEditor

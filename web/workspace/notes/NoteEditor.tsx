@@ -1,6 +1,6 @@
 // The open note: its toolbar, the sheet with title and lines, and the footer.
 // One instance per note, so the draft (and its last save) belongs to one note.
-import { useDeferredValue, useEffect, useMemo, useRef, useState, type KeyboardEvent } from "react";
+import { useDeferredValue, useEffect, useMemo, useRef, useState } from "react";
 import { api, Icon, retranslate, translate, type NoteProject, type NoteRecord } from "../../shared";
 import { describeDue, fromLocalMinute, toLocalMinute } from "../../shared/reminders";
 import {
@@ -13,10 +13,11 @@ import {
   cutChars,
   editedLabel,
   lowerFirst,
-  noteCopyText,
+  copyNote,
   noteDisplayTitle,
   openChecklistItems,
   remindPresets,
+  titleKeys,
   useNoteDraft,
   wordsLabel,
   type LiveNoteEditorHandle,
@@ -153,19 +154,11 @@ export function NoteEditor(props: NoteEditorProps) {
         }),
     );
   };
-  const copy = () => {
-    const text = noteCopyText(words);
-    const failed = () =>
-      notify({ text: translate("Couldn’t copy. Select the text and press Ctrl+C."), tone: "error" });
-    try {
-      navigator.clipboard.writeText(text).then(
-        () => notify({ text: translate("Copied. Paste it anywhere."), tone: "normal" }),
-        failed,
-      );
-    } catch {
-      failed();
-    }
-  };
+  const copy = () =>
+    copyNote(words).then(
+      () => notify({ text: translate("Copied. Paste it anywhere."), tone: "normal" }),
+      () => notify({ text: translate("Couldn’t copy. Select the text and press Ctrl+C."), tone: "error" }),
+    );
   const duplicate = () =>
     run(
       async () => {
@@ -177,15 +170,6 @@ export function NoteEditor(props: NoteEditorProps) {
         notify({ text: translate("Copy made. You are now in the copy."), tone: "normal" });
       },
     );
-
-  const onTitleKey = (event: KeyboardEvent<HTMLInputElement>) => {
-    const input = event.currentTarget;
-    const atEnd = input.selectionStart === input.value.length && input.selectionEnd === input.value.length;
-    if (event.key === "Enter" || (event.key === "ArrowDown" && atEnd)) {
-      event.preventDefault();
-      body.current?.focus("start");
-    }
-  };
 
   const openCount = useMemo(() => openChecklistItems(countedText).length, [countedText]);
   const caption = cutChars(shownTitle || translate("this note"), CAPTION_MAX);
@@ -365,7 +349,7 @@ export function NoteEditor(props: NoteEditorProps) {
           aria-label={translate("Title")}
           value={words.title}
           onChange={(e) => change({ title: cutChars(e.target.value, TITLE_MAX) })}
-          onKeyDown={onTitleKey}
+          onKeyDown={titleKeys(body)}
           onBlur={() => void draft.save()}
         />
         <LiveNoteEditor
