@@ -11,7 +11,6 @@ import {
   type NoteFilter,
   type NoteRecord,
   type NoteSort,
-  type NotesPage,
 } from "../../shared";
 import { MenuItem, Popover, noteDeleteRequest } from "../../shared/notes";
 import { ErrorRow, MoodLogo } from "../controls";
@@ -61,16 +60,15 @@ export function NotesPanel() {
   const width = useWindowWidth();
   const narrow = width <= ONE_PANE_WIDTH;
 
-  const onAnswer = useCallback((page: NotesPage) => {
+  const { page, error, reload } = useNotesList({ filter, search, sort, projectId, offset });
+  // The open note kept aside follows the list, so it stays current once the list no longer shows it.
+  useEffect(() => {
+    if (!page) return;
     setLastOpened((last) => {
       const fresh = last && page.notes.find((n) => n.id === last.id);
       return fresh && fresh.version >= last.version ? fresh : last;
     });
-  }, []);
-  const { page, error, reload } = useNotesList(
-    { filter, search, sort, projectId, offset },
-    onAnswer,
-  );
+  }, [page]);
 
   useEffect(() => {
     api.prefsGet().then(
