@@ -7,20 +7,21 @@ import {
   eventNames,
   Icon,
   listenEvent,
-  noteColors,
   retranslate,
   translate,
   useLanguage,
   type NoteRecord,
 } from "../shared";
 import {
-  COLOR_NAMES,
+  ColorSwatches,
   LiveNoteEditor,
+  MenuItem,
   Popover,
   checklistCounts,
   cutChars,
-  noteCopyText,
+  copyNote,
   noteDisplayTitle,
+  titleKeys,
   useNoteDraft,
   type LiveNoteEditorHandle,
 } from "../shared/notes";
@@ -156,7 +157,6 @@ function Progress({ text }: { text: string }) {
 function StickySheet({ note, onRecord }: { note: NoteRecord; onRecord: (record: NoteRecord) => void }) {
   const draft = useNoteDraft(note, onRecord);
   const body = useRef<LiveNoteEditorHandle>(null);
-  const title = useRef<HTMLInputElement>(null);
   const press = useRef<{ x: number; y: number; moved: boolean } | null>(null);
   const [notice, setNotice] = useState<string | null>(null);
   const [focusEnd, setFocusEnd] = useState(() => note.title.trim() === "" && note.text.trim() === "");
@@ -192,16 +192,11 @@ function StickySheet({ note, onRecord }: { note: NoteRecord; onRecord: (record: 
     }
     api.workspaceOpen("notes").catch(fail);
   };
-  const copy = () => {
-    try {
-      navigator.clipboard.writeText(noteCopyText(words)).then(
-        () => setNotice(translate("Copied")),
-        () => setNotice(translate("Couldn’t copy")),
-      );
-    } catch {
-      setNotice(translate("Couldn’t copy"));
-    }
-  };
+  const copy = () =>
+    copyNote(words).then(
+      () => setNotice(translate("Copied")),
+      () => setNotice(translate("Couldn’t copy")),
+    );
   const addItem = () => {
     const text = words.text.replace(/\s+$/, "");
     draft.change({ text: `${text}${text ? "\n" : ""}- [ ] ` });
@@ -296,51 +291,15 @@ function StickySheet({ note, onRecord }: { note: NoteRecord; onRecord: (record: 
           disabled={folded}
           trigger={<span className={`note-dot${note.color === "plain" ? " is-plain" : ""}`} />}
         >
-          {(close) => (
+          {() => (
             <>
-              <div className="swatches" role="radiogroup" aria-label={translate("Color")}>
-                {noteColors.map((c) => (
-                  <button
-                    key={c}
-                    type="button"
-                    role="radio"
-                    aria-checked={note.color === c}
-                    aria-label={translate(COLOR_NAMES[c])}
-                    title={translate(COLOR_NAMES[c])}
-                    className={`swatch note-color-${c}`}
-                    onClick={() => {
-                      close();
-                      void setFlags({ color: c });
-                    }}
-                  >
-                    {note.color === c ? <Icon name="check" size={12} /> : null}
-                  </button>
-                ))}
-              </div>
-              <button
-                type="button"
-                role="menuitem"
-                className="popover-item"
-                onClick={() => {
-                  close();
-                  void openInNotes();
-                }}
-              >
-                <Icon name="external" size={14} />
+              <ColorSwatches label={translate("Color")} value={note.color} onPick={(color) => void setFlags({ color })} />
+              <MenuItem icon="external" onSelect={() => void openInNotes()}>
                 {translate("Open in Notes")}
-              </button>
-              <button
-                type="button"
-                role="menuitem"
-                className="popover-item"
-                onClick={() => {
-                  close();
-                  copy();
-                }}
-              >
-                <Icon name="copy" size={14} />
+              </MenuItem>
+              <MenuItem icon="copy" onSelect={copy}>
                 {translate("Copy text")}
-              </button>
+              </MenuItem>
             </>
           )}
         </Popover>
@@ -360,20 +319,12 @@ function StickySheet({ note, onRecord }: { note: NoteRecord; onRecord: (record: 
         <>
           <div className="sticky-body">
             <input
-              ref={title}
               className="sticky-title"
               placeholder={translate("Title")}
               aria-label={translate("Title")}
               value={words.title}
               onChange={(e) => draft.change({ title: cutChars(e.target.value, TITLE_MAX) })}
-              onKeyDown={(e) => {
-                const input = e.currentTarget;
-                const atEnd = input.selectionStart === input.value.length && input.selectionEnd === input.value.length;
-                if (e.key === "Enter" || (e.key === "ArrowDown" && atEnd)) {
-                  e.preventDefault();
-                  body.current?.focus("start");
-                }
-              }}
+              onKeyDown={titleKeys(body)}
               onBlur={() => void save()}
             />
             <LiveNoteEditor

@@ -30,6 +30,16 @@ export type LiveNoteEditorHandle = {
   toggleChecklist: () => void;
 };
 
+/** The keys of a note's title field: Enter, or the down arrow at its end, go on to the lines. */
+export const titleKeys = (body: { readonly current: LiveNoteEditorHandle | null }) => (event: KeyboardEvent<HTMLInputElement>) => {
+  const input = event.currentTarget;
+  const atEnd = input.selectionStart === input.value.length && input.selectionEnd === input.value.length;
+  if (event.key === "Enter" || (event.key === "ArrowDown" && atEnd)) {
+    event.preventDefault();
+    body.current?.focus("start");
+  }
+};
+
 export type LiveNoteEditorProps = {
   text: string;
   onChange: (text: string, immediately: boolean) => void;

@@ -1,7 +1,12 @@
 // A button that opens a floating menu in a layer above the page, placed so
 // that it stays inside the window.
-import { useCallback, useEffect, useLayoutEffect, useRef, useState, type ReactNode } from "react";
+import { createContext, useCallback, useContext, useEffect, useLayoutEffect, useRef, useState, type ReactNode } from "react";
 import { createPortal } from "react-dom";
+import { Icon, type IconName } from "../icons";
+
+// The open menu's close, for the items inside it.
+const CloseMenu = createContext<() => void>(() => undefined);
+export const useCloseMenu = () => useContext(CloseMenu);
 
 export type PopoverPlace = { left: number; top: number; width: number; maxHeight: number; above: boolean };
 
@@ -123,11 +128,44 @@ export function Popover({ label, trigger, className, menuClassName, align = "end
                 button.current?.focus();
               }}
             >
-              {children(close)}
+              <CloseMenu.Provider value={close}>{children(close)}</CloseMenu.Provider>
             </div>,
             document.body,
           )
         : null}
     </>
+  );
+}
+
+export type MenuItemProps = {
+  icon?: IconName;
+  /** Shown muted at the end of the item. */
+  hint?: ReactNode;
+  /** Makes the item one choice of several, marked with a check while chosen. */
+  checked?: boolean;
+  onSelect: () => void;
+  children: ReactNode;
+};
+
+/** One item of a popover's menu: choosing it closes the menu, then runs `onSelect`. */
+export function MenuItem({ icon, hint, checked, onSelect, children }: MenuItemProps) {
+  const close = useCloseMenu();
+  const choice = checked !== undefined;
+  return (
+    <button
+      type="button"
+      role={choice ? "menuitemradio" : "menuitem"}
+      aria-checked={choice ? checked : undefined}
+      className="popover-item"
+      onClick={() => {
+        close();
+        onSelect();
+      }}
+    >
+      {icon ? <Icon name={icon} size={14} /> : null}
+      {children}
+      {hint !== undefined ? <span className="popover-hint">{hint}</span> : null}
+      {checked ? <Icon name="check" size={14} className="popover-hint" /> : null}
+    </button>
   );
 }

@@ -163,6 +163,15 @@ export function noteCopyText(note: Words): string {
   return [note.title.trim(), note.text.trim()].filter((part) => part !== "").join("\n\n");
 }
 
+/** Puts the note's words on the clipboard; fails, never throws, where the clipboard cannot be written. */
+export function copyNote(note: Words): Promise<void> {
+  try {
+    return navigator.clipboard.writeText(noteCopyText(note));
+  } catch (failure) {
+    return Promise.reject(failure);
+  }
+}
+
 export const backupNotice =
   "This can’t be undone. Daily backups on this laptop keep an older copy for up to 7 days.";
 

@@ -1,21 +1,23 @@
 // The open note: its toolbar, the sheet with title and lines, and the footer.
 // One instance per note, so the draft (and its last save) belongs to one note.
-import { useDeferredValue, useEffect, useMemo, useRef, useState, type KeyboardEvent } from "react";
-import { api, Icon, noteColors, retranslate, translate, type NoteProject, type NoteRecord } from "../../shared";
+import { useDeferredValue, useEffect, useMemo, useRef, useState } from "react";
+import { api, Icon, retranslate, translate, type NoteProject, type NoteRecord } from "../../shared";
 import { describeDue, fromLocalMinute, toLocalMinute } from "../../shared/reminders";
 import {
-  COLOR_NAMES,
+  ColorSwatches,
   LiveNoteEditor,
+  MenuItem,
   Popover,
   checklistCounts,
   countWords,
   cutChars,
   editedLabel,
   lowerFirst,
-  noteCopyText,
+  copyNote,
   noteDisplayTitle,
   openChecklistItems,
   remindPresets,
+  titleKeys,
   useNoteDraft,
   wordsLabel,
   type LiveNoteEditorHandle,
@@ -152,19 +154,11 @@ export function NoteEditor(props: NoteEditorProps) {
         }),
     );
   };
-  const copy = () => {
-    const text = noteCopyText(words);
-    const failed = () =>
-      notify({ text: translate("Couldn’t copy. Select the text and press Ctrl+C."), tone: "error" });
-    try {
-      navigator.clipboard.writeText(text).then(
-        () => notify({ text: translate("Copied. Paste it anywhere."), tone: "normal" }),
-        failed,
-      );
-    } catch {
-      failed();
-    }
-  };
+  const copy = () =>
+    copyNote(words).then(
+      () => notify({ text: translate("Copied. Paste it anywhere."), tone: "normal" }),
+      () => notify({ text: translate("Couldn’t copy. Select the text and press Ctrl+C."), tone: "error" }),
+    );
   const duplicate = () =>
     run(
       async () => {
@@ -176,15 +170,6 @@ export function NoteEditor(props: NoteEditorProps) {
         notify({ text: translate("Copy made. You are now in the copy."), tone: "normal" });
       },
     );
-
-  const onTitleKey = (event: KeyboardEvent<HTMLInputElement>) => {
-    const input = event.currentTarget;
-    const atEnd = input.selectionStart === input.value.length && input.selectionEnd === input.value.length;
-    if (event.key === "Enter" || (event.key === "ArrowDown" && atEnd)) {
-      event.preventDefault();
-      body.current?.focus("start");
-    }
-  };
 
   const openCount = useMemo(() => openChecklistItems(countedText).length, [countedText]);
   const caption = cutChars(shownTitle || translate("this note"), CAPTION_MAX);
@@ -206,26 +191,14 @@ export function NoteEditor(props: NoteEditorProps) {
           disabled={busy}
           trigger={<span className={`note-dot note-color-${note.color}${note.color === "plain" ? " is-plain" : ""}`} />}
         >
-          {(close) => (
-            <div className="swatches" role="radiogroup" aria-label={translate("Note color")}>
-              {noteColors.map((color) => (
-                <button
-                  key={color}
-                  type="button"
-                  role="radio"
-                  aria-checked={note.color === color}
-                  aria-label={translate(COLOR_NAMES[color])}
-                  title={translate(COLOR_NAMES[color])}
-                  className={`swatch note-color-${color}`}
-                  onClick={() => {
-                    close();
-                    if (color !== note.color) setColor(color);
-                  }}
-                >
-                  {note.color === color ? <Icon name="check" size={12} /> : null}
-                </button>
-              ))}
-            </div>
+          {() => (
+            <ColorSwatches
+              label={translate("Note color")}
+              value={note.color}
+              onPick={(color) => {
+                if (color !== note.color) setColor(color);
+              }}
+            />
           )}
         </Popover>
         <button
@@ -297,20 +270,14 @@ export function NoteEditor(props: NoteEditorProps) {
                 {"”"}
               </p>
               {presets.map((preset) => (
-                <button
+                <MenuItem
                   key={preset.label}
-                  type="button"
-                  role="menuitem"
-                  className="popover-item"
-                  onClick={() => {
-                    close();
-                    remind(preset.due);
-                  }}
+                  icon="clock"
+                  hint={describeDue(fromLocalMinute(preset.due), now, translate)}
+                  onSelect={() => remind(preset.due)}
                 >
-                  <Icon name="clock" size={14} />
                   {preset.label}
-                  <span className="popover-hint">{describeDue(fromLocalMinute(preset.due), now, translate)}</span>
-                </button>
+                </MenuItem>
               ))}
               <div className="popover-separator" />
               <form
@@ -337,65 +304,30 @@ export function NoteEditor(props: NoteEditorProps) {
               {note.reminderDue ? (
                 <>
                   <div className="popover-separator" />
-                  <button
-                    type="button"
-                    role="menuitem"
-                    className="popover-item"
-                    onClick={() => {
-                      close();
-                      unremind();
-                    }}
-                  >
-                    <Icon name="close" size={14} />
+                  <MenuItem icon="close" onSelect={unremind}>
                     {translate("Remove reminder")}
-                  </button>
+                  </MenuItem>
                 </>
               ) : null}
             </>
           )}
         </Popover>
         <Popover label={translate("More")} className="note-tool" disabled={busy} trigger={<Icon name="more" size={16} />}>
-          {(close) => (
+          {() => (
             <>
-              <button
-                type="button"
-                role="menuitem"
-                className="popover-item"
-                onClick={() => {
-                  close();
-                  makeTasks();
-                }}
+              <MenuItem
+                icon="checklist"
+                hint={openCount > 0 ? translate("{0} open items", openCount) : translate("from selection")}
+                onSelect={makeTasks}
               >
-                <Icon name="checklist" size={14} />
                 {translate("Make tasks")}
-                <span className="popover-hint">
-                  {openCount > 0 ? translate("{0} open items", openCount) : translate("from selection")}
-                </span>
-              </button>
-              <button
-                type="button"
-                role="menuitem"
-                className="popover-item"
-                onClick={() => {
-                  close();
-                  copy();
-                }}
-              >
-                <Icon name="copy" size={14} />
+              </MenuItem>
+              <MenuItem icon="copy" onSelect={copy}>
                 {translate("Copy text")}
-              </button>
-              <button
-                type="button"
-                role="menuitem"
-                className="popover-item"
-                onClick={() => {
-                  close();
-                  duplicate();
-                }}
-              >
-                <Icon name="note" size={14} />
+              </MenuItem>
+              <MenuItem icon="note" onSelect={duplicate}>
                 {translate("Make a copy")}
-              </button>
+              </MenuItem>
             </>
           )}
         </Popover>
@@ -417,7 +349,7 @@ export function NoteEditor(props: NoteEditorProps) {
           aria-label={translate("Title")}
           value={words.title}
           onChange={(e) => change({ title: cutChars(e.target.value, TITLE_MAX) })}
-          onKeyDown={onTitleKey}
+          onKeyDown={titleKeys(body)}
           onBlur={() => void draft.save()}
         />
         <LiveNoteEditor

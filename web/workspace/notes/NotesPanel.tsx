@@ -11,11 +11,9 @@ import {
   type NoteFilter,
   type NoteRecord,
   type NoteSort,
-  type NotesPage,
 } from "../../shared";
-import { noteDeleteRequest } from "../../shared/notes";
+import { MenuItem, Popover, noteDeleteRequest } from "../../shared/notes";
 import { ErrorRow, MoodLogo } from "../controls";
-import { Popover } from "../../shared/notes";
 import { useConfirmDelete } from "../lib/confirmDelete";
 import { NoteEditor, STICKY_LIMIT, type Notice } from "./NoteEditor";
 import { NoteRow } from "./NoteRow";
@@ -62,16 +60,15 @@ export function NotesPanel() {
   const width = useWindowWidth();
   const narrow = width <= ONE_PANE_WIDTH;
 
-  const onAnswer = useCallback((page: NotesPage) => {
+  const { page, error, reload } = useNotesList({ filter, search, sort, projectId, offset });
+  // The open note kept aside follows the list, so it stays current once the list no longer shows it.
+  useEffect(() => {
+    if (!page) return;
     setLastOpened((last) => {
       const fresh = last && page.notes.find((n) => n.id === last.id);
       return fresh && fresh.version >= last.version ? fresh : last;
     });
-  }, []);
-  const { page, error, reload } = useNotesList(
-    { filter, search, sort, projectId, offset },
-    onAnswer,
-  );
+  }, [page]);
 
   useEffect(() => {
     api.prefsGet().then(
@@ -436,44 +433,28 @@ export function NotesPanel() {
                     </>
                   }
                 >
-                  {(close) => (
+                  {() => (
                     <>
                       <p className="popover-heading">{translate("Sort by")}</p>
                       {(Object.keys(sortLabels) as NoteSort[]).map((value) => (
-                        <button
-                          key={value}
-                          type="button"
-                          role="menuitemradio"
-                          aria-checked={sort === value}
-                          className="popover-item"
-                          onClick={() => {
-                            close();
-                            setSort(value);
-                          }}
-                        >
+                        <MenuItem key={value} checked={sort === value} onSelect={() => setSort(value)}>
                           {translate(sortLabels[value])}
-                          {sort === value ? <Icon name="check" size={14} className="popover-hint" /> : null}
-                        </button>
+                        </MenuItem>
                       ))}
                       {projects.length > 0 ? (
                         <>
                           <p className="popover-heading">{translate("Project")}</p>
                           {[{ id: null as string | null, name: translate("All projects") }, ...projects].map((p) => (
-                            <button
+                            <MenuItem
                               key={p.id ?? ""}
-                              type="button"
-                              role="menuitemradio"
-                              aria-checked={projectId === p.id}
-                              className="popover-item"
-                              onClick={() => {
-                                close();
+                              checked={projectId === p.id}
+                              onSelect={() => {
                                 setProjectId(p.id);
                                 setOffset(0);
                               }}
                             >
                               {p.name}
-                              {projectId === p.id ? <Icon name="check" size={14} className="popover-hint" /> : null}
-                            </button>
+                            </MenuItem>
                           ))}
                         </>
                       ) : null}
