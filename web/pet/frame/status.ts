@@ -1,13 +1,9 @@
 // The status pill, the pending badge and the face glow, worked out from state.
 import { translate, type PetState } from "../../shared";
+import { clockTime } from "../../shared/voice";
 
 export type StatusButton = "stop" | "turnOff" | "resume";
 export type PetStatus = { text: string; button: StatusButton | null } | null;
-
-function clockText(ms: number): string {
-  const d = new Date(ms);
-  return `${d.getHours()}:${String(d.getMinutes()).padStart(2, "0")}`;
-}
 
 export function petStatusText(pet: PetState, now: number): PetStatus {
   if (pet.focus) {
@@ -17,7 +13,7 @@ export function petStatusText(pet: PetState, now: number): PetStatus {
   if (pet.dnd) return { text: pet.held > 0 ? translate("Quiet mode · {0} waiting", [pet.held]) : translate("Quiet mode"), button: "turnOff" };
   if (pet.meeting) return { text: pet.held > 0 ? translate("Busy · {0} waiting", [pet.held]) : translate("Busy · I’ll stay quiet"), button: null };
   if (pet.nudgesPausedUntilMs !== null && pet.nudgesPausedUntilMs > now) {
-    return { text: translate("Break reminders paused until {0}", [clockText(pet.nudgesPausedUntilMs)]), button: "resume" };
+    return { text: translate("Break reminders paused until {0}", [clockTime(new Date(pet.nudgesPausedUntilMs))]), button: "resume" };
   }
   return null;
 }
