@@ -13,6 +13,7 @@ import {
   type Reminder,
 } from "../../shared";
 import { breakTreatText, breakWord, greetingLine, nudgeManySentence, personalityLine, personalities, personalityPack, type LineKey, type LineValues } from "../../shared/personality";
+import { formatClockTime } from "../../shared/reminders";
 import { breakClip, breakGuidance, breakTimerSeconds, family, momentClips } from "../../shared/voice";
 import type { BubbleInput } from "./queue";
 
@@ -41,17 +42,11 @@ type Hold = Pick<BubbleInput, "face" | "act" | "hold">;
 const breakStory: Record<NudgeKind, string> = { eyes: "eyesBreak", stretch: "stretchBreak", move: "moveBreak", break: "stretchBreak", water: "water" };
 const breakAct: Record<NudgeKind, string> = { move: "squat", eyes: "lookFar", water: "drink", stretch: "stretch", break: "stretch" };
 
-/** A 12-hour clock time: "9:05 AM". */
-export function twelveHourClock(date: Date): string {
-  const h = date.getHours();
-  return `${h % 12 === 0 ? 12 : h % 12}:${String(date.getMinutes()).padStart(2, "0")} ${h < 12 ? "AM" : "PM"}`;
-}
-
 function firstAtClock(firstAt: string | null): string {
   if (!firstAt) return "";
   const match = /T?(\d{1,2}):(\d{2})/.exec(firstAt.includes("T") ? firstAt.slice(firstAt.indexOf("T")) : firstAt);
   if (!match) return "";
-  return twelveHourClock(new Date(2000, 0, 1, Number(match[1]), Number(match[2])));
+  return formatClockTime(new Date(2000, 0, 1, Number(match[1]), Number(match[2])));
 }
 
 export function createPetMessages(ctx: MessageContext) {
@@ -358,7 +353,7 @@ export function createPetMessages(ctx: MessageContext) {
       onClick: () =>
         run(
           () => api.dayEndAnswer("later"),
-          () => (again ? sayLine("working_late_last") : sayLine("working_late", { when: twelveHourClock(new Date(now() + 3_600_000)) })),
+          () => (again ? sayLine("working_late_last") : sayLine("working_late", { when: formatClockTime(new Date(now() + 3_600_000)) })),
         ),
     };
     const text = tasks > 0 ? line("wrap_up_tasks", { tasks }) : line(again ? "wrap_up_again" : "wrap_up_plain");
