@@ -239,13 +239,18 @@ function normaliseText(text: unknown): string {
 
 // ---- focus ----
 
+/** Logs the running session, if any, as ended at `endedAt`. */
+function closeFocus(endedAt: string): void {
+  if (previewState.focus) previewState.focusLog.push({ startedAt: previewState.focus.startedAt, endedAt });
+}
+
 function startFocus(minutes: unknown, taskId: string | null): FocusSession {
   if (typeof minutes !== "number" || !Number.isInteger(minutes) || minutes < 5 || minutes > 180) {
     throw "focus must be 5 to 180 minutes";
   }
   const session: FocusSession = { id: newId(), startedAt: new Date().toISOString(), plannedMinutes: minutes, taskId };
   // A start alone closes the running session, as the native side does.
-  if (previewState.focus) previewState.focusLog.push({ startedAt: previewState.focus.startedAt, endedAt: session.startedAt });
+  closeFocus(session.startedAt);
   previewState.focus = session;
   setPetState({ focus: { endsAtMs: Date.now() + minutes * 60_000, minutes } });
   if (taskId !== null) changed("work");
@@ -625,7 +630,7 @@ const handlers = {
   },
   focus_start: ({ minutes }) => startFocus(minutes, null),
   focus_stop: () => {
-    if (previewState.focus) previewState.focusLog.push({ startedAt: previewState.focus.startedAt, endedAt: new Date().toISOString() });
+    closeFocus(new Date().toISOString());
     previewState.focus = null;
     setPetState({ focus: null });
     changed("activity");
