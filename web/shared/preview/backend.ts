@@ -5,7 +5,7 @@
 import { createNotesStore } from "./notesStore";
 import { createWorkStore } from "./workStore";
 import { openerBackendWindow, ownWindow } from "./host";
-import { localAfterMinutes, localDay, localDateTimeToMs, localNow, nextDay } from "./time";
+import { localAfterMinutes, localDateTime, localDateTimeToMs, localDay, localNow, nextDay } from "./time";
 import type { Args, Handlers } from "./types";
 import {
   nudgeKinds,
@@ -654,7 +654,7 @@ const handlers = {
       // The next start of the active hours: today when it is still ahead.
       const from = String(previewState.prefs.activeFrom ?? "08:00");
       const now = new Date();
-      const hhmm = `${String(now.getHours()).padStart(2, "0")}:${String(now.getMinutes()).padStart(2, "0")}`;
+      const hhmm = localDateTime(now).slice(11);
       const day = from > hhmm ? localDay(now) : nextDay(localDay(now));
       previewState.wrappedUntil = `${day}T${from}`;
       setPetState({ resting: true });
