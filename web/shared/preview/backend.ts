@@ -382,6 +382,10 @@ function quietRecord(): QuietState {
 }
 
 const openMissed = () => previewState.missed.filter((m) => !m.cleared);
+/** A skipped or dismissed check-in: one that waits on the missed list. */
+const isDeclined = (choice: unknown): choice is "skip" | "dismissed" => choice === "dismissed" || choice === "skip";
+const oneOf = <T extends string>(value: unknown, choices: readonly T[]): value is T => choices.includes(value as T);
+const nudgeSetting = (kind: unknown) => previewState.nudges.find((n) => n.kind === kind);
 /** Skipped or dismissed answers in a row, per kind. */
 const skipStreak = new Map<NudgeKind, number>();
 
@@ -542,13 +546,13 @@ const handlers = {
   nudge_set: ({ kind, enabled, intervalMinutes }) => {
     if (typeof intervalMinutes !== "number" || intervalMinutes < 1 || intervalMinutes > 525_600)
       throw new Error("interval must be at least 1 minute");
-    const setting = previewState.nudges.find((n) => n.kind === kind);
+    const setting = nudgeSetting(kind);
     if (setting) Object.assign(setting, { enabled, intervalMinutes });
     changed("nudges");
   },
   nudge_timer_set: ({ kind, seconds }) => {
     if (typeof seconds !== "number" || seconds < 5 || seconds > 3600) throw new Error("timer must be from 5 seconds to 1 hour");
-    const setting = previewState.nudges.find((n) => n.kind === kind);
+    const setting = nudgeSetting(kind);
     if (setting) setting.timerSeconds = seconds;
     changed("nudges");
   },
@@ -572,15 +576,15 @@ const handlers = {
     emit("pet://message", { type: "nudgePreview", kind });
   },
   nudge_less_often: ({ kind }) => {
-    const setting = previewState.nudges.find((n) => n.kind === kind);
+    const setting = nudgeSetting(kind);
     if (setting) setting.intervalMinutes = Math.min(Math.ceil(Math.floor((setting.intervalMinutes * 3) / 2) / 15) * 15, 525_600);
     changed("nudges");
   },
   nudge_answer: ({ kind, choice }) => {
-    if (choice !== "done" && choice !== "later" && choice !== "skip" && choice !== "dismissed") throw new Error("unknown choice");
+    if (!oneOf(choice, ["done", "later", "skip", "dismissed"])) throw new Error("unknown choice");
     const name = String(kind) as NudgeKind;
     let reply: { type: "lessOften"; kind: NudgeKind } | undefined;
-    if (choice === "dismissed" || choice === "skip") {
+    if (isDeclined(choice)) {
       previewState.missed.push({ id: newId(), kind: name, shownAt: new Date().toISOString(), choice, cleared: false, recovery: false });
       const streak = (skipStreak.get(name) ?? 0) + 1;
       skipStreak.set(name, streak >= 3 ? 0 : streak);
@@ -593,16 +597,16 @@ const handlers = {
   },
   nudges_missed: () =>
     openMissed()
-      .filter((m) => !m.recovery && (m.choice === "dismissed" || m.choice === "skip"))
+      .filter((m) => !m.recovery && isDeclined(m.choice))
       .sort((a, b) => (a.shownAt === b.shownAt ? (a.id < b.id ? -1 : 1) : a.shownAt < b.shownAt ? 1 : -1))
       .map((m) => ({ id: m.id, kind: m.kind, shownAt: m.shownAt })),
   nudges_clear_missed: ({ ids }) => {
     const list = Array.isArray(ids) ? ids : [];
-    for (const m of previewState.missed) if (list.includes(m.id) && (m.choice === "dismissed" || m.choice === "skip")) m.cleared = true;
+    for (const m of previewState.missed) if (list.includes(m.id) && isDeclined(m.choice)) m.cleared = true;
     changed("activity");
   },
   nudge_resolve_missed: ({ id, choice }) => {
-    if (choice !== "done" && choice !== "skip") throw new Error("unknown choice");
+    if (!oneOf(choice, ["done", "skip"])) throw new Error("unknown choice");
     const record = openMissed().find((m) => m.id === id && !m.recovery && m.choice === "dismissed");
     if (record) {
       record.choice = choice;
@@ -613,7 +617,7 @@ const handlers = {
   nudge_start_missed: ({ kind, ids }) => {
     const list = Array.isArray(ids) ? ids : [];
     const pending = openMissed().filter(
-      (m) => m.kind === kind && list.includes(m.id) && !m.recovery && (m.choice === "dismissed" || m.choice === "skip"),
+      (m) => m.kind === kind && list.includes(m.id) && !m.recovery && isDeclined(m.choice),
     );
     if (pending.length === 0) throw new Error("No pending breaks to start");
     for (const m of pending) m.cleared = true;
@@ -623,7 +627,7 @@ const handlers = {
     return recovery.id;
   },
   nudge_finish_missed: ({ id, choice }) => {
-    if (choice !== "done" && choice !== "skip" && choice !== "dismissed") throw new Error("unknown choice");
+    if (!oneOf(choice, ["done", "skip", "dismissed"])) throw new Error("unknown choice");
     const record = previewState.missed.find((m) => m.id === id && m.recovery);
     if (record && record.choice === undefined) record.choice = choice;
     changed("activity");
@@ -649,7 +653,7 @@ const handlers = {
   },
   quiet_get: () => quietRecord(),
   day_end_answer: ({ choice }) => {
-    if (choice !== "wrap" && choice !== "later" && choice !== "resume" && choice !== "dismissed") throw "unknown choice";
+    if (!oneOf(choice, ["wrap", "later", "resume", "dismissed"])) throw "unknown choice";
     if (choice === "wrap") {
       // The next start of the active hours: today when it is still ahead.
       const from = String(previewState.prefs.activeFrom ?? "08:00");
