@@ -1,5 +1,6 @@
 // The status pill, the pending badge and the face glow, worked out from state.
 import { translate, type PetState } from "../../shared";
+import { screenThemeTints } from "../../shared/appearance";
 import { clockTime } from "../../shared/voice";
 
 export type StatusButton = "stop" | "turnOff" | "resume";
@@ -22,10 +23,9 @@ export function pendingCount(todayOpen: number, held: number, missed: number): n
   return Math.max(todayOpen, held) + missed;
 }
 
-export const faceGlows: Readonly<Record<string, string>> = { mint: "#b0c2c3", sky: "#c9e4f7", peach: "#f9dcc8", lilac: "#e0d4f5" };
-
+/** The face glow of a screen theme; an unknown theme glows as mint. */
 export function faceGlow(theme: string | undefined): string {
-  return faceGlows[theme ?? "mint"] ?? faceGlows.mint;
+  return screenThemeTints[theme ?? "mint"] ?? screenThemeTints.mint;
 }
 
 /** The back-off before reconnect attempt n+1: 1, 2, 4, 8, 16 s, then 30 s. */
