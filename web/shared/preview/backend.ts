@@ -13,6 +13,7 @@ import {
   type CommandName,
   type DaySummary,
   type FocusSession,
+  type LessOftenMessage,
   type MissedBreak,
   type NudgeKind,
   type NudgeSetting,
@@ -583,7 +584,7 @@ const handlers = {
   nudge_answer: ({ kind, choice }) => {
     if (!oneOf(choice, ["done", "later", "skip", "dismissed"])) throw new Error("unknown choice");
     const name = String(kind) as NudgeKind;
-    let reply: { type: "lessOften"; kind: NudgeKind } | undefined;
+    let reply: LessOftenMessage | undefined;
     if (isDeclined(choice)) {
       previewState.missed.push({ id: newId(), kind: name, shownAt: new Date().toISOString(), choice, cleared: false, recovery: false });
       const streak = (skipStreak.get(name) ?? 0) + 1;
