@@ -3,7 +3,7 @@
 import { useEffect, useRef, useState, type KeyboardEvent } from "react";
 import { retranslate, translate, useLanguage } from "../../shared";
 import { soundForLabel } from "../../shared/voice";
-import type { BubbleAction } from "./queue";
+import type { BubbleAction, Countdown } from "./queue";
 
 /** How many whole seconds are left, and when to look again. */
 export function countdownLeft(endsAt: number, now: number): { left: number; nextMs: number } {
@@ -13,7 +13,7 @@ export function countdownLeft(endsAt: number, now: number): { left: number; next
   return { left, nextMs: toNextSecond + 5 };
 }
 
-export function BubbleCountdown({ endsAt, seconds, onEnd }: { endsAt: number; seconds: number; onEnd: () => void }) {
+export function BubbleCountdown({ endsAt, seconds, onEnd }: Countdown) {
   const [now, setNow] = useState(() => Date.now());
   const ended = useRef(false);
   const { left, nextMs } = countdownLeft(endsAt, now);
@@ -40,7 +40,7 @@ export type SpeechBubbleProps = {
   text: string;
   actions?: readonly BubbleAction[];
   onDismiss?: () => void;
-  countdown?: { endsAt: number; seconds: number; onEnd: () => void };
+  countdown?: Countdown;
 };
 
 export function SpeechBubble({ text, actions = [], onDismiss, countdown }: SpeechBubbleProps) {

@@ -2,7 +2,8 @@ import { afterEach, beforeEach, describe, expect, it, vi } from "vitest";
 import { resetPicks } from "../../shared/personality";
 import type { Bubble, BubbleInput } from "./queue";
 import { currentBubble, dropBubble, queuePreview, queueUnasked, showNow } from "./queue";
-import { createPetMessages, twelveHourClock } from "./messages";
+import { formatClockTime as twelveHourClock } from "../../shared/reminders";
+import { createPetMessages } from "./messages";
 import { countdownLeft } from "./SpeechBubble";
 
 const b = (key: number, fields: Partial<Bubble> = {}): Bubble => ({ key, text: `b${key}`, ...fields });

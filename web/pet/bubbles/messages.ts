@@ -13,6 +13,7 @@ import {
   type Reminder,
 } from "../../shared";
 import { breakTreatText, breakWord, greetingLine, nudgeManySentence, personalityLine, personalities, personalityPack, type LineKey, type LineValues } from "../../shared/personality";
+import { formatClockTime } from "../../shared/reminders";
 import { breakClip, breakGuidance, breakTimerSeconds, family, momentClips } from "../../shared/voice";
 import type { BubbleInput } from "./queue";
 
@@ -40,18 +41,14 @@ type Hold = Pick<BubbleInput, "face" | "act" | "hold">;
 
 const breakStory: Record<NudgeKind, string> = { eyes: "eyesBreak", stretch: "stretchBreak", move: "moveBreak", break: "stretchBreak", water: "water" };
 const breakAct: Record<NudgeKind, string> = { move: "squat", eyes: "lookFar", water: "drink", stretch: "stretch", break: "stretch" };
-
-/** A 12-hour clock time: "9:05 AM". */
-export function twelveHourClock(date: Date): string {
-  const h = date.getHours();
-  return `${h % 12 === 0 ? 12 : h % 12}:${String(date.getMinutes()).padStart(2, "0")} ${h < 12 ? "AM" : "PM"}`;
-}
+/** How the robot stands while a break counts down: holding its drink for water, else a nod. */
+const breakHold = (water: boolean): Hold => (water ? { face: "happy", hold: { act: "drink" } } : { face: "happy", act: "nod" });
 
 function firstAtClock(firstAt: string | null): string {
   if (!firstAt) return "";
   const match = /T?(\d{1,2}):(\d{2})/.exec(firstAt.includes("T") ? firstAt.slice(firstAt.indexOf("T")) : firstAt);
   if (!match) return "";
-  return twelveHourClock(new Date(2000, 0, 1, Number(match[1]), Number(match[2])));
+  return formatClockTime(new Date(2000, 0, 1, Number(match[1]), Number(match[2])));
 }
 
 export function createPetMessages(ctx: MessageContext) {
@@ -75,6 +72,14 @@ export function createPetMessages(ctx: MessageContext) {
   const run = <T>(work: () => Promise<T>, then?: (answer: T) => void) => {
     work().then((answer) => then?.(answer), showError);
   };
+  /** The cheer after something was finished, with its way back. */
+  const sayDone = (undo: () => Promise<unknown>) =>
+    sayLine("done", null, {
+      face: "veryHappy",
+      act: "celebrate",
+      actions: [{ label: translate("Undo"), onClick: () => run(undo, () => sayLine("undone")) }],
+    });
+  const sayFocusStarted = (minutes: number) => sayLine("focus_start", { minutes }, { face: "focused", act: "type" });
   const quietly = (work: () => Promise<unknown>) => void work().catch(() => undefined);
 
   const offerLessOften = (kind: NudgeKind) => {
@@ -145,7 +150,7 @@ export function createPetMessages(ctx: MessageContext) {
   const startMissedBreak = (kind: NudgeKind, id: string) => {
     ctx.closePanel();
     const finish = (choice: NudgeChoice) => run(() => api.nudgeFinishMissed(id, choice as RecoveryChoice));
-    startBreakCountdown([kind], finish, kind === "water" ? { face: "happy", hold: { act: "drink" } } : { face: "happy", act: "nod" });
+    startBreakCountdown([kind], finish, breakHold(kind === "water"));
   };
 
   const startFocus = (minutes: number) => {
@@ -153,7 +158,7 @@ export function createPetMessages(ctx: MessageContext) {
       () => api.focusStart(minutes),
       () => {
         ctx.closePanel();
-        sayLine("focus_start", { minutes }, { face: "focused", act: "type" });
+        sayFocusStarted(minutes);
       },
     );
   };
@@ -179,16 +184,7 @@ export function createPetMessages(ctx: MessageContext) {
           {
             label: translate("Done"),
             primary: true,
-            onClick: () =>
-              run(
-                () => api.reminderComplete(r.id),
-                () =>
-                  sayLine("done", null, {
-                    face: "veryHappy",
-                    act: "celebrate",
-                    actions: [{ label: translate("Undo"), onClick: () => run(() => api.reminderUndoComplete(r.id), () => sayLine("undone")) }],
-                  }),
-              ),
+            onClick: () => run(() => api.reminderComplete(r.id), () => sayDone(() => api.reminderUndoComplete(r.id))),
           },
           { label: translate("Snooze"), onClick: snoozeAll },
           { label: translate("Later"), onClick: dismissAll },
@@ -228,7 +224,7 @@ export function createPetMessages(ctx: MessageContext) {
       answered = true;
       if (!preview) void answerNudges(kinds, choice);
     };
-    const hold: Hold = water ? { face: "happy", hold: { act: "drink" } } : { face: "happy", act: "nod" };
+    const hold = breakHold(water);
     const single = kinds.length === 1 && kinds[0] === "break";
     const actions = [
       {
@@ -271,7 +267,7 @@ export function createPetMessages(ctx: MessageContext) {
     const text =
       (hasKinds ? line("focus_done_break", { minutes, care: breakTreatText(kinds) }) : line("focus_done", { minutes })) ?? translate("Focus done.");
     const breakAnswer = (choice: NudgeChoice) => void answerNudges(kinds, choice);
-    const startBreak = { label: translate("Start"), primary: true, onClick: () => startBreakCountdown(kinds, breakAnswer, { face: "happy", act: "nod" }) };
+    const startBreak = { label: translate("Start"), primary: true, onClick: () => startBreakCountdown(kinds, breakAnswer, breakHold(false)) };
     const skip = { label: translate("Skip"), onClick: () => breakAnswer("skip") };
     const finish = (primary: boolean) => ({
       label: translate("Finish task"),
@@ -279,12 +275,7 @@ export function createPetMessages(ctx: MessageContext) {
       onClick: () =>
         run(
           () => api.workTaskAction(task!.id, task!.version, "complete"),
-          (done) =>
-            sayLine("done", null, {
-              face: "veryHappy",
-              act: "celebrate",
-              actions: [{ label: translate("Undo"), onClick: () => run(() => api.workTaskAction(done.id, done.version, "reopen"), () => sayLine("undone")) }],
-            }),
+          (done) => sayDone(() => api.workTaskAction(done.id, done.version, "reopen")),
         ),
     });
     let actions;
@@ -295,7 +286,7 @@ export function createPetMessages(ctx: MessageContext) {
         finish(true),
         {
           label: translate("Start"),
-          onClick: () => run(() => api.workFocusStart(task.id, minutes), () => sayLine("focus_start", { minutes }, { face: "focused", act: "type" })),
+          onClick: () => run(() => api.workFocusStart(task.id, minutes), () => sayFocusStarted(minutes)),
         },
         { label: translate("Close"), onClick: () => undefined },
       ];
@@ -358,7 +349,7 @@ export function createPetMessages(ctx: MessageContext) {
       onClick: () =>
         run(
           () => api.dayEndAnswer("later"),
-          () => (again ? sayLine("working_late_last") : sayLine("working_late", { when: twelveHourClock(new Date(now() + 3_600_000)) })),
+          () => (again ? sayLine("working_late_last") : sayLine("working_late", { when: formatClockTime(new Date(now() + 3_600_000)) })),
         ),
     };
     const text = tasks > 0 ? line("wrap_up_tasks", { tasks }) : line(again ? "wrap_up_again" : "wrap_up_plain");

@@ -2,15 +2,14 @@
 // activity and the pet state. One pure function, so every rule is testable.
 import type { PetState } from "../../shared";
 import type { Bubble } from "../bubbles/queue";
-import { activityFace } from "../robot";
+import { activityFace, isExpression, type Facing, type Look, type PoseName } from "../robot";
 
-export type Look = { x: number; y: number };
 export type StoryStep = {
   act?: string;
   face?: string;
   look?: Look;
-  pose?: "stand" | "sit";
-  facing?: "left" | "right" | "front";
+  pose?: PoseName;
+  facing?: Facing;
   prop?: string;
   pace?: number;
   motion?: { dx: number };
@@ -24,7 +23,7 @@ export type RobotInput = {
   bubbleAct: string | null;
   story: StoryStep | null;
   activity: string;
-  facing: "left" | "right" | "front";
+  facing: Facing;
   pet: PetState;
   asleep: boolean;
   draggedAwake: boolean;
@@ -39,8 +38,8 @@ export type RobotView = {
   activity: string;
   expression: string;
   look: Look;
-  pose: "stand" | "sit";
-  facing: "left" | "right" | "front";
+  pose: PoseName;
+  facing: Facing;
   prop: string | null;
   icon: "gear" | null;
   headphones: boolean;
@@ -52,11 +51,7 @@ export type RobotView = {
   duration?: number;
 };
 
-const knownFaces = new Set([
-  "neutral", "listening", "calm", "content", "focused", "happy", "determined", "pout", "surprised", "dizzy", "love", "innocent",
-  "blink", "mischievous", "veryHappy", "curious", "thinking", "sleepy", "sleeping", "wink", "concerned", "annoyed", "cry", "sniffle", "yawn",
-]);
-const face = (name: string | undefined): string | undefined => (name === undefined ? undefined : knownFaces.has(name) ? name : "neutral");
+const face = (name: string | undefined): string | undefined => (name === undefined ? undefined : isExpression(name) ? name : "neutral");
 
 export function robotView(input: RobotInput): RobotView {
   const { bubble: B, story: S, pet } = input;

@@ -1,13 +1,10 @@
 // The status pill, the pending badge and the face glow, worked out from state.
 import { translate, type PetState } from "../../shared";
+import { screenThemeTints } from "../../shared/appearance";
+import { clockTime } from "../../shared/voice";
 
 export type StatusButton = "stop" | "turnOff" | "resume";
 export type PetStatus = { text: string; button: StatusButton | null } | null;
-
-function clockText(ms: number): string {
-  const d = new Date(ms);
-  return `${d.getHours()}:${String(d.getMinutes()).padStart(2, "0")}`;
-}
 
 export function petStatusText(pet: PetState, now: number): PetStatus {
   if (pet.focus) {
@@ -17,7 +14,7 @@ export function petStatusText(pet: PetState, now: number): PetStatus {
   if (pet.dnd) return { text: pet.held > 0 ? translate("Quiet mode · {0} waiting", [pet.held]) : translate("Quiet mode"), button: "turnOff" };
   if (pet.meeting) return { text: pet.held > 0 ? translate("Busy · {0} waiting", [pet.held]) : translate("Busy · I’ll stay quiet"), button: null };
   if (pet.nudgesPausedUntilMs !== null && pet.nudgesPausedUntilMs > now) {
-    return { text: translate("Break reminders paused until {0}", [clockText(pet.nudgesPausedUntilMs)]), button: "resume" };
+    return { text: translate("Break reminders paused until {0}", [clockTime(new Date(pet.nudgesPausedUntilMs))]), button: "resume" };
   }
   return null;
 }
@@ -26,10 +23,9 @@ export function pendingCount(todayOpen: number, held: number, missed: number): n
   return Math.max(todayOpen, held) + missed;
 }
 
-export const faceGlows: Readonly<Record<string, string>> = { mint: "#b0c2c3", sky: "#c9e4f7", peach: "#f9dcc8", lilac: "#e0d4f5" };
-
+/** The face glow of a screen theme; an unknown theme glows as mint. */
 export function faceGlow(theme: string | undefined): string {
-  return faceGlows[theme ?? "mint"] ?? faceGlows.mint;
+  return screenThemeTints[theme ?? "mint"] ?? screenThemeTints.mint;
 }
 
 /** The back-off before reconnect attempt n+1: 1, 2, 4, 8, 16 s, then 30 s. */

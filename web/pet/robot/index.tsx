@@ -27,7 +27,7 @@ export { activityFace, countdownFrame, expressions, faceFor, isExpression, type 
 export { poseFor, restPose, springsSettled, stepSprings, type Facing, type PoseName, type RobotPose } from "./pose";
 export { lifeSigns } from "./lifeSigns";
 export { props as robotProps, type Prop } from "./draws";
-export { faceGlow, type StageProps, type VoicePlayback } from "./stage";
+export { type StageProps, type VoicePlayback } from "./stage";
 
 export interface MountedRobot {
   update(patch: Partial<StageProps>): void;

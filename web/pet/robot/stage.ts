@@ -52,6 +52,3 @@ export const stageDefaults = {
   reducedMotion: false,
   alive: true,
 } as const;
-
-/** The face glow of each screen theme. */
-export const faceGlow: Record<string, string> = { mint: "#b0c2c3", sky: "#c9e4f7", peach: "#f9dcc8", lilac: "#e0d4f5" };

@@ -5,7 +5,7 @@
 import { createNotesStore } from "./notesStore";
 import { createWorkStore } from "./workStore";
 import { openerBackendWindow, ownWindow } from "./host";
-import { localAfterMinutes, localDay, localDateTimeToMs, localNow, nextDay } from "./time";
+import { localAfterMinutes, localDateTime, localDateTimeToMs, localDay, localNow, nextDay } from "./time";
 import type { Args, Handlers } from "./types";
 import {
   nudgeKinds,
@@ -13,6 +13,7 @@ import {
   type CommandName,
   type DaySummary,
   type FocusSession,
+  type LessOftenMessage,
   type MissedBreak,
   type NudgeKind,
   type NudgeSetting,
@@ -239,13 +240,18 @@ function normaliseText(text: unknown): string {
 
 // ---- focus ----
 
+/** Logs the running session, if any, as ended at `endedAt`. */
+function closeFocus(endedAt: string): void {
+  if (previewState.focus) previewState.focusLog.push({ startedAt: previewState.focus.startedAt, endedAt });
+}
+
 function startFocus(minutes: unknown, taskId: string | null): FocusSession {
   if (typeof minutes !== "number" || !Number.isInteger(minutes) || minutes < 5 || minutes > 180) {
     throw "focus must be 5 to 180 minutes";
   }
   const session: FocusSession = { id: newId(), startedAt: new Date().toISOString(), plannedMinutes: minutes, taskId };
   // A start alone closes the running session, as the native side does.
-  if (previewState.focus) previewState.focusLog.push({ startedAt: previewState.focus.startedAt, endedAt: session.startedAt });
+  closeFocus(session.startedAt);
   previewState.focus = session;
   setPetState({ focus: { endsAtMs: Date.now() + minutes * 60_000, minutes } });
   if (taskId !== null) changed("work");
@@ -377,6 +383,10 @@ function quietRecord(): QuietState {
 }
 
 const openMissed = () => previewState.missed.filter((m) => !m.cleared);
+/** A skipped or dismissed check-in: one that waits on the missed list. */
+const isDeclined = (choice: unknown): choice is "skip" | "dismissed" => choice === "dismissed" || choice === "skip";
+const oneOf = <T extends string>(value: unknown, choices: readonly T[]): value is T => choices.includes(value as T);
+const nudgeSetting = (kind: unknown) => previewState.nudges.find((n) => n.kind === kind);
 /** Skipped or dismissed answers in a row, per kind. */
 const skipStreak = new Map<NudgeKind, number>();
 
@@ -537,13 +547,13 @@ const handlers = {
   nudge_set: ({ kind, enabled, intervalMinutes }) => {
     if (typeof intervalMinutes !== "number" || intervalMinutes < 1 || intervalMinutes > 525_600)
       throw new Error("interval must be at least 1 minute");
-    const setting = previewState.nudges.find((n) => n.kind === kind);
+    const setting = nudgeSetting(kind);
     if (setting) Object.assign(setting, { enabled, intervalMinutes });
     changed("nudges");
   },
   nudge_timer_set: ({ kind, seconds }) => {
     if (typeof seconds !== "number" || seconds < 5 || seconds > 3600) throw new Error("timer must be from 5 seconds to 1 hour");
-    const setting = previewState.nudges.find((n) => n.kind === kind);
+    const setting = nudgeSetting(kind);
     if (setting) setting.timerSeconds = seconds;
     changed("nudges");
   },
@@ -567,15 +577,15 @@ const handlers = {
     emit("pet://message", { type: "nudgePreview", kind });
   },
   nudge_less_often: ({ kind }) => {
-    const setting = previewState.nudges.find((n) => n.kind === kind);
+    const setting = nudgeSetting(kind);
     if (setting) setting.intervalMinutes = Math.min(Math.ceil(Math.floor((setting.intervalMinutes * 3) / 2) / 15) * 15, 525_600);
     changed("nudges");
   },
   nudge_answer: ({ kind, choice }) => {
-    if (choice !== "done" && choice !== "later" && choice !== "skip" && choice !== "dismissed") throw new Error("unknown choice");
+    if (!oneOf(choice, ["done", "later", "skip", "dismissed"])) throw new Error("unknown choice");
     const name = String(kind) as NudgeKind;
-    let reply: { type: "lessOften"; kind: NudgeKind } | undefined;
-    if (choice === "dismissed" || choice === "skip") {
+    let reply: LessOftenMessage | undefined;
+    if (isDeclined(choice)) {
       previewState.missed.push({ id: newId(), kind: name, shownAt: new Date().toISOString(), choice, cleared: false, recovery: false });
       const streak = (skipStreak.get(name) ?? 0) + 1;
       skipStreak.set(name, streak >= 3 ? 0 : streak);
@@ -588,16 +598,16 @@ const handlers = {
   },
   nudges_missed: () =>
     openMissed()
-      .filter((m) => !m.recovery && (m.choice === "dismissed" || m.choice === "skip"))
+      .filter((m) => !m.recovery && isDeclined(m.choice))
       .sort((a, b) => (a.shownAt === b.shownAt ? (a.id < b.id ? -1 : 1) : a.shownAt < b.shownAt ? 1 : -1))
       .map((m) => ({ id: m.id, kind: m.kind, shownAt: m.shownAt })),
   nudges_clear_missed: ({ ids }) => {
     const list = Array.isArray(ids) ? ids : [];
-    for (const m of previewState.missed) if (list.includes(m.id) && (m.choice === "dismissed" || m.choice === "skip")) m.cleared = true;
+    for (const m of previewState.missed) if (list.includes(m.id) && isDeclined(m.choice)) m.cleared = true;
     changed("activity");
   },
   nudge_resolve_missed: ({ id, choice }) => {
-    if (choice !== "done" && choice !== "skip") throw new Error("unknown choice");
+    if (!oneOf(choice, ["done", "skip"])) throw new Error("unknown choice");
     const record = openMissed().find((m) => m.id === id && !m.recovery && m.choice === "dismissed");
     if (record) {
       record.choice = choice;
@@ -608,7 +618,7 @@ const handlers = {
   nudge_start_missed: ({ kind, ids }) => {
     const list = Array.isArray(ids) ? ids : [];
     const pending = openMissed().filter(
-      (m) => m.kind === kind && list.includes(m.id) && !m.recovery && (m.choice === "dismissed" || m.choice === "skip"),
+      (m) => m.kind === kind && list.includes(m.id) && !m.recovery && isDeclined(m.choice),
     );
     if (pending.length === 0) throw new Error("No pending breaks to start");
     for (const m of pending) m.cleared = true;
@@ -618,14 +628,14 @@ const handlers = {
     return recovery.id;
   },
   nudge_finish_missed: ({ id, choice }) => {
-    if (choice !== "done" && choice !== "skip" && choice !== "dismissed") throw new Error("unknown choice");
+    if (!oneOf(choice, ["done", "skip", "dismissed"])) throw new Error("unknown choice");
     const record = previewState.missed.find((m) => m.id === id && m.recovery);
     if (record && record.choice === undefined) record.choice = choice;
     changed("activity");
   },
   focus_start: ({ minutes }) => startFocus(minutes, null),
   focus_stop: () => {
-    if (previewState.focus) previewState.focusLog.push({ startedAt: previewState.focus.startedAt, endedAt: new Date().toISOString() });
+    closeFocus(new Date().toISOString());
     previewState.focus = null;
     setPetState({ focus: null });
     changed("activity");
@@ -644,12 +654,12 @@ const handlers = {
   },
   quiet_get: () => quietRecord(),
   day_end_answer: ({ choice }) => {
-    if (choice !== "wrap" && choice !== "later" && choice !== "resume" && choice !== "dismissed") throw "unknown choice";
+    if (!oneOf(choice, ["wrap", "later", "resume", "dismissed"])) throw "unknown choice";
     if (choice === "wrap") {
       // The next start of the active hours: today when it is still ahead.
       const from = String(previewState.prefs.activeFrom ?? "08:00");
       const now = new Date();
-      const hhmm = `${String(now.getHours()).padStart(2, "0")}:${String(now.getMinutes()).padStart(2, "0")}`;
+      const hhmm = localDateTime(now).slice(11);
       const day = from > hhmm ? localDay(now) : nextDay(localDay(now));
       previewState.wrappedUntil = `${day}T${from}`;
       setPetState({ resting: true });

@@ -65,7 +65,8 @@ export function parseTimerInput(text: string, unit: "minutes" | "seconds"): { se
   return { seconds };
 }
 
-function clock(date: Date): string {
+/** "9:05", "17:30": the 24-hour clock without a leading zero. */
+export function clockTime(date: Date): string {
   return `${date.getHours()}:${String(date.getMinutes()).padStart(2, "0")}`;
 }
 
@@ -83,9 +84,9 @@ export function relativeTime(minutes: number, now: Date = new Date()): string {
   }
   const target = new Date(now.getTime() + minutes * 60_000);
   const days = dayNumber(target) - dayNumber(now);
-  if (days <= 0) return translate("at {0}", [clock(target)]);
-  if (days === 1) return translate("tomorrow at {0}", [clock(target)]);
-  return translate("on {0} at {1}", [formatDate(target, { weekday: "short" }), clock(target)]);
+  if (days <= 0) return translate("at {0}", [clockTime(target)]);
+  if (days === 1) return translate("tomorrow at {0}", [clockTime(target)]);
+  return translate("on {0} at {1}", [formatDate(target, { weekday: "short" }), clockTime(target)]);
 }
 
 /** Whole minutes left until the next local midnight, 1 to 1440. */

@@ -143,16 +143,18 @@ export type VoicedBubble = {
 
 export type VoiceMoment = "reminders" | "breaks" | "questions" | "news";
 
+const asksSomething = (bubble: VoicedBubble) => bubble.question !== undefined || bubble.face === "thinking" || bubble.face === "curious";
+
 export function bubbleMoment(bubble: VoicedBubble): VoiceMoment {
   if (bubble.sound) return bubble.sound as VoiceMoment;
-  if (bubble.question !== undefined || bubble.face === "thinking" || bubble.face === "curious") return "questions";
+  if (asksSomething(bubble)) return "questions";
   return "news";
 }
 
 export function bubbleVoice(bubble: VoicedBubble): VoiceName | null {
   if (bubble.voice !== undefined) return bubble.voice;
   if (bubble.face === "concerned") return null;
-  if (bubble.question !== undefined || bubble.face === "thinking" || bubble.face === "curious") return "family:curious";
+  if (asksSomething(bubble)) return "family:curious";
   if (bubble.act === "celebrate" || bubble.face === "veryHappy") return momentClips.cheer;
   if (bubble.face === "surprised") return "family:surprised";
   return momentClips.news;
