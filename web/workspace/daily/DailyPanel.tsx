@@ -26,7 +26,18 @@ import {
 import { useDrafts } from "../frame/DraftsProvider";
 import { navigate } from "../frame/pages";
 import { useConfirmDelete } from "../lib/confirmDelete";
-import { CardHead, IconButton, NoticeLine, Pager, percentDone, taskDeleteRequest, useSyncBusy, useWorkSnapshot } from "../work";
+import {
+  CardHead,
+  IconButton,
+  ImportantChip,
+  NoticeLine,
+  Pager,
+  percentDone,
+  ProjectChip,
+  taskDeleteRequest,
+  useSyncBusy,
+  useWorkSnapshot,
+} from "../work";
 import { ReviewForm } from "./ReviewForm";
 import "./daily.css";
 
@@ -406,18 +417,8 @@ function DayTaskRow({ task, ...p }: RowProps & { task: WorkTask }) {
         <span className="task-text">{task.text}</span>
         {task.priority || project || earlier ? (
           <div className="task-meta">
-            {task.priority ? (
-              <span className="chip is-important">
-                <Icon name="star" size={12} filled />
-                {translate("Important")}
-              </span>
-            ) : null}
-            {project ? (
-              <span className="chip">
-                <Icon name="folder" size={12} />
-                {project}
-              </span>
-            ) : null}
+            {task.priority ? <ImportantChip /> : null}
+            {project ? <ProjectChip name={project} /> : null}
             {earlier ? <span>{`${translate("Added")} ${shortDayLabel(task.createdDay)}`}</span> : null}
           </div>
         ) : null}
@@ -592,12 +593,7 @@ function TodayBody({
                         <div className="task-main">
                           <span className="task-text">{task.text}</span>
                           <div className="task-meta">
-                            {project ? (
-                              <span className="chip">
-                                <Icon name="folder" size={12} />
-                                {project}
-                              </span>
-                            ) : null}
+                            {project ? <ProjectChip name={project} /> : null}
                             <span>
                               {task.plannedFor
                                 ? translate("Planned for {0}", [shortDayLabel(task.plannedFor)])

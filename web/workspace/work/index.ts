@@ -3,5 +3,5 @@ export { useWorkSnapshot, focusEndOf, sameFocusEnd, type WorkSnapshotState } fro
 export { taskDeleteRequest, tasksDeleteRequest, BACKUP_NOTICE } from "./deleteInfo";
 export { projectNote, projectTone, projectTones, type ProjectTone } from "./projectNote";
 export { ProgressLine, percentDone } from "./ProgressLine";
-export { CardHead, IconButton, NoticeLine, Pager } from "./pieces";
+export { CardHead, IconButton, ImportantChip, NoticeLine, Pager, ProjectChip } from "./pieces";
 export { useSyncBusy } from "./useSyncBusy";
