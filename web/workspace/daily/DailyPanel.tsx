@@ -19,6 +19,7 @@ import {
   useLiveQuery,
   type DailySnapshot,
   type DayPhase,
+  type FocusSession,
   type Prefs,
   type TaskAction,
   type WorkTask,
@@ -28,6 +29,7 @@ import { navigate } from "../frame/pages";
 import { useConfirmDelete } from "../lib/confirmDelete";
 import {
   CardHead,
+  focusEndOf,
   IconButton,
   ImportantChip,
   NoticeLine,
@@ -38,7 +40,7 @@ import {
   useSyncBusy,
   useWorkSnapshot,
 } from "../work";
-import { ReviewForm } from "./ReviewForm";
+import { planInput, ReviewForm } from "./ReviewForm";
 import "./daily.css";
 
 export const LEFTOVERS_SHOWN = 5;
@@ -229,9 +231,9 @@ export function DailyPanel({ review = false }: { review?: boolean }) {
 
   const reopenToday = () => {
     if (!snapshot) return;
-    const p = snapshot.plan;
+    const plan = planInput(snapshot.plan, false);
     void runAction(
-      () => api.dailySave({ day: p.day, goal: p.goal, reflection: p.reflection, nextStep: p.nextStep, reviewed: false, version: p.version }),
+      () => api.dailySave(plan),
       () => setNotice(translate("Today is open again.")),
     );
   };
@@ -717,12 +719,12 @@ function FocusCard({
   disabled,
   onPress,
 }: {
-  focus: { startedAt: string; plannedMinutes: number } | null;
+  focus: FocusSession | null;
   focusTask: WorkTask | null;
   disabled: boolean;
   onPress: () => void;
 }) {
-  const ends = focus ? Date.parse(focus.startedAt) + focus.plannedMinutes * 60_000 : 0;
+  const ends = focusEndOf(focus) ?? Number.NaN;
   return (
     <section className={`work-card focus-card${focus ? " is-running" : ""}`}>
       <MoodLogo mood="focus" className="nilo-logo focus-logo" />
