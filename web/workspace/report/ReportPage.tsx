@@ -1,46 +1,21 @@
 import { useCallback, useEffect, useRef, useState } from "react";
 import { WorkspacePage } from "../controls";
-import { api, eventNames, Icon, subscribeEvent, translate, type ActivityReport } from "../../shared";
+import { api, Icon, translate, useLiveQuery, type ActivityReport } from "../../shared";
 import { IconButton } from "../work/pieces";
 import { BreaksChart } from "./BreaksChart";
 import { kindLabels, minutesText, shareText } from "./reportText";
 import "./report.css";
 
 const PERIODS = [7, 30] as const;
-const RELOAD_SCOPES = new Set(["activity", "reminders", "all"]);
+const RELOAD_SCOPES = ["activity", "reminders"];
 
 /** The last 7 or 30 days of breaks, reminders and focus; a failed load keeps the last report. */
 export function ReportPage() {
   const [period, setPeriod] = useState<number>(7);
-  const [report, setReport] = useState<ActivityReport | null>(null);
-  const [failed, setFailed] = useState(false);
+  const query = useCallback(() => api.report(period), [period]);
+  const [report, , error] = useLiveQuery(query, RELOAD_SCOPES);
+  const failed = error !== null;
   const [chartOpen, setChartOpen] = useState(false);
-  const runs = useRef(0);
-
-  const load = useCallback(() => {
-    const run = ++runs.current;
-    api.report(period).then(
-      (answer) => {
-        if (run !== runs.current) return;
-        setReport(answer);
-        setFailed(false);
-      },
-      () => {
-        if (run === runs.current) setFailed(true);
-      },
-    );
-  }, [period]);
-
-  useEffect(() => {
-    load();
-    const off = subscribeEvent(eventNames.changed, (scope) => {
-      if (typeof scope === "string" && RELOAD_SCOPES.has(scope)) load();
-    });
-    return () => {
-      runs.current += 1;
-      off();
-    };
-  }, [load]);
 
   const periodPicker = (
     <div className="period-picker" role="radiogroup" aria-label={translate("Period")}>
