@@ -1,6 +1,6 @@
 // Today and End of day: one frame (hero, headline, ring, lines), two bodies.
 import { useCallback, useEffect, useRef, useState, type FormEvent, type ReactNode } from "react";
-import { ActionButton, MoodLogo, ProjectSelect } from "../controls";
+import { ActionButton, ErrorRow, MoodLogo, ProjectSelect } from "../controls";
 import {
   api,
   businessDayKey,
@@ -12,8 +12,6 @@ import {
   Icon,
   isEvening,
   msUntilDayStart,
-  rememberRendering,
-  retranslate,
   shortDayLabel,
   translate,
   useLiveQuery,
@@ -29,7 +27,8 @@ import { navigate } from "../frame/pages";
 import { useConfirmDelete } from "../lib/confirmDelete";
 import {
   CardHead,
-  focusEndOf,
+  composed,
+  focusEndText,
   IconButton,
   ImportantChip,
   NoticeLine,
@@ -37,6 +36,7 @@ import {
   percentDone,
   ProjectChip,
   taskDeleteRequest,
+  taskWord,
   useSyncBusy,
   useWorkSnapshot,
 } from "../work";
@@ -62,10 +62,6 @@ const taskNotices: Partial<Record<TaskAction, string>> = {
 
 type TodayDraft = { text: string; project: string };
 
-/** A text made of translated parts that still follows a change of language. */
-const composed = (render: () => string) => rememberRendering(render(), render);
-const taskWord = (n: number) => (n === 1 ? "task" : "tasks");
-const clockOf = (ms: number) => new Date(ms).toLocaleTimeString(undefined, { hour: "numeric", minute: "2-digit" });
 
 export function headlineOf(review: boolean, phase: DayPhase, remaining: number, todayTotal: number): [string, string, unknown[]] {
   const counts = [remaining, taskWord(remaining)];
@@ -267,23 +263,14 @@ export function DailyPanel({ review = false }: { review?: boolean }) {
           </div>
         ) : null}
       </header>
-      {error ? (
-        <div className="error-row" role="alert">
-          <Icon name="info" size={16} />
-          <span className="error-text">{retranslate(error)}</span>
-          <button
-            type="button"
-            className="action-button"
-            onClick={() => {
-              setActionError(null);
-              refreshSnapshot();
-              void work.refresh();
-            }}
-          >
-            {translate("Try again")}
-          </button>
-        </div>
-      ) : null}
+      <ErrorRow
+        error={error}
+        retry={() => {
+          setActionError(null);
+          refreshSnapshot();
+          void work.refresh();
+        }}
+      />
       <NoticeLine
         notice={notice}
         onUndo={undo ? () => void taskAction(undo.task, undo.action) : undefined}
@@ -724,13 +711,12 @@ function FocusCard({
   disabled: boolean;
   onPress: () => void;
 }) {
-  const ends = focusEndOf(focus) ?? Number.NaN;
   return (
     <section className={`work-card focus-card${focus ? " is-running" : ""}`}>
       <MoodLogo mood="focus" className="nilo-logo focus-logo" />
       <span className="focus-tag">
         <Icon name="target" size={14} />
-        {focus ? translate("Focusing · ends {0}", [clockOf(ends)]) : translate("Focus timer")}
+        {focus ? translate("Focusing · ends {0}", [focusEndText(focus)]) : translate("Focus timer")}
       </span>
       <h2 className="card-title">{focus ? (focusTask?.text ?? translate("You’re focusing.")) : translate("Need quiet time?")}</h2>
       <p className="card-text">
