@@ -4,6 +4,7 @@ import { api, Icon, translate, useLiveQuery, type ActivityReport } from "../../s
 import { IconButton } from "../work/pieces";
 import { BreaksChart } from "./BreaksChart";
 import { kindLabels, minutesText, shareText } from "./reportText";
+import "../work/work.css";
 import "./report.css";
 
 const PERIODS = [7, 30] as const;
@@ -86,7 +87,7 @@ function ReportBody({
             </div>
           ))}
         </div>
-        <section className="report-card">
+        <section className="work-card">
           <div className="report-card-head">
             <div>
               <h2 className="report-card-title">{translate("Breaks taken each day")}</h2>
@@ -98,7 +99,7 @@ function ReportBody({
         </section>
       </div>
       <div className="report-side">
-        <section className="report-card">
+        <section className="work-card">
           <h2 className="report-card-title">{translate("Health breaks")}</h2>
           <p className="report-card-text">{translate("What happened each time Nilo reminded you.")}</p>
           <table className="kind-table">
@@ -164,7 +165,7 @@ function ReportBody({
 
 function SmallCard({ title, rows }: { title: string; rows: [string, number | string][] }) {
   return (
-    <section className="report-card small-card">
+    <section className="work-card small-card">
       <h3 className="report-card-title">{translate(title)}</h3>
       <dl>
         {rows.map(([label, value]) => (
