@@ -6,14 +6,9 @@ import { after, before, describe, it } from "node:test";
 import assert from "node:assert/strict";
 import fs from "node:fs";
 import { fileURLToPath } from "node:url";
+import { missing, openWorkspace, sleep, startDesktop, stopDesktop, until } from "./desktop.mjs";
 
-const launcher = fileURLToPath(new URL("../../tests/app/launch.mjs", import.meta.url));
 const x11 = fileURLToPath(new URL("../../tests/app/x11.mjs", import.meta.url));
-const missing = !fs.existsSync(launcher)
-  ? "the desktop test launcher is not in this tree"
-  : !process.env.DISPLAY
-    ? "no display (run it through scripts/test-app.sh)"
-    : null;
 
 // The note commands are registered by the native notes feature; without it these tests wait for it.
 const sources = fileURLToPath(new URL("../../src/", import.meta.url));
@@ -23,33 +18,18 @@ const registersNoteSave = () =>
     .readdirSync(sources, { recursive: true })
     .some((file) => /\.(cpp|h)$/.test(file) && fs.readFileSync(`${sources}${file}`, "utf8").includes('"note_save"'));
 
-const sleep = (ms) => new Promise((r) => setTimeout(r, ms));
 const STICKY = "nilo://app/sticky.html#";
 
 describe("notes in the desktop program", { skip: missing ?? false }, () => {
+  let desktop;
   let app;
-  let home;
-  let child;
   let port;
+  let child;
   let pet;
   // Set when the program does not register the note commands yet.
   let lacking = null;
   const clients = [];
 
-  async function until(client, expression, ms = 20000) {
-    const end = Date.now() + ms;
-    let last;
-    while (Date.now() < end) {
-      try {
-        last = await app.evaluate(client, expression);
-        if (last) return last;
-      } catch (e) {
-        last = e;
-      }
-      await sleep(50);
-    }
-    throw new Error(`never true: ${expression} (last: ${last})`);
-  }
   // A command through a page's bridge: its answer, or {error}.
   const invoke = async (client, command, args = {}) =>
     JSON.parse(
@@ -74,21 +54,12 @@ describe("notes in the desktop program", { skip: missing ?? false }, () => {
   }
 
   before(async () => {
-    app = await import(launcher);
-    home = app.makeHome();
-    port = await app.freePort();
-    child = app.launch(home, port);
-    pet = await app.connect(port, await app.waitForTarget(port, "nilo://app/pet.html", child));
-    await app.waitForBridge(pet);
+    desktop = await startDesktop();
+    ({ app, port, child, pet } = desktop);
     if (!registersNoteSave()) lacking = "the native side does not register note_save yet";
   });
 
-  after(async () => {
-    for (const client of clients) await client.close().catch(() => undefined);
-    await pet?.close().catch(() => undefined);
-    if (child) await app.stop(child);
-    if (home) app.removeHome(home);
-  });
+  after(() => stopDesktop(desktop, ...clients, pet));
 
   it("what is typed into a sticky window is stored after the autosave", async (t) => {
     if (lacking) return t.skip(lacking);
@@ -133,11 +104,8 @@ describe("notes in the desktop program", { skip: missing ?? false }, () => {
     if (lacking) return t.skip(lacking);
     const made = await invoke(pet, "note_create", { input: { title: "Made on the pet page", text: "hello" }, color: null, sticky: false });
     assert.ok(made.ok, made.error);
-    // As in the other workspace tests, the pet window is pointed at the workspace page.
-    await app.evaluate(pet, `location.href = "nilo://app/settings.html#notes"; true`);
-    await pet.close().catch(() => undefined);
+    const client = await openWorkspace(desktop, "notes");
     pet = null;
-    const client = await app.connect(port, await app.waitForTarget(port, "nilo://app/settings.html", child));
     clients.push(client);
     await until(client, `[...document.querySelectorAll(".note-row-title")].some((e) => e.textContent === "Made on the pet page")`);
   });

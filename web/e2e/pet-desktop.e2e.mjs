@@ -5,12 +5,7 @@
 // Needs a built program and DISPLAY (scripts/test-app.sh): node --test web/e2e/pet-desktop.e2e.mjs
 import { after, before, describe, it } from "node:test";
 import assert from "node:assert/strict";
-import fs from "node:fs";
-import { fileURLToPath } from "node:url";
-
-const launcher = fileURLToPath(new URL("../../tests/app/launch.mjs", import.meta.url));
-const missing = !fs.existsSync(launcher) ? "the desktop test launcher is not in this tree" : !process.env.DISPLAY ? "no display (run it through scripts/test-app.sh)" : null;
-const sleep = (ms) => new Promise((r) => setTimeout(r, ms));
+import { missing, sleep, startDesktop, stopDesktop, until as untilIn } from "./desktop.mjs";
 
 const counter = `(() => {
   let tick = 0;
@@ -30,38 +25,19 @@ const counter = `(() => {
 })();`;
 
 describe("the robot on the desktop pet page", { skip: missing ?? false }, () => {
+  let desktop;
   let app;
-  let home;
-  let child;
   let client;
 
-  async function until(expression, ms = 30000) {
-    const end = Date.now() + ms;
-    let last;
-    while (Date.now() < end) {
-      try {
-        last = await app.evaluate(client, expression);
-        if (last) return last;
-      } catch (e) {
-        last = e;
-      }
-      await sleep(100);
-    }
-    throw new Error(`never true: ${expression} (last: ${last})`);
-  }
+  const until = (expression) => untilIn(client, expression, 30000, 100);
 
   before(async () => {
-    app = await import(launcher);
-    home = app.makeHome();
     // Xvfb's software GL is offered to the engine only past its GPU blocklist.
     process.env.QTWEBENGINE_CHROMIUM_FLAGS = "--ignore-gpu-blocklist";
-    const port = await app.freePort();
-    child = app.launch(home, port);
-    const pet = await app.waitForTarget(port, "nilo://app/pet.html", child);
-    client = await app.connect(port, pet);
-    await app.waitForBridge(client);
+    desktop = await startDesktop();
+    ({ app, pet: client } = desktop);
     // A second launch shows the running program's pet window.
-    const second = app.launch(home, await app.freePort());
+    const second = app.launch(desktop.home, await app.freePort());
     await second.exited;
     await until(`document.visibilityState === "visible"`);
     await client.Page.enable();
@@ -72,9 +48,7 @@ describe("the robot on the desktop pet page", { skip: missing ?? false }, () => 
   });
 
   after(async () => {
-    await client?.close().catch(() => undefined);
-    if (child) await app.stop(child);
-    if (home) app.removeHome(home);
+    await stopDesktop(desktop, client);
     delete process.env.QTWEBENGINE_CHROMIUM_FLAGS;
   });
 

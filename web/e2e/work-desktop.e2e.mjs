@@ -12,9 +12,9 @@ import fs from "node:fs";
 import os from "node:os";
 import path from "node:path";
 import { fileURLToPath } from "node:url";
+import { missing as noDesktop, openWorkspace, startDesktop, stopDesktop, until as untilIn } from "./desktop.mjs";
 
 const root = fileURLToPath(new URL("../../", import.meta.url));
-const launcher = path.join(root, "tests/app/launch.mjs");
 const harness = process.env.NILORA_HARNESS ?? path.join(root, "build/nilora-harness");
 
 /** The commands the native side registers, or null when no harness is built. */
@@ -33,8 +33,7 @@ function nativeCommands() {
 }
 
 function skipReason() {
-  if (!fs.existsSync(launcher)) return "the desktop test launcher is not in this tree";
-  if (!process.env.DISPLAY) return "no display (run it through scripts/test-app.sh)";
+  if (noDesktop) return noDesktop;
   const commands = nativeCommands();
   if (commands === null) return `no harness at ${harness} to ask for the native command list`;
   if (!commands.includes("daily_snapshot")) return "the native side does not register the work commands (daily_snapshot) yet";
@@ -43,28 +42,12 @@ function skipReason() {
 const missing = skipReason();
 if (missing) console.log(`# work pages in the desktop program skipped: ${missing}`);
 
-const sleep = (ms) => new Promise((r) => setTimeout(r, ms));
-
 describe("work pages in the desktop program", { skip: missing ?? false }, () => {
+  let desktop;
   let app;
-  let home;
-  let child;
   let client;
 
-  async function until(expression, ms = 20000) {
-    const end = Date.now() + ms;
-    let last;
-    while (Date.now() < end) {
-      try {
-        last = await app.evaluate(client, expression);
-        if (last) return last;
-      } catch (e) {
-        last = e;
-      }
-      await sleep(50);
-    }
-    throw new Error(`never true: ${expression} (last: ${last})`);
-  }
+  const until = (expression, ms) => untilIn(client, expression, ms);
   /** A command answered by the native side, as the pages send it. */
   const native = (command, args = {}) =>
     app.evaluate(client, `window.__NILORA_BRIDGE__.then((b) => b.invoke(${JSON.stringify(command)}, ${JSON.stringify(args)}))`);
@@ -99,26 +82,13 @@ describe("work pages in the desktop program", { skip: missing ?? false }, () => 
     );
 
   before(async () => {
-    app = await import(launcher);
-    home = app.makeHome();
-    const port = await app.freePort();
-    child = app.launch(home, port);
-    const pet = await app.waitForTarget(port, "nilo://app/pet.html", child);
-    const petClient = await app.connect(port, pet);
-    await app.waitForBridge(petClient);
-    // The pet window is pointed at the workspace until the shell opens it by itself.
-    await app.evaluate(petClient, `location.href = "nilo://app/settings.html#today"; true`);
-    await petClient.close().catch(() => undefined);
-    const page = await app.waitForTarget(port, "nilo://app/settings.html", child);
-    client = await app.connect(port, page);
+    desktop = await startDesktop();
+    app = desktop.app;
+    client = await openWorkspace(desktop, "today");
     await until(`!!document.querySelector(".today-card")`);
   });
 
-  after(async () => {
-    await client?.close().catch(() => undefined);
-    if (child) await app.stop(child);
-    if (home) app.removeHome(home);
-  });
+  after(() => stopDesktop(desktop, client));
 
   it("adds a task on Today by Enter and ticks it; the day's snapshot has it done", async () => {
     await fill("#today-new-task", "Call the bank");

@@ -1,6 +1,6 @@
 // Today and End of day: one frame (hero, headline, ring, lines), two bodies.
 import { useCallback, useEffect, useRef, useState, type FormEvent, type ReactNode } from "react";
-import { ActionButton, MoodLogo, ProjectSelect } from "../controls";
+import { ActionButton, ErrorRow, MoodLogo, ProjectSelect } from "../controls";
 import {
   api,
   businessDayKey,
@@ -12,13 +12,12 @@ import {
   Icon,
   isEvening,
   msUntilDayStart,
-  rememberRendering,
-  retranslate,
   shortDayLabel,
   translate,
   useLiveQuery,
   type DailySnapshot,
   type DayPhase,
+  type FocusSession,
   type Prefs,
   type TaskAction,
   type WorkTask,
@@ -26,8 +25,22 @@ import {
 import { useDrafts } from "../frame/DraftsProvider";
 import { navigate } from "../frame/pages";
 import { useConfirmDelete } from "../lib/confirmDelete";
-import { CardHead, IconButton, NoticeLine, Pager, percentDone, taskDeleteRequest, useSyncBusy, useWorkSnapshot } from "../work";
-import { ReviewForm } from "./ReviewForm";
+import {
+  CardHead,
+  composed,
+  focusEndText,
+  IconButton,
+  ImportantChip,
+  NoticeLine,
+  Pager,
+  percentDone,
+  ProjectChip,
+  taskDeleteRequest,
+  taskWord,
+  useSyncBusy,
+  useWorkSnapshot,
+} from "../work";
+import { planInput, ReviewForm } from "./ReviewForm";
 import "./daily.css";
 
 export const LEFTOVERS_SHOWN = 5;
@@ -49,10 +62,6 @@ const taskNotices: Partial<Record<TaskAction, string>> = {
 
 type TodayDraft = { text: string; project: string };
 
-/** A text made of translated parts that still follows a change of language. */
-const composed = (render: () => string) => rememberRendering(render(), render);
-const taskWord = (n: number) => (n === 1 ? "task" : "tasks");
-const clockOf = (ms: number) => new Date(ms).toLocaleTimeString(undefined, { hour: "numeric", minute: "2-digit" });
 
 export function headlineOf(review: boolean, phase: DayPhase, remaining: number, todayTotal: number): [string, string, unknown[]] {
   const counts = [remaining, taskWord(remaining)];
@@ -218,9 +227,9 @@ export function DailyPanel({ review = false }: { review?: boolean }) {
 
   const reopenToday = () => {
     if (!snapshot) return;
-    const p = snapshot.plan;
+    const plan = planInput(snapshot.plan, false);
     void runAction(
-      () => api.dailySave({ day: p.day, goal: p.goal, reflection: p.reflection, nextStep: p.nextStep, reviewed: false, version: p.version }),
+      () => api.dailySave(plan),
       () => setNotice(translate("Today is open again.")),
     );
   };
@@ -254,23 +263,14 @@ export function DailyPanel({ review = false }: { review?: boolean }) {
           </div>
         ) : null}
       </header>
-      {error ? (
-        <div className="error-row" role="alert">
-          <Icon name="info" size={16} />
-          <span className="error-text">{retranslate(error)}</span>
-          <button
-            type="button"
-            className="action-button"
-            onClick={() => {
-              setActionError(null);
-              refreshSnapshot();
-              void work.refresh();
-            }}
-          >
-            {translate("Try again")}
-          </button>
-        </div>
-      ) : null}
+      <ErrorRow
+        error={error}
+        retry={() => {
+          setActionError(null);
+          refreshSnapshot();
+          void work.refresh();
+        }}
+      />
       <NoticeLine
         notice={notice}
         onUndo={undo ? () => void taskAction(undo.task, undo.action) : undefined}
@@ -406,18 +406,8 @@ function DayTaskRow({ task, ...p }: RowProps & { task: WorkTask }) {
         <span className="task-text">{task.text}</span>
         {task.priority || project || earlier ? (
           <div className="task-meta">
-            {task.priority ? (
-              <span className="chip is-important">
-                <Icon name="star" size={12} filled />
-                {translate("Important")}
-              </span>
-            ) : null}
-            {project ? (
-              <span className="chip">
-                <Icon name="folder" size={12} />
-                {project}
-              </span>
-            ) : null}
+            {task.priority ? <ImportantChip /> : null}
+            {project ? <ProjectChip name={project} /> : null}
             {earlier ? <span>{`${translate("Added")} ${shortDayLabel(task.createdDay)}`}</span> : null}
           </div>
         ) : null}
@@ -592,12 +582,7 @@ function TodayBody({
                         <div className="task-main">
                           <span className="task-text">{task.text}</span>
                           <div className="task-meta">
-                            {project ? (
-                              <span className="chip">
-                                <Icon name="folder" size={12} />
-                                {project}
-                              </span>
-                            ) : null}
+                            {project ? <ProjectChip name={project} /> : null}
                             <span>
                               {task.plannedFor
                                 ? translate("Planned for {0}", [shortDayLabel(task.plannedFor)])
@@ -721,18 +706,17 @@ function FocusCard({
   disabled,
   onPress,
 }: {
-  focus: { startedAt: string; plannedMinutes: number } | null;
+  focus: FocusSession | null;
   focusTask: WorkTask | null;
   disabled: boolean;
   onPress: () => void;
 }) {
-  const ends = focus ? Date.parse(focus.startedAt) + focus.plannedMinutes * 60_000 : 0;
   return (
     <section className={`work-card focus-card${focus ? " is-running" : ""}`}>
       <MoodLogo mood="focus" className="nilo-logo focus-logo" />
       <span className="focus-tag">
         <Icon name="target" size={14} />
-        {focus ? translate("Focusing · ends {0}", [clockOf(ends)]) : translate("Focus timer")}
+        {focus ? translate("Focusing · ends {0}", [focusEndText(focus)]) : translate("Focus timer")}
       </span>
       <h2 className="card-title">{focus ? (focusTask?.text ?? translate("You’re focusing.")) : translate("Need quiet time?")}</h2>
       <p className="card-text">

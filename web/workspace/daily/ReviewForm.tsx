@@ -1,8 +1,8 @@
-import { useEffect, useRef, useState, type FormEvent } from "react";
+import { useEffect, useState, type FormEvent } from "react";
 import { ActionButton } from "../controls";
 import { api, errorText, Icon, retranslate, translate, type DailyPlan } from "../../shared";
 import { useDrafts } from "../frame/DraftsProvider";
-import { CardHead } from "../work";
+import { CardHead, useSyncBusy } from "../work";
 import { moodChips, pressMood, selectedMood } from "./moodChips";
 
 const DRAFT_KEY = "plan-review";
@@ -10,7 +10,7 @@ const DRAFT_KEY = "plan-review";
 type Held = { draft: DailyPlan; saved: DailyPlan };
 
 /** The six keys `daily_save` takes, whatever else a plan object carries. */
-function planInput(plan: DailyPlan, reviewed: boolean): DailyPlan {
+export function planInput(plan: DailyPlan, reviewed: boolean): DailyPlan {
   return { day: plan.day, goal: plan.goal, reflection: plan.reflection, nextStep: plan.nextStep, reviewed, version: plan.version };
 }
 
@@ -37,8 +37,7 @@ export function ReviewForm({
     const kept = drafts.get(DRAFT_KEY) as Held | undefined;
     return kept ?? { draft: plan, saved: plan };
   });
-  const [saving, setSaving] = useState(false);
-  const savingNow = useRef(false);
+  const [saving, runSaving] = useSyncBusy();
   const [error, setError] = useState<string | null>(null);
   const { draft, saved } = held;
   const dirty = isDirty(held);
@@ -59,24 +58,21 @@ export function ReviewForm({
 
   const save = async (event?: FormEvent) => {
     event?.preventDefault();
-    if (savingNow.current || !canSubmit) return;
-    savingNow.current = true;
-    setSaving(true);
-    setError(null);
-    try {
-      // A day that was ended stays ended when its note changes; only Reopen today takes it back.
-      const answer = await api.dailySave(planInput(draft, evening || saved.reviewed));
-      drafts.delete(DRAFT_KEY);
-      setHeld({ draft: answer, saved: answer });
-      onSaved(
-        translate(answer.reviewed ? "Day ended. Your note will be waiting tomorrow." : "Note saved. Nilo offers to end the day this evening."),
-      );
-    } catch (failure) {
-      setError(errorText(failure));
-    } finally {
-      savingNow.current = false;
-      setSaving(false);
-    }
+    if (!canSubmit) return;
+    await runSaving(async () => {
+      setError(null);
+      try {
+        // A day that was ended stays ended when its note changes; only Reopen today takes it back.
+        const answer = await api.dailySave(planInput(draft, evening || saved.reviewed));
+        drafts.delete(DRAFT_KEY);
+        setHeld({ draft: answer, saved: answer });
+        onSaved(
+          translate(answer.reviewed ? "Day ended. Your note will be waiting tomorrow." : "Note saved. Nilo offers to end the day this evening."),
+        );
+      } catch (failure) {
+        setError(errorText(failure));
+      }
+    });
   };
 
   const mood = selectedMood(draft.reflection);

@@ -1,46 +1,22 @@
 import { useCallback, useEffect, useRef, useState } from "react";
 import { WorkspacePage } from "../controls";
-import { api, eventNames, Icon, subscribeEvent, translate, type ActivityReport } from "../../shared";
+import { api, Icon, translate, useLiveQuery, type ActivityReport } from "../../shared";
 import { IconButton } from "../work/pieces";
 import { BreaksChart } from "./BreaksChart";
 import { kindLabels, minutesText, shareText } from "./reportText";
+import "../work/work.css";
 import "./report.css";
 
 const PERIODS = [7, 30] as const;
-const RELOAD_SCOPES = new Set(["activity", "reminders", "all"]);
+const RELOAD_SCOPES = ["activity", "reminders"];
 
 /** The last 7 or 30 days of breaks, reminders and focus; a failed load keeps the last report. */
 export function ReportPage() {
   const [period, setPeriod] = useState<number>(7);
-  const [report, setReport] = useState<ActivityReport | null>(null);
-  const [failed, setFailed] = useState(false);
+  const query = useCallback(() => api.report(period), [period]);
+  const [report, , error] = useLiveQuery(query, RELOAD_SCOPES);
+  const failed = error !== null;
   const [chartOpen, setChartOpen] = useState(false);
-  const runs = useRef(0);
-
-  const load = useCallback(() => {
-    const run = ++runs.current;
-    api.report(period).then(
-      (answer) => {
-        if (run !== runs.current) return;
-        setReport(answer);
-        setFailed(false);
-      },
-      () => {
-        if (run === runs.current) setFailed(true);
-      },
-    );
-  }, [period]);
-
-  useEffect(() => {
-    load();
-    const off = subscribeEvent(eventNames.changed, (scope) => {
-      if (typeof scope === "string" && RELOAD_SCOPES.has(scope)) load();
-    });
-    return () => {
-      runs.current += 1;
-      off();
-    };
-  }, [load]);
 
   const periodPicker = (
     <div className="period-picker" role="radiogroup" aria-label={translate("Period")}>
@@ -111,7 +87,7 @@ function ReportBody({
             </div>
           ))}
         </div>
-        <section className="report-card">
+        <section className="work-card">
           <div className="report-card-head">
             <div>
               <h2 className="report-card-title">{translate("Breaks taken each day")}</h2>
@@ -123,7 +99,7 @@ function ReportBody({
         </section>
       </div>
       <div className="report-side">
-        <section className="report-card">
+        <section className="work-card">
           <h2 className="report-card-title">{translate("Health breaks")}</h2>
           <p className="report-card-text">{translate("What happened each time Nilo reminded you.")}</p>
           <table className="kind-table">
@@ -189,7 +165,7 @@ function ReportBody({
 
 function SmallCard({ title, rows }: { title: string; rows: [string, number | string][] }) {
   return (
-    <section className="report-card small-card">
+    <section className="work-card small-card">
       <h3 className="report-card-title">{translate(title)}</h3>
       <dl>
         {rows.map(([label, value]) => (

@@ -1,4 +1,4 @@
-import { cachedDayText, formatDate, type NudgeKind } from "../../shared";
+import { cachedDayText, dayAtNoon, formatDate, type NudgeKind } from "../../shared";
 
 /** "75%", or "–" when there is nothing to share. */
 export function shareText(part: number, whole: number): string {
@@ -13,18 +13,13 @@ export function minutesText(m: number): string {
   return r === 0 ? `${h} h` : `${h} h ${r} min`;
 }
 
-const atMidnight = (day: string) => {
-  const [y, mo, d] = day.split("-").map(Number);
-  return new Date(y, mo - 1, d);
-};
-
 /** "Thursday, 5 Mar" in the user's own order. */
 export function longDayLabel(day: string): string {
-  return cachedDayText("long", day, () => formatDate(atMidnight(day), { weekday: "long", day: "numeric", month: "short" }));
+  return cachedDayText("long", day, () => formatDate(dayAtNoon(day), { weekday: "long", day: "numeric", month: "short" }));
 }
 
 export function weekdayLabel(day: string): string {
-  return cachedDayText("weekday", day, () => formatDate(atMidnight(day), { weekday: "short" }));
+  return cachedDayText("weekday", day, () => formatDate(dayAtNoon(day), { weekday: "short" }));
 }
 
 export const kindLabels: Record<NudgeKind, string> = {

@@ -1,7 +1,7 @@
 import { useEffect, useRef, useState, type FormEvent } from "react";
 import { ActionButton, ProjectSelect } from "../controls";
 import { Icon, shortDayLabel, translate, type TaskAction, type WorkProject, type WorkTask } from "../../shared";
-import { IconButton } from "../work";
+import { IconButton, ImportantChip, ProjectChip } from "../work";
 
 export const IMPORTANT_LIMIT = 3;
 export const TASK_TEXT_LIMIT = 500;
@@ -37,18 +37,8 @@ export function TaskRow(props: TaskRowProps) {
       ? translate("3 tasks are already important. Unstar one first")
       : translate("Mark as important");
   const chips = [
-    task.priority ? (
-      <span key="star" className="chip is-important">
-        <Icon name="star" size={12} filled />
-        {translate("Important")}
-      </span>
-    ) : null,
-    props.projectName ? (
-      <span key="project" className="chip">
-        <Icon name="folder" size={12} />
-        {props.projectName}
-      </span>
-    ) : null,
+    task.priority ? <ImportantChip key="star" /> : null,
+    props.projectName ? <ProjectChip key="project" name={props.projectName} /> : null,
     open && task.plannedFor ? (
       <span key="day" className={`chip${plannedToday ? " is-today" : ""}`}>
         <Icon name="sun" size={12} />

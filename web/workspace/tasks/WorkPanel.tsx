@@ -6,7 +6,6 @@ import {
   businessDayKey,
   errorText,
   Icon,
-  rememberRendering,
   translate,
   type TaskAction,
   type WorkProject,
@@ -17,6 +16,8 @@ import { useDrafts } from "../frame/DraftsProvider";
 import { useConfirmDelete } from "../lib/confirmDelete";
 import {
   CardHead,
+  composed,
+  focusEndText,
   NoticeLine,
   Pager,
   ProgressLine,
@@ -24,6 +25,7 @@ import {
   projectTone,
   taskDeleteRequest,
   tasksDeleteRequest,
+  taskWord,
   useSyncBusy,
   useWorkSnapshot,
 } from "../work";
@@ -48,15 +50,6 @@ const actionNotices: Partial<Record<TaskAction, string>> = {
   deprioritize: "No longer marked important.",
   delete: "Task deleted.",
 };
-
-/** A text made of translated parts that still follows a change of language. */
-function composed(render: () => string): string {
-  return rememberRendering(render(), render);
-}
-
-export function clockOf(date: Date): string {
-  return date.toLocaleTimeString(undefined, { hour: "numeric", minute: "2-digit" });
-}
 
 export function WorkPanel({ mode }: { mode: WorkMode }) {
   const drafts = useDrafts();
@@ -155,7 +148,7 @@ export function WorkPanel({ mode }: { mode: WorkMode }) {
           },
           ({ deleted, failure }) => {
             setPicked(new Set());
-            setNotice(composed(() => translate("{0} {1} deleted.", [deleted, deleted === 1 ? "task" : "tasks"])));
+            setNotice(composed(() => translate("{0} {1} deleted.", [deleted, taskWord(deleted)])));
             if (failure !== null) {
               setError(errorText(failure));
               void snapshot.refresh();
@@ -194,7 +187,7 @@ export function WorkPanel({ mode }: { mode: WorkMode }) {
         <strong>{data?.focusTask?.text ?? translate("Focus is running")}</strong>
         <span>
           {focus.plannedMinutes}
-          {translate("-minute focus · ends at")} {clockOf(new Date(Date.parse(focus.startedAt) + focus.plannedMinutes * 60_000))}
+          {translate("-minute focus · ends at")} {focusEndText(focus)}
         </span>
       </div>
       <ActionButton

@@ -1,5 +1,6 @@
 import { shortDayLabel, translate, type WorkTask } from "../../shared";
 import type { DeleteRequest } from "../lib/confirmDelete";
+import { taskWord } from "./words";
 
 export const BACKUP_NOTICE = "This can’t be undone. Daily backups on this laptop keep an older copy for up to 7 days.";
 
@@ -31,7 +32,7 @@ export function taskDeleteRequest(
 export function tasksDeleteRequest(tasks: readonly WorkTask[], onConfirm: () => Promise<unknown>): DeleteRequest {
   const count = tasks.length;
   return {
-    title: translate("Delete {0} {1}?", [count, count === 1 ? "task" : "tasks"]),
+    title: translate("Delete {0} {1}?", [count, taskWord(count)]),
     what: tasks.slice(0, 5).map((t) => t.text),
     more: Math.max(0, count - 5),
     details: [translate(BACKUP_NOTICE)],

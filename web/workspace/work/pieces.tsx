@@ -1,4 +1,4 @@
-// Small parts that the work pages share: icon buttons, the notice line and the pager.
+// Small parts that the work pages share: icon buttons, the notice line, the pager, task chips.
 import type { ReactNode } from "react";
 import "./work.css";
 import { Icon, retranslate, translate } from "../../shared";
@@ -98,6 +98,26 @@ export function Pager({
         {translate("Next")}
       </button>
     </nav>
+  );
+}
+
+/** The chip of a task marked as important. */
+export function ImportantChip() {
+  return (
+    <span className="chip is-important">
+      <Icon name="star" size={12} filled />
+      {translate("Important")}
+    </span>
+  );
+}
+
+/** The chip naming a task's project. */
+export function ProjectChip({ name }: { name: string }) {
+  return (
+    <span className="chip">
+      <Icon name="folder" size={12} />
+      {name}
+    </span>
   );
 }
 

@@ -8,6 +8,11 @@ export function focusEndOf(focus: FocusSession | null | undefined): number | nul
   return Number.isFinite(start) ? start + focus.plannedMinutes * 60_000 : null;
 }
 
+/** When a running focus ends, as the laptop's clock reads it. */
+export function focusEndText(focus: FocusSession): string {
+  return new Date(focusEndOf(focus) ?? Number.NaN).toLocaleTimeString(undefined, { hour: "numeric", minute: "2-digit" });
+}
+
 // The pet state and the snapshot compute the end apart, so they may differ by a
 // rounding; only a real change (another session, a stop) is worth a reload.
 export function sameFocusEnd(a: number | null, b: number | null): boolean {
