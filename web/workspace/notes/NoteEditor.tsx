@@ -291,6 +291,7 @@ export function NoteEditor(props: NoteEditorProps) {
               >
                 <input
                   type="datetime-local"
+                  className="field"
                   aria-label={translate("Pick a day and time")}
                   title={translate("Pick a day and time")}
                   min={toLocalMinute(now)}
