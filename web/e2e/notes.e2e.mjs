@@ -1,31 +1,17 @@
 // Browser tests of the Notes page and the sticky-note page on the preview
 // backend. Run after `vite build`: node --test e2e/notes.e2e.mjs
-import { after, before, describe, it } from "node:test";
+import { describe, it } from "node:test";
 import assert from "node:assert/strict";
-import { mkdirSync } from "node:fs";
-import { fileURLToPath } from "node:url";
-import { launchChromium, serveDist } from "./workspaceServer.mjs";
+import { browserSuite, shots } from "./workspaceServer.mjs";
 
-const shots = fileURLToPath(new URL("./shots/", import.meta.url));
-let server;
-let browser;
-
-before(async () => {
-  server = await serveDist();
-  browser = await launchChromium();
-  mkdirSync(shots, { recursive: true });
-});
-after(async () => {
-  await browser?.close();
-  await server?.close();
-});
+const suite = browserSuite();
 
 /**
  * The Notes page opened from a host preview window, whose backend records every
  * command; `mock` runs a command on that backend directly.
  */
 async function openNotes({ width = 1280, height = 820, language = "en", theme = "light" } = {}) {
-  const context = await browser.newContext({ viewport: { width, height }, colorScheme: theme });
+  const context = await suite.browser.newContext({ viewport: { width, height }, colorScheme: theme });
   await context.addInitScript(
     ([l, t]) => {
       localStorage.setItem("nilo-language", l);
@@ -34,7 +20,7 @@ async function openNotes({ width = 1280, height = 820, language = "en", theme = 
     [language, theme],
   );
   const host = await context.newPage();
-  await host.goto(`${server.origin}/settings.html#general`);
+  await host.goto(`${suite.server.origin}/settings.html#general`);
   await host.waitForFunction(() => typeof window.__quillmateMock === "function");
   await host.evaluate(() => {
     const real = window.__quillmateMock;

@@ -1,35 +1,21 @@
 // Browser tests of the pet window against the browser preview backend: every
 // scheduler message becomes a bubble with its text and buttons, and each button
 // sends its command. Run after `vite build`: node --test e2e/pet.e2e.mjs
-import { after, before, describe, it } from "node:test";
+import { describe, it } from "node:test";
 import assert from "node:assert/strict";
-import { mkdirSync } from "node:fs";
-import { fileURLToPath } from "node:url";
-import { launchChromium, serveDist } from "./workspaceServer.mjs";
+import { browserSuite, shots } from "./workspaceServer.mjs";
 
-const shots = fileURLToPath(new URL("./shots/", import.meta.url));
-let server;
-let browser;
-
-before(async () => {
-  server = await serveDist();
-  browser = await launchChromium();
-  mkdirSync(shots, { recursive: true });
-});
-after(async () => {
-  await browser?.close();
-  await server?.close();
-});
+const suite = browserSuite();
 
 /**
  * The pet page opened from a workspace window uses that window's preview backend,
  * which records every command on its way.
  */
 async function openPet(language, { reducedMotion = "reduce", onboarded = true } = {}) {
-  const context = await browser.newContext({ viewport: { width: 1000, height: 700 }, reducedMotion });
+  const context = await suite.browser.newContext({ viewport: { width: 1000, height: 700 }, reducedMotion });
   await context.addInitScript((lang) => window.localStorage.setItem("nilo-language", lang), language);
   const host = await context.newPage();
-  await host.goto(`${server.origin}/settings.html#today`);
+  await host.goto(`${suite.server.origin}/settings.html#today`);
   await host.waitForFunction(() => typeof window.__quillmateMock === "function");
   await host.evaluate(async (done) => {
     const real = window.__quillmateMock;

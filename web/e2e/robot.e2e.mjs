@@ -7,10 +7,8 @@ import assert from "node:assert/strict";
 import { mkdirSync, writeFileSync } from "node:fs";
 import { inflateSync } from "node:zlib";
 import { fileURLToPath } from "node:url";
-import { chromium } from "playwright-core";
-import { serveDist } from "./workspaceServer.mjs";
+import { launchChromium, serveDist, shots } from "./workspaceServer.mjs";
 
-const shots = fileURLToPath(new URL("./shots/", import.meta.url));
 const distTest = fileURLToPath(new URL("../dist-test/", import.meta.url));
 const expressions = [
   "neutral", "listening", "calm", "content", "focused", "happy", "determined", "pout", "surprised",
@@ -21,17 +19,10 @@ const expressions = [
 let server;
 const browsers = {};
 
-function launch(extra) {
-  return chromium.launch({
-    executablePath: process.env.CHROMIUM_PATH ?? "/usr/bin/chromium",
-    args: ["--headless", "--no-sandbox", "--no-first-run", "--disable-background-networking", "--disable-component-update", "--disable-sync", ...extra],
-  });
-}
-
 before(async () => {
   server = await serveDist(distTest);
-  browsers.gl = await launch(["--use-angle=swiftshader", "--enable-unsafe-swiftshader"]);
-  browsers.flat = await launch(["--disable-webgl"]);
+  browsers.gl = await launchChromium(["--use-angle=swiftshader", "--enable-unsafe-swiftshader"]);
+  browsers.flat = await launchChromium(["--disable-webgl"]);
   mkdirSync(shots, { recursive: true });
 });
 after(async () => {

@@ -1,25 +1,11 @@
 // Browser tests of the work pages (Today, End of day, All tasks, Projects,
 // Report, Working hours) against the browser preview backend.
 // Run after `vite build`: node --test e2e/work.e2e.mjs
-import { after, before, describe, it } from "node:test";
+import { describe, it } from "node:test";
 import assert from "node:assert/strict";
-import { mkdirSync } from "node:fs";
-import { fileURLToPath } from "node:url";
-import { launchChromium, serveDist } from "./workspaceServer.mjs";
+import { browserSuite, shots } from "./workspaceServer.mjs";
 
-const shots = fileURLToPath(new URL("./shots/", import.meta.url));
-let server;
-let browser;
-
-before(async () => {
-  server = await serveDist();
-  browser = await launchChromium();
-  mkdirSync(shots, { recursive: true });
-});
-after(async () => {
-  await browser?.close();
-  await server?.close();
-});
+const suite = browserSuite();
 
 /**
  * A workspace page whose backend lives in a host window, so the test can read
@@ -27,11 +13,11 @@ after(async () => {
  * installs a fake clock before the page starts.
  */
 async function openWork(hash, { time, viewport = { width: 1280, height: 860 } } = {}) {
-  const context = await browser.newContext({ viewport });
+  const context = await suite.browser.newContext({ viewport });
   const host = await context.newPage();
   // The clock belongs to the context: the host and the workspace share it.
   if (time) await context.clock.install({ time: new Date(time) });
-  await host.goto(`${server.origin}/settings.html#general`);
+  await host.goto(`${suite.server.origin}/settings.html#general`);
   await host.waitForFunction(() => typeof window.__quillmateMock === "function");
   await host.evaluate(() => {
     const real = window.__quillmateMock;
