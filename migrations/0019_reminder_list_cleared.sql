@@ -12,3 +12,11 @@ CREATE INDEX reminders_upcoming ON reminders (next_due_local, status, deleted_at
   WHERE deleted_at IS NULL AND status = 'active';
 CREATE INDEX reminders_cleared ON reminders (id) WHERE list_cleared = 1 AND deleted_at IS NULL;
 CREATE INDEX reminder_events_done ON reminder_events (at) WHERE kind = 'done' AND deleted_at IS NULL;
+
+-- A break answer finds the newest open offer of its kind, and the missed list
+-- reads the skipped and dismissed offers not yet made up; both are a handful
+-- of rows among months of check-ins, so each gets a partial index.
+CREATE INDEX wellbeing_events_open ON wellbeing_events (kind, shown_at)
+  WHERE choice IS NULL AND deleted_at IS NULL AND recovery_started_at IS NULL;
+CREATE INDEX wellbeing_events_missed ON wellbeing_events (shown_at)
+  WHERE choice IN ('dismissed', 'skip') AND pending_cleared_at IS NULL AND deleted_at IS NULL;

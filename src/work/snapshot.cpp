@@ -66,15 +66,19 @@ uint32_t page_offset(uint32_t requested, uint32_t total) {
 Result<WorkSnapshot> read_work_snapshot(sql::Connection& db, const std::optional<std::string>& project_id,
                                         bool completed, uint32_t offset) {
   WorkSnapshot s;
-  static constexpr std::string_view kFilter =
-      " FROM work_tasks WHERE deleted_at IS NULL AND completed = ?1 AND (?2 IS NULL OR project_id = ?2)";
-  auto total = query_count(db, "SELECT COUNT(*)" + std::string(kFilter), completed, project_id);
+  // Two forms rather than "(?2 IS NULL OR project_id = ?2)": with the OR the
+  // planner cannot use the project index and walks every finished task to
+  // show one project's.
+  const std::string_view filter =
+      project_id ? " FROM work_tasks WHERE deleted_at IS NULL AND completed = ?1 AND project_id = ?2"
+                 : " FROM work_tasks WHERE deleted_at IS NULL AND completed = ?1 AND ?2 IS NULL";
+  auto total = query_count(db, "SELECT COUNT(*)" + std::string(filter), completed, project_id);
   if (!total) return fail(total.error());
   s.total = *total;
   s.offset = page_offset(offset, s.total);
 
   auto tasks = read_rows<WorkTask>(db,
-                                   "SELECT " + std::string(kTaskColumns) + std::string(kFilter) +
+                                   "SELECT " + std::string(kTaskColumns) + std::string(filter) +
                                        " ORDER BY priority DESC, updated_at DESC, id LIMIT ?3 OFFSET ?4",
                                    task_from_row, completed, project_id, kWorkPageSize, s.offset);
   if (!tasks) return fail(tasks.error());

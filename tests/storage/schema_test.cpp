@@ -53,8 +53,8 @@ TEST(Schema, TablesAndColumnsInStoredOrder) {
   EXPECT_EQ(indexes, (std::vector<std::string>{"counters_name_day", "leave_days_day", "note_tags_pair", "notes_live",
                                                 "notes_sticky", "reminder_events_by_reminder", "reminder_events_done",
                                                 "reminders_cleared", "reminders_next_due", "reminders_snoozed",
-                                                "reminders_upcoming", "tags_name", "work_tasks_day", "work_tasks_live",
-                                                "work_tasks_project"}));
+                                                "reminders_upcoming", "tags_name", "wellbeing_events_missed", "wellbeing_events_open",
+                                                "work_tasks_day", "work_tasks_live", "work_tasks_project"}));
   EXPECT_EQ(one(c, "SELECT count(*) FROM sqlite_master WHERE type IN ('trigger', 'view')"), "0");
 }
 
