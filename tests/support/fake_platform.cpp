@@ -99,6 +99,7 @@ void FakeOpener::set_failing(bool failing) {
 
 nlohmann::json FakePlatform::recorded() const {
   nlohmann::json j = windows.to_json();
+  j["sounds"] = audio.to_json();
   j["opened"] = opener.opened();
   // The shell facilities show up once something has used them.
   if (auto s = shortcuts.registered(); !s.empty()) j["shortcuts"] = s;

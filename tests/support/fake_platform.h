@@ -14,6 +14,7 @@
 #include "pet/state.h"
 #include "support/fake_clock.h"
 #include "support/fake_context.h"
+#include "support/fake_audio.h"
 #include "support/fake_shell.h"
 #include "platform/platform.h"
 
@@ -86,7 +87,9 @@ struct FakePlatform {
   FakeShortcutHost shortcuts;
   FakeShellUi shell_hooks;
   FakeSoundStops sound_stops;
-  Platform platform{clock, events, windows, opener, &context, ShellServices{&shortcuts, &shell_hooks, &sound_stops}};
+  FakeAudioOutput audio;
+  Platform platform{clock,    events, windows, opener, &context, ShellServices{&shortcuts, &shell_hooks, &sound_stops},
+                    &audio};
 
   // Windows, sounds and opened addresses, as one JSON object.
   nlohmann::json recorded() const;
