@@ -27,9 +27,7 @@ export const pendingCommands: readonly CommandName[] = [
   "day_end_answer",
   "work_focus_start",
 
-  // Pet window and profile
-  "profile_get",
-  "profile_set",
+  // Pet window
   "pet_fit",
   "pet_walk",
   "pet_settle",
