@@ -184,7 +184,7 @@ TEST(VoiceGates, Table) {
   PetState focus;
   focus.focus = FocusShown{};
   const std::vector<Case> cases = {
-      {"everything allows it", [](VoiceCommands&) {}, "message", true, true},
+      {"everything allows it", [](VoiceRig&) {}, "message", true, true},
       {"hidden pet window", [](VoiceRig& f) { f.t.fake.windows.hide("pet"); }, "message", false, false},
       {"voice off", [](VoiceRig& f) { f.t.call("prefs_set", {{"patch", {{"voiceEnabled", false}}}}); }, "message",
        false, true},
@@ -192,14 +192,14 @@ TEST(VoiceGates, Table) {
        "message", true, false},
       {"volume 0", [](VoiceRig& f) { f.t.call("prefs_set", {{"patch", {{"voiceVolume", 0}}}}); }, "message",
        false, false},
-      {"meeting", [](VoiceRig& f) { f.set_pet(PetState{.meeting = true}); }, "message", false, false},
-      {"quiet mode", [](VoiceRig& f) { f.set_pet(PetState{.dnd = true}); }, "message", false, false},
-      {"away", [](VoiceRig& f) { f.set_pet(PetState{.away = true}); }, "message", false, true},
+      {"meeting", [](VoiceRig& f) { PetState p; p.meeting = true; f.set_pet(p); }, "message", false, false},
+      {"quiet mode", [](VoiceRig& f) { PetState p; p.dnd = true; f.set_pet(p); }, "message", false, false},
+      {"away", [](VoiceRig& f) { PetState p; p.away = true; f.set_pet(p); }, "message", false, true},
       {"focus, message", [focus](VoiceRig& f) { f.set_pet(focus); }, "message", false, true},
       {"focus, preview", [focus](VoiceRig& f) { f.set_pet(focus); }, "preview", true, true},
-      {"probe busy", [](VoiceRig& f) { f.t.fake.context.set({.busy = true}); }, "message", false, false},
-      {"quiet time", [](VoiceRig& f) { f.t.fake.context.set({.quiet_time = true}); }, "message", false, false},
-      {"not present", [](VoiceRig& f) { f.t.fake.context.set({.not_present = true}); }, "message", false, true},
+      {"probe busy", [](VoiceRig& f) { ContextAnswers a; a.busy = true; f.t.fake.context.set(a); }, "message", false, false},
+      {"quiet time", [](VoiceRig& f) { ContextAnswers a; a.quiet_time = true; f.t.fake.context.set(a); }, "message", false, false},
+      {"not present", [](VoiceRig& f) { ContextAnswers a; a.not_present = true; f.t.fake.context.set(a); }, "message", false, true},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.what);
