@@ -24,5 +24,5 @@ done
 export DISPLAY=":$(tr -d '\n' < "$workdir/display")"
 
 echo "== desktop program tests (DISPLAY=$DISPLAY)"
-node --test --test-reporter=spec tests/app/app.test.mjs
+node --test --test-reporter=spec tests/app/app.test.mjs tests/app/voice.test.mjs
 node --test --test-reporter=spec web/e2e/workspace-desktop.e2e.mjs
