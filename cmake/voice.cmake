@@ -11,9 +11,16 @@ set(_voice_wavs "")
 foreach(_name ${NILORA_VOICE_NAMES})
   list(APPEND _voice_wavs ${_voice_dir}/${_name}.wav)
 endforeach()
+# With opusenc at hand the same run also writes the browser preview's Ogg Opus
+# copies into web/public/voice (git-ignored).
+find_program(NILORA_OPUSENC opusenc)
+set(_voice_args --wav ${_voice_dir})
+if(NILORA_OPUSENC)
+  list(APPEND _voice_args --opus ${CMAKE_SOURCE_DIR}/web/public/voice)
+endif()
 add_custom_command(
   OUTPUT ${_voice_wavs}
-  COMMAND ${NILORA_NODE} ${CMAKE_SOURCE_DIR}/web/art/voice.mjs --wav ${_voice_dir}
+  COMMAND ${NILORA_NODE} ${CMAKE_SOURCE_DIR}/web/art/voice.mjs ${_voice_args}
   DEPENDS ${CMAKE_SOURCE_DIR}/web/art/voice.mjs
   COMMENT "Synthesising the voice clips"
   VERBATIM)

@@ -140,7 +140,7 @@ function main(argv) {
     writeFileSync(file, wav(synthClip(name)));
     if (opusDir) {
       // Fixed settings and no comment tags with dates keep the output stable.
-      execFileSync("opusenc", ["--quiet", "--bitrate", "32", "--comp", "10", "--discard-comments", file, join(opusDir, `${name}.ogg`)]);
+      execFileSync("opusenc", ["--quiet", "--serial", "1", "--bitrate", "32", "--comp", "10", "--discard-comments", file, join(opusDir, `${name}.ogg`)]);
     }
   }
 }
