@@ -17,6 +17,7 @@ LAYERS=(
   "breaks quiet notes work voice pet"
   "focus day"
   "scheduler"
+  "desktop"
   "core"
   "platform/linux support"
   "app harness"

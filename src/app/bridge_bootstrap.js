@@ -61,6 +61,20 @@
       }
     });
 
+    // The shell asks before a sticky note's window goes whether the page holds
+    // unsaved words; the page's handler stores them, and the shell waits
+    // (within its limit) for the answer. Without a handler it answers at once.
+    let saveHandler = null;
+    host.saveRequested.connect((token) => {
+      let pending;
+      try {
+        pending = Promise.resolve(saveHandler ? saveHandler() : undefined);
+      } catch (e) {
+        pending = Promise.reject(e);
+      }
+      pending.catch((e) => console.error(e)).finally(() => host.saved(token));
+    });
+
     // Shell operations answer "" when done, else the refusal text.
     const op = (method, ...args) =>
       new Promise((resolve, reject) => host[method](...args, (refusal) => (refusal ? reject(refusal) : resolve())));
@@ -113,6 +127,18 @@
       },
       startDragging() {
         return op("startDragging");
+      },
+      startResizeDragging() {
+        return op("startResizeDragging");
+      },
+      close() {
+        return op("close");
+      },
+      onSaveRequest(handler) {
+        saveHandler = typeof handler === "function" ? handler : null;
+        return () => {
+          if (saveHandler === handler) saveHandler = null;
+        };
       },
     });
   }

@@ -13,12 +13,16 @@ struct Grant {
 };
 
 constexpr std::array<std::string_view, 3> kAllWindows{"pet", "settings", "sticky-*"};
+// A sticky note's page closes its own window (its close request then takes
+// the note off the screen); no other page may.
+constexpr std::array<std::string_view, 1> kStickyWindows{"sticky-*"};
 
-constexpr std::array<Grant, 4> kGrants{{
+constexpr std::array<Grant, 5> kGrants{{
     {"event.listen", kAllWindows},
     {"event.unlisten", kAllWindows},
     {"window.start_dragging", kAllWindows},
     {"window.start_resize_dragging", kAllWindows},
+    {"window.close", kStickyWindows},
 }};
 
 }  // namespace

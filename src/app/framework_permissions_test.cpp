@@ -31,8 +31,9 @@ TEST(FrameworkPermissions, LabelPatterns) {
 TEST(FrameworkPermissions, EveryOwnWindowMayListenAndDragButNothingElse) {
   const std::string sticky = "sticky-" + std::string(32, 'a');
   for (const std::string label : {std::string("pet"), std::string("settings"), sticky}) {
-    for (auto op : framework_operations()) EXPECT_TRUE(framework_allowed(op, label)) << op << " " << label;
-    for (const char* op : {"window.hide", "window.show", "window.close", "window.set_size", "window.set_position", ""})
+    for (auto op : framework_operations())
+      EXPECT_EQ(framework_allowed(op, label), op != "window.close" || label == sticky) << op << " " << label;
+    for (const char* op : {"window.hide", "window.show", "window.set_size", "window.set_position", ""})
       EXPECT_FALSE(framework_allowed(op, label)) << op << " " << label;
   }
   for (const char* label : {"workspace", "", "sticky", "pet-2"})

@@ -50,4 +50,28 @@ QString PageBridge::startDragging() {
   return {};
 }
 
+QString PageBridge::startResizeDragging() {
+  if (!framework_allowed("window.start_resize_dragging", label_.toStdString()))
+    return refusal("window.start_resize_dragging", label_);
+  if (resize_) resize_();
+  return {};
+}
+
+QString PageBridge::close() {
+  if (!framework_allowed("window.close", label_.toStdString())) return refusal("window.close", label_);
+  if (close_) close_();
+  return {};
+}
+
+void PageBridge::request_save(std::function<void()> answered) {
+  const int token = next_token_++;
+  save_answers_.insert(token, std::move(answered));
+  Q_EMIT saveRequested(token);
+}
+
+void PageBridge::saved(int token) {
+  auto answered = save_answers_.take(token);
+  if (answered) answered();
+}
+
 }  // namespace nilora::shell

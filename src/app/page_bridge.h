@@ -5,6 +5,7 @@
 
 #include <QObject>
 #include <QPointer>
+#include <QHash>
 #include <QSet>
 #include <QString>
 
@@ -27,6 +28,12 @@ class PageBridge final : public QObject {
   using Drag = std::function<bool()>;
 
   PageBridge(QString label, Dispatch dispatch, Drag drag, QObject* parent);
+  void set_resize_drag(Drag resize) { resize_ = std::move(resize); }
+  void set_close(Drag close) { close_ = std::move(close); }
+
+  // GUI thread only. Asks the page to store what the user typed; `answered`
+  // runs once the page has done so (never when the page does not answer).
+  void request_save(std::function<void()> answered);
 
   const QString& label() const { return label_; }
 
@@ -39,16 +46,25 @@ class PageBridge final : public QObject {
   Q_INVOKABLE QString listen(const QString& event);
   Q_INVOKABLE QString unlisten(const QString& event);
   Q_INVOKABLE QString startDragging();
+  Q_INVOKABLE QString startResizeDragging();
+  // A close request for this window, as if from the window manager.
+  Q_INVOKABLE QString close();
+  Q_INVOKABLE void saved(int token);
 
  Q_SIGNALS:
   void replied(int id, bool ok, const QString& text);
   void event(const QString& name, const QString& payload_json);
+  void saveRequested(int token);
 
  private:
   QString label_;
   Dispatch dispatch_;
   Drag drag_;
+  Drag resize_;
+  Drag close_;
   QSet<QString> listening_;
+  int next_token_ = 1;
+  QHash<int, std::function<void()>> save_answers_;
 };
 
 }  // namespace nilora::shell

@@ -1,5 +1,6 @@
 #include "page_window.h"
 
+#include <QCloseEvent>
 #include <QWebChannel>
 #include <QWebEngineProfile>
 #include <QWindow>
@@ -33,6 +34,11 @@ PageWindow::PageWindow(QWebEngineProfile* profile, const WindowOptions& o, PageB
     QWindow* w = windowHandle();
     return w && w->startSystemMove();
   }, this);
+  bridge_->set_resize_drag([this] {
+    QWindow* w = windowHandle();
+    return w && w->startSystemResize(Qt::BottomEdge | Qt::RightEdge);
+  });
+  bridge_->set_close([this] { return close(); });
   channel_->registerObject(QStringLiteral("nilora"), bridge_);
   page_->setWebChannel(channel_);
   setPage(page_);
@@ -52,6 +58,7 @@ PageWindow::PageWindow(QWebEngineProfile* profile, const WindowOptions& o, PageB
     page_->setBackgroundColor(Qt::transparent);
   }
   setWindowTitle(o.title);
+  if (o.min_width > 0 || o.min_height > 0) setMinimumSize(o.min_width, o.min_height);
   if (o.resizable)
     resize(o.width, o.height);
   else
@@ -87,6 +94,26 @@ void PageWindow::hideEvent(QHideEvent* event) {
 void PageWindow::moveEvent(QMoveEvent* event) {
   QWebEngineView::moveEvent(event);
   if (on_moved_) on_moved_();
+}
+
+void PageWindow::resizeEvent(QResizeEvent* event) {
+  QWebEngineView::resizeEvent(event);
+  if (on_resized_) on_resized_();
+}
+
+void PageWindow::closeEvent(QCloseEvent* event) {
+  if (on_close_request_ && on_close_request_()) {
+    event->ignore();
+    return;
+  }
+  QWebEngineView::closeEvent(event);
+}
+
+void PageWindow::set_on_top(bool on_top) {
+  // QWidget::setWindowFlags would unmap the window and make a new native one;
+  // the window system's own state keeps the page and the place.
+  if (x11_set_above(windowHandle(), on_top)) return;
+  if (QWindow* w = windowHandle()) w->setFlag(Qt::WindowStaysOnTopHint, on_top);
 }
 
 void PageWindow::show_passive() {

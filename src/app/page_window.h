@@ -35,6 +35,8 @@ struct WindowOptions {
   bool always_on_top = false;
   bool skip_taskbar = false;
   bool resizable = true;
+  int min_width = 0;  // logical pixels; 0: none
+  int min_height = 0;
 };
 
 class PageWindow final : public QWebEngineView {
@@ -52,12 +54,20 @@ class PageWindow final : public QWebEngineView {
   void on_visibility(std::function<void(bool)> callback) { on_visibility_ = std::move(callback); }
   // Told of every move of the window, also the user's own (dragging).
   void on_moved(std::function<void()> callback) { on_moved_ = std::move(callback); }
+  void on_resized(std::function<void()> callback) { on_resized_ = std::move(callback); }
+  // Asked on every close request (the window manager's close button, the
+  // page's own close); answering true keeps the window open.
+  void on_close_request(std::function<bool()> callback) { on_close_request_ = std::move(callback); }
+  // Stacks the window above others, or not, without making it anew.
+  void set_on_top(bool on_top);
 
  protected:
   bool event(QEvent* event) override;
   void showEvent(QShowEvent* event) override;
   void hideEvent(QHideEvent* event) override;
   void moveEvent(QMoveEvent* event) override;
+  void resizeEvent(QResizeEvent* event) override;
+  void closeEvent(QCloseEvent* event) override;
 
  private:
   QString label_;
@@ -66,6 +76,8 @@ class PageWindow final : public QWebEngineView {
   PageBridge* bridge_;
   std::function<void(bool)> on_visibility_;
   std::function<void()> on_moved_;
+  std::function<void()> on_resized_;
+  std::function<bool()> on_close_request_;
   bool skip_taskbar_ = false;
 };
 

@@ -25,7 +25,10 @@ void quit_on_signals(QObject* parent) {
   QObject::connect(notifier, &QSocketNotifier::activated, parent, [] {
     char byte;
     [[maybe_unused]] auto n = ::read(g_pipe[1], &byte, 1);
-    QCoreApplication::quit();
+    // Not quit(): Qt 6 first asks every window to close, and a sticky note
+    // answers a close request by leaving the screen (and a stopped close
+    // cancels the quit). Ending the loop keeps every note where it is.
+    QCoreApplication::exit(0);
   });
   struct sigaction sa {};
   sa.sa_handler = on_signal;

@@ -1,6 +1,7 @@
 #include "shell.h"
 
 #include <QApplication>
+#include <QThread>
 #include <QFile>
 #include <QGuiApplication>
 #include <QScreen>
@@ -9,10 +10,15 @@
 #include <QWebEngineScriptCollection>
 #include <QWebEngineSettings>
 
+#include <cmath>
 #include <cstdio>
+#include <future>
+#include <mutex>
+#include <thread>
 
 #include "app_scheme.h"
 #include "shell_settings.h"
+#include "desktop/window_events.h"
 
 namespace nilora::shell {
 
@@ -45,6 +51,7 @@ Shell::Shell(AppPaths paths) : paths_(std::move(paths)), context_(make_linux_con
   audio_ = make_qt_audio_output();
   platform_->audio = audio_.get();
   platform_->shell.ui = this;
+  platform_->shell.desktop = this;
 
   profile_ = new QWebEngineProfile(QStringLiteral("nilora"), this);
   // Local storage (shared by every window) lives in our own data folder.
@@ -201,8 +208,21 @@ void Shell::on_exit_request() {
 }
 
 void Shell::shutdown() {
-  jobs_.waitForDone();
-  if (app_) app_->shutdown();
+  // Work still running may wait for the GUI thread (a sticky window being
+  // opened by the restore); the loop keeps serving it until it is done.
+  closing_.store(true);
+  while (!jobs_.waitForDone(20)) QCoreApplication::processEvents();
+  if (!app_) return;
+  std::atomic<bool> done{false};
+  std::thread stop([this, &done] {
+    app_->shutdown();
+    done.store(true);
+  });
+  while (!done.load()) {
+    QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
+    QThread::msleep(5);
+  }
+  stop.join();
 }
 
 void Shell::dispatch(std::string name, std::string args_json, std::string window,
@@ -282,9 +302,17 @@ bool Shell::is_visible(std::string_view label) {
   return it != visible_.end() && it->second;
 }
 
-void Shell::apply_language(std::string_view) {
+void Shell::apply_language(std::string_view language) {
   // The pet window's title is the same in both languages; the tray and the
-  // workspace and sticky-note windows bring their own texts when they arrive.
+  // workspace window bring their own texts when they arrive.
+  const QString sticky = language == "hinglish" ? QStringLiteral("Nilo ka sticky note") : QStringLiteral("Nilo sticky note");
+  QMetaObject::invokeMethod(
+      this,
+      [this, sticky] {
+        for (auto& [label, w] : windows_)
+          if (label.starts_with("sticky-")) w->setWindowTitle(sticky);
+      },
+      Qt::QueuedConnection);
 }
 
 std::vector<std::string> Shell::sticky_windows() {
@@ -314,6 +342,243 @@ Status Shell::destroy_window(std::string_view label) {
       },
       Qt::QueuedConnection);
   return {};
+}
+
+
+// ---- Sticky-note windows
+
+namespace {
+
+// Qt places screens by their native origin and scales within each screen.
+QPoint to_physical(QScreen* screen, QPoint logical) {
+  const qreal r = screen ? screen->devicePixelRatio() : 1.0;
+  const QPoint o = screen ? screen->geometry().topLeft() : QPoint();
+  return o + QPoint(qRound((logical.x() - o.x()) * r), qRound((logical.y() - o.y()) * r));
+}
+
+QScreen* screen_at_physical(QPoint p) {
+  for (QScreen* s : QGuiApplication::screens()) {
+    const QRect g = s->geometry();
+    const QPoint a = to_physical(s, g.topLeft());
+    const QPoint b = to_physical(s, g.topLeft() + QPoint(g.width(), g.height()));
+    if (p.x() >= a.x() && p.x() < b.x() && p.y() >= a.y() && p.y() < b.y()) return s;
+  }
+  return QGuiApplication::primaryScreen();
+}
+
+QPoint to_logical(QPoint physical) {
+  QScreen* s = screen_at_physical(physical);
+  const qreal r = s ? s->devicePixelRatio() : 1.0;
+  const QPoint o = s ? s->geometry().topLeft() : QPoint();
+  return o + QPoint(qRound((physical.x() - o.x()) / r), qRound((physical.y() - o.y()) / r));
+}
+
+Monitor monitor_from(QScreen* s) {
+  const QRect a = s->availableGeometry();
+  const QPoint tl = to_physical(s, a.topLeft());
+  const QPoint br = to_physical(s, a.topLeft() + QPoint(a.width(), a.height()));
+  return Monitor{tl.x(), tl.y(), br.x() - tl.x(), br.y() - tl.y(), s->devicePixelRatio()};
+}
+
+bool is_wayland() { return QGuiApplication::platformName().startsWith(QLatin1String("wayland")); }
+
+AppError no_window(std::string_view label) { return AppError::framework("no window " + std::string(label)); }
+
+}  // namespace
+
+template <class T>
+T Shell::on_gui(std::function<T()> work, T closed) {
+  if (QThread::currentThread() == thread()) return work();
+  if (closing_.load()) return closed;
+  T out = closed;
+  QMetaObject::invokeMethod(this, [&out, &work] { out = work(); }, Qt::BlockingQueuedConnection);
+  return out;
+}
+
+Result<std::vector<Monitor>> Shell::monitors() {
+  return on_gui<Result<std::vector<Monitor>>>(
+      [] {
+        std::vector<Monitor> out;
+        for (QScreen* s : QGuiApplication::screens()) out.push_back(monitor_from(s));
+        return Result<std::vector<Monitor>>(std::move(out));
+      },
+      fail(AppError::framework("the program is closing")));
+}
+
+std::optional<Monitor> Shell::monitor_of(std::string_view label) {
+  return on_gui<std::optional<Monitor>>(
+      [this, l = std::string(label)]() -> std::optional<Monitor> {
+        PageWindow* w = window(l);
+        if (!w || !w->screen()) return std::nullopt;
+        return monitor_from(w->screen());
+      },
+      std::nullopt);
+}
+
+std::optional<Monitor> Shell::primary_monitor() {
+  return on_gui<std::optional<Monitor>>(
+      []() -> std::optional<Monitor> {
+        QScreen* s = QGuiApplication::primaryScreen();
+        if (!s) return std::nullopt;
+        return monitor_from(s);
+      },
+      std::nullopt);
+}
+
+bool Shell::exists(std::string_view label) {
+  std::lock_guard lock(visible_mutex_);
+  return visible_.contains(label);
+}
+
+std::vector<std::string> Shell::labels_with_prefix(std::string_view prefix) {
+  std::vector<std::string> out;
+  std::lock_guard lock(visible_mutex_);
+  for (const auto& [label, visible] : visible_)
+    if (label.starts_with(prefix)) out.push_back(label);
+  return out;
+}
+
+Status Shell::create(const PageWindowSpec& spec) {
+  return on_gui<Status>(
+      [this, &spec]() -> Status {
+        if (window(spec.label)) return fail(AppError::framework("a window " + spec.label + " is open already"));
+        WindowOptions o;
+        o.label = QString::fromStdString(spec.label);
+        o.page = QString::fromStdString(spec.page);
+        o.title = QString::fromStdString(spec.title);
+        o.width = spec.width;
+        o.height = spec.height;
+        o.min_width = spec.min_width;
+        o.min_height = spec.min_height;
+        o.frameless = true;
+        o.always_on_top = spec.on_top;
+        o.skip_taskbar = true;
+        o.resizable = true;
+        auto* w = new PageWindow(profile_, o, [this](std::string name, std::string args, std::string window,
+                                                     std::function<void(bool, std::string)> reply) {
+          dispatch(std::move(name), std::move(args), std::move(window), std::move(reply));
+        });
+        const std::string label = spec.label;
+        windows_.emplace(label, w);
+        {
+          std::lock_guard lock(visible_mutex_);
+          visible_[label] = false;
+        }
+        w->on_visibility([this, label](bool visible) {
+          std::lock_guard lock(visible_mutex_);
+          if (auto it = visible_.find(label); it != visible_.end()) it->second = visible;
+        });
+        // The page records its place a moment after the user stops moving.
+        w->on_moved([w] {
+          const QPoint p = to_physical(w->screen(), w->frameGeometry().topLeft());
+          w->bridge()->deliver(QStringLiteral("window://moved"),
+                               QStringLiteral("{\"x\":%1,\"y\":%2}").arg(p.x()).arg(p.y()));
+        });
+        w->on_resized([w] {
+          const qreal r = w->devicePixelRatioF();
+          w->bridge()->deliver(QStringLiteral("window://resized"), QStringLiteral("{\"width\":%1,\"height\":%2}")
+                                                                       .arg(qRound(w->width() * r))
+                                                                       .arg(qRound(w->height() * r)));
+        });
+        w->on_close_request([this, label] {
+          if (!app_) return false;
+          WindowEvent e;
+          e.kind = WindowEvent::Kind::CloseRequested;
+          return on_window_event(app_->state(), label, e, [this](std::function<void()> task) {
+            jobs_.start(std::move(task));
+          });
+        });
+        if (spec.position) w->move(to_logical(QPoint(spec.position->x, spec.position->y)));
+        if (spec.focus) {
+          w->show();
+          w->raise();
+          w->activateWindow();
+        } else {
+          w->show_passive();
+        }
+        return {};
+      },
+      fail(AppError::framework("the program is closing")));
+}
+
+Status Shell::raise(std::string_view label, bool focus) {
+  return on_gui<Status>(
+      [this, l = std::string(label), focus]() -> Status {
+        PageWindow* w = window(l);
+        if (!w) return fail(no_window(l));
+        if (w->isMinimized()) w->showNormal();
+        if (focus) {
+          w->show();
+          w->raise();
+          w->activateWindow();
+        } else {
+          w->show_passive();
+        }
+        return {};
+      },
+      fail(AppError::framework("the program is closing")));
+}
+
+Status Shell::set_on_top(std::string_view label, bool on_top) {
+  return on_gui<Status>(
+      [this, l = std::string(label), on_top]() -> Status {
+        PageWindow* w = window(l);
+        if (!w) return fail(no_window(l));
+        w->set_on_top(on_top);
+        return {};
+      },
+      fail(AppError::framework("the program is closing")));
+}
+
+Result<WindowGeometry> Shell::geometry(std::string_view label) {
+  return on_gui<Result<WindowGeometry>>(
+      [this, l = std::string(label)]() -> Result<WindowGeometry> {
+        PageWindow* w = window(l);
+        if (!w) return fail(no_window(l));
+        WindowGeometry g;
+        const qreal r = w->devicePixelRatioF();
+        // Wayland keeps window positions to itself; only the size is known.
+        if (!is_wayland()) {
+          const QPoint p = to_physical(w->screen(), w->frameGeometry().topLeft());
+          g.position = Point{p.x(), p.y()};
+        }
+        g.inner_width = static_cast<int32_t>(std::lround(w->width() * r));
+        g.inner_height = static_cast<int32_t>(std::lround(w->height() * r));
+        g.scale = r;
+        g.visible = w->isVisible();
+        g.minimized = w->isMinimized();
+        return g;
+      },
+      fail(AppError::framework("the program is closing")));
+}
+
+Status Shell::resize(std::string_view label, int32_t width, int32_t height) {
+  return on_gui<Status>(
+      [this, l = std::string(label), width, height]() -> Status {
+        PageWindow* w = window(l);
+        if (!w) return fail(no_window(l));
+        w->resize(width, height);
+        return {};
+      },
+      fail(AppError::framework("the program is closing")));
+}
+
+bool Shell::request_save(std::string_view label, std::chrono::milliseconds limit) {
+  if (closing_.load()) return false;
+  auto answered = std::make_shared<std::promise<bool>>();
+  auto result = answered->get_future();
+  auto once = std::make_shared<std::once_flag>();
+  auto answer = [answered, once](bool ok) { std::call_once(*once, [&] { answered->set_value(ok); }); };
+  QMetaObject::invokeMethod(
+      this,
+      [this, l = std::string(label), answer] {
+        PageWindow* w = window(l);
+        if (!w) return answer(false);
+        w->bridge()->request_save([answer] { answer(true); });
+      },
+      Qt::QueuedConnection);
+  if (QThread::currentThread() == thread()) return false;  // the GUI thread cannot wait for itself
+  return result.wait_for(limit) == std::future_status::ready && result.get();
 }
 
 }  // namespace nilora::shell

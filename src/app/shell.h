@@ -9,6 +9,7 @@
 #include <QPointer>
 #include <QThreadPool>
 
+#include <atomic>
 #include <map>
 #include <memory>
 #include <mutex>
@@ -30,7 +31,7 @@ namespace nilora::shell {
 
 class AppSchemeHandler;
 
-class Shell final : public QObject, public EventSink, public WindowHost, public ShellUi {
+class Shell final : public QObject, public EventSink, public WindowHost, public ShellUi, public DesktopWindows {
   Q_OBJECT
  public:
   explicit Shell(AppPaths paths);
@@ -62,8 +63,25 @@ class Shell final : public QObject, public EventSink, public WindowHost, public 
   void apply_language(std::string_view language) override;
   std::vector<std::string> sticky_windows() override;
   Status destroy_window(std::string_view label) override;
+  // DesktopWindows (the sticky-note windows); callable from any thread.
+  Result<std::vector<Monitor>> monitors() override;
+  std::optional<Monitor> monitor_of(std::string_view label) override;
+  std::optional<Monitor> primary_monitor() override;
+  bool exists(std::string_view label) override;
+  std::vector<std::string> labels_with_prefix(std::string_view prefix) override;
+  Status create(const PageWindowSpec& spec) override;
+  Status raise(std::string_view label, bool focus) override;
+  Status set_on_top(std::string_view label, bool on_top) override;
+  Result<WindowGeometry> geometry(std::string_view label) override;
+  Status resize(std::string_view label, int32_t width, int32_t height) override;
+  Status destroy(std::string_view label) override { return destroy_window(label); }
+  bool request_save(std::string_view label, std::chrono::milliseconds limit) override;
 
  private:
+  // Runs `work` on the GUI thread and answers its result; from another thread
+  // it waits. Once the event loop has ended nothing runs: `closed` answers.
+  template <class T>
+  T on_gui(std::function<T()> work, T closed);
   void dispatch(std::string name, std::string args_json, std::string window,
                 std::function<void(bool, std::string)> reply);
   void deliver(const QString& event, const QString& target, const QString& payload);
@@ -91,6 +109,9 @@ class Shell final : public QObject, public EventSink, public WindowHost, public 
   // command may hold the connection). Declared after the core: it is
   // drained before the core goes.
   QThreadPool jobs_;
+  // Set when the event loop has ended: window requests from other threads
+  // are refused instead of waiting for a loop that no longer runs.
+  std::atomic<bool> closing_{false};
   // Calls that arrived before the core was running; replayed once it is.
   std::vector<std::function<void()>> waiting_;
 

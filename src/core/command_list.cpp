@@ -1,5 +1,7 @@
 // The one list of command registrations: adding a feature is one line here.
+#include "core/feature_parts.h"
 #include "core/wiring.h"
+#include "notes/commands.h"
 #include "reminders/commands.h"
 #include "scheduler/scheduler.h"
 #include "storage/delete_all.h"
@@ -16,13 +18,13 @@ void register_all_commands(CommandTable& table, CoreState& core) {
   register_data_commands(table);
   register_scheduler_commands(table, core);
   register_reminder_commands(table);
+  register_breaks_commands(table, breaks_hooks(core));
   register_work_commands(table);
-  register_voice_commands(table, core.voice, [&core](const auto& body) -> Result<bool> {
-    auto held = core.scheduler.state.lock();
-    if (!held) return fail(held.error());
-    const PetState& pet = (*held)->pet_snapshot;
-    return body(VoiceGateView{pet.meeting, pet.dnd, pet.away, pet.focus.has_value()});
-  });
+  register_note_commands(table);
+  register_focus_commands(table, focus_lock(core));
+  register_quiet_commands(table, quiet_hooks(core));
+  register_day_commands(table, day_lock(core));
+  register_voice_commands(table, core.voice, voice_gate(core));
   register_profile_commands(table);
 }
 

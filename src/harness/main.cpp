@@ -8,7 +8,7 @@
 //                                     (optional "window": the calling window's
 //                                     label, "settings" by default)
 //   {"clock":"YYYY-MM-DDTHH:MM:SS"} -> sets the local wall clock; {"ok":null}
-//   {"advance":SECONDS}            -> moves both clocks on; {"ok":null}
+//   {"advance":SECONDS}            -> moves both clocks on (fractions to the ms); {"ok":null}
 //   {"context":{...}}              -> sets user-context answers; {"ok":null}
 //   {"audio":{"failing":B}}         -> later plays of the sound output fail (or work); {"ok":null}
 //   {"tick":true}                  -> one scheduler pass: its events, then
@@ -21,6 +21,7 @@
 // A malformed line answers {"error":"..."}; blank lines are skipped. End of
 // input shuts the core down as the program would and exits 0.
 
+#include <cmath>
 #include <chrono>
 #include <cstdio>
 #include <cstring>
@@ -36,6 +37,8 @@
 #include "core/app.h"
 #include "storage/settings/prefs.h"
 #include "support/fake_platform.h"
+#include "desktop/window_events.h"
+#include "storage/folder_lock.h"
 
 namespace {
 
@@ -114,6 +117,16 @@ int usage(const char* why) {
   return 2;
 }
 
+// Runs a command through the dispatcher as a page's call does and waits for
+// its answer.
+nilora::CommandReply invoke_and_wait(App& app, std::string name, nlohmann::json args, std::string window) {
+  std::promise<nilora::CommandReply> promise;
+  auto answer = promise.get_future();
+  app.invoke(std::move(name), std::move(args), std::move(window),
+             [&promise](nilora::CommandReply r) { promise.set_value(std::move(r)); });
+  return answer.get();
+}
+
 void handle_call(App& app, FakePlatform& fake, const nlohmann::json& line) {
   const auto& name = line["call"];
   if (!name.is_string()) return print_error("call must name a command as a string");
@@ -124,14 +137,84 @@ void handle_call(App& app, FakePlatform& fake, const nlohmann::json& line) {
     if (!it->is_string()) return print_error("window must be a string");
     window = it->get<std::string>();
   }
-  std::promise<nilora::CommandReply> promise;
-  auto answer = promise.get_future();
-  app.invoke(name.get<std::string>(), std::move(args), std::move(window),
-             [&promise](nilora::CommandReply r) { promise.set_value(std::move(r)); });
-  nilora::CommandReply reply = answer.get();
+  nilora::CommandReply reply = invoke_and_wait(app, name.get<std::string>(), std::move(args), std::move(window));
   print_events(fake);
   if (reply) print_answer(*reply);
   else print_error(reply.error());
+}
+
+// {"windowEvent":{"label":L,"event":"moved"|"resized"|"minimized"|"close"|"destroyed",...}}:
+// what the window system reports. Moves and resizes (physical pixels) are
+// applied to the recorded window first; the close task runs before the answer.
+void handle_window_event(App& app, FakePlatform& fake, const nlohmann::json& e) {
+  if (!e.is_object() || !e.contains("label") || !e["label"].is_string() || !e.contains("event") ||
+      !e["event"].is_string())
+    return print_error("windowEvent needs a label and an event");
+  const std::string label = e["label"].get<std::string>();
+  const std::string kind = e["event"].get<std::string>();
+  auto number = [&](const char* key) -> std::optional<int32_t> {
+    if (!e.contains(key) || !e[key].is_number_integer()) return std::nullopt;
+    return e[key].get<int32_t>();
+  };
+  nilora::WindowEvent event;
+  if (kind == "moved") {
+    event.kind = nilora::WindowEvent::Kind::Moved;
+    event.x = number("x").value_or(0);
+    event.y = number("y").value_or(0);
+    event.outer_height = number("height");
+    fake.desktop.move(label, event.x, event.y);
+  } else if (kind == "resized") {
+    fake.desktop.resize_physical(label, number("width").value_or(0), number("height").value_or(0));
+    return print_ok({{"prevented", false}});
+  } else if (kind == "minimized") {
+    fake.desktop.set_minimized(label, e.value("minimized", true));
+    return print_ok({{"prevented", false}});
+  } else if (kind == "close") {
+    event.kind = nilora::WindowEvent::Kind::CloseRequested;
+  } else if (kind == "destroyed") {
+    event.kind = nilora::WindowEvent::Kind::Destroyed;
+  } else {
+    return print_error("event must be moved, resized, minimized, close or destroyed");
+  }
+  const bool prevented =
+      nilora::on_window_event(app.state(), label, event, [](std::function<void()> task) { task(); });
+  print_events(fake);
+  print_ok({{"prevented", prevented}});
+}
+
+// {"stickyPage":{"answers":B,"save":{"call":NAME,"args":{...}}}}: how sticky
+// pages answer a request to store their words: with the given call first, or
+// not at all (the request then runs out its limit).
+void handle_sticky_page(App& app, FakePlatform& fake, const nlohmann::json& p) {
+  if (!p.is_object()) return print_error("stickyPage must be an object");
+  const bool answers = p.value("answers", true);
+  std::function<void(const std::string&)> on_save;
+  if (auto it = p.find("save"); it != p.end() && it->is_object() && it->contains("call")) {
+    on_save = [&app, call = *it](const std::string& label) {
+      (void)invoke_and_wait(app, call["call"].get<std::string>(), call.value("args", nlohmann::json::object()), label);
+    };
+  }
+  fake.desktop.set_page_answers(answers, std::move(on_save));
+  print_ok(nullptr);
+}
+
+// {"monitors":[{"x","y","width","height","scale"}],"pet":INDEX or null}
+void handle_monitors(FakePlatform& fake, const nlohmann::json& line) {
+  const auto& list = line["monitors"];
+  if (!list.is_array()) return print_error("monitors must be a list");
+  std::vector<nilora::Monitor> monitors;
+  for (const auto& m : list) {
+    if (!m.is_object()) return print_error("each monitor is an object");
+    monitors.push_back({m.value("x", 0), m.value("y", 0), m.value("width", 0), m.value("height", 0),
+                        m.value("scale", 1.0)});
+  }
+  std::optional<size_t> pet = 0;
+  if (auto it = line.find("pet"); it != line.end()) {
+    if (it->is_null()) pet.reset();
+    else if (it->is_number_unsigned()) pet = it->get<size_t>();
+  }
+  fake.desktop.set_monitors(std::move(monitors), pet);
+  print_ok(nullptr);
 }
 
 // JSON values are copied and freed recursively; a line nested deeper than any
@@ -172,9 +255,10 @@ void handle_line(App& app, FakePlatform& fake, const std::string& text) {
     return print_ok(nullptr);
   }
   if (auto it = line.find("advance"); it != line.end()) {
-    if (!it->is_number_integer() || it->get<int64_t>() < 0 || it->get<int64_t>() > 10LL * 365 * 86400)
-      return print_error("advance must be a whole number of seconds, not negative");
-    fake.clock.advance_ms(it->get<int64_t>() * 1000);
+    if (!it->is_number() || !(it->get<double>() >= 0) || it->get<double>() > 10.0 * 365 * 86400)
+      return print_error("advance must be a number of seconds, not negative");
+    // Fractions reach the millisecond: a session's last half second matters.
+    fake.clock.advance_ms(static_cast<int64_t>(std::llround(it->get<double>() * 1000)));
     return print_ok(nullptr);
   }
   if (auto it = line.find("context"); it != line.end()) {
@@ -202,9 +286,23 @@ void handle_line(App& app, FakePlatform& fake, const std::string& text) {
     return print_ok({{"sleepSeconds", *r}});
   }
   if (line.contains("windows")) return print_ok(fake.recorded());
+  if (auto it = line.find("windowEvent"); it != line.end()) return handle_window_event(app, fake, *it);
+  if (auto it = line.find("stickyPage"); it != line.end()) return handle_sticky_page(app, fake, *it);
+  if (line.contains("monitors")) return handle_monitors(fake, line);
   if (line.contains("commands")) return print_ok(app.command_names());
   if (line.contains("prefsKeys")) return print(ojson{{"ok", nilora::settings_key_table()}});
   return print_error("unknown request: expected call, clock, advance, context, tick, windows or commands");
+}
+
+// One input line: blank lines are skipped, and a fault of the harness itself
+// answers as an error instead of ending the run.
+void serve_line(App& app, FakePlatform& fake, const std::string& text) {
+  if (text.find_first_not_of(" \t\r") == std::string::npos) return;
+  try {
+    handle_line(app, fake, text);
+  } catch (const std::exception& e) {
+    print_error(std::string("harness fault: ") + e.what());
+  }
 }
 
 }  // namespace
@@ -247,6 +345,16 @@ int main(int argc, char** argv) {
     fake.clock.set_utc_ms(real.utc_ms);
   }
 
+  // As the program does: one process per data folder, taken before the
+  // database is opened, so two harnesses never race through the migrations.
+  auto folder_lock = nilora::FolderLock::take(opt.data_dir);
+  if (!folder_lock || !*folder_lock) {
+    const std::string why =
+        folder_lock ? nilora::FolderLock::in_use_text(opt.data_dir) : folder_lock.error().message();
+    std::fprintf(stderr, "Failed to setup app: %s\n", why.c_str());
+    return 1;
+  }
+
   // Without --documents-dir there is no documents folder, as on a machine
   // where the system cannot name one.
   nilora::AppPaths paths{opt.data_dir, opt.documents_dir};
@@ -261,14 +369,7 @@ int main(int argc, char** argv) {
   (void)fake.events.take();
 
   std::string text;
-  while (std::getline(std::cin, text)) {
-    if (text.find_first_not_of(" \t\r") == std::string::npos) continue;
-    try {
-      handle_line(**app, fake, text);
-    } catch (const std::exception& e) {
-      print_error(std::string("harness fault: ") + e.what());
-    }
-  }
+  while (std::getline(std::cin, text)) serve_line(**app, fake, text);
   (*app)->shutdown();
   return 0;
 }

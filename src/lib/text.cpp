@@ -68,16 +68,7 @@ std::string_view trim_unicode_whitespace(std::string_view s) {
     if (n == 0 || !is_unicode_space(c)) break;
     s.remove_prefix(n);
   }
-  while (!s.empty()) {
-    // Step back to the start of the last scalar.
-    size_t i = s.size() - 1;
-    while (i > 0 && (static_cast<unsigned char>(s[i]) & 0xC0) == 0x80) --i;
-    char32_t c = 0;
-    const size_t n = decode(s, i, c);
-    if (n == 0 || i + n != s.size() || !is_unicode_space(c)) break;
-    s.remove_suffix(n);
-  }
-  return s;
+  return trim_end_whitespace(s);
 }
 
 std::string collapse_whitespace(std::string_view text) {
@@ -98,6 +89,29 @@ std::string collapse_whitespace(std::string_view text) {
     i += n == 0 ? 1 : n;
   }
   return out;
+}
+
+std::string_view trim_end_whitespace(std::string_view s) {
+  while (!s.empty()) {
+    // Step back to the start of the last scalar.
+    size_t i = s.size() - 1;
+    while (i > 0 && (static_cast<unsigned char>(s[i]) & 0xC0) == 0x80) --i;
+    char32_t c = 0;
+    const size_t n = decode(s, i, c);
+    if (n == 0 || i + n != s.size() || !is_unicode_space(c)) break;
+    s.remove_suffix(n);
+  }
+  return s;
+}
+
+std::string_view truncate_chars(std::string_view text, size_t n) {
+  size_t i = 0;
+  for (size_t count = 0; i < text.size() && count < n; ++count) {
+    char32_t c = 0;
+    const size_t len = decode(text, i, c);
+    i += len == 0 ? 1 : len;
+  }
+  return text.substr(0, i);
 }
 
 }  // namespace nilora

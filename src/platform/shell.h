@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "lib/error.h"
+#include "platform/desktop_windows.h"
 #include "platform/key_combination.h"
 
 namespace nilora {
@@ -39,6 +40,9 @@ class ShellUi {
   virtual std::vector<std::string> sticky_windows() = 0;
   // Destroys a window without raising its close request.
   virtual Status destroy_window(std::string_view label) = 0;
+  // The tray's "Quiet mode" check item follows quiet mode. A shell without a
+  // tray has nothing to set.
+  virtual void set_quiet_mode_check(bool on) { (void)on; }
 };
 
 // The two ways the settings stop sound output. Both skip their work when the
@@ -81,10 +85,12 @@ struct ShellServices {
   ShortcutHost* shortcuts = nullptr;
   ShellUi* ui = nullptr;
   SoundStops* sounds = nullptr;
+  DesktopWindows* desktop = nullptr;
 
   ShortcutHost& shortcut_host() const;
   ShellUi& shell_ui() const;
   SoundStops& sound_stops() const;
+  DesktopWindows& desktop_windows() const;
 };
 
 }  // namespace nilora

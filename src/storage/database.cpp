@@ -16,6 +16,10 @@ Status apply_connection_settings(sql::Connection& conn) {
     if (!st) return fail(st.error());
     if (auto r = st->run(); !r) return fail(r.error());
   }
+  // A page cache of up to 32 MiB instead of SQLite's 2 MiB: a notes search
+  // or a sort reads every note, and a store of several thousand notes would
+  // otherwise be read from the file again on every keystroke.
+  if (auto r = conn.execute("PRAGMA cache_size = -32768"); !r) return fail(r.error());
   return {};
 }
 

@@ -61,6 +61,11 @@ void FakeWindowHost::set_pet_position(std::optional<Anchor> a) {
   pet_position_ = a;
 }
 
+void FakeWindowHost::forget(std::string_view label) {
+  std::lock_guard lock(mutex_);
+  if (auto it = visible_.find(label); it != visible_.end()) visible_.erase(it);
+}
+
 void FakeWindowHost::record_sound(std::string name) {
   std::lock_guard lock(mutex_);
   sounds_.push_back(std::move(name));
@@ -101,10 +106,12 @@ nlohmann::json FakePlatform::recorded() const {
   nlohmann::json j = windows.to_json();
   j["sounds"] = audio.to_json();
   j["opened"] = opener.opened();
+  if (auto d = desktop.to_json(); !d.empty()) j["stickyWindows"] = d;
   // The shell facilities show up once something has used them.
   if (auto s = shortcuts.registered(); !s.empty()) j["shortcuts"] = s;
   if (auto l = shell_hooks.languages(); !l.empty()) j["language"] = l.back();
   if (auto s = sound_stops.log(); !s.empty()) j["soundStops"] = s;
+  if (auto q = shell_hooks.quiet_mode_check()) j["quietModeCheck"] = *q;
   return j;
 }
 

@@ -15,6 +15,7 @@
 #include "support/fake_clock.h"
 #include "support/fake_context.h"
 #include "support/fake_audio.h"
+#include "support/fake_desktop_windows.h"
 #include "support/fake_shell.h"
 #include "platform/platform.h"
 
@@ -56,6 +57,8 @@ class FakeWindowHost final : public WindowHost {
   // Facilities that later platform interfaces record into.
   void set_pet_position(std::optional<Anchor> a);
   void record_sound(std::string name);
+  // A destroyed window leaves the list.
+  void forget(std::string_view label);
 
  private:
   mutable std::mutex mutex_;
@@ -87,8 +90,14 @@ struct FakePlatform {
   FakeShortcutHost shortcuts;
   FakeShellUi shell_hooks;
   FakeSoundStops sound_stops;
+  FakeDesktopWindows desktop{windows};
   FakeAudioOutput audio;
-  Platform platform{clock,    events, windows, opener, &context, ShellServices{&shortcuts, &shell_hooks, &sound_stops},
+  Platform platform{clock,
+                    events,
+                    windows,
+                    opener,
+                    &context,
+                    ShellServices{&shortcuts, &shell_hooks.attach(desktop), &sound_stops, &desktop},
                     &audio};
 
   // Windows, sounds and opened addresses, as one JSON object.

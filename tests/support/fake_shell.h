@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <mutex>
+#include <optional>
 #include <set>
 #include <string>
 #include <vector>
@@ -73,14 +74,34 @@ class FakeShellUi final : public ShellUi {
     languages_.emplace_back(language);
   }
   std::vector<std::string> sticky_windows() override {
+    std::vector<std::string> out;
+    if (desktop_) out = desktop_->labels_with_prefix("sticky-");
     std::lock_guard lock(mutex_);
-    return sticky_;
+    for (const auto& label : sticky_)
+      if (std::find(out.begin(), out.end(), label) == out.end()) out.push_back(label);
+    return out;
   }
   Status destroy_window(std::string_view label) override {
+    if (desktop_ && desktop_->exists(label)) (void)desktop_->destroy(label);
     std::lock_guard lock(mutex_);
     destroyed_.emplace_back(label);
     std::erase(sticky_, std::string(label));
     return {};
+  }
+  // The page windows whose sticky notes this lists too.
+  FakeShellUi& attach(DesktopWindows& desktop) {
+    desktop_ = &desktop;
+    return *this;
+  }
+
+  void set_quiet_mode_check(bool on) override {
+    std::lock_guard lock(mutex_);
+    quiet_check_ = on;
+  }
+  // The quiet-mode check item as last set; none when never set.
+  std::optional<bool> quiet_mode_check() const {
+    std::lock_guard lock(mutex_);
+    return quiet_check_;
   }
 
   void open_sticky(const std::string& label) {
@@ -98,9 +119,11 @@ class FakeShellUi final : public ShellUi {
 
  private:
   mutable std::mutex mutex_;
+  DesktopWindows* desktop_ = nullptr;
   std::vector<std::string> sticky_;
   std::vector<std::string> languages_;
   std::vector<std::string> destroyed_;
+  std::optional<bool> quiet_check_;
 };
 
 class FakeSoundStops final : public SoundStops {

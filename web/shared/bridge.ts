@@ -19,7 +19,26 @@ export interface Bridge {
   listen(event: string, handler: (payload: unknown) => void): Promise<Unlisten>;
   /** Starts moving the calling window with the pointer. */
   startDragging(): Promise<void>;
+  /** Starts resizing the calling window from its bottom-right corner (sticky notes). */
+  startResizeDragging(): Promise<void>;
+  /**
+   * Asks to close the calling window, as the window manager's close button
+   * does (sticky notes only: the native side then takes the note off the
+   * screen, or deletes it when it is blank).
+   */
+  close(): Promise<void>;
+  /**
+   * Before a sticky note's window goes (its close button, a close request),
+   * the native side asks the page to store what the user typed and waits for
+   * the returned promise, at most 1.5 s; then it judges the note by what is
+   * stored. One handler per page; the remover takes it away again.
+   */
+  onSaveRequest(handler: () => Promise<void> | void): () => void;
 }
+
+/** Events sent to a sticky note's window when the user moved or resized it (physical pixels). */
+export const WINDOW_MOVED_EVENT = "window://moved";
+export const WINDOW_RESIZED_EVENT = "window://resized";
 
 /** Whether the page runs inside the desktop application. */
 export function hasBridge(): boolean {

@@ -5,27 +5,6 @@
 import type { CommandName } from "./records";
 
 export const pendingCommands: readonly CommandName[] = [
-  // Health breaks, focus, quiet mode and the day
-  "nudges_get",
-  "nudge_set",
-  "nudge_timer_set",
-  "nudges_status",
-  "nudges_reset",
-  "nudge_preview",
-  "nudge_answer",
-  "nudges_missed",
-  "nudges_clear_missed",
-  "nudge_resolve_missed",
-  "nudge_start_missed",
-  "nudge_finish_missed",
-  "nudge_less_often",
-  "focus_start",
-  "focus_stop",
-  "dnd_set",
-  "nudges_pause",
-  "quiet_get",
-  "day_end_answer",
-  "work_focus_start",
 
   // Pet window
   "pet_fit",
@@ -37,21 +16,6 @@ export const pendingCommands: readonly CommandName[] = [
   "pet_cursor",
   "pet_show",
   "pet_hide",
-
-  // Notes and sticky notes
-  "notes_list",
-  "note_get",
-  "note_create",
-  "note_capture",
-  "note_save",
-  "note_set",
-  "note_delete",
-  "note_duplicate",
-  "note_remind",
-  "note_unremind",
-  "note_sticky",
-  "note_sticky_new",
-  "note_sticky_place",
 
   // Desktop shell
   "work_open",

@@ -26,4 +26,31 @@ void x11_skip_taskbar(QWindow* window) {
 #endif
 }
 
+bool x11_set_above(QWindow* window, bool above) {
+#ifdef NILORA_HAVE_X11
+  if (!window || !window->handle() || !window->isVisible() || QGuiApplication::platformName() != QLatin1String("xcb"))
+    return false;
+  auto* x11 = qGuiApp->nativeInterface<QNativeInterface::QX11Application>();
+  Display* display = x11 ? x11->display() : nullptr;
+  if (!display) return false;
+  XEvent e{};
+  e.xclient.type = ClientMessage;
+  e.xclient.window = static_cast<::Window>(window->winId());
+  e.xclient.message_type = XInternAtom(display, "_NET_WM_STATE", False);
+  e.xclient.format = 32;
+  e.xclient.data.l[0] = above ? 1 : 0;  // _NET_WM_STATE_ADD / _REMOVE
+  e.xclient.data.l[1] = static_cast<long>(XInternAtom(display, "_NET_WM_STATE_ABOVE", False));
+  e.xclient.data.l[3] = 1;  // a normal application
+  XSendEvent(display, DefaultRootWindow(display), False, SubstructureRedirectMask | SubstructureNotifyMask, &e);
+  XFlush(display);
+  // Qt's own record follows, so that a later re-map keeps the state.
+  window->setFlag(Qt::WindowStaysOnTopHint, above);
+  return true;
+#else
+  (void)window;
+  (void)above;
+  return false;
+#endif
+}
+
 }  // namespace nilora

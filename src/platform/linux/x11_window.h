@@ -11,4 +11,9 @@ namespace nilora {
 // nothing off X11.
 void x11_skip_taskbar(QWindow* window);
 
+// Asks the window manager to keep a mapped window above the others, or to
+// stop (EWMH _NET_WM_STATE_ABOVE), without unmapping it. False when it cannot
+// (not X11, or the window is not mapped yet): the caller uses Qt's flag then.
+bool x11_set_above(QWindow* window, bool above);
+
 }  // namespace nilora

@@ -23,6 +23,26 @@ const TITLE_MAX = 200;
 const TEXT_MAX = 20_000;
 
 const codePoints = (text: string) => [...text].length;
+// The Unicode White_Space characters, as the native side cleans with (JavaScript's
+// \s differs: it lacks U+0085 and adds U+FEFF).
+const WS = "\\t\\n\\v\\f\\r \\u0085\\u00a0\\u1680\\u2000-\\u200a\\u2028\\u2029\\u202f\\u205f\\u3000";
+const wsRun = new RegExp(`[${WS}]+`, "g");
+const wsStart = new RegExp(`^[${WS}]+`);
+const wsEnd = new RegExp(`[${WS}]+$`);
+const trimWs = (text: string) => text.replace(wsStart, "").replace(wsEnd, "");
+// SQLite's lower() and LIKE fold only A to Z.
+const asciiLower = (text: string) => text.replace(/[A-Z]/g, (c) => c.toLowerCase());
+const byText = (a: string, b: string) => (a < b ? -1 : a > b ? 1 : 0);
+// UTF-16 order is not code point order; the native side compares bytes of UTF-8,
+// which is code point order.
+const byCodePoints = (a: string, b: string) => {
+  const x = [...a];
+  const y = [...b];
+  for (let i = 0; i < Math.min(x.length, y.length); i++) {
+    if (x[i] !== y[i]) return x[i].codePointAt(0)! - y[i].codePointAt(0)!;
+  }
+  return x.length - y.length;
+};
 const isoMinutesAgo = (minutes: number) => new Date(Date.now() - minutes * 60_000).toISOString();
 
 function seedNotes(): NoteRecord[] {
@@ -74,8 +94,8 @@ export function createNotesStore(services: NotesServices) {
   const newId = () => `preview-new-${Date.now().toString(16)}-${++counter}`;
 
   function checkWords(input: NoteInput): { title: string; text: string; projectId: string | null } {
-    const title = String(input.title ?? "").replace(/\s+/g, " ").trim();
-    const text = String(input.text ?? "").replace(/^[\r\n]+/, "").replace(/\s+$/, "");
+    const title = trimWs(String(input.title ?? "")).replace(wsRun, " ");
+    const text = String(input.text ?? "").replace(wsEnd, "").replace(/^[\r\n]+/, "");
     const projectId = typeof input.projectId === "string" ? input.projectId : null;
     if (codePoints(title) > TITLE_MAX) throw "The title is too long";
     if (codePoints(text) > TEXT_MAX) throw "The note is too long";
@@ -112,30 +132,48 @@ export function createNotesStore(services: NotesServices) {
     services.changed();
   }
 
+  // The title, else the first line with words once a list mark and a box are
+  // gone, else "Note".
   const reminderTitle = (note: NoteRecord) => {
-    const line = note.text.split("\n").find((l) => l.trim() !== "");
-    const title = note.title || line?.trim() || "Note";
+    const words = note.text
+      .split("\n")
+      .map((line) =>
+        line
+          .replace(/\r$/, "")
+          .replace(wsStart, "")
+          .replace(/^[-*] /, "")
+          .replace(/^\[[ xX]\] /, "")
+          .replace(wsStart, ""),
+      )
+      .find((line) => line !== "");
+    const title = note.title || words || "Note";
     return [...title].slice(0, TITLE_MAX).join("");
   };
 
-  const sortText = (n: NoteRecord) => (n.title || n.text.trimStart()).toLowerCase();
+  // The title, or the text without its leading spaces (SQLite's ltrim).
+  const sortText = (n: NoteRecord) => asciiLower(n.title !== "" ? n.title : n.text.replace(/^ +/, ""));
+  const matches = (n: NoteRecord, search: string) =>
+    asciiLower(n.title).includes(search) || asciiLower(n.text).includes(search);
+  const checkColor = (color: unknown) => {
+    if (!(noteColors as readonly unknown[]).includes(color)) throw "Unknown note color";
+  };
 
   const handlers = {
     notes_list: ({ query }) => {
       const q = (query ?? {}) as Record<string, unknown>;
       const filter = q.filter === "pinned" || q.filter === "sticky" ? q.filter : "all";
-      const search = String(q.search ?? "").trim().toLowerCase();
+      const search = asciiLower(trimWs(String(q.search ?? "")));
       const live = notes.filter((n) => !n.deletedAt);
       let list = live.filter((n) => (filter === "pinned" ? n.pinned : filter === "sticky" ? n.sticky : true));
-      if (search) list = list.filter((n) => `${n.title}\n${n.text}`.toLowerCase().includes(search));
+      if (search) list = list.filter((n) => matches(n, search));
       if (typeof q.projectId === "string") list = list.filter((n) => n.projectId === q.projectId);
       const order =
         q.sort === "title"
-          ? (a: NoteRecord, b: NoteRecord) => sortText(a).localeCompare(sortText(b))
+          ? (a: NoteRecord, b: NoteRecord) => byCodePoints(sortText(a), sortText(b))
           : q.sort === "created"
-            ? (a: NoteRecord, b: NoteRecord) => b.createdAt.localeCompare(a.createdAt)
-            : (a: NoteRecord, b: NoteRecord) => b.editedAt.localeCompare(a.editedAt);
-      list.sort((a, b) => Number(b.pinned) - Number(a.pinned) || order(a, b));
+            ? (a: NoteRecord, b: NoteRecord) => byText(b.createdAt, a.createdAt)
+            : (a: NoteRecord, b: NoteRecord) => byText(b.editedAt, a.editedAt);
+      list.sort((a, b) => Number(b.pinned) - Number(a.pinned) || order(a, b) || byText(a.id, b.id));
       const lastPage = list.length === 0 ? 0 : Math.floor((list.length - 1) / NOTES_PAGE_SIZE) * NOTES_PAGE_SIZE;
       const asked = Math.max(0, Math.floor(Number(q.offset ?? 0) / NOTES_PAGE_SIZE) * NOTES_PAGE_SIZE || 0);
       const offset = Math.min(asked, lastPage);
@@ -151,27 +189,31 @@ export function createNotesStore(services: NotesServices) {
     note_get: ({ id }) => answer(find(id)),
     note_create: ({ input, color, sticky }) => {
       const isSticky = sticky === true;
-      const fields = checkWords((input ?? {}) as NoteInput);
-      if (isSticky) checkStickyLimit();
       const chosen = typeof color === "string" ? (color as NoteColor) : isSticky ? "yellow" : "plain";
+      // The words, then the colour, then the project, then the room on the screen.
+      const words = checkWords({ ...((input ?? {}) as NoteInput), projectId: null });
+      checkColor(chosen);
+      const fields = { ...words, projectId: checkWords((input ?? {}) as NoteInput).projectId };
+      if (isSticky) checkStickyLimit();
       return makeNote(fields, chosen, isSticky);
     },
     note_capture: ({ text }) => {
-      if (String(text ?? "").trim() === "") throw "text is empty";
-      return makeNote(checkWords({ title: "", text }), "plain", false);
+      const fields = checkWords({ title: "", text });
+      if (trimWs(fields.text) === "") throw "text is empty";
+      return makeNote(fields, "plain", false);
     },
     note_save: ({ id, version, input }) => {
-      const note = find(id);
       const fields = checkWords((input ?? {}) as NoteInput);
+      const note = find(id);
       if (version !== note.version) throw "This note changed. Refresh and try again";
       Object.assign(note, fields, { version: note.version + 1, editedAt: new Date().toISOString() });
       services.changed();
       return answer(note);
     },
     note_set: ({ id, flags }) => {
-      const note = find(id);
       const f = (flags ?? {}) as Record<string, unknown>;
-      if (f.color !== undefined && !(noteColors as readonly unknown[]).includes(f.color)) throw "Unknown note color";
+      if (f.color !== undefined && f.color !== null) checkColor(f.color);
+      const note = find(id);
       if (typeof f.pinned === "boolean") note.pinned = f.pinned;
       if (typeof f.color === "string") note.color = f.color as NoteColor;
       if (typeof f.onTop === "boolean") note.stickyOnTop = f.onTop;
@@ -190,7 +232,8 @@ export function createNotesStore(services: NotesServices) {
     },
     note_duplicate: ({ id }) => {
       const note = find(id);
-      const fields = checkWords({ title: note.title ? `${note.title} copy` : "", text: note.text, projectId: note.projectId });
+      const title = note.title ? `${[...note.title].slice(0, 195).join("")} copy` : "";
+      const fields = checkWords({ title, text: note.text, projectId: note.projectId });
       return makeNote(fields, note.color, false);
     },
     note_remind: ({ id, due }) => {
@@ -211,9 +254,10 @@ export function createNotesStore(services: NotesServices) {
     },
     note_sticky: ({ id, on }) => {
       const note = find(id);
-      if (!on && note.title === "" && note.text.trim() === "") {
+      if (!on && note.title === "" && trimWs(note.text) === "") {
         remove(note);
-        return undefined;
+        // As the native side answers: no note any more.
+        return null;
       }
       if (on && !note.sticky) checkStickyLimit();
       note.sticky = on === true;
