@@ -6,9 +6,7 @@ import type { CommandName } from "./records";
 
 export const pendingCommands: readonly CommandName[] = [
 
-  // Pet window and profile
-  "profile_get",
-  "profile_set",
+  // Pet window
   "pet_fit",
   "pet_walk",
   "pet_settle",
@@ -18,9 +16,6 @@ export const pendingCommands: readonly CommandName[] = [
   "pet_cursor",
   "pet_show",
   "pet_hide",
-  "voice_play",
-  "voice_stop",
-  "ui_sound",
 
   // Desktop shell
   "work_open",
