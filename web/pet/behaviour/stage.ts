@@ -42,8 +42,10 @@ export type AdapterDeps = {
   mounted: () => boolean;
   setStage: (update: (stage: StageState) => StageState) => void;
   preview: { get: () => Preview; set: (next: Preview) => void };
-  /** The element marked data-pet-motion (browser only). */
-  element: () => HTMLElement | null;
+  /** The box of the element marked data-pet-motion (browser only). */
+  box: () => DOMRect | null;
+  /** Its current computed transform, mid-transition included. */
+  transform: () => string | null;
   viewport: () => { width: number; height: number };
   sleep: (ms: number) => Promise<void>;
 };
@@ -111,7 +113,7 @@ export function createStageAdapter(deps: AdapterDeps): StageAdapter {
   const browserBounds = (atEdge: boolean): PetBounds => {
     const { robotSize } = deps.options();
     const preview = deps.preview.get();
-    const box = deps.element()?.getBoundingClientRect();
+    const box = deps.box();
     const view = deps.viewport();
     const lift = -preview.y;
     if (!box) return { left: 0, right: 0, maxLift: 0, lift };
@@ -146,8 +148,7 @@ export function createStageAdapter(deps: AdapterDeps): StageAdapter {
       let lifted = false;
       if (!deps.desktop && deps.mounted()) {
         const preview = deps.preview.get();
-        const element = deps.element();
-        const seen = element ? readTranslate(getComputedStyle(element).transform) : null;
+        const seen = readTranslate(deps.transform());
         const x = seen?.x ?? preview.x;
         const y = seen?.y ?? preview.y;
         lifted = y < -1;
@@ -275,7 +276,11 @@ export function useStoryStage(options: StageOptions) {
           setPreviewState(next);
         },
       },
-      element: () => document.querySelector<HTMLElement>("[data-pet-motion]"),
+      box: () => document.querySelector<HTMLElement>("[data-pet-motion]")?.getBoundingClientRect() ?? null,
+      transform: () => {
+        const element = document.querySelector<HTMLElement>("[data-pet-motion]");
+        return element ? getComputedStyle(element).transform : null;
+      },
       viewport: () => ({ width: window.innerWidth, height: window.innerHeight }),
       sleep: (ms) => new Promise((r) => setTimeout(r, ms)),
     };
