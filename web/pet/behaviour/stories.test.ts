@@ -44,7 +44,7 @@ describe("the catalogue", () => {
     const known = new Set<string>(props);
     for (const s of built) {
       for (const step of [...s.steps, ...(s.outro ?? [])]) {
-        expect(Object.hasOwn(activityMs, step.act), `${s.id}: ${step.act}`).toBe(true);
+        expect(Object.prototype.hasOwnProperty.call(activityMs, step.act), `${s.id}: ${step.act}`).toBe(true);
         if (step.face) expect(faces.has(step.face), `${s.id}: ${step.face}`).toBe(true);
         if (step.prop) expect(known.has(step.prop), `${s.id}: ${step.prop}`).toBe(true);
         expect(step.ms, `${s.id}: ${step.act}`).toBeGreaterThan(0);
