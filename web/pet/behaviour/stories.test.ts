@@ -11,6 +11,7 @@ import {
   focusWorkStory,
   improvise,
   introStory,
+  stillStory,
   varyStory,
   waterIntro,
   type Story,
@@ -203,6 +204,13 @@ describe("built stories", () => {
       ["type", 4250, "desk", "sit"],
       ["none", 2250, "desk", "sit"],
     ]);
+  });
+
+  it("under reduced motion a story is one still step: the first with a prop, else the last", () => {
+    expect(stillStory(expandById("water", script([0.5]))!).steps).toEqual([
+      { act: "walk", ms: 3500, prop: "cooler", pace: 2, face: "happy" },
+    ]);
+    expect(stillStory(story("hum")).steps).toEqual([{ act: "tapFoot", ms: 3500 }]);
   });
 
   it("intros are plain copies of the catalogue stories", () => {

@@ -214,6 +214,14 @@ export function breakIntro(kind: string): Story {
   return introStory(breakIntros[kind] ?? "stretchBreak")!;
 }
 
+/** Under reduced motion a story shrinks to one still step of 3500 ms: the first that holds a prop, else the last. */
+export function stillStory(story: Story): Story {
+  const step = story.steps.find((s) => s.prop) ?? story.steps[story.steps.length - 1];
+  if (!step) return { id: story.id, steps: [] };
+  const { motion: _motion, ...still } = copyStep(step);
+  return { id: story.id, ...(story.calm ? { calm: true } : {}), steps: [{ ...still, ms: 3500 }] };
+}
+
 export function storyLength(story: Story): number {
   return story.steps.reduce((sum, step) => sum + step.ms, 0);
 }

@@ -22,7 +22,7 @@ import { startWindowDrag } from "../../shared/helpers";
 import { createBrain, idleDelay, noteStoryStarted, pickStory, type IdleContext } from "../behaviour/brain";
 import { PetPointer, zoneAt } from "../behaviour/pointer";
 import { useStoryStage, type Offset } from "../behaviour/stage";
-import { breakIntro, introStory, type Story } from "../behaviour/stories";
+import { breakIntro, introStory, stillStory, type Story } from "../behaviour/stories";
 import { createPetMessages } from "../bubbles/messages";
 import { currentBubble, dropBubble, queueBubble, queuePreview, queueUnasked, showNow, type Bubble, type BubbleInput } from "../bubbles/queue";
 import { SpeechBubble } from "../bubbles/SpeechBubble";
@@ -45,14 +45,6 @@ const CHASE_POLL_MS = 250;
 const CHASE_POINTER_MS = 100;
 const clampUnit = (v: number) => Math.min(1, Math.max(-1, v));
 const gazeOf = (o: Offset) => ({ x: clampUnit(o.x / 100), y: clampUnit(o.y / 100) });
-
-/** Under reduced motion a story shrinks to one still step: the one with a prop, else the last. */
-export function reducedStory(story: Story): Story {
-  const step = story.steps.find((s) => s.prop) ?? story.steps[story.steps.length - 1];
-  if (!step) return { ...story, steps: [] };
-  const { motion: _motion, ...still } = step;
-  return { id: story.id, calm: story.calm, steps: [{ ...still, ms: 3500 }] };
-}
 
 function useMedia(query: string): boolean {
   const [matches, setMatches] = useState(() => window.matchMedia(query).matches);
@@ -204,7 +196,7 @@ export function PetWindow() {
       clearTimeout(activityTimer.current);
       setActivity("none");
       noteStoryStarted(brain.current, story.id, pageNow(), Math.random);
-      void startStory(live.current.reducedMotion ? reducedStory(story) : story);
+      void startStory(live.current.reducedMotion ? stillStory(story) : story);
     },
     [startStory],
   );
