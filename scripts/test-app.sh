@@ -9,6 +9,7 @@ if [ ! -x build/src/app/nilora ]; then
   exit 1
 fi
 command -v Xvfb >/dev/null || { echo "test-app: Xvfb is not installed (scripts/setup.sh installs it)" >&2; exit 1; }
+command -v xdotool >/dev/null || { echo "test-app: xdotool is not installed (scripts/setup.sh installs it)" >&2; exit 1; }
 
 # Xvfb picks a free display number itself and writes it to fd 3.
 workdir=$(mktemp -d)
@@ -26,6 +27,7 @@ export DISPLAY=":$(tr -d '\n' < "$workdir/display")"
 echo "== desktop program tests (DISPLAY=$DISPLAY)"
 node --test --test-reporter=spec tests/app/app.test.mjs tests/app/voice.test.mjs
 node --test --test-reporter=spec tests/app/sticky.test.mjs
+node --test --test-reporter=spec tests/app/pet.test.mjs
 node --test --test-reporter=spec web/e2e/workspace-desktop.e2e.mjs
 node --test --test-reporter=spec web/e2e/work-desktop.e2e.mjs
 node --test --test-reporter=spec web/e2e/notes-desktop.e2e.mjs

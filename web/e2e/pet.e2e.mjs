@@ -38,7 +38,7 @@ async function openPet(language, { reducedMotion = "reduce", onboarded = true } 
   await page.waitForFunction(() => window.opener?.__calls?.some((c) => c.command === "pet_ready"));
   const mark = () => host.evaluate(() => window.__calls.length);
   const callsSince = (from) =>
-    host.evaluate((n) => window.__calls.slice(n).filter((c) => !/^(prefs_get|profile_get|reminders_today|nudges_missed|nudges_get|pet_fit|pet_ready)$/.test(c.command)), from);
+    host.evaluate((n) => window.__calls.slice(n).filter((c) => !/^(prefs_get|profile_get|reminders_today|nudges_missed|nudges_get|pet_fit|pet_ready|pet_motion_stop|pet_motion|pet_bounds|pet_cursor)$/.test(c.command)), from);
   const mock = (command, args = {}) => host.evaluate(([c, a]) => window.__real(c, a), [command, args]);
   // The pet window hears the events of the window whose backend it uses.
   const send = (message) => host.evaluate((m) => window.quillmate.send(m), message);
@@ -319,3 +319,58 @@ for (const language of ["en", "hinglish"]) {
     });
   });
 }
+
+describe("pet window behaviour", () => {
+  const transformOf = (page) => page.locator(".pet-stage").evaluate((el) => getComputedStyle(el).transform);
+
+  it("walks a roaming story by moving the stage's transform, and settles back after it", async () => {
+    const { page, send, context, errors } = await openPet("en", { reducedMotion: "no-preference" });
+    assert.match(await transformOf(page), /^(none|matrix\(1, 0, 0, 1, 0, 0\))$/);
+    // The water break's intro walks to the nearest edge for the cooler.
+    await send({ type: "nudge", kinds: ["water"] });
+    await page.waitForFunction(() => document.querySelector(".pet-stage")?.dataset.story === "water", null, { timeout: 10_000 });
+    await page.waitForFunction(
+      () => {
+        const m = /^matrix\(([^)]+)\)$/.exec(getComputedStyle(document.querySelector(".pet-stage")).transform);
+        return m && Math.abs(Number(m[1].split(",")[4])) > 20;
+      },
+      null,
+      { timeout: 10_000 },
+    );
+    await page.screenshot({ path: `${shots}pet-story-water.png` });
+    // After the intro the bubble shows with the bottle, and the stage is back on the floor.
+    await bubble(page).waitFor({ timeout: 20_000 });
+    assert.match(await transformOf(page), /^matrix\(1, 0, 0, 1, -?[\d.]+, 0\)$/);
+    assert.deepEqual(errors, []);
+    await context.close();
+  });
+
+  it("plays a petting act on a double click and opens the menu on a single click", async () => {
+    const { page, host, context, errors } = await openPet("en", { reducedMotion: "no-preference" });
+    const robot = page.locator(".pet-robot");
+    const box = await robot.boundingBox();
+    await page.evaluate(() => {
+      window.__actions = [];
+      const stage = document.querySelector(".pet-stage");
+      new MutationObserver(() => window.__actions.push(stage.dataset.action)).observe(stage, { attributes: true, attributeFilter: ["data-action"] });
+    });
+    await page.mouse.dblclick(box.x + box.width / 2, box.y + box.height * 0.25);
+    await page.waitForFunction(() => window.__actions.some((a) => ["love", "nod", "shake"].includes(a)), null, { timeout: 5000 });
+    await page.waitForTimeout(400);
+    assert.equal(await page.locator('[role="dialog"]').count(), 0);
+    await page.mouse.dblclick(box.x + box.width / 2, box.y + box.height * 0.9);
+    await page.waitForFunction(() => window.__actions.some((a) => ["coverEyes", "hop", "spin", "wink"].includes(a)), null, { timeout: 5000 });
+    // Far enough from the double click not to count as its third click.
+    await page.waitForTimeout(800);
+    await page.evaluate(() => document.addEventListener("click", (e) => window.__actions.push(`click ${e.detail}`), true));
+    await robot.click({ position: { x: box.width / 2, y: box.height / 2 } });
+    await page.locator('[role="dialog"]').waitFor({ timeout: 5000 }).catch(async (e) => {
+      await page.screenshot({ path: `${shots}pet-menu-failed.png` });
+      throw new Error(`${e.message}; seen: ${await page.evaluate(() => JSON.stringify(window.__actions))}`);
+    });
+    assert.equal(await robot.getAttribute("aria-expanded"), "true");
+    assert.deepEqual(errors, []);
+    await context.close();
+    void host;
+  });
+});

@@ -1,6 +1,6 @@
 // The pet window's root: its state, the connection, the data it keeps fresh,
 // showing and fitting the window, the bubble queue and what the robot shows.
-import { useCallback, useEffect, useMemo, useRef, useState, type MouseEvent } from "react";
+import { useCallback, useEffect, useMemo, useRef, useState, type KeyboardEvent, type MouseEvent, type PointerEvent } from "react";
 import {
   api,
   eventNames,
@@ -18,6 +18,11 @@ import {
   type Profile,
 } from "../../shared";
 import { actionSoundAllowed, bubbleMoment, bubbleVoice, clipDurationMs, family, mouthOpening, playUiSound, usePetVoice, type VoiceName } from "../../shared/voice";
+import { startWindowDrag } from "../../shared/helpers";
+import { createBrain, idleDelay, noteStoryStarted, pickStory, type IdleContext } from "../behaviour/brain";
+import { PetPointer, zoneAt } from "../behaviour/pointer";
+import { useStoryStage, type Offset } from "../behaviour/stage";
+import { breakIntro, introStory, stillStory, type Story } from "../behaviour/stories";
 import { createPetMessages } from "../bubbles/messages";
 import { currentBubble, dropBubble, queueBubble, queuePreview, queueUnasked, showNow, type Bubble, type BubbleInput } from "../bubbles/queue";
 import { SpeechBubble } from "../bubbles/SpeechBubble";
@@ -31,6 +36,15 @@ import { SlotBox } from "./Slots";
 import { faceGlow, pendingCount, petStatusText } from "./status";
 
 type Open = "none" | "menu" | "panel" | "quick";
+
+/** The page's monotonic clock, which the idle brain runs on. */
+const pageNow = () => performance.now();
+const WOKE_UP_MS = 180_000;
+const POINTER_FRESH_MS = 1500;
+const CHASE_POLL_MS = 250;
+const CHASE_POINTER_MS = 100;
+const clampUnit = (v: number) => Math.min(1, Math.max(-1, v));
+const gazeOf = (o: Offset) => ({ x: clampUnit(o.x / 100), y: clampUnit(o.y / 100) });
 
 function useMedia(query: string): boolean {
   const [matches, setMatches] = useState(() => window.matchMedia(query).matches);
@@ -69,9 +83,12 @@ export function PetWindow() {
   const hidesItself = desktop && (prefs?.showOnlyWhenNeeded ?? false);
   const visible = hidesItself ? shown : docVisible;
   const reducedMotion = osReducedMotion || (prefs?.reducedMotion ?? false);
-  const asleep = pet.away;
+  const [wokeUp, setWokeUp] = useState(false);
+  const [fallingAwake, setFallingAwake] = useState(false);
+  const asleep = pet.away && !wokeUp;
   const still = pet.meeting || pet.dnd || asleep || reducedMotion || !visible;
   const size = prefs?.robotSize ?? 96;
+  const roam = prefs?.roam ?? true;
   const glow = faceGlow(prefs?.screenTheme);
 
   // What the callbacks below read without being rebuilt on every render.
@@ -110,10 +127,58 @@ export function PetWindow() {
     [ops, loadToday],
   );
 
+  // ---- the story stage and the idle brain ----
+  const brain = useRef(createBrain(pageNow()));
+  const lastPointer = useRef<{ x: number; y: number; at: number } | null>(null);
+  const stageBox = useRef<HTMLDivElement>(null);
+  /** The offset of a page point from the robot's head: the stage's centre, 0.35 of its height from the top. */
+  const offsetFromStage = useCallback((x: number, y: number): Offset | null => {
+    const box = stageBox.current?.getBoundingClientRect();
+    if (!box) return null;
+    return { x: x - (box.left + box.width / 2), y: y - (box.top + box.height * 0.35) };
+  }, []);
+  const readCursor = useCallback(async (): Promise<Offset | null> => {
+    if (desktop) return api.petCursor(live.current.prefs?.robotSize ?? 96).catch(() => null);
+    const p = lastPointer.current;
+    return p && Date.now() - p.at <= POINTER_FRESH_MS ? offsetFromStage(p.x, p.y) : null;
+  }, [desktop, offsetFromStage]);
+  const stage = useStoryStage({ robotSize: size, roam, cursor: readCursor });
+  const storyRun = useRef(0);
+  const [storyBusy, setStoryBusy] = useState(false);
+  const storyBusyRef = useRef(false);
+  const runStory = stage.runStory;
+  const cancelStory = stage.cancelStory;
+  /** Runs a story and follows whether it still runs; a newer story or a cancel ends the old one. */
+  const startStory = useCallback(
+    (story: Story): Promise<void> => {
+      const mine = ++storyRun.current;
+      storyBusyRef.current = true;
+      setStoryBusy(true);
+      return runStory(story).finally(() => {
+        if (storyRun.current !== mine) return;
+        storyBusyRef.current = false;
+        setStoryBusy(false);
+      });
+    },
+    [runStory],
+  );
+  const stopStory = useCallback(
+    (settle: boolean) => {
+      if (!storyBusyRef.current) return;
+      storyRun.current++;
+      storyBusyRef.current = false;
+      setStoryBusy(false);
+      void cancelStory(settle);
+    },
+    [cancelStory],
+  );
+
   // ---- one-shot activities ----
   const activityTimer = useRef<ReturnType<typeof setTimeout>>(undefined);
-  const playActivity = useCallback((act: string, ms: number = activityDuration(act)) => {
+  const playActivity = useCallback((act: string, ms: number = activityDuration(act), settle = true) => {
     if (live.current.reducedMotion && act === "walk") return;
+    if (act === "celebrate") noteStoryStarted(brain.current, "victory", pageNow(), Math.random);
+    stopStory(settle);
     clearTimeout(activityTimer.current);
     setActivity(act);
     setRunCount((n) => n + 1);
@@ -123,8 +188,18 @@ export function PetWindow() {
         setFacing("front");
       }, ms);
     }
-  }, []);
+  }, [stopStory]);
   useEffect(() => () => clearTimeout(activityTimer.current), []);
+
+  const playStory = useCallback(
+    (story: Story) => {
+      clearTimeout(activityTimer.current);
+      setActivity("none");
+      noteStoryStarted(brain.current, story.id, pageNow(), Math.random);
+      void startStory(live.current.reducedMotion ? stillStory(story) : story);
+    },
+    [startStory],
+  );
 
   // ---- data ----
   const loadPrefs = useCallback(() => api.prefsGet().then(setPrefs, messages.showError), [messages]);
@@ -201,9 +276,29 @@ export function PetWindow() {
   const current: Bubble | null = onboarding ? { key: -onboarding, ...messages.onboardingBubble(onboarding) } : queued;
   const currentKey = current?.key ?? null;
   const speakingKey = hidesItself && shownFor !== currentKey ? null : currentKey;
-  const runIntro = useCallback(async () => {
-    // Intro stories join with the story runner; until then every bubble shows at once.
-  }, []);
+  const introduced = useRef(new Set<number>());
+  const currentRef = useRef(current);
+  currentRef.current = current;
+  const clearStage = stage.clearStage;
+  const runIntro = useCallback(
+    async (key: number) => {
+      const bubble = currentRef.current?.key === key ? currentRef.current : null;
+      const intro = bubble?.intro ? (introStory(bubble.intro) ?? breakIntro(bubble.intro)) : null;
+      if (!intro || introduced.current.has(key) || live.current.reducedMotion || document.hidden) {
+        introduced.current.add(key);
+        storyRun.current++;
+        storyBusyRef.current = false;
+        setStoryBusy(false);
+        await clearStage();
+        return;
+      }
+      clearTimeout(activityTimer.current);
+      setActivity("none");
+      await startStory(intro);
+      introduced.current.add(key);
+    },
+    [clearStage, startStory],
+  );
   const ready = useSpeaking(speakingKey, runIntro, reducedMotion);
   const displayed = speakingKey !== null ? current : null;
 
@@ -304,6 +399,141 @@ export function PetWindow() {
     document.documentElement.style.setProperty("--face-glow", glow);
   }, [glow]);
 
+  // ---- waking up ----
+  // A robot picked up while asleep stays awake while the user is away, for a while.
+  useEffect(() => {
+    if (!wokeUp) return;
+    if (!pet.away) {
+      setWokeUp(false);
+      return;
+    }
+    const timer = setTimeout(() => setWokeUp(false), WOKE_UP_MS);
+    return () => clearTimeout(timer);
+  }, [wokeUp, pet.away]);
+
+  // ---- the mouse ----
+  const onboarded = prefs?.onboarded === true;
+  const canReact = !still && !focusActive && current === null && open === "none";
+  const watchAllowed = canReact && !storyBusy && activity === "none" && onboarded;
+  const mouse = useRef({ open, onboarding, canReact, watchAllowed, asleep, stageAct: stage.step?.act ?? "none" });
+  mouse.current = { open, onboarding, canReact, watchAllowed, asleep, stageAct: stage.step?.act ?? "none" };
+  const speak = voice.speak;
+  const pointer = useMemo(() => {
+    const sound = (name: string) => {
+      const p = live.current.prefs;
+      if (p && actionSoundAllowed(p.actionSounds, p.voiceVolume, live.current.pet)) playUiSound(name, p.voiceVolume);
+    };
+    return new PetPointer({
+      now: pageNow,
+      random: Math.random,
+      onboarding: () => mouse.current.onboarding !== null,
+      canReact: () => mouse.current.canReact,
+      sleepy: () => mouse.current.asleep || mouse.current.stageAct === "nap" || mouse.current.stageAct === "doze",
+      roam: () => live.current.prefs?.roam ?? true,
+      toggleMenu: () => {
+        const opening = mouse.current.open !== "menu";
+        sound(opening ? "open" : "tap");
+        setOpen(opening ? "menu" : "none");
+      },
+      closeMenu: () => setOpen((o) => (o === "menu" ? "none" : o)),
+      escape: () => {
+        setOpen((o) => (o === "menu" ? "none" : o));
+        playActivity("none");
+      },
+      playActivity,
+      cancelStory: (settle) => stopStory(settle),
+      playStory,
+      speak: (moment, name) => {
+        if (live.current.prefs?.voiceMoments?.[moment] !== false) speakRef.current(family(name), "reaction");
+      },
+      startDrag: startWindowDrag,
+      settle: () => api.petSettle(),
+      setWokeUp: () => setWokeUp(true),
+      setFallingAwake,
+    });
+  }, [playActivity, stopStory, playStory]);
+  const speakRef = useRef(speak);
+  speakRef.current = speak;
+  useEffect(() => () => pointer.dispose(), [pointer]);
+
+  // ---- the idle loop ----
+  const idleAllowed = onboarded && displayed === null && open === "none" && activity === "none" && !storyBusy && !still;
+  const chattiness = profile?.chattiness ?? "normal";
+  const resting = pet.resting;
+  useEffect(() => {
+    if (!idleAllowed) return;
+    let alive = true;
+    let timer: ReturnType<typeof setTimeout>;
+    const wait = () => {
+      const context: IdleContext = { roam, resting, focus: focusActive, chattiness, hour: new Date().getHours() };
+      timer = setTimeout(async () => {
+        if (document.hidden) return;
+        const offset = context.focus ? null : await api.petCursor(size).catch(() => null);
+        if (!alive) return;
+        if (!context.focus && pointer.watchCursor(offset)) return;
+        const story = pickStory(brain.current, context, pageNow(), Math.random);
+        if (story) playStory(story);
+        else wait();
+      }, idleDelay(brain.current, context, pageNow(), Math.random));
+    };
+    wait();
+    return () => {
+      alive = false;
+      clearTimeout(timer);
+    };
+  }, [idleAllowed, focusActive, resting, roam, size, chattiness, pointer, playStory]);
+
+  // ---- the chase gaze ----
+  const [chaseLook, setChaseLook] = useState<{ x: number; y: number } | null>(null);
+  const chasing = stage.story?.id === "catch" && !still;
+  const lastGazeAt = useRef(0);
+  useEffect(() => {
+    setChaseLook(null);
+    if (!chasing || !desktop) return;
+    let alive = true;
+    let timer: ReturnType<typeof setTimeout>;
+    const ask = async () => {
+      const at = await api.petCursor(size).catch(() => null);
+      if (!alive) return;
+      if (at) {
+        const gaze = gazeOf(at);
+        setChaseLook((g) => (g && g.x === gaze.x && g.y === gaze.y ? g : gaze));
+      } else {
+        setChaseLook(null);
+        pointer.cursorAway();
+      }
+      timer = setTimeout(() => void ask(), CHASE_POLL_MS);
+    };
+    void ask();
+    return () => {
+      alive = false;
+      clearTimeout(timer);
+    };
+  }, [chasing, desktop, size, pointer]);
+
+  const onPagePointerMove = (event: PointerEvent) => {
+    if (!desktop) lastPointer.current = { x: event.clientX, y: event.clientY, at: Date.now() };
+    const offset = offsetFromStage(event.clientX, event.clientY);
+    if (!offset) return;
+    if (chasing && !desktop && Date.now() - lastGazeAt.current >= CHASE_POINTER_MS) {
+      lastGazeAt.current = Date.now();
+      setChaseLook(gazeOf(offset));
+    }
+    if (Math.hypot(offset.x, offset.y) > 240) {
+      pointer.cursorAway();
+      return;
+    }
+    if (event.buttons !== 0 || !mouse.current.watchAllowed) return;
+    pointer.watchCursor(offset);
+  };
+  const robotZone = (event: { clientY: number; currentTarget: Element }) => {
+    const box = event.currentTarget.getBoundingClientRect();
+    return zoneAt(event.clientY - box.top, box.height);
+  };
+  const onRobotKey = (event: KeyboardEvent) => {
+    if (pointer.key(event.key)) event.preventDefault();
+  };
+
   // ---- fitting the window ----
   const column = useRef<HTMLDivElement>(null);
   useEffect(() => {
@@ -319,15 +549,17 @@ export function PetWindow() {
   // ---- drawing ----
   const bubbleShown = displayed !== null && ready && !menuOpen && !panelOpen;
   const view = robotView({
-    bubble: displayed,
+    bubble: ready ? displayed : null,
     bubbleReady: ready,
     bubbleAct: bubbleAct && displayed && bubbleAct.key === displayed.key ? bubbleAct.act : null,
-    story: null,
+    story: stage.step,
+    stageHeading: stage.heading,
+    chaseLook,
     activity,
     facing,
     pet,
     asleep,
-    draggedAwake: false,
+    draggedAwake: fallingAwake,
     typing: false,
     menuOpen,
     still,
@@ -371,6 +603,8 @@ export function PetWindow() {
       className={reducedMotion ? "pet-root pet-motion-off" : "pet-root"}
       style={{ ["--face-glow" as string]: glow }}
       onClickCapture={onClickCapture}
+      onPointerMove={onPagePointerMove}
+      onPointerLeave={() => pointer.cursorAway()}
     >
       <div className="pet-column" ref={column}>
         {banner && (
@@ -383,7 +617,7 @@ export function PetWindow() {
         ) : panelOpen ? (
           <SlotBox title={translate("Today's reminders")} onClose={() => setOpen("none")} />
         ) : bubbleShown && displayed ? (
-          <div className="bubble-wrap">
+          <div className="bubble-wrap" style={stage.previewStyle}>
             <SpeechBubble
               key={displayed.key}
               text={displayed.text}
@@ -407,9 +641,10 @@ export function PetWindow() {
         )}
         <div
           className="pet-stage"
-          style={{ width: size * 1.3 }}
+          ref={stageBox}
+          style={{ width: size * 1.3, ...stage.previewStyle }}
           data-pet-motion=""
-          data-story={bubbleShown ? "message" : "idle"}
+          data-story={bubbleShown ? "message" : (stage.story?.id ?? "idle")}
           data-action={view.activity}
           data-pose={view.pose}
           data-speaking={playback ? "true" : "false"}
@@ -423,7 +658,14 @@ export function PetWindow() {
             aria-label={translate("{0}. Click for the quick menu, double-click the head or belly for a reaction, drag to move.", ["Nilo"])}
             title={translate("Click for the menu · double-click or stroke the head · drag to move")}
             style={{ width: size * 1.3 }}
-            onClick={() => setOpen((o) => (o === "menu" ? "none" : "menu"))}
+            onPointerDown={(e) => pointer.down(e.button, { x: e.screenX, y: e.screenY })}
+            onPointerMove={(e) => void pointer.move({ x: e.screenX, y: e.screenY }, e.buttons, robotZone(e))}
+            onPointerUp={() => pointer.up()}
+            onPointerCancel={() => pointer.up()}
+            onPointerLeave={() => pointer.leave()}
+            onClick={(e) => pointer.click(e.detail)}
+            onDoubleClick={(e) => pointer.doubleClick(robotZone(e))}
+            onKeyDown={onRobotKey}
           >
             <RobotSlot
               size={size}
@@ -431,7 +673,7 @@ export function PetWindow() {
               {...view}
               countdown={displayed?.countdown ? { endsAt: displayed.countdown.endsAt, seconds: displayed.countdown.seconds } : null}
               voice={stageVoice}
-              restartKey={runCount}
+              restartKey={runCount + stage.run}
             />
           </div>
           {showBadge && (

@@ -185,6 +185,12 @@ describe("what the robot shows", () => {
     ["facing left looks left", { facing: "left" as const }, { look: { x: -1, y: 0.2 }, facing: "left" }],
     ["a story step leads", { story: { act: "wave", pose: "sit" as const, facing: "right" as const } }, { activity: "wave", expression: "happy", pose: "sit", facing: "right" }],
     ["hidden draws reduced", { visible: false, still: true }, { reducedMotion: true, alive: false }],
+    ["a chasing step looks at the cursor", { story: { act: "crouch", chase: "watch", look: { x: 1, y: 0 } }, chaseLook: { x: -0.3, y: 0.2 } }, { look: { x: -0.3, y: 0.2 } }],
+    ["a step without chase keeps its look", { story: { act: "none", look: { x: 1, y: 0 } }, chaseLook: { x: -0.3, y: 0.2 } }, { look: { x: 1, y: 0 } }],
+    ["a chasing step without a cursor keeps its look", { story: { act: "crouch", chase: "watch", look: { x: 1, y: 0 } }, chaseLook: null }, { look: { x: 1, y: 0 } }],
+    ["idle after a walk keeps the stage's heading", { stageHeading: "left" as const }, { facing: "left" }],
+    ["a one-shot keeps the page's facing", { stageHeading: "left" as const, activity: "wave" }, { facing: "front" }],
+    ["dragged awake dangles surprised", { activity: "dangle", draggedAwake: true, asleep: true }, { expression: "surprised", sleeping: false }],
   ])("%s", (_name, patch, expected) => {
     expect(robotView({ ...base, ...patch })).toMatchObject(expected);
   });

@@ -14,6 +14,7 @@ export type StoryStep = {
   pace?: number;
   motion?: { dx: number };
   ms?: number;
+  chase?: string;
 };
 
 export type RobotInput = {
@@ -22,6 +23,10 @@ export type RobotInput = {
   /** The bubble's own act while it plays. */
   bubbleAct: string | null;
   story: StoryStep | null;
+  /** The story stage's last facing, shown while the robot stands idle. */
+  stageHeading?: Facing;
+  /** Where the cursor is while a catch story chases it. */
+  chaseLook?: Look | null;
   activity: string;
   facing: Facing;
   pet: PetState;
@@ -74,13 +79,14 @@ export function robotView(input: RobotInput): RobotView {
 
   let look: Look = { x: 0, y: 0 };
   if (B) look = activity === "lookFar" ? { x: 0.3, y: -1 } : { x: 0, y: 0 };
+  else if (S?.chase && input.chaseLook) look = input.chaseLook;
   else if (S?.look) look = S.look;
   else if (input.facing === "left") look = { x: -1, y: 0.2 };
   else if (input.facing === "right") look = { x: 1, y: 0.2 };
   else if (activity === "lookFar") look = { x: 0.3, y: -1 };
 
   const pose = B ? "stand" : S ? (S.pose ?? "stand") : focus || input.asleep || pet.meeting || activity === "study" || activity === "read" ? "sit" : "stand";
-  const facing = B ? "front" : (S?.facing ?? input.facing);
+  const facing = B ? "front" : (S?.facing ?? (activity === "none" && input.stageHeading ? input.stageHeading : input.facing));
   const prop = B ? (B.hold?.prop ?? null) : (S?.prop ?? (focus ? "desk" : null));
   return {
     activity,

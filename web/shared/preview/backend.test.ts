@@ -36,6 +36,23 @@ afterEach(() => {
 const future = (minutes = 60) => localAfterMinutes(minutes);
 const past = () => localAfterMinutes(-5);
 
+describe("pet motion", () => {
+  it("checks the motion ranges and tokens as the desktop does", async () => {
+    const token = await call("pet_motion_stop", { settle: false });
+    const move = (over: Record<string, unknown>) => ({ token, dx: 0, lift: 0, ms: 100, ease: "soft", robotSize: 96, edgeMode: false, ...over });
+    expect(await call("pet_motion", move({ dx: 12_000, robotSize: 180 }))).toBe(true);
+    for (const bad of [{ ms: 99 }, { ms: 60_001 }, { lift: -0.5 }, { lift: 10_001 }, { robotSize: 69.9 }, { dx: 12_001 }, { dx: Number.NaN }]) {
+      expect(await failure("pet_motion", move(bad)), JSON.stringify(bad)).toBe("story movement out of range");
+    }
+    expect(await call("pet_motion_stop", { settle: true })).toBe(token + 1);
+    expect(await call("pet_motion", move({}))).toBe(false);
+    expect(await failure("pet_bounds", { robotSize: 181, edgeMode: false })).toBe("robot size out of range");
+    expect(await failure("pet_cursor", { robotSize: "big" })).toBe("robot size out of range");
+    expect(await call("pet_cursor", { robotSize: 96 })).toBeNull();
+    expect(await call("pet_settle")).toBe(0);
+  });
+});
+
 describe("commands", () => {
   it("fails a command without a handler with its name", async () => {
     expect(await failure("db_status")).toBe("unknown command db_status");

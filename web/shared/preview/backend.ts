@@ -136,6 +136,9 @@ const publicReminder = (r: StoredReminder): Reminder => ({
 
 const startProfile: Profile = { name: null, personality: "buddy", chattiness: "normal", daysTogether: 1, foundingFriend: true };
 
+/** The motion plan: every stop starts a new one, and only its token moves. */
+let motionGeneration = 0;
+
 export const previewState = {
   prefs: defaultPrefs(),
   profile: { ...startProfile },
@@ -712,7 +715,11 @@ const handlers = {
 
   // Pet window and shell
   pet_fit: () => undefined,
-  pet_cursor: () => undefined,
+  // A browser page follows the pointer itself: no desktop cursor to report.
+  pet_cursor: ({ robotSize }) => {
+    robotSizeChecked(robotSize);
+    return null;
+  },
   pet_show: () => undefined,
   pet_hide: () => undefined,
   // The preview page plays its own copies of the clips and tones; these answer
@@ -734,9 +741,20 @@ const handlers = {
   },
   pet_walk: ({ dx }) => ({ dx: Number(dx), ms: Math.round((Math.abs(Number(dx)) / 45) * 1000) }),
   pet_settle: () => 0,
-  pet_motion: () => true,
-  pet_bounds: () => ({ left: 300, right: 300, maxLift: 260, lift: 0 }),
-  pet_motion_stop: () => 1,
+  // The page moves its stage itself in a browser; the motion engine only
+  // checks its arguments and tokens as the desktop one does.
+  pet_motion: ({ token, dx, lift, ms, robotSize }) => {
+    const n = (v: unknown) => (typeof v === "number" ? v : Number.NaN);
+    const [x, l, t, size] = [n(dx), n(lift), n(ms), n(robotSize)];
+    const inRange = Number.isFinite(x) && Math.abs(x) <= 12_000 && Number.isFinite(l) && l >= 0 && l <= 10_000 && t >= 100 && t <= 60_000 && size >= 70 && size <= 180;
+    if (!inRange) throw "story movement out of range";
+    return token === motionGeneration;
+  },
+  pet_bounds: ({ robotSize }) => {
+    robotSizeChecked(robotSize);
+    return { left: 300, right: 300, maxLift: 260, lift: 0 };
+  },
+  pet_motion_stop: () => ++motionGeneration,
   settings_open: () => {
     openWindow("/settings.html#breaks", "nilo-workspace");
   },
@@ -769,6 +787,10 @@ const handlers = {
     changed("all");
   },
 } satisfies Handlers;
+
+function robotSizeChecked(size: unknown): void {
+  if (typeof size !== "number" || !(size >= 70 && size <= 180)) throw "robot size out of range";
+}
 
 /** Answers one command, or hands it to the opener's backend when this window has one to use. */
 export async function mockInvoke(command: string, args: Args = {}): Promise<unknown> {
