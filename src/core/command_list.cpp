@@ -1,6 +1,7 @@
 // The one list of command registrations: adding a feature is one line here.
 #include "core/wiring.h"
 #include "notes/commands.h"
+#include "pet/commands.h"
 #include "reminders/commands.h"
 #include "scheduler/scheduler.h"
 #include "storage/delete_all.h"
@@ -18,6 +19,7 @@ void register_all_commands(CommandTable& table, CoreState& core) {
   register_reminder_commands(table);
   register_work_commands(table);
   register_note_commands(table);
+  register_pet_commands(table, pet_services(core));
 }
 
 }  // namespace nilora

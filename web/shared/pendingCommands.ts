@@ -30,15 +30,6 @@ export const pendingCommands: readonly CommandName[] = [
   // Pet window and profile
   "profile_get",
   "profile_set",
-  "pet_fit",
-  "pet_walk",
-  "pet_settle",
-  "pet_motion",
-  "pet_bounds",
-  "pet_motion_stop",
-  "pet_cursor",
-  "pet_show",
-  "pet_hide",
 
   // Desktop shell
   "work_open",
