@@ -55,7 +55,9 @@ TEST(PetMotion, RangesAreCheckedInclusively) {
     Rig r;
     auto got = pet_motion(r.s, 0, c.dx, c.lift, c.ms, "soft", c.robot, false);
     EXPECT_EQ(got.has_value(), c.ok) << c.dx << " " << c.lift << " " << c.ms << " " << c.robot;
-    if (!got) EXPECT_EQ(got.error().message(), "story movement out of range");
+    if (!got) {
+      EXPECT_EQ(got.error().message(), "story movement out of range");
+    }
     EXPECT_TRUE(r.free());
   }
 }
@@ -122,7 +124,9 @@ TEST(PetMotion, StopMidMoveEndsWithinAFrame) {
     EXPECT_EQ(r.desk.moves(), moves_at_stop);  // not one move after the stop
     EXPECT_EQ(r.frames.frames, 10);
     EXPECT_EQ(r.desk.position().y == 698, settle);
-    if (settle) EXPECT_EQ(r.anchor(), (Anchor{r.desk.position().x, 1038}));
+    if (settle) {
+      EXPECT_EQ(r.anchor(), (Anchor{r.desk.position().x, 1038}));
+    }
     EXPECT_TRUE(r.free());
   }
 }
@@ -158,7 +162,8 @@ TEST(PetMotion, SettleDropsWithTheFallEasing) {
     auto got = pet_settle(r.s);
     ASSERT_TRUE(got) << c.name;
     EXPECT_DOUBLE_EQ(*got, c.answer) << c.name;
-    EXPECT_EQ(r.desk.position().y, 698) << c.name;
+    // One pixel is not worth a movement; the floor is recorded all the same.
+    EXPECT_EQ(r.desk.position().y, c.frames ? 698 : c.from.y) << c.name;
     EXPECT_EQ(r.anchor(), (Anchor{r.desk.position().x, 1038})) << c.name;
     EXPECT_NEAR(r.frames.frames, c.frames, 1) << c.name;
     EXPECT_TRUE(r.free());
@@ -199,7 +204,9 @@ TEST(PetMotion, WalksTable) {
     EXPECT_DOUBLE_EQ(got->dx, c.walked) << c.dx << "@" << c.from_x;
     EXPECT_EQ(got->ms, c.ms) << c.dx << "@" << c.from_x;
     wait_for_motion(r.s);
-    if (c.ms) EXPECT_EQ(r.anchor(), (Anchor{r.desk.position().x, 1038}));
+    if (c.ms) {
+      EXPECT_EQ(r.anchor(), (Anchor{r.desk.position().x, 1038}));
+    }
   }
   Rig r;
   EXPECT_EQ(pet_walk(r.s, 2000.5).error().message(), "walk distance out of range");

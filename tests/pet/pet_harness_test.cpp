@@ -21,12 +21,14 @@ class PetHarness : public ::testing::Test {
   fs::path root = fs::temp_directory_path() / ("nilora-pet-harness-" + new_id());
   void TearDown() override { fs::remove_all(root); }
 
+  std::vector<std::string> printed;
   std::vector<json> run(const std::vector<std::string>& lines) {
     testing::HarnessRun r =
         testing::run_harness(root, {"--data-dir", (root / "data").string(), "--now", "2025-03-05T10:00:00"}, lines);
     EXPECT_EQ(r.status, 0) << r.err;
     std::vector<json> out;
     for (const auto& l : r.out) out.push_back(json::parse(l));
+    printed = r.out;
     return out;
   }
 };
@@ -58,17 +60,32 @@ TEST_F(PetHarness, MoveSettleAndTheAnswersOfEachCommand) {
   EXPECT_EQ(out[2]["ok"], true);
   EXPECT_EQ(out[3]["ok"]["pet"]["position"], json({{"x", 1224}, {"y", 698}}));
   EXPECT_GE(out[3]["ok"]["pet"]["frames"].get<int>(), 3590);  // a minute at 60 Hz, in no time
-  EXPECT_EQ(out[4]["ok"].dump(), R"({"left":1224.0,"right":416.0,"maxLift":698.0,"lift":0.0})");
+  EXPECT_EQ(printed[4], R"({"ok":{"left":1224.0,"right":416.0,"maxLift":698.0,"lift":0.0}})");
   EXPECT_EQ(out[6]["ok"], 398.0);
-  EXPECT_EQ(out[7]["ok"].dump(), R"({"dx":90.0,"ms":2000})");
+  EXPECT_EQ(printed[7], R"({"ok":{"dx":90.0,"ms":2000}})");
   EXPECT_EQ(out[9]["ok"]["pet"]["position"], json({{"x", 590}, {"y", 698}}));
   EXPECT_EQ(out[10]["error"], "height out of range");
   EXPECT_EQ(out[11]["ok"], nullptr);
   EXPECT_EQ(out[12]["error"], "robot size out of range");
   // Fitted to 280 x 300 with its feet where they were: top at 738.
-  EXPECT_EQ(out[14]["ok"].dump(), R"({"x":0.0,"y":-8.0})");
+  EXPECT_EQ(printed[14], R"({"ok":{"x":0.0,"y":-8.0}})");
   EXPECT_EQ(out[15]["ok"], false);  // a plan made before the last stop
   EXPECT_EQ(out[17]["error"], "monitor unavailable");
+}
+
+TEST_F(PetHarness, ShowWithoutFocusAndHideStopsTheVoice) {
+  auto out = run({
+      R"({"call":"pet_show","window":"settings"})",
+      R"({"call":"pet_show","window":"settings"})",
+      R"({"windows":true})",
+      R"({"call":"pet_hide","window":"settings"})",
+      R"({"windows":true})",
+  });
+  ASSERT_EQ(out.size(), 5u);
+  EXPECT_EQ(out[0]["ok"], nullptr);
+  EXPECT_EQ(out[2]["ok"]["pet"]["visible"], true);
+  EXPECT_EQ(out[4]["ok"]["pet"]["visible"], false);
+  EXPECT_EQ(out[4]["ok"]["soundStops"], json({"voice"}));
 }
 
 TEST_F(PetHarness, ThePlaceSurvivesARestart) {
