@@ -28,7 +28,7 @@ void BM_MotionFrame(benchmark::State& st) {
     benchmark::DoNotOptimize(ran);
     total_frames += frames.sleeps() - before + 1;
   }
-  st.counters["frame_us"] =
+  st.counters["per_frame"] =
       benchmark::Counter(static_cast<double>(total_frames), benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
 }
 BENCHMARK(BM_MotionFrame)->Unit(benchmark::kMillisecond);
