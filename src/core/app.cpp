@@ -7,6 +7,7 @@
 #include "lib/commands.h"
 #include "lib/dispatcher.h"
 #include "pet/placement.h"
+#include "pet/walks.h"
 #include "scheduler/phases.h"
 #include "storage/settings/store.h"
 #include "storage/database.h"
@@ -35,6 +36,10 @@ class RunningApp final : public App {
 
   void shutdown() override {
     if (stopped_.exchange(true)) return;
+    // A movement still running ends at its next frame, so a minute-long glide
+    // does not hold up the exit; a walk's thread is joined with the command
+    // table, before the states it uses go.
+    stop_every_movement(state_.motion);
     // The last move of the pet is kept for the next start.
     pet_watchdog_phase(state_);
     // Wake the scheduler thread so that it sees `stopping` and leaves.

@@ -2,12 +2,9 @@
 // place and motion, the GUI thread's show and hide, and the voice stop.
 #include "core/wiring.h"
 #include "pet/commands.h"
+#include "pet/visibility.h"
 
 namespace nilora {
-
-namespace {
-constexpr const char* kPet = "pet";
-}
 
 PetServices pet_services(CoreState& core) {
   static SteadyFrameClock steady;
@@ -16,14 +13,9 @@ PetServices pet_services(CoreState& core) {
   s.placement = &core.placement;
   s.motion = &core.motion;
   s.frames = core.platform.frames ? core.platform.frames : &steady;
-  // The window host queues both to the GUI thread; neither takes the focus.
-  s.show = [&core] {
-    if (!core.platform.windows.is_visible(kPet)) (void)core.platform.windows.show(kPet);
-  };
-  s.hide = [&core] {
-    (void)core.platform.windows.hide(kPet);
-    core.platform.shell.sound_stops().stop_voice_clip();
-  };
+  s.show = [&core] { show_pet_on_main_thread(core); };
+  s.hide = [&core] { hide_pet_on_main_thread(core); };
+  s.walks = std::make_shared<WalkThreads>();
   return s;
 }
 

@@ -1,7 +1,6 @@
 #include "pet/commands.h"
 
 #include <cmath>
-#include <system_error>
 #include <thread>
 
 #include "pet/motion.h"
@@ -152,19 +151,8 @@ Result<WalkAnswer> pet_walk(PetServices& s, double dx, const std::function<bool(
                                   {hold->token().taken_at_generation, target, ms, ease_linear, false, 96});
     if (ran && *ran) record_pet_anchor(s.placement, {target.x, static_cast<int32_t>(int64_t{target.y} + height)});
   };
-  bool started = false;
-  if (start_thread) {
-    started = start_thread(body);
-  } else {
-    try {
-      std::thread(body).detach();
-      started = true;
-    } catch (const std::system_error&) {
-      started = false;
-    }
-  }
-  // A walk that never started has already given its claim back (the body,
-  // and with it the claim, is gone).
+  const bool started = start_thread ? start_thread(std::move(body)) : s.walks && s.walks->start(std::move(body));
+  // A walk that never started has given its claim back with its body.
   if (!started) return kNoWalk;
   return WalkAnswer{walked, ms};
 }

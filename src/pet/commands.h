@@ -6,6 +6,7 @@
 
 #include "lib/commands.h"
 #include "pet/state.h"
+#include "pet/walks.h"
 #include "platform/desktop.h"
 #include "platform/frame_clock.h"
 
@@ -20,6 +21,9 @@ struct PetServices {
   // stops the voice clip.
   std::function<void()> show;
   std::function<void()> hide;
+  // The walks' threads, joined when the last copy of these services goes
+  // (the command table's, as the core ends); none: no walk starts.
+  std::shared_ptr<WalkThreads> walks;
 };
 
 // pet_show, pet_hide, pet_fit, pet_bounds, pet_cursor, pet_walk and

@@ -317,23 +317,28 @@ describe("the pet's place", () => {
   // Left edge and bottom of the pet window on the screen (1:1 pixels on Xvfb).
   const place = (client) => evaluate(client, `JSON.stringify([window.screenX, window.screenY + window.outerHeight])`);
 
-  test("a saved place on a screen is where the pet starts, a place on no screen gives the default corner", async () => {
-    const corner = await session(async (c) => {
+  test("a saved place comes back on the floor of its screen, a place on no screen on the primary one's", async () => {
+    let floor;
+    await session(async (c) => {
       assert.equal(JSON.parse(await call(c, "prefs_get", {})).petPosition, null);
-      const corner = JSON.parse(await place(c));
-      // Bottom-right of the work area, 16 pixels in.
+      // Bottom-right of the work area, 16 pixels in, standing on the floor
+      // (2 pixels above the work area's bottom edge).
       const area = JSON.parse(await evaluate(c, `JSON.stringify([screen.availLeft + screen.availWidth, screen.availTop + screen.availHeight])`));
-      assert.deepEqual(corner, [area[0] - 16 - 280, area[1] - 16]);
+      floor = area[1] - 2;
+      assert.deepEqual(JSON.parse(await place(c)), [area[0] - 16 - 280, floor]);
+      // The position keeper's first pass writes the default place down.
+      await until(c, `(async () => (await (await window.__NILORA_BRIDGE__).invoke("prefs_get", {})).petPosition !== null)()`, true);
+      assert.deepEqual(JSON.parse(await call(c, "prefs_get", {})).petPosition, [area[0] - 16 - 280, area[1] - 2]);
       await call(c, "prefs_set", { patch: { petPosition: [200, 700] } });
-      return corner;
     });
     // An unmoved pet leaves the setting alone on the way out.
     await session(async (c) => {
-      assert.deepEqual(JSON.parse(await place(c)), [200, 700]);
+      assert.deepEqual(JSON.parse(await place(c)), [200, floor]);
       await call(c, "prefs_set", { patch: { petPosition: [-9000, 9000] } });
     });
     await session(async (c) => {
-      assert.deepEqual(JSON.parse(await place(c)), corner);
+      // Its screen is gone: the primary screen's left edge, on the floor.
+      assert.deepEqual(JSON.parse(await place(c)), [0, floor]);
       assert.deepEqual(JSON.parse(await call(c, "prefs_get", {})).petPosition, [-9000, 9000]);
     });
   });

@@ -5,6 +5,7 @@
 import { createNotesStore } from "./notesStore";
 import { createWorkStore } from "./workStore";
 import { openerBackendWindow, ownWindow } from "./host";
+import { createPetWindow } from "./petWindow";
 import { localAfterMinutes, localDateTime, localDateTimeToMs, localDay, localNow, nextDay } from "./time";
 import type { Args, Handlers } from "./types";
 import {
@@ -260,6 +261,14 @@ function startFocus(minutes: unknown, taskId: string | null): FocusSession {
 }
 
 // ---- the stores ----
+
+// The pet window stands on the work area of the screen the page is shown on.
+const petWindow = createPetWindow({
+  area:
+    typeof screen !== "undefined" && screen.availWidth > 0
+      ? { x: 0, y: 0, width: screen.availWidth, height: screen.availHeight }
+      : undefined,
+});
 
 const work = createWorkStore({
   changed: () => changed("work"),
@@ -678,19 +687,19 @@ const handlers = {
   },
 
   // Pet window and shell
-  pet_fit: () => undefined,
-  pet_cursor: () => undefined,
-  pet_show: () => undefined,
-  pet_hide: () => undefined,
+  pet_fit: (args) => petWindow.pet_fit(args),
+  pet_cursor: (args) => petWindow.pet_cursor(args),
+  pet_show: () => petWindow.pet_show(),
+  pet_hide: () => petWindow.pet_hide(),
   // The preview page plays its own copies of the clips and tones.
   voice_play: () => false,
   voice_stop: () => undefined,
   ui_sound: () => false,
-  pet_walk: ({ dx }) => ({ dx: Number(dx), ms: Math.round((Math.abs(Number(dx)) / 45) * 1000) }),
-  pet_settle: () => 0,
-  pet_motion: () => true,
-  pet_bounds: () => ({ left: 300, right: 300, maxLift: 260, lift: 0 }),
-  pet_motion_stop: () => 1,
+  pet_walk: (args) => petWindow.pet_walk(args),
+  pet_settle: () => petWindow.pet_settle(),
+  pet_motion: (args) => petWindow.pet_motion(args),
+  pet_bounds: (args) => petWindow.pet_bounds(args),
+  pet_motion_stop: (args) => petWindow.pet_motion_stop(args),
   settings_open: () => {
     openWindow("/settings.html#breaks", "nilo-workspace");
   },

@@ -1,0 +1,153 @@
+// The pet window moved by the program itself on a real X server: glides in
+// many small steps onto the floor, a window dragged away drops back on
+// pet_settle, a stop freezes a movement, the place survives a restart, and
+// none of it takes the keyboard focus. Needs a display (scripts/test-app.sh
+// starts Xvfb, one screen of 1280 by 800 without panels).
+
+import assert from "node:assert/strict";
+import { execFileSync } from "node:child_process";
+import { after, before, describe, test } from "node:test";
+
+import { connect, evaluate, freePort, launch, makeHome, removeHome, stop, waitForBridge, waitForTarget } from "./launch.mjs";
+
+const PET = "nilo://app/pet.html";
+const sleep = (ms) => new Promise((r) => setTimeout(r, ms));
+const FLOOR = 800 - 340 - 2;
+
+async function invoke(client, command, args = {}) {
+  return JSON.parse(
+    await evaluate(
+      client,
+      `(async () => JSON.stringify(await (await window.__NILORA_BRIDGE__).invoke(${JSON.stringify(command)}, ${JSON.stringify(args)})))()`,
+    ),
+  );
+}
+
+// Starts a command in the page without waiting for its answer; `answer(name)` awaits it later.
+async function begin(client, name, command, args) {
+  await evaluate(
+    client,
+    `(window.__running ??= {})[${JSON.stringify(name)}] = window.__NILORA_BRIDGE__.then((b) => b.invoke(${JSON.stringify(command)}, ${JSON.stringify(args)})); true`,
+  );
+}
+const answer = (client, name) => evaluate(client, `window.__running[${JSON.stringify(name)}]`);
+
+async function until(check, limitMs = 15000) {
+  const deadline = Date.now() + limitMs;
+  let last;
+  while (Date.now() < deadline) {
+    last = await check();
+    if (last === true) return;
+    await sleep(25);
+  }
+  assert.fail(`still not so after ${limitMs} ms: ${JSON.stringify(last)}`);
+}
+
+// The X window of the pet of process `pid`.
+function petWindow(pid) {
+  const tree = execFileSync("xwininfo", ["-root", "-children"], { encoding: "utf8" });
+  for (const m of tree.matchAll(/^\s+(0x[0-9a-f]+) "Nilo": .* 280x\d+[+-]/gm)) {
+    const props = execFileSync("xprop", ["-id", m[1], "_NET_WM_PID"], { encoding: "utf8" });
+    if (props.includes(`= ${pid}\n`)) return m[1];
+  }
+  return null;
+}
+
+// Where the X server has the window: its outer top-left.
+function where(id) {
+  const info = execFileSync("xwininfo", ["-id", id], { encoding: "utf8" });
+  return [Number(info.match(/Absolute upper-left X:\s+(-?\d+)/)[1]), Number(info.match(/Absolute upper-left Y:\s+(-?\d+)/)[1])];
+}
+
+const focus = () => execFileSync("xdotool", ["getwindowfocus"], { encoding: "utf8" }).trim();
+
+const glide = { lift: 0, ease: "soft", robotSize: 96, edgeMode: false };
+
+describe("the pet window's movements", () => {
+  let home, app, client, id, focusedBefore;
+
+  async function start() {
+    const port = await freePort();
+    app = launch(home, port);
+    client = await connect(port, await waitForTarget(port, PET, app));
+    await waitForBridge(client);
+    assert.equal(await invoke(client, "pet_show"), null);
+    await until(async () => (await evaluate(client, "document.visibilityState")) === "visible");
+    await until(() => (id = petWindow(app.pid)) !== null);
+  }
+
+  async function quit() {
+    await client?.close().catch(() => {});
+    const status = await stop(app);
+    assert.equal(status.code, 0, app.output);
+  }
+
+  before(async () => {
+    assert.ok(process.env.DISPLAY, "these tests need a display: run them through scripts/test-app.sh");
+    home = makeHome();
+    focusedBefore = focus();
+    await start();
+  });
+
+  after(async () => {
+    if (app && !app.exitStatus) await quit();
+    if (home) removeHome(home);
+  });
+
+  test("a first start stands the pet on the floor, 16 px inside the right edge", async () => {
+    assert.deepEqual(where(id), [1280 - 280 - 16, FLOOR]);
+    assert.deepEqual(await invoke(client, "pet_bounds", { robotSize: 96, edgeMode: false }), {
+      left: 984,
+      right: 16,
+      maxLift: FLOOR,
+      lift: 0,
+    });
+  });
+
+  test("a glide moves the X window in many small steps and lands on the floor", async () => {
+    const token = await invoke(client, "pet_motion_stop", { settle: false });
+    await invoke(client, "pet_motion", { ...glide, token, dx: 0, lift: 200, ms: 300 });
+    assert.deepEqual(where(id), [984, FLOOR - 200]);
+    await begin(client, "glide", "pet_motion", { ...glide, token, dx: -600, ms: 1500 });
+    const seen = new Set();
+    let last = where(id);
+    const deadline = Date.now() + 5000;
+    while (Date.now() < deadline && !(last[0] === 384 && last[1] === FLOOR)) {
+      last = where(id);
+      seen.add(last.join(","));
+    }
+    assert.equal(await answer(client, "glide"), true);
+    assert.deepEqual(where(id), [384, FLOOR]);
+    assert.ok(seen.size >= 15, `only ${seen.size} places seen: ${[...seen].join(" ")}`);
+  });
+
+  test("a window dragged up and away drops back onto the floor on pet_settle", async () => {
+    execFileSync("xdotool", ["windowmove", String(Number(id)), "300", "100"]);
+    await until(async () => (await evaluate(client, "JSON.stringify([screenX, screenY])")) === "[300,100]");
+    assert.equal(await invoke(client, "pet_settle"), FLOOR - 100);
+    assert.deepEqual(where(id), [300, FLOOR]);
+  });
+
+  test("a stop in the middle of a movement freezes the window", async () => {
+    const token = await invoke(client, "pet_motion_stop", { settle: false });
+    await begin(client, "long", "pet_motion", { ...glide, token, dx: 600, ease: "linear", ms: 4000 });
+    await until(() => where(id)[0] > 330);
+    const next = await invoke(client, "pet_motion_stop", { settle: false });
+    assert.equal(next, token + 1);
+    assert.equal(await answer(client, "long"), false);
+    const stopped = where(id);
+    assert.ok(stopped[0] > 300 && stopped[0] < 900, String(stopped));
+    await sleep(300);
+    assert.deepEqual(where(id), stopped);
+  });
+
+  test("the place survives a restart, and the focus was never taken", async () => {
+    const [x] = where(id);
+    assert.notEqual(focus(), String(Number(id)));
+    assert.equal(focus(), focusedBefore);
+    await quit();
+    await start();
+    assert.deepEqual(where(id), [x, FLOOR]);
+    assert.deepEqual(JSON.parse(JSON.stringify((await invoke(client, "prefs_get")).petPosition)), [x, 800 - 2]);
+  });
+});
