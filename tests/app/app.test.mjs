@@ -260,7 +260,7 @@ describe("the desktop program", () => {
   });
 
   // The native window exists once the pet has been shown (by the second launch above).
-  test("the pet window is 280 by 340, titled Nilo, fixed in size, above others and off the taskbar", async () => {
+  test("the pet window is 280 wide, titled Nilo, fixed in size, above others and off the taskbar", async () => {
     // A page cannot move, resize or close its own window.
     const where = await evaluate(client, `JSON.stringify([screenX, screenY])`);
     await evaluate(client, `window.moveTo(0, 0); window.resizeTo(600, 600); window.close(); true`);
@@ -274,12 +274,15 @@ describe("the desktop program", () => {
       .filter((w) => w.text.includes(`_NET_WM_PID(CARDINAL) = ${app.pid}\n`));
     assert.equal(props.length, 1, tree);
     const [pet] = props;
-    assert.deepEqual(pet.size, [280, 340]);
+    // The page fits the height to what it shows (80 to 720 pixels).
+    const [width, height] = pet.size;
+    assert.equal(width, 280);
+    assert.ok(height >= 80 && height <= 720, String(height));
     assert.match(pet.text, /_NET_WM_NAME\(UTF8_STRING\) = "Nilo"\n/);
     const states = pet.text.match(/_NET_WM_STATE\(ATOM\) = (.*)\n/)?.[1] ?? "";
     for (const state of ["_NET_WM_STATE_SKIP_TASKBAR", "_NET_WM_STATE_ABOVE"]) assert.ok(states.includes(state), states);
-    assert.match(pet.text, /program specified minimum size: 280 by 340/);
-    assert.match(pet.text, /program specified maximum size: 280 by 340/);
+    assert.match(pet.text, new RegExp(`program specified minimum size: 280 by ${height}`));
+    assert.match(pet.text, new RegExp(`program specified maximum size: 280 by ${height}`));
     // Shown without taking the focus from the window the user works in.
     assert.match(pet.text, /_NET_WM_USER_TIME\(CARDINAL\) = 0\n/);
   });

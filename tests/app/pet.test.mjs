@@ -2,17 +2,19 @@
 // many small steps onto the floor, a window dragged away drops back on
 // pet_settle, a stop freezes a movement, the place survives a restart, and
 // none of it takes the keyboard focus. Needs a display (scripts/test-app.sh
-// starts Xvfb, one screen of 1280 by 800 without panels).
+// starts Xvfb, one screen of 1280 by 800 without panels). The page fits the
+// window's height to its content, so the floor depends on that height.
 
 import assert from "node:assert/strict";
 import { execFileSync } from "node:child_process";
 import { after, before, describe, test } from "node:test";
 
 import { connect, evaluate, freePort, launch, makeHome, removeHome, stop, waitForBridge, waitForTarget } from "./launch.mjs";
+import { inputFocus } from "./x11.mjs";
 
 const PET = "nilo://app/pet.html";
 const sleep = (ms) => new Promise((r) => setTimeout(r, ms));
-const FLOOR = 800 - 340 - 2;
+const BOTTOM = 800 - 2;
 
 async function invoke(client, command, args = {}) {
   return JSON.parse(
@@ -53,13 +55,20 @@ function petWindow(pid) {
   return null;
 }
 
-// Where the X server has the window: its outer top-left.
-function where(id) {
+// Where the X server has the window: its outer top-left, and its size.
+function geometry(id) {
   const info = execFileSync("xwininfo", ["-id", id], { encoding: "utf8" });
-  return [Number(info.match(/Absolute upper-left X:\s+(-?\d+)/)[1]), Number(info.match(/Absolute upper-left Y:\s+(-?\d+)/)[1])];
+  const n = (label) => Number(info.match(new RegExp(`${label}:\\s+(-?\\d+)`))[1]);
+  return [n("Absolute upper-left X"), n("Absolute upper-left Y"), n("Width"), n("Height")];
 }
+const where = (id) => geometry(id).slice(0, 2);
+// Left edge and bottom: where the robot's feet are, whatever height the page
+// has fitted the window to meanwhile.
+const feet = (id) => {
+  const [x, y, , h] = geometry(id);
+  return [x, y + h];
+};
 
-const focus = () => execFileSync("xdotool", ["getwindowfocus"], { encoding: "utf8" }).trim();
 
 const glide = { lift: 0, ease: "soft", robotSize: 96, edgeMode: false };
 
@@ -74,6 +83,14 @@ describe("the pet window's movements", () => {
     assert.equal(await invoke(client, "pet_show"), null);
     await until(async () => (await evaluate(client, "document.visibilityState")) === "visible");
     await until(() => (id = petWindow(app.pid)) !== null);
+    // The page fits the window to its content once it has drawn it.
+    let last = "";
+    let sameSince = Date.now();
+    await until(() => {
+      const now = JSON.stringify(geometry(id));
+      if (now !== last) [last, sameSince] = [now, Date.now()];
+      return Date.now() - sameSince > 700;
+    });
   }
 
   async function quit() {
@@ -85,7 +102,7 @@ describe("the pet window's movements", () => {
   before(async () => {
     assert.ok(process.env.DISPLAY, "these tests need a display: run them through scripts/test-app.sh");
     home = makeHome();
-    focusedBefore = focus();
+    focusedBefore = await inputFocus();
     await start();
   });
 
@@ -95,37 +112,35 @@ describe("the pet window's movements", () => {
   });
 
   test("a first start stands the pet on the floor, 16 px inside the right edge", async () => {
-    assert.deepEqual(where(id), [1280 - 280 - 16, FLOOR]);
-    assert.deepEqual(await invoke(client, "pet_bounds", { robotSize: 96, edgeMode: false }), {
-      left: 984,
-      right: 16,
-      maxLift: FLOOR,
-      lift: 0,
-    });
+    assert.deepEqual(feet(id), [1280 - 280 - 16, BOTTOM]);
+    const bounds = await invoke(client, "pet_bounds", { robotSize: 96, edgeMode: false });
+    assert.deepEqual(bounds, { left: 984, right: 16, maxLift: BOTTOM - geometry(id)[3], lift: 0 });
   });
 
   test("a glide moves the X window in many small steps and lands on the floor", async () => {
     const token = await invoke(client, "pet_motion_stop", { settle: false });
-    await invoke(client, "pet_motion", { ...glide, token, dx: 0, lift: 200, ms: 300 });
-    assert.deepEqual(where(id), [984, FLOOR - 200]);
+    assert.equal(await invoke(client, "pet_motion", { ...glide, token, dx: 0, lift: 200, ms: 300 }), true);
+    assert.deepEqual(feet(id), [984, BOTTOM - 200]);
     await begin(client, "glide", "pet_motion", { ...glide, token, dx: -600, ms: 1500 });
     const seen = new Set();
-    let last = where(id);
     const deadline = Date.now() + 5000;
-    while (Date.now() < deadline && !(last[0] === 384 && last[1] === FLOOR)) {
-      last = where(id);
+    let last = feet(id);
+    while (Date.now() < deadline && !(last[0] === 384 && last[1] === BOTTOM)) {
+      last = feet(id);
       seen.add(last.join(","));
     }
     assert.equal(await answer(client, "glide"), true);
-    assert.deepEqual(where(id), [384, FLOOR]);
+    assert.deepEqual(feet(id), [384, BOTTOM]);
     assert.ok(seen.size >= 15, `only ${seen.size} places seen: ${[...seen].join(" ")}`);
   });
 
   test("a window dragged up and away drops back onto the floor on pet_settle", async () => {
     execFileSync("xdotool", ["windowmove", String(Number(id)), "300", "100"]);
     await until(async () => (await evaluate(client, "JSON.stringify([screenX, screenY])")) === "[300,100]");
-    assert.equal(await invoke(client, "pet_settle"), FLOOR - 100);
-    assert.deepEqual(where(id), [300, FLOOR]);
+    const drop = await invoke(client, "pet_settle");
+    const [x, y] = where(id);
+    assert.deepEqual([x, drop], [300, y - 100]);
+    assert.deepEqual(feet(id), [300, BOTTOM]);
   });
 
   test("a stop in the middle of a movement freezes the window", async () => {
@@ -143,11 +158,12 @@ describe("the pet window's movements", () => {
 
   test("the place survives a restart, and the focus was never taken", async () => {
     const [x] = where(id);
-    assert.notEqual(focus(), String(Number(id)));
-    assert.equal(focus(), focusedBefore);
+    const focused = await inputFocus();
+    assert.notEqual(focused, Number(id));
+    assert.equal(focused, focusedBefore);
     await quit();
     await start();
-    assert.deepEqual(where(id), [x, FLOOR]);
-    assert.deepEqual(JSON.parse(JSON.stringify((await invoke(client, "prefs_get")).petPosition)), [x, 800 - 2]);
+    assert.deepEqual(feet(id), [x, BOTTOM]);
+    assert.deepEqual((await invoke(client, "prefs_get")).petPosition, [x, BOTTOM]);
   });
 });
