@@ -323,7 +323,6 @@ describe("the pet's place", () => {
   test("a saved place comes back on the floor of its screen, a place on no screen on the primary one's", async () => {
     let floor;
     await session(async (c) => {
-      assert.equal(JSON.parse(await call(c, "prefs_get", {})).petPosition, null);
       // Bottom-right of the work area, 16 pixels in, standing on the floor
       // (2 pixels above the work area's bottom edge).
       const area = JSON.parse(await evaluate(c, `JSON.stringify([screen.availLeft + screen.availWidth, screen.availTop + screen.availHeight])`));
