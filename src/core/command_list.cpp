@@ -2,6 +2,7 @@
 #include "core/feature_parts.h"
 #include "core/wiring.h"
 #include "notes/commands.h"
+#include "pet/commands.h"
 #include "reminders/commands.h"
 #include "scheduler/scheduler.h"
 #include "storage/delete_all.h"
@@ -26,6 +27,7 @@ void register_all_commands(CommandTable& table, CoreState& core) {
   register_day_commands(table, day_lock(core));
   register_voice_commands(table, core.voice, voice_gate(core));
   register_profile_commands(table);
+  register_pet_commands(table, pet_services(core));
 }
 
 }  // namespace nilora

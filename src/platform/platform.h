@@ -14,6 +14,8 @@
 #include "context/user_context.h"
 #include "lib/error.h"
 #include "platform/audio.h"
+#include "platform/desktop.h"
+#include "platform/frame_clock.h"
 #include "platform/shell.h"
 
 namespace nilora {
@@ -65,6 +67,10 @@ struct Platform {
   ShellServices shell{};
   // The sound output; without one every play answers false.
   AudioOutput* audio = nullptr;
+  // The screens and the pet window; without one there is no pet window.
+  Desktop* desktop = nullptr;
+  // What a movement's frames are timed by; the steady clock when unset.
+  FrameClock* frames = nullptr;
 };
 
 }  // namespace nilora

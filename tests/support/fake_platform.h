@@ -15,7 +15,9 @@
 #include "support/fake_clock.h"
 #include "support/fake_context.h"
 #include "support/fake_audio.h"
+#include "support/fake_desktop.h"
 #include "support/fake_desktop_windows.h"
+#include "support/fake_frame_clock.h"
 #include "support/fake_shell.h"
 #include "platform/platform.h"
 
@@ -92,13 +94,11 @@ struct FakePlatform {
   FakeSoundStops sound_stops;
   FakeDesktopWindows desktop{windows};
   FakeAudioOutput audio;
-  Platform platform{clock,
-                    events,
-                    windows,
-                    opener,
-                    &context,
+  FakeDesktop pet_desktop;
+  FakeFrameClock frames;
+  Platform platform{clock, events, windows, opener, &context,
                     ShellServices{&shortcuts, &shell_hooks.attach(desktop), &sound_stops, &desktop},
-                    &audio};
+                    &audio, &pet_desktop, &frames};
 
   // Windows, sounds and opened addresses, as one JSON object.
   nlohmann::json recorded() const;

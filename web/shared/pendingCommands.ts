@@ -6,16 +6,6 @@ import type { CommandName } from "./records";
 
 export const pendingCommands: readonly CommandName[] = [
 
-  // Pet window
-  "pet_fit",
-  "pet_walk",
-  "pet_settle",
-  "pet_motion",
-  "pet_bounds",
-  "pet_motion_stop",
-  "pet_cursor",
-  "pet_show",
-  "pet_hide",
 
   // Desktop shell
   "work_open",
