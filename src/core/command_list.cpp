@@ -6,6 +6,7 @@
 #include "storage/delete_all.h"
 #include "storage/settings/commands.h"
 #include "storage/storage_commands.h"
+#include "update/commands.h"
 #include "work/commands.h"
 
 namespace nilora {
@@ -18,6 +19,7 @@ void register_all_commands(CommandTable& table, CoreState& core) {
   register_reminder_commands(table);
   register_work_commands(table);
   register_note_commands(table);
+  register_update_commands(table, {lock_part<UpdateMemory>(core.scheduler.update_state), [&core] { return update_feed_of(core); }});
 }
 
 }  // namespace nilora

@@ -1,0 +1,264 @@
+// The update check over a real TLS connection to a server on the loopback
+// interface, with a certificate this test makes and trusts through the CA
+// parameter only. Nothing leaves the machine.
+#include <arpa/inet.h>
+#include <netinet/in.h>
+#include <openssl/err.h>
+#include <openssl/ssl.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
+#include <atomic>
+#include <csignal>
+#include <chrono>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <mutex>
+#include <string>
+#include <thread>
+
+#include <gtest/gtest.h>
+
+#include "platform/linux/curl_https_get.h"
+#include "scheduler/jobs.h"
+#include "scheduler/scheduler.h"
+#include "support/harness_runner.h"
+#include "support/test_app.h"
+#include "update/update.h"
+
+namespace nilora {
+namespace {
+
+namespace fs = std::filesystem;
+
+// A self-signed certificate for 127.0.0.1, made with the openssl program.
+bool make_certificate(const fs::path& dir) {
+  fs::create_directories(dir);
+  const std::string cmd = "openssl req -x509 -newkey ec -pkeyopt ec_paramgen_curve:prime256v1 -nodes -days 2 "
+                          "-subj /CN=127.0.0.1 -addext subjectAltName=IP:127.0.0.1 -keyout '" +
+                          (dir / "key.pem").string() + "' -out '" + (dir / "cert.pem").string() +
+                          "' >/dev/null 2>&1";
+  return std::system(cmd.c_str()) == 0;
+}
+
+// Answers each connection with the raw bytes of `answer` (status line,
+// headers, body), after an optional pause in the middle of it.
+class TlsServer {
+ public:
+  explicit TlsServer(const fs::path& cert_dir) {
+    ctx_ = SSL_CTX_new(TLS_server_method());
+    SSL_CTX_use_certificate_file(ctx_, (cert_dir / "cert.pem").c_str(), SSL_FILETYPE_PEM);
+    SSL_CTX_use_PrivateKey_file(ctx_, (cert_dir / "key.pem").c_str(), SSL_FILETYPE_PEM);
+    fd_ = ::socket(AF_INET, SOCK_STREAM, 0);
+    sockaddr_in addr{};
+    addr.sin_family = AF_INET;
+    addr.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    ::bind(fd_, reinterpret_cast<sockaddr*>(&addr), sizeof addr);
+    socklen_t len = sizeof addr;
+    ::getsockname(fd_, reinterpret_cast<sockaddr*>(&addr), &len);
+    port_ = ntohs(addr.sin_port);
+    ::listen(fd_, 8);
+    thread_ = std::thread([this] { serve(); });
+  }
+  ~TlsServer() {
+    stopping_ = true;
+    ::shutdown(fd_, SHUT_RDWR);
+    ::close(fd_);
+    thread_.join();
+    SSL_CTX_free(ctx_);
+  }
+  std::string origin() const { return "https://127.0.0.1:" + std::to_string(port_); }
+  void answer(std::string head_and_body, std::chrono::milliseconds pause = {}, size_t pause_after = 0) {
+    std::lock_guard lock(mutex_);
+    answer_ = std::move(head_and_body);
+    pause_ = pause;
+    pause_after_ = pause_after;
+  }
+  std::string last_request() {
+    std::lock_guard lock(mutex_);
+    return request_;
+  }
+
+ private:
+  void serve() {
+    while (!stopping_) {
+      const int c = ::accept(fd_, nullptr, nullptr);
+      if (c < 0) return;
+      SSL* ssl = SSL_new(ctx_);
+      SSL_set_fd(ssl, c);
+      if (SSL_accept(ssl) == 1) {
+        std::string request;
+        char buf[1024];
+        while (request.find("\r\n\r\n") == std::string::npos) {
+          const int n = SSL_read(ssl, buf, sizeof buf);
+          if (n <= 0) break;
+          request.append(buf, static_cast<size_t>(n));
+        }
+        std::string answer;
+        std::chrono::milliseconds pause;
+        size_t pause_after;
+        {
+          std::lock_guard lock(mutex_);
+          request_ = request;
+          answer = answer_;
+          pause = pause_;
+          pause_after = pause_after_;
+        }
+        const size_t first = pause.count() ? std::min(pause_after, answer.size()) : answer.size();
+        SSL_write(ssl, answer.data(), static_cast<int>(first));
+        if (first < answer.size()) {
+          std::this_thread::sleep_for(pause);
+          SSL_write(ssl, answer.data() + first, static_cast<int>(answer.size() - first));
+        }
+        SSL_shutdown(ssl);
+        // Closing with unread bytes would reset the connection and could drop
+        // the answer's tail: end our side, then wait for the client's close.
+        ::shutdown(c, SHUT_WR);
+        timeval wait{2, 0};
+        ::setsockopt(c, SOL_SOCKET, SO_RCVTIMEO, &wait, sizeof wait);
+        while (::recv(c, buf, sizeof buf, 0) > 0) {
+        }
+      }
+      SSL_free(ssl);
+      ::close(c);
+    }
+  }
+
+  SSL_CTX* ctx_ = nullptr;
+  int fd_ = -1;
+  uint16_t port_ = 0;
+  std::thread thread_;
+  std::atomic<bool> stopping_ = false;
+  std::mutex mutex_;
+  std::string answer_ = "HTTP/1.1 500 Not scripted\r\nContent-Length: 0\r\nConnection: close\r\n\r\n";
+  std::chrono::milliseconds pause_{0};
+  size_t pause_after_ = 0;
+  std::string request_;
+};
+
+std::string http(std::string_view status, std::string_view body, std::string_view extra = "") {
+  return "HTTP/1.1 " + std::string(status) + "\r\nContent-Type: application/json\r\nContent-Length: " +
+         std::to_string(body.size()) + "\r\nConnection: close\r\n" + std::string(extra) + "\r\n" + std::string(body);
+}
+
+// A JSON body of exactly `size` bytes saying version 0.1.0.
+std::string body_of_size(size_t size) {
+  std::string b = R"({"version":"0.1.0","pad":""})";
+  b.insert(b.size() - 2, std::string(size - b.size(), 'x'));
+  return b;
+}
+
+class HttpsFeed : public ::testing::Test {
+ protected:
+  static void SetUpTestSuite() {
+    // The server writes to clients that gave up; that must not end the tests.
+    std::signal(SIGPIPE, SIG_IGN);
+    dir_ = fs::temp_directory_path() / ("nilora-https-" + std::to_string(::getpid()));
+    ok_ = make_certificate(dir_ / "good") && make_certificate(dir_ / "other");
+  }
+  static void TearDownTestSuite() { fs::remove_all(dir_); }
+  void SetUp() override {
+    if (!ok_) GTEST_SKIP() << "openssl could not make a certificate";
+  }
+  UpdateAnswer check(TlsServer& server, const fs::path& ca) {
+    HttpsUpdateFeed feed(std::make_shared<CurlHttpsGet>((ca / "cert.pem").string()), server.origin());
+    return feed.check("0.1.0");
+  }
+  static inline fs::path dir_;
+  static inline bool ok_ = false;
+};
+
+TEST_F(HttpsFeed, AnswersByWhatTheServerSays) {
+  TlsServer server(dir_ / "good");
+  using K = UpdateAnswer::Kind;
+  struct Case {
+    std::string name, answer;
+    K kind;
+  } cases[] = {
+      {"newer, padded", http("200 OK", R"({"version":"  0.2.0 "})"), K::Newer},
+      {"equal", http("200 OK", R"({"version":"0.1.0"})"), K::Current},
+      {"lower", http("200 OK", R"({"version":"0.0.9"})"), K::Current},
+      {"redirect", http("302 Found", "", "Location: /elsewhere.json\r\n"), K::Failed},
+      {"not found", http("404 Not Found", R"({"version":"0.2.0"})"), K::Failed},
+      {"8192 bytes", http("200 OK", body_of_size(8192)), K::Current},
+      {"8193 bytes", http("200 OK", body_of_size(8193)), K::Failed},
+      {"bad UTF-8", http("200 OK", "{\"version\":\"0.2.0\",\"x\":\"\xc3\"}"), K::Failed},
+      {"trailing text", http("200 OK", R"({"version":"0.2.0"} more)"), K::Failed},
+  };
+  for (const auto& c : cases) {
+    server.answer(c.answer);
+    const auto a = check(server, dir_ / "good");
+    EXPECT_EQ(a.kind, c.kind) << c.name << ": " << [&] {
+      auto r = CurlHttpsGet((dir_ / "good" / "cert.pem").string()).get(server.origin() + "/latest.json");
+      return r ? "fetched " + std::to_string(r->size()) + " bytes" : r.error().message();
+    }();
+    if (c.kind == K::Newer) {
+      EXPECT_EQ(a.version, "0.2.0");
+      EXPECT_EQ(a.download, server.origin() + "/download");
+    }
+  }
+  const std::string request = server.last_request();
+  EXPECT_TRUE(request.starts_with("GET /latest.json HTTP/1.1\r\n")) << request;
+  EXPECT_NE(request.find("\r\nUser-Agent: Nilo\r\n"), std::string::npos) << request;
+}
+
+TEST_F(HttpsFeed, RefusesAServerItDoesNotTrust) {
+  TlsServer server(dir_ / "good");
+  server.answer(http("200 OK", R"({"version":"0.2.0"})"));
+  EXPECT_EQ(check(server, dir_ / "other").kind, UpdateAnswer::Kind::Failed);
+  EXPECT_EQ(check(server, dir_ / "good").kind, UpdateAnswer::Kind::Newer);
+}
+
+TEST_F(HttpsFeed, GivesUpOnAStalledAnswer) {
+  TlsServer server(dir_ / "good");
+  const std::string answer = http("200 OK", R"({"version":"0.2.0"})");
+  server.answer(answer, std::chrono::milliseconds(7500), answer.size() - 5);
+  const auto started = std::chrono::steady_clock::now();
+  EXPECT_EQ(check(server, dir_ / "good").kind, UpdateAnswer::Kind::Failed);
+  EXPECT_LT(std::chrono::steady_clock::now() - started, std::chrono::milliseconds(7400));
+}
+
+TEST_F(HttpsFeed, OnlyHttpsIsFetched) {
+  CurlHttpsGet get;
+  EXPECT_FALSE(get.get("http://127.0.0.1:9/latest.json"));
+  EXPECT_FALSE(get.get("file:///etc/passwd"));
+}
+
+// The daily job stores the day only after a check that did not fail.
+TEST_F(HttpsFeed, DailyJobStoresTheDayOnlyOnSuccess) {
+  TlsServer server(dir_ / "good");
+  TestApp app;
+  set_update_feed(app.state(), std::make_shared<HttpsUpdateFeed>(
+                                   std::make_shared<CurlHttpsGet>((dir_ / "good" / "cert.pem").string()), server.origin()));
+  server.answer(http("404 Not Found", ""));
+  run_update_check(app.state(), "2025-01-06");
+  EXPECT_EQ(app.count("SELECT count(*) FROM preferences WHERE key = 'updateChecked' AND value = '\"2025-01-06\"'"), 0);
+  server.answer(http("200 OK", R"({"version":"0.1.0"})"));
+  run_update_check(app.state(), "2025-01-06");
+  EXPECT_EQ(app.count("SELECT count(*) FROM preferences WHERE key = 'updateChecked' AND value = '\"2025-01-06\"'"), 1);
+}
+
+TEST_F(HttpsFeed, HarnessChecksTheGivenOriginOnly) {
+  TlsServer server(dir_ / "good");
+  server.answer(http("200 OK", R"({"version":"99.0.0","download":"https://elsewhere.test/x"})"));
+  const fs::path work = dir_ / "harness";
+  const std::vector<std::string> lines = {R"({"call":"update_check_now"})", R"({"call":"update_open"})",
+                                          R"({"windows":true})"};
+  auto run = testing::run_harness(work, {"--data-dir", (work / "data").string(), "--update-origin", server.origin(),
+                                         "--update-ca", (dir_ / "good" / "cert.pem").string()}, lines);
+  ASSERT_EQ(run.status, 0) << run.err;
+  ASSERT_EQ(run.out.size(), 3u) << run.err;
+  EXPECT_EQ(run.out[0], R"({"ok":{"status":"newer","version":"99.0.0"}})");
+  EXPECT_EQ(run.out[1], R"({"ok":null})");
+  EXPECT_NE(run.out[2].find("\"opened\":[\"" + server.origin() + "/download\"]"), std::string::npos) << run.out[2];
+
+  // Without the flags nothing is fetched.
+  auto offline = testing::run_harness(work, {"--data-dir", (work / "data2").string()}, {lines[0]});
+  ASSERT_EQ(offline.out.size(), 1u) << offline.err;
+  EXPECT_EQ(offline.out[0], R"({"ok":{"status":"failed","version":null}})");
+  EXPECT_EQ(testing::run_harness(work, {"--data-dir", (work / "d3").string(), "--update-origin", server.origin()}, {}).status, 2);
+}
+
+}  // namespace
+}  // namespace nilora
