@@ -27,3 +27,6 @@ echo "== desktop program tests (DISPLAY=$DISPLAY)"
 node --test --test-reporter=spec tests/app/app.test.mjs
 node --test --test-reporter=spec tests/app/sticky.test.mjs
 node --test --test-reporter=spec web/e2e/workspace-desktop.e2e.mjs
+node --test --test-reporter=spec web/e2e/work-desktop.e2e.mjs
+node --test --test-reporter=spec web/e2e/notes-desktop.e2e.mjs
+node --test --test-reporter=spec web/e2e/pet-desktop.e2e.mjs

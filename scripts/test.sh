@@ -10,9 +10,13 @@ scripts/build.sh
 echo "== native tests"
 (cd build && ctest --output-on-failure -j"$(nproc)")
 
+echo "== fuzz targets"
+scripts/fuzz.sh 30
+
 echo "== front-end tests"
 (cd web && npm run test:e2e)
 (cd web && npm run test:e2e:workspace)
+(cd web && npm run test:e2e:robot)
 # The command-list check asks the harness which commands the native side registers.
 harness="$PWD/build/nilora-harness"
 (cd web && NILORA_HARNESS="$harness" npx vitest run)

@@ -14,11 +14,15 @@ export default defineConfig({
     emptyOutDir: true,
     assetsInlineLimit: 0,
     modulePreload: { polyfill: false },
+    // The 3D robot's chunk (three.js) is loaded only by the pet page, on demand.
+    chunkSizeWarningLimit: 700,
     rollupOptions: {
       input: {
         pet: resolve(import.meta.dirname, "pet.html"),
         settings: resolve(import.meta.dirname, "settings.html"),
         sticky: resolve(import.meta.dirname, "sticky.html"),
+        // The robot gallery is built only for the browser tests, never shipped.
+        ...(process.env.NILORA_TEST_PAGES ? { "robot-gallery": resolve(import.meta.dirname, "e2e/robot-gallery.html") } : {}),
       },
     },
   },

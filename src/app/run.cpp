@@ -14,6 +14,7 @@
 #include "quit_signals.h"
 #include "shell.h"
 #include "single_instance.h"
+#include "storage/folder_lock.h"
 
 namespace nilora::shell {
 
@@ -66,6 +67,23 @@ int run(int argc, char** argv) {
   }
   paths.data_dir = data_home / kIdentifier;
   paths.documents_dir = folder(QStandardPaths::DocumentsLocation);
+
+  // The instance above is per runtime folder; the data folder may still be in
+  // use by a process of another session. Show that one's pet when it can be
+  // reached, else end before the database is opened.
+  auto folder_lock = FolderLock::take(paths.data_dir);
+  if (!folder_lock) {
+    std::fprintf(stderr, "Failed to setup app: %s\n", folder_lock.error().message().c_str());
+    return 1;
+  }
+  if (!*folder_lock) {
+    const QString holder = QString::fromStdString(FolderLock::holder_note(paths.data_dir));
+    if (!holder.isEmpty() && holder != single.server_name() && single.hand_off(holder)) return 0;
+    std::fprintf(stderr, "Failed to setup app: %s\n", FolderLock::in_use_text(paths.data_dir).c_str());
+    return 1;
+  }
+  if (auto r = (*folder_lock)->set_note(single.server_name().toStdString()); !r)
+    std::fprintf(stderr, "single instance: cannot note how to reach this instance: %s\n", r.error().message().c_str());
 
   set_window_icon(qapp);
   Shell shell(paths);

@@ -38,7 +38,7 @@ bool SingleInstance::claim() {
   lock_ = std::make_unique<QLockFile>(name_ + QStringLiteral(".lock"));
   lock_->setStaleLockTime(0);
   if (!lock_->tryLock(0)) {
-    if (hand_off() || lock_->error() == QLockFile::LockFailedError) return false;
+    if (hand_off(name_) || lock_->error() == QLockFile::LockFailedError) return false;
     // No lock file can be made there at all and nobody answered: running
     // unguarded beats never starting.
     std::fprintf(stderr, "single instance: cannot make the lock file %s; starting without it\n",
@@ -74,13 +74,17 @@ bool SingleInstance::claim() {
   return true;
 }
 
-bool SingleInstance::hand_off() {
+QString SingleInstance::server_name() const {
+  return server_ && server_->isListening() ? server_->fullServerName() : QString();
+}
+
+bool SingleInstance::hand_off(const QString& name) {
   // The running instance may still be starting: give it a few seconds to listen.
   QElapsedTimer timer;
   timer.start();
   while (timer.elapsed() < 5000) {
     QLocalSocket socket;
-    socket.connectToServer(name_);
+    socket.connectToServer(name);
     if (socket.waitForConnected(500)) {
       socket.write(kHello);
       socket.waitForBytesWritten(1000);

@@ -27,8 +27,12 @@ class SingleInstance final : public QObject {
   using Callback = std::function<void(std::function<void()> answered)>;
   void on_second_instance(Callback callback) { callback_ = std::move(callback); }
 
+  // Where a later launch reaches this instance (empty when not listening).
+  QString server_name() const;
+  // Asks the instance listening at `name` to show itself; true once it answered.
+  bool hand_off(const QString& name);
+
  private:
-  bool hand_off();
   QString name_;
   std::unique_ptr<QLockFile> lock_;
   QLocalServer* server_ = nullptr;

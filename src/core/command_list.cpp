@@ -1,4 +1,5 @@
 // The one list of command registrations: adding a feature is one line here.
+#include "core/feature_parts.h"
 #include "core/wiring.h"
 #include "notes/commands.h"
 #include "reminders/commands.h"
@@ -6,7 +7,6 @@
 #include "storage/delete_all.h"
 #include "storage/settings/commands.h"
 #include "storage/storage_commands.h"
-#include "update/commands.h"
 #include "work/commands.h"
 
 namespace nilora {
@@ -17,9 +17,13 @@ void register_all_commands(CommandTable& table, CoreState& core) {
   register_data_commands(table);
   register_scheduler_commands(table, core);
   register_reminder_commands(table);
+  register_breaks_commands(table, breaks_hooks(core));
   register_work_commands(table);
   register_note_commands(table);
-  register_update_commands(table, {lock_part<UpdateMemory>(core.scheduler.update_state), [&core] { return update_feed_of(core); }});
+  register_focus_commands(table, focus_lock(core));
+  register_quiet_commands(table, quiet_hooks(core));
+  register_day_commands(table, day_lock(core));
+  register_update_commands(table, update_wiring(core));
 }
 
 }  // namespace nilora

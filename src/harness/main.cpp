@@ -8,7 +8,7 @@
 //                                     (optional "window": the calling window's
 //                                     label, "settings" by default)
 //   {"clock":"YYYY-MM-DDTHH:MM:SS"} -> sets the local wall clock; {"ok":null}
-//   {"advance":SECONDS}            -> moves both clocks on; {"ok":null}
+//   {"advance":SECONDS}            -> moves both clocks on (fractions to the ms); {"ok":null}
 //   {"context":{...}}              -> sets user-context answers; {"ok":null}
 //   {"tick":true}                  -> one scheduler pass: its events, then
 //                                     {"ok":{"sleepSeconds":N}}
@@ -20,6 +20,7 @@
 // A malformed line answers {"error":"..."}; blank lines are skipped. End of
 // input shuts the core down as the program would and exits 0.
 
+#include <cmath>
 #include <chrono>
 #include <cstdio>
 #include <cstring>
@@ -38,6 +39,7 @@
 #include "desktop/window_events.h"
 #include "platform/linux/curl_https_get.h"
 #include "scheduler/scheduler.h"
+#include "storage/folder_lock.h"
 
 namespace {
 
@@ -118,6 +120,16 @@ int usage(const char* why) {
   return 2;
 }
 
+// Runs a command through the dispatcher as a page's call does and waits for
+// its answer.
+nilora::CommandReply invoke_and_wait(App& app, std::string name, nlohmann::json args, std::string window) {
+  std::promise<nilora::CommandReply> promise;
+  auto answer = promise.get_future();
+  app.invoke(std::move(name), std::move(args), std::move(window),
+             [&promise](nilora::CommandReply r) { promise.set_value(std::move(r)); });
+  return answer.get();
+}
+
 void handle_call(App& app, FakePlatform& fake, const nlohmann::json& line) {
   const auto& name = line["call"];
   if (!name.is_string()) return print_error("call must name a command as a string");
@@ -128,11 +140,7 @@ void handle_call(App& app, FakePlatform& fake, const nlohmann::json& line) {
     if (!it->is_string()) return print_error("window must be a string");
     window = it->get<std::string>();
   }
-  std::promise<nilora::CommandReply> promise;
-  auto answer = promise.get_future();
-  app.invoke(name.get<std::string>(), std::move(args), std::move(window),
-             [&promise](nilora::CommandReply r) { promise.set_value(std::move(r)); });
-  nilora::CommandReply reply = answer.get();
+  nilora::CommandReply reply = invoke_and_wait(app, name.get<std::string>(), std::move(args), std::move(window));
   print_events(fake);
   if (reply) print_answer(*reply);
   else print_error(reply.error());
@@ -186,10 +194,7 @@ void handle_sticky_page(App& app, FakePlatform& fake, const nlohmann::json& p) {
   std::function<void(const std::string&)> on_save;
   if (auto it = p.find("save"); it != p.end() && it->is_object() && it->contains("call")) {
     on_save = [&app, call = *it](const std::string& label) {
-      std::promise<nilora::CommandReply> done;
-      app.invoke(call["call"].get<std::string>(), call.value("args", nlohmann::json::object()), label,
-                 [&done](nilora::CommandReply r) { done.set_value(std::move(r)); });
-      (void)done.get_future().get();
+      (void)invoke_and_wait(app, call["call"].get<std::string>(), call.value("args", nlohmann::json::object()), label);
     };
   }
   fake.desktop.set_page_answers(answers, std::move(on_save));
@@ -253,9 +258,10 @@ void handle_line(App& app, FakePlatform& fake, const std::string& text) {
     return print_ok(nullptr);
   }
   if (auto it = line.find("advance"); it != line.end()) {
-    if (!it->is_number_integer() || it->get<int64_t>() < 0 || it->get<int64_t>() > 10LL * 365 * 86400)
-      return print_error("advance must be a whole number of seconds, not negative");
-    fake.clock.advance_ms(it->get<int64_t>() * 1000);
+    if (!it->is_number() || !(it->get<double>() >= 0) || it->get<double>() > 10.0 * 365 * 86400)
+      return print_error("advance must be a number of seconds, not negative");
+    // Fractions reach the millisecond: a session's last half second matters.
+    fake.clock.advance_ms(static_cast<int64_t>(std::llround(it->get<double>() * 1000)));
     return print_ok(nullptr);
   }
   if (auto it = line.find("context"); it != line.end()) {
@@ -283,6 +289,17 @@ void handle_line(App& app, FakePlatform& fake, const std::string& text) {
   if (line.contains("commands")) return print_ok(app.command_names());
   if (line.contains("prefsKeys")) return print(ojson{{"ok", nilora::settings_key_table()}});
   return print_error("unknown request: expected call, clock, advance, context, tick, windows or commands");
+}
+
+// One input line: blank lines are skipped, and a fault of the harness itself
+// answers as an error instead of ending the run.
+void serve_line(App& app, FakePlatform& fake, const std::string& text) {
+  if (text.find_first_not_of(" \t\r") == std::string::npos) return;
+  try {
+    handle_line(app, fake, text);
+  } catch (const std::exception& e) {
+    print_error(std::string("harness fault: ") + e.what());
+  }
 }
 
 }  // namespace
@@ -335,6 +352,16 @@ int main(int argc, char** argv) {
     fake.clock.set_utc_ms(real.utc_ms);
   }
 
+  // As the program does: one process per data folder, taken before the
+  // database is opened, so two harnesses never race through the migrations.
+  auto folder_lock = nilora::FolderLock::take(opt.data_dir);
+  if (!folder_lock || !*folder_lock) {
+    const std::string why =
+        folder_lock ? nilora::FolderLock::in_use_text(opt.data_dir) : folder_lock.error().message();
+    std::fprintf(stderr, "Failed to setup app: %s\n", why.c_str());
+    return 1;
+  }
+
   // Without --documents-dir there is no documents folder, as on a machine
   // where the system cannot name one.
   nilora::AppPaths paths{opt.data_dir, opt.documents_dir};
@@ -355,14 +382,7 @@ int main(int argc, char** argv) {
   (void)fake.events.take();
 
   std::string text;
-  while (std::getline(std::cin, text)) {
-    if (text.find_first_not_of(" \t\r") == std::string::npos) continue;
-    try {
-      handle_line(**app, fake, text);
-    } catch (const std::exception& e) {
-      print_error(std::string("harness fault: ") + e.what());
-    }
-  }
+  while (std::getline(std::cin, text)) serve_line(**app, fake, text);
   (*app)->shutdown();
   return 0;
 }

@@ -68,16 +68,7 @@ std::string_view trim_unicode_whitespace(std::string_view s) {
     if (n == 0 || !is_unicode_space(c)) break;
     s.remove_prefix(n);
   }
-  while (!s.empty()) {
-    // Step back to the start of the last scalar.
-    size_t i = s.size() - 1;
-    while (i > 0 && (static_cast<unsigned char>(s[i]) & 0xC0) == 0x80) --i;
-    char32_t c = 0;
-    const size_t n = decode(s, i, c);
-    if (n == 0 || i + n != s.size() || !is_unicode_space(c)) break;
-    s.remove_suffix(n);
-  }
-  return s;
+  return trim_end_whitespace(s);
 }
 
 std::string collapse_whitespace(std::string_view text) {
@@ -100,27 +91,17 @@ std::string collapse_whitespace(std::string_view text) {
   return out;
 }
 
-std::string_view trim_end_whitespace(std::string_view text) {
-  size_t end = 0;  // one past the last character that is not white space
-  for (size_t i = 0; i < text.size();) {
+std::string_view trim_end_whitespace(std::string_view s) {
+  while (!s.empty()) {
+    // Step back to the start of the last scalar.
+    size_t i = s.size() - 1;
+    while (i > 0 && (static_cast<unsigned char>(s[i]) & 0xC0) == 0x80) --i;
     char32_t c = 0;
-    const size_t n = decode(text, i, c);
-    const size_t step = n == 0 ? 1 : n;
-    if (n == 0 || !is_unicode_space(c)) end = i + step;
-    i += step;
+    const size_t n = decode(s, i, c);
+    if (n == 0 || i + n != s.size() || !is_unicode_space(c)) break;
+    s.remove_suffix(n);
   }
-  return text.substr(0, end);
-}
-
-std::string_view trim_whitespace(std::string_view text) {
-  size_t start = 0;
-  while (start < text.size()) {
-    char32_t c = 0;
-    const size_t n = decode(text, start, c);
-    if (n == 0 || !is_unicode_space(c)) break;
-    start += n;
-  }
-  return trim_end_whitespace(text.substr(start));
+  return s;
 }
 
 std::string_view truncate_chars(std::string_view text, size_t n) {

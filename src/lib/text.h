@@ -26,9 +26,8 @@ std::string_view trim_unicode_whitespace(std::string_view text);
 // Every run of white space becomes one ASCII space, and the ends are trimmed.
 std::string collapse_whitespace(std::string_view text);
 
-// The text without the white space at its end / at both ends.
+// The text without the white space at its end.
 std::string_view trim_end_whitespace(std::string_view text);
-std::string_view trim_whitespace(std::string_view text);
 
 // The first `n` characters (all of it when shorter); never splits one.
 std::string_view truncate_chars(std::string_view text, size_t n);

@@ -112,15 +112,8 @@ void register_note_commands(CommandTable& table) {
     return run(app, true, [&](sql::Connection& db, const ClockReading& now) -> Result<OJson> {
       auto cleaned = clean_note_text(*text);
       if (!cleaned) return fail(cleaned.error());
-      if (trim_whitespace(*cleaned).empty()) return fail(AppError::invalid("text is empty"));
-      const std::string id = new_id();
-      const std::string at = format_utc_iso(now.utc_ms);
-      auto r = db.execute(
-          "INSERT INTO notes (id, text, reminder_id, archived, edited_at, created_at, updated_at) "
-          "VALUES (?1, ?2, NULL, 0, ?3, ?3, ?3)",
-          id, *cleaned, at);
-      if (!r) return fail(r.error());
-      return answer(load_note(db, id));
+      if (trim_unicode_whitespace(*cleaned).empty()) return fail(AppError::invalid("text is empty"));
+      return answer(create_note(db, now.utc_ms, NoteInput{.text = std::move(*cleaned)}, "plain", false));
     });
   });
 

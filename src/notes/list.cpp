@@ -19,23 +19,12 @@ namespace {
 
 using Json = nlohmann::json;
 
-std::string kind_of(const Json& v) {
-  switch (v.type()) {
-    case Json::value_t::null: return "null";
-    case Json::value_t::boolean: return std::string("boolean `") + (v.get<bool>() ? "true" : "false") + "`";
-    case Json::value_t::string: return "string " + std::string(truncate_chars(v.dump(), 40));
-    case Json::value_t::number_integer:
-    case Json::value_t::number_unsigned: return "integer `" + v.dump() + "`";
-    case Json::value_t::number_float: return "floating point `" + v.dump() + "`";
-    case Json::value_t::array: return "sequence";
-    default: return "map";
-  }
-}
-
 template <class E>
 std::expected<E, std::string> read_word(const Json& v, std::initializer_list<std::pair<std::string_view, E>> words,
                                         std::string_view expected) {
-  if (!v.is_string()) return std::unexpected("invalid type: " + kind_of(v) + ", expected enum " + std::string(expected));
+  if (!v.is_string()) {
+    return std::unexpected("invalid type: " + describe_json_value(v) + ", expected enum " + std::string(expected));
+  }
   const auto& text = v.get_ref<const std::string&>();
   std::string allowed;
   for (const auto& [word, value] : words) {
@@ -350,7 +339,9 @@ Status list_by_pass(sql::Connection& db, const NotesQuery& q, NotesPage& page) {
 }  // namespace
 
 std::expected<NotesQuery, std::string> notes_query_from_json(const Json& value) {
-  if (!value.is_object()) return std::unexpected("invalid type: " + kind_of(value) + ", expected struct Query");
+  if (!value.is_object()) {
+    return std::unexpected("invalid type: " + describe_json_value(value) + ", expected struct Query");
+  }
   NotesQuery q;
   for (const auto& [key, v] : value.items()) {
     if (key == "filter") {
@@ -365,11 +356,11 @@ std::expected<NotesQuery, std::string> notes_query_from_json(const Json& value) 
       q.sort = *s;
     } else if (key == "search") {
       if (v.is_null()) continue;
-      if (!v.is_string()) return std::unexpected("invalid type: " + kind_of(v) + ", expected a string");
+      if (!v.is_string()) return std::unexpected("invalid type: " + describe_json_value(v) + ", expected a string");
       q.search = v.get<std::string>();
     } else if (key == "projectId") {
       if (v.is_null()) continue;
-      if (!v.is_string()) return std::unexpected("invalid type: " + kind_of(v) + ", expected a string");
+      if (!v.is_string()) return std::unexpected("invalid type: " + describe_json_value(v) + ", expected a string");
       q.project_id = v.get<std::string>();
     } else if (key == "offset") {
       const bool whole = v.is_number_unsigned() || v.is_number_integer();
@@ -378,7 +369,7 @@ std::expected<NotesQuery, std::string> notes_query_from_json(const Json& value) 
       } else if (whole) {
         return std::unexpected("invalid value: integer `" + v.dump() + "`, expected u32");
       } else {
-        return std::unexpected("invalid type: " + kind_of(v) + ", expected u32");
+        return std::unexpected("invalid type: " + describe_json_value(v) + ", expected u32");
       }
     } else {
       return std::unexpected("unknown field `" + key +
@@ -434,7 +425,7 @@ Result<std::vector<std::pair<std::string, std::string>>> list_projects_for_notes
 Result<NotesPage> list_notes(sql::Connection& db, const NotesQuery& query) {
   NotesQuery q = query;
   if (q.search) {
-    const std::string_view trimmed = trim_whitespace(*q.search);
+    const std::string_view trimmed = trim_unicode_whitespace(*q.search);
     if (trimmed.empty())
       q.search.reset();
     else

@@ -11,21 +11,8 @@ namespace {
 
 using Json = nlohmann::json;
 
-std::string kind_of(const Json& v) {
-  switch (v.type()) {
-    case Json::value_t::null: return "null";
-    case Json::value_t::boolean: return std::string("boolean `") + (v.get<bool>() ? "true" : "false") + "`";
-    case Json::value_t::string: return "string " + std::string(truncate_chars(v.dump(), 40));
-    case Json::value_t::number_integer:
-    case Json::value_t::number_unsigned: return "integer `" + v.dump() + "`";
-    case Json::value_t::number_float: return "floating point `" + v.dump() + "`";
-    case Json::value_t::array: return "sequence";
-    default: return "map";
-  }
-}
-
 std::string invalid(const Json& v, std::string_view expected) {
-  return "invalid type: " + kind_of(v) + ", expected " + std::string(expected);
+  return "invalid type: " + describe_json_value(v) + ", expected " + std::string(expected);
 }
 
 std::string unknown_field(std::string_view key, std::string_view allowed) {
@@ -43,6 +30,19 @@ std::optional<std::string> read_flag(const Json& v, std::optional<bool>& out) {
 bool is_line_break(char c) { return c == '\n' || c == '\r'; }
 
 }  // namespace
+
+std::string describe_json_value(const nlohmann::json& v) {
+  switch (v.type()) {
+    case Json::value_t::null: return "null";
+    case Json::value_t::boolean: return std::string("boolean `") + (v.get<bool>() ? "true" : "false") + "`";
+    case Json::value_t::string: return "string " + std::string(truncate_chars(v.dump(), 40));
+    case Json::value_t::number_integer:
+    case Json::value_t::number_unsigned: return "integer `" + v.dump() + "`";
+    case Json::value_t::number_float: return "floating point `" + v.dump() + "`";
+    case Json::value_t::array: return "sequence";
+    default: return "map";
+  }
+}
 
 const std::string_view kNoteQuery =
     "SELECT n.id, n.title, n.text, n.color, n.pinned, n.project_id, n.reminder_id, "
@@ -256,7 +256,7 @@ std::string note_reminder_text(const NoteRecord& note) {
   if (!note.title.empty()) return std::string(truncate_chars(note.title, kNoteTitleMax));
   // Leading white space only; the reminder insert collapses the rest.
   auto trim_start = [](std::string_view t) {
-    const std::string_view core = trim_whitespace(t);
+    const std::string_view core = trim_unicode_whitespace(t);
     return core.empty() ? std::string_view() : t.substr(static_cast<size_t>(core.data() - t.data()));
   };
   std::string_view rest = note.text;

@@ -74,6 +74,10 @@ struct NoteCounts {
 // Keys in the order the pages read them.
 nlohmann::ordered_json note_to_json(const NoteRecord& note);
 
+// How the argument readers name a value they refuse: "null", "boolean `true`",
+// "string " and its JSON text cut to 40 characters, "integer `3`", "sequence", "map".
+std::string describe_json_value(const nlohmann::json& value);
+
 // The argument readers: unknown keys and values of the wrong type are refused
 // with the reader's text before any program code runs.
 std::expected<NoteInput, std::string> note_input_from_json(const nlohmann::json& value);

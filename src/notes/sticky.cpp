@@ -123,12 +123,19 @@ Status open_sticky_window(AppState& app, const StickyPlace& place, bool focus) {
   return desk.create(spec);
 }
 
+namespace {
+
+// Locks, loads the place, unlocks.
+Result<StickyPlace> locked_sticky_place(AppState& app, std::string_view id) {
+  auto held = app.db.conn.lock();
+  if (!held) return fail(held.error());
+  return load_sticky_place(**held, id);
+}
+
+}  // namespace
+
 Status show_sticky_window(AppState& app, std::string_view id) {
-  Result<StickyPlace> place = [&]() -> Result<StickyPlace> {
-    auto held = app.db.conn.lock();
-    if (!held) return fail(held.error());
-    return load_sticky_place(**held, id);
-  }();
+  auto place = locked_sticky_place(app, id);
   if (!place) return fail(place.error());
   return open_sticky_window(app, *place, true);
 }
@@ -158,7 +165,7 @@ Result<NoteRecord> update_note_sticky(sql::Connection& db, int64_t now_ms, std::
 Result<std::optional<NoteRecord>> take_sticky_off(sql::Connection& db, int64_t now_ms, std::string_view id) {
   auto note = load_note(db, id);
   if (!note) return fail(note.error());
-  if (!note->title.empty() || !trim_whitespace(note->text).empty()) {
+  if (!note->title.empty() || !trim_unicode_whitespace(note->text).empty()) {
     auto off = update_note_sticky(db, now_ms, id, false);
     if (!off) return fail(off.error());
     return std::optional<NoteRecord>(std::move(*off));
@@ -252,11 +259,7 @@ Status apply_sticky_flags(AppState& app, const NoteRecord& note, const NoteFlags
     if (auto s = desk.set_on_top(*label, *flags.on_top); !s) return s;
   }
   if (flags.collapsed) {
-    Result<StickyPlace> place = [&]() -> Result<StickyPlace> {
-      auto held = app.db.conn.lock();
-      if (!held) return fail(held.error());
-      return load_sticky_place(**held, note.id);
-    }();
+    auto place = locked_sticky_place(app, note.id);
     if (!place) return fail(place.error());
     auto g = desk.geometry(*label);
     if (!g) return fail(g.error());

@@ -40,6 +40,9 @@ class ShellUi {
   virtual std::vector<std::string> sticky_windows() = 0;
   // Destroys a window without raising its close request.
   virtual Status destroy_window(std::string_view label) = 0;
+  // The tray's "Quiet mode" check item follows quiet mode. A shell without a
+  // tray has nothing to set.
+  virtual void set_quiet_mode_check(bool on) { (void)on; }
 };
 
 // The two ways the settings stop sound output. Both skip their work when the

@@ -76,9 +76,10 @@ void register_reminder_commands(CommandTable& table) {
     auto text = args.text("text");
     auto due = args.local_datetime("due");
     auto repeat = read_repeat(args);
-    auto after_call = args.boolean("afterCall");
+    // Optional, as in a batch item: left out or null means no waiting for a call.
+    auto after_call = args.opt_boolean("afterCall");
     if (!args.ok()) return refuse(args);
-    ReminderInput in{*text, *due, repeat, *after_call};
+    ReminderInput in{*text, *due, repeat, after_call.value_or(false)};
     return run(app, true, [&](sql::Connection& db, const ClockReading& now) {
       return answer(create_reminder(db, now, in));
     });

@@ -52,6 +52,8 @@ struct SchedulerState : BreaksState, FocusState, DayState, QuietState {
   std::optional<int64_t> after_call_due_at;
   std::optional<int64_t> last_after_call_at;
   std::vector<std::string> held_ids;
+  // The held list as its stored row holds it; none until read after a start.
+  std::optional<std::vector<std::string>> stored_held_ids;
   bool blocked = false;
 };
 

@@ -210,10 +210,7 @@ Result<Outcome> locked_part(CoreState& app, const ClockReading& now, const PassC
   SchedulerState& st = f.st;
   ReholdUnlessDone rehold(f);
 
-  if (!st.focus_loaded) {
-    st.focus_loaded = true;
-    if (auto r = restore_focus_phase(f); !r) return fail(r.error());
-  }
+  if (auto r = restore_focus_phase(f); !r) return fail(r.error());
 
   f.previous_tick = st.last_tick_at;
   f.gap_ms = st.last_tick_at ? std::max<int64_t>(0, now.utc_ms - *st.last_tick_at) : 0;

@@ -1,5 +1,6 @@
 // Calls within the scheduler pass: their start and end, the reminders that
 // wait for the end of a call, and the check-in after a long one.
+#include "breaks/events.h"
 #include "scheduler/reminder_delivery.h"
 #include "scheduler/phases.h"
 
@@ -22,13 +23,8 @@ Status after_call_phase(PassFrame& f) {
       .paused = f.paused,
       .can_deliver = f.can_deliver,
       .spacing_ms = f.spacing,
-      // The shown record every check-in leaves for the activity report.
-      .record_shown = [&f](NudgeKind kind) -> Status {
-        auto r = f.conn.execute(
-            "INSERT INTO wellbeing_events (id, kind, shown_at, created_at, updated_at) VALUES (?1, ?2, ?3, ?3, ?3)",
-            new_id(), nudge_kind_name(kind), format_utc_iso(f.now.utc_ms));
-        if (!r) return fail(r.error());
-        return {};
+      .record_shown = [&f](const std::vector<NudgeKind>& kinds) {
+        return record_check_in(f.conn, f.now.utc_ms, kinds);
       }};
   auto message = run_after_call_step(f.st, f.now, context);
   if (!message) return fail(message.error());

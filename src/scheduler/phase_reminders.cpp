@@ -6,8 +6,12 @@ namespace nilora {
 
 Status deliver_reminders_phase(PassFrame& f) {
   const UserContext& user = f.context.user;
-  auto message = run_reminder_phase(f.conn, f.st, f.now,
-                                    ReminderContext{f.context.in_call, user.quiet_time, user.busy, user.not_present});
+  const ReminderContext context{.in_call = f.context.in_call,
+                                .quiet_time = user.quiet_time,
+                                .busy = user.busy,
+                                .not_present = user.not_present,
+                                .hours = break_hours_window(f.prefs.active_from, f.prefs.active_until)};
+  auto message = run_reminder_phase(f.conn, f.st, f.now, context);
   if (!message) return fail(message.error());
   if (*message) {
     for (const auto& item : (*message)->items) f.handed_out.push_back(item.value("id", std::string()));

@@ -10,7 +10,7 @@
 
 namespace nilora {
 
-// First pass of the run: restores the open focus session into `st.focus`.
+// Once per run: restores the open focus session into `st.focus`.
 Status restore_focus_phase(PassFrame& f);
 
 // The user was active for `secs` since the previous pass: counts them towards

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include "reminders/held_store.h"
 #include "reminders/store.h"
 
 namespace nilora {
@@ -71,6 +72,26 @@ Result<std::optional<RemindersMessage>> run_reminder_phase(sql::Connection& db, 
   const bool hold = meeting || state.focus.has_value() || ctx.not_present;
   state.blocked = ctx.not_present || ctx.busy || ctx.quiet_time || ctx.in_call;
 
+  // Reminders held when the program last ended join the list, read once after
+  // a start (or after the memory was forgotten); from then on the row changes
+  // only through this phase, so the memory knows what it holds.
+  if (!state.stored_held_ids) {
+    auto stored = load_stored_held_ids(db);
+    if (!stored) return fail(stored.error());
+    for (const auto& id : *stored) {
+      if (std::find(state.held_ids.begin(), state.held_ids.end(), id) == state.held_ids.end())
+        state.held_ids.push_back(id);
+    }
+    state.stored_held_ids = std::move(*stored);
+  }
+  const std::string stamp = format_utc_iso(now.utc_ms);
+  // Writes the row only when the list differs from what it holds. The memory
+  // follows once the write is in: for the re-arming transaction, after commit.
+  auto keep_stored = [&](const std::vector<std::string>& ids) -> Status {
+    if (ids == *state.stored_held_ids) return {};
+    return store_held_ids(db, ids, stamp);
+  };
+
   if (!state.held_ids.empty()) {
     auto cleared = cleared_reminder_ids(db);
     if (!cleared) return fail(cleared.error());
@@ -80,22 +101,36 @@ Result<std::optional<RemindersMessage>> run_reminder_phase(sql::Connection& db, 
   const std::string now_text = format_local_minute(now.local);
   auto due = select_reminders_where(db, kDueCondition, now_text);
   if (!due) return fail(due.error());
-  if (due->empty() && (hold || state.held_ids.empty())) return Answer{};
+  if (due->empty() && (hold || state.held_ids.empty())) {
+    if (auto k = keep_stored(state.held_ids); !k) return fail(k.error());
+    state.stored_held_ids = state.held_ids;
+    return Answer{};
+  }
 
   const bool late = any_reminder_late(*due, now.local);
 
+  std::vector<std::string> next_held = state.held_ids;
+  for (const auto& r : *due) {
+    if (std::find(next_held.begin(), next_held.end(), r.id) == next_held.end()) next_held.push_back(r.id);
+  }
+  // What stays stored once this pass is through: the held list, or nothing
+  // when it is released now.
+  const std::vector<std::string> stays_held = hold ? next_held : std::vector<std::string>{};
+
   // Every due reminder is re-armed with its history row in one transaction,
   // and only then joins the held list: a failure part-way leaves them all due
-  // for the next pass instead of re-armed but never shown.
+  // for the next pass instead of re-armed but never shown. The stored held
+  // list changes in the same transaction, so a re-armed reminder is never
+  // left neither due nor held.
   if (!due->empty()) {
     auto tx = sql::Transaction::begin(db, "BEGIN IMMEDIATE");
     if (!tx) return fail(tx.error());
-    auto hours = break_hours_from(db);
+    const BreakHoursSource hours =
+        ctx.hours ? BreakHoursSource([h = *ctx.hours]() -> Result<BreakHours> { return h; }) : break_hours_from(db);
     auto update = db.prepare(
         "UPDATE reminders SET next_due_local = ?2, snoozed_until_local = ?3, after_call = 0, list_cleared = 0, "
         "updated_at = ?4 WHERE id = ?1");
     if (!update) return fail(update.error());
-    const std::string stamp = format_utc_iso(now.utc_ms);
     for (const auto& r : *due) {
       auto rearmed = rearm_after_delivery(hours, r, now.local);
       if (!rearmed) return fail(rearmed.error());
@@ -106,15 +141,15 @@ Result<std::optional<RemindersMessage>> run_reminder_phase(sql::Connection& db, 
       if (auto w = update->reset(); !w) return fail(w.error());
       if (auto e = insert_reminder_event(db, now.utc_ms, r.id, "delivered"); !e) return fail(e.error());
     }
+    if (auto k = keep_stored(stays_held); !k) return fail(k.error());
     if (auto c = tx->commit(); !c) return fail(c.error());
+  } else if (auto k = keep_stored(stays_held); !k) {
+    return fail(k.error());
   }
+  state.stored_held_ids = stays_held;
 
   const size_t held_before = state.held_ids.size();
-  for (const auto& r : *due) {
-    if (std::find(state.held_ids.begin(), state.held_ids.end(), r.id) == state.held_ids.end()) {
-      state.held_ids.push_back(r.id);
-    }
-  }
+  state.held_ids = std::move(next_held);
   if (hold) return Answer{};
 
   std::vector<std::string> ids = std::exchange(state.held_ids, {});
@@ -183,14 +218,12 @@ Result<std::optional<AfterCallMessage>> run_after_call_step(SchedulerState& stat
     return Answer{};
   }
   if (!ctx.can_deliver || (state.last_prompt_at && t - *state.last_prompt_at < ctx.spacing_ms)) return Answer{};
+  if (ctx.record_shown) {
+    if (auto r = ctx.record_shown(ctx.kinds); !r) return fail(r.error());
+  }
   state.after_call_due_at.reset();
   state.last_after_call_at = t;
-  for (NudgeKind k : ctx.kinds) {
-    if (ctx.record_shown) {
-      if (auto r = ctx.record_shown(k); !r) return fail(r.error());
-    }
-    state.active_secs[kind_index(k)] = 0;
-  }
+  for (NudgeKind k : ctx.kinds) state.active_secs[kind_index(k)] = 0;
   std::erase_if(state.pending_kinds, [&](NudgeKind k) {
     return std::find(ctx.kinds.begin(), ctx.kinds.end(), k) != ctx.kinds.end();
   });

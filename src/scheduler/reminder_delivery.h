@@ -26,6 +26,9 @@ struct ReminderContext {
   bool quiet_time = false;
   bool busy = false;
   bool not_present = false;
+  // The break hours of the settings the pass already read; without them a
+  // re-arm that needs them reads them from the settings.
+  std::optional<BreakHours> hours;
 };
 
 // Prunes held ids the user cleared from the list, re-arms every due reminder
@@ -66,8 +69,9 @@ struct AfterCallContext {
   bool paused = false;       // break check-ins paused
   bool can_deliver = false;  // nothing sent yet and the user is at a natural pause
   int64_t spacing_ms = 600000;
-  // Writes the shown record of one kind; a failure fails the pass.
-  std::function<Status(NudgeKind)> record_shown;
+  // Writes the shown records of all kinds at once, before the state changes;
+  // a failure fails the pass and leaves the offer waiting.
+  std::function<Status(const std::vector<NudgeKind>&)> record_shown;
 };
 
 // Shows, keeps or drops a waiting after-call offer.

@@ -64,22 +64,12 @@ Result<std::vector<WorkTask>> query_task_page(sql::Connection& db, std::string_v
   // The page is chosen on the sort keys alone and only its rows are read
   // whole, so a long list is never sorted with every task's text.
   static constexpr std::string_view kOrder = " ORDER BY completed, priority DESC, created_at, id";
-  auto st = db.prepare("SELECT " + std::string(kTaskColumns) +
-                       " FROM work_tasks WHERE rowid IN (SELECT rowid FROM work_tasks" +
-                       (whole_table ? " NOT INDEXED" : "") + " WHERE " + std::string(condition) +
-                       std::string(kOrder) + " LIMIT ?2 OFFSET ?3)" + std::string(kOrder));
-  if (!st) return fail(st.error());
-  if (auto b = st->bind_all(day, kWorkPageSize, offset); !b) return fail(b.error());
-  std::vector<WorkTask> out;
-  while (true) {
-    auto row = st->step();
-    if (!row) return fail(row.error());
-    if (!*row) break;
-    auto task = task_from_row(*st);
-    if (!task) return fail(task.error());
-    out.push_back(std::move(*task));
-  }
-  return out;
+  return read_rows<WorkTask>(db,
+                             "SELECT " + std::string(kTaskColumns) +
+                                 " FROM work_tasks WHERE rowid IN (SELECT rowid FROM work_tasks" +
+                                 (whole_table ? " NOT INDEXED" : "") + " WHERE " + std::string(condition) +
+                                 std::string(kOrder) + " LIMIT ?2 OFFSET ?3)" + std::string(kOrder),
+                             task_from_row, day, kWorkPageSize, offset);
 }
 
 Result<DailySnapshot> read_daily_snapshot(sql::Connection& db, const ClockReading& now, uint32_t today_offset,
@@ -98,18 +88,13 @@ Result<DailySnapshot> read_daily_snapshot(sql::Connection& db, const ClockReadin
   if (!done) return fail(done.error());
   s.done = *done;
 
-  auto st = db.prepare("SELECT " + std::string(kPlanColumns) +
-                       " FROM daily_plans WHERE deleted_at IS NULL AND day < ?1 ORDER BY day DESC LIMIT 7");
-  if (!st) return fail(st.error());
-  if (auto b = st->bind_all(day); !b) return fail(b.error());
-  while (true) {
-    auto row = st->step();
-    if (!row) return fail(row.error());
-    if (!*row) break;
-    auto plan = plan_from_row(*st);
-    if (!plan) return fail(plan.error());
-    s.history.push_back(std::move(*plan));
-  }
+  auto history = read_rows<DailyPlan>(db,
+                                      "SELECT " + std::string(kPlanColumns) +
+                                          " FROM daily_plans WHERE deleted_at IS NULL AND day < ?1 ORDER BY day DESC "
+                                          "LIMIT 7",
+                                      plan_from_row, day);
+  if (!history) return fail(history.error());
+  s.history = std::move(*history);
   auto plan = load_daily_plan(db, day);
   if (!plan) return fail(plan.error());
   s.plan = std::move(*plan);

@@ -1,11 +1,6 @@
 #include "work/projects.h"
 
 namespace nilora {
-namespace {
-
-const AppError kStale = AppError::invalid("This item changed. Refresh and try again");
-
-}  // namespace
 
 Result<WorkProject> get_project(sql::Connection& db, const std::string& id) {
   auto st = db.prepare("SELECT " + std::string(kProjectColumns) +

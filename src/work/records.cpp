@@ -6,23 +6,6 @@
 #include "lib/text.h"
 
 namespace nilora {
-namespace {
-
-Result<std::optional<std::string>> nullable_text(const sql::Statement& row, int col) {
-  if (row.is_null(col)) return std::optional<std::string>{};
-  auto v = row.get_text(col);
-  if (!v) return fail(v.error());
-  return std::optional<std::string>{std::move(*v)};
-}
-
-// 0 and 1 are what the columns' checks allow; any other integer reads as true.
-Result<bool> flag(const sql::Statement& row, int col) {
-  auto v = row.get_int64(col);
-  if (!v) return fail(v.error());
-  return *v != 0;
-}
-
-}  // namespace
 
 Result<uint32_t> count_column(const sql::Statement& row, int col) {
   auto v = row.get_int64(col);
@@ -41,72 +24,65 @@ uint32_t round_to_count(double value) {
   return static_cast<uint32_t>(r);
 }
 
+std::string ColumnReader::text(int col) {
+  if (failure_) return {};
+  return keep(row_.get_text(col));
+}
+
+std::optional<std::string> ColumnReader::opt_text(int col) {
+  if (failure_ || row_.is_null(col)) return std::nullopt;
+  return keep(row_.get_text(col));
+}
+
+int64_t ColumnReader::integer(int col) {
+  if (failure_) return 0;
+  return keep(row_.get_int64(col));
+}
+
+bool ColumnReader::flag(int col) { return integer(col) != 0; }
+
+uint32_t ColumnReader::count(int col) {
+  if (failure_) return 0;
+  return keep(count_column(row_, col));
+}
+
 Result<WorkProject> project_from_row(const sql::Statement& row) {
+  ColumnReader c(row);
   WorkProject p;
-  for (auto [col, out] : {std::pair<int, std::string*>{0, &p.id}, {1, &p.name}, {2, &p.checkpoint},
-                          {3, &p.next_step}, {5, &p.updated_at}}) {
-    auto v = row.get_text(col);
-    if (!v) return fail(v.error());
-    *out = std::move(*v);
-  }
-  auto version = row.get_int64(4);
-  if (!version) return fail(version.error());
-  p.version = *version;
-  auto open = count_column(row, 6);
-  if (!open) return fail(open.error());
-  auto done = count_column(row, 7);
-  if (!done) return fail(done.error());
-  p.open_tasks = *open;
-  p.done_tasks = *done;
-  return p;
+  p.id = c.text(0);
+  p.name = c.text(1);
+  p.checkpoint = c.text(2);
+  p.next_step = c.text(3);
+  p.updated_at = c.text(5);
+  p.version = c.integer(4);
+  p.open_tasks = c.count(6);
+  p.done_tasks = c.count(7);
+  return c.finish(std::move(p));
 }
 
 Result<WorkTask> task_from_row(const sql::Statement& row) {
-  WorkTask t;
-  auto id = row.get_text(0);
-  if (!id) return fail(id.error());
-  auto text = row.get_text(1);
-  if (!text) return fail(text.error());
-  auto project = nullable_text(row, 2);
-  if (!project) return fail(project.error());
-  auto completed = flag(row, 3);
-  if (!completed) return fail(completed.error());
-  auto priority = flag(row, 4);
-  if (!priority) return fail(priority.error());
-  auto version = row.get_int64(5);
-  if (!version) return fail(version.error());
-  auto planned = nullable_text(row, 6);
-  if (!planned) return fail(planned.error());
-  auto created = row.get_text(7);
-  if (!created) return fail(created.error());
-  auto completed_on = nullable_text(row, 8);
-  if (!completed_on) return fail(completed_on.error());
-  t.id = std::move(*id);
-  t.text = std::move(*text);
-  t.project_id = std::move(*project);
-  t.completed = *completed;
-  t.priority = *priority;
-  t.version = *version;
-  t.planned_for = std::move(*planned);
-  t.created_day = std::move(*created);
-  t.completed_on = std::move(*completed_on);
-  return t;
+  ColumnReader c(row);
+  WorkTask t{.id = c.text(0),
+             .text = c.text(1),
+             .project_id = c.opt_text(2),
+             .completed = c.flag(3),
+             .priority = c.flag(4),
+             .version = c.integer(5),
+             .planned_for = c.opt_text(6),
+             .created_day = c.text(7),
+             .completed_on = c.opt_text(8)};
+  return c.finish(std::move(t));
 }
 
 Result<DailyPlan> plan_from_row(const sql::Statement& row) {
-  DailyPlan p;
-  for (auto [col, out] : {std::pair<int, std::string*>{0, &p.day}, {1, &p.goal}, {2, &p.reflection}, {3, &p.next_step}}) {
-    auto v = row.get_text(col);
-    if (!v) return fail(v.error());
-    *out = std::move(*v);
-  }
-  auto reviewed = flag(row, 4);
-  if (!reviewed) return fail(reviewed.error());
-  auto version = row.get_int64(5);
-  if (!version) return fail(version.error());
-  p.reviewed = *reviewed;
-  p.version = *version;
-  return p;
+  ColumnReader c(row);
+  DailyPlan p{.day = c.text(0),
+              .goal = c.text(1),
+              .reflection = c.text(2),
+              .next_step = c.text(3),
+              .reviewed = c.flag(4),
+              .version = c.integer(5)};
+  return c.finish(std::move(p));
 }
 
 nlohmann::ordered_json project_to_json(const WorkProject& p) {

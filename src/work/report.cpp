@@ -180,21 +180,15 @@ Result<ActivityReport> build_report(sql::Connection& db, const ClockReading& now
     }
   }
 
-  {
-    auto st = db.prepare(
-        "SELECT COUNT(*) FILTER (WHERE kind = 'delivered'), COUNT(*) FILTER (WHERE kind = 'done'),\n"
-        "COUNT(*) FILTER (WHERE kind = 'snoozed'), COUNT(*) FILTER (WHERE kind = 'skipped')\n"
-        "FROM reminder_events WHERE deleted_at IS NULL AND at >= ?1");
-    if (!st) return fail(st.error());
-    if (auto b = st->bind_all(start); !b) return fail(b.error());
-    auto row = st->step();
-    if (!row) return fail(row.error());
-    uint32_t* out[] = {&r.reminders.shown, &r.reminders.done, &r.reminders.snoozed, &r.reminders.skipped};
-    for (int col = 0; *row && col < 4; ++col) {
-      auto v = count_column(*st, col);
-      if (!v) return fail(v.error());
-      *out[col] = *v;
-    }
+  if (auto counted = query_counts(db,
+                                  "SELECT COUNT(*) FILTER (WHERE kind = 'delivered'),\n"
+                                  "COUNT(*) FILTER (WHERE kind = 'done'), COUNT(*) FILTER (WHERE kind = 'snoozed'),\n"
+                                  "COUNT(*) FILTER (WHERE kind = 'skipped')\n"
+                                  "FROM reminder_events WHERE deleted_at IS NULL AND at >= ?1",
+                                  {&r.reminders.shown, &r.reminders.done, &r.reminders.snoozed, &r.reminders.skipped},
+                                  start);
+      !counted) {
+    return fail(counted.error());
   }
   auto upcoming = query_count(db,
                               "SELECT COUNT(*) FROM reminders WHERE deleted_at IS NULL AND status = 'active'\n"
@@ -203,22 +197,12 @@ Result<ActivityReport> build_report(sql::Connection& db, const ClockReading& now
   if (!upcoming) return fail(upcoming.error());
   r.reminders.upcoming = *upcoming;
 
-  {
-    auto st = db.prepare(
-        "SELECT COUNT(*), COUNT(*) FILTER (WHERE outcome = 'finished')\n"
-        "FROM focus_sessions WHERE deleted_at IS NULL AND started_at >= ?1");
-    if (!st) return fail(st.error());
-    if (auto b = st->bind_all(start); !b) return fail(b.error());
-    auto row = st->step();
-    if (!row) return fail(row.error());
-    if (*row) {
-      auto sessions = count_column(*st, 0);
-      if (!sessions) return fail(sessions.error());
-      auto finished = count_column(*st, 1);
-      if (!finished) return fail(finished.error());
-      r.focus.sessions = *sessions;
-      r.focus.finished = *finished;
-    }
+  if (auto counted = query_counts(db,
+                                  "SELECT COUNT(*), COUNT(*) FILTER (WHERE outcome = 'finished')\n"
+                                  "FROM focus_sessions WHERE deleted_at IS NULL AND started_at >= ?1",
+                                  {&r.focus.sessions, &r.focus.finished}, start);
+      !counted) {
+    return fail(counted.error());
   }
   r.focus.minutes = round_to_count(focus_total);
 

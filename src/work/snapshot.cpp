@@ -12,25 +12,6 @@ namespace {
 constexpr uint32_t kProjectsShown = 100;
 constexpr uint32_t kPrioritiesShown = 3;
 
-template <class T, class... A>
-Result<std::vector<T>> read_rows(sql::Connection& db, const std::string& sql, Result<T> (*from_row)(const sql::Statement&),
-                                 const A&... values) {
-  auto st = db.prepare(sql);
-  if (!st) return fail(st.error());
-  if (auto b = st->bind_all(values...); !b) return fail(b.error());
-  std::vector<T> out;
-  while (true) {
-    auto row = st->step();
-    if (!row) return fail(row.error());
-    if (!*row) break;
-    auto item = from_row(*st);
-    if (!item) return fail(item.error());
-    out.push_back(std::move(*item));
-  }
-  return out;
-}
-
-
 // Fills open_tasks and done_tasks of each project with the counts the
 // project column list defines.
 Status fill_project_counts(sql::Connection& db, std::vector<WorkProject>& projects) {

@@ -31,17 +31,14 @@ Result<DaySummary> day_summary_counts(sql::Connection& db, const ClockReading& n
       db, "SELECT COUNT(*) FROM reminder_events WHERE kind = 'done' AND deleted_at IS NULL AND at >= ?1", since);
   if (!done) return fail(done.error());
   s.reminders_done = *done;
-  auto taken = query_count(
-      db, "SELECT COUNT(*) FROM wellbeing_events WHERE choice = 'done' AND deleted_at IS NULL AND shown_at >= ?1",
-      since);
-  if (!taken) return fail(taken.error());
-  s.breaks_taken = *taken;
-  auto checkins = query_count(db,
-                              "SELECT COUNT(DISTINCT shown_at) FROM wellbeing_events WHERE choice = 'done' AND "
-                              "deleted_at IS NULL AND shown_at >= ?1",
-                              since);
-  if (!checkins) return fail(checkins.error());
-  s.checkins_done = *checkins;
+  // A check-in is one shown_at: the breaks taken at it share the instant.
+  if (auto counts = query_counts(db,
+                                 "SELECT COUNT(*), COUNT(DISTINCT shown_at) FROM wellbeing_events WHERE choice = "
+                                 "'done' AND deleted_at IS NULL AND shown_at >= ?1",
+                                 {&s.breaks_taken, &s.checkins_done}, since);
+      !counts) {
+    return fail(counts.error());
+  }
 
   auto st = db.prepare("SELECT COALESCE(SUM(" + focus_minutes_sql(2) +
                        "), 0)\nFROM focus_sessions WHERE deleted_at IS NULL AND started_at >= ?1");

@@ -6,8 +6,6 @@
 namespace nilora {
 namespace {
 
-const AppError kStale = AppError::invalid("This item changed. Refresh and try again");
-
 Result<sql::Transaction> begin(sql::Connection& db) { return sql::Transaction::begin(db, "BEGIN IMMEDIATE"); }
 
 }  // namespace

@@ -3,7 +3,7 @@
 // guards around our pages. Needs a display (scripts/test-app.sh starts Xvfb).
 
 import assert from "node:assert/strict";
-import { execFileSync } from "node:child_process";
+import { execFileSync, spawn } from "node:child_process";
 import crypto from "node:crypto";
 import fs from "node:fs";
 import path from "node:path";
@@ -178,6 +178,58 @@ describe("the desktop program", () => {
     assert.deepEqual(JSON.parse(heard), { before: ["prefs"], after: ["prefs"] });
   });
 
+  test("values a page can send but a JSON line cannot are refused through the bridge, changing nothing", async () => {
+    // Lone UTF-16 halves, NaN and infinities only exist on the page side; the
+    // bridge turns them into JSON text and the command name into UTF-8.
+    const outcome = await evaluate(
+      client,
+      `(async () => {
+        const bridge = await window.__NILORA_BRIDGE__;
+        const send = async (command, args) => {
+          try { return { ok: await bridge.invoke(command, args) }; }
+          catch (e) { return { error: typeof e === "string" ? e : "not a text: " + String(e) }; }
+        };
+        const stored = async () => JSON.stringify([(await send("reminders_active", {})), (await send("prefs_get", {}))]);
+        const before = await stored();
+        const answers = {
+          highHalf: await send("reminder_create", { text: "a\uD800b", due: "2031-01-07T10:00" }),
+          lowHalf: await send("reminder_create", { text: "\uDC00", due: "2031-01-07T10:00" }),
+          halfInDue: await send("reminder_create", { text: "a", due: "2031-01-07T10:0\uD800" }),
+          halfInName: await send("reminder_create\uD800", { text: "a", due: "2031-01-07T10:00" }),
+          halfInKey: await send("prefs_set", { patch: { ["onboarded\uDBFF"]: true } }),
+          nan: await send("prefs_set", { patch: { voiceVolume: NaN } }),
+          infinity: await send("reminder_snooze", { id: "x", minutes: Infinity }),
+          minusInfinity: await send("prefs_set", { patch: { robotSize: -Infinity } }),
+          nanInList: await send("reminders_delete_batch", { ids: [NaN] }),
+          bigint: await send("reminder_snooze", { id: "x", minutes: 10n }),
+        };
+        return JSON.stringify({ same: before === (await stored()), answers, status: await send("db_status", {}) });
+      })()`,
+    );
+    const { same, answers, status } = JSON.parse(outcome);
+    for (const [name, answer] of Object.entries(answers)) {
+      assert.ok(typeof answer.error === "string" && answer.error.length > 0, `${name}: ${JSON.stringify(answer)}`);
+    }
+    // The name's conversion to UTF-8 replaces the lone half with "?".
+    assert.equal(answers.halfInName.error, "command reminder_create? not found");
+    assert.match(answers.nan.error, /^data error: /);
+    assert.match(answers.infinity.error, /^invalid args `minutes` for command `reminder_snooze`: expected an unsigned 32-bit integer, found null$/);
+    assert.equal(same, true, "a refused call changed what is stored");
+    assert.deepEqual(status, { ok: { schemaVersion: 19 } });
+  });
+
+  test("a launch from another session on the same data folder shows the running pet and ends", async () => {
+    // Another runtime folder (another session of the user), the same data folder.
+    const other = { ...home, runtime: path.join(home.dir, "run-other") };
+    fs.mkdirSync(other.runtime, { mode: 0o700 });
+    const second = launch(other, await freePort());
+    const status = await second.exited;
+    assert.deepEqual(status, { code: 0, signal: null }, second.output);
+    assert.equal(app.exitStatus, null, "the first instance still runs");
+    assert.deepEqual(instancesOn(home), [app.pid]);
+    await until(client, `document.visibilityState`, "visible");
+  });
+
   test("a second launch shows the running program's pet and ends, leaving one process", async () => {
     // The instance is per user (here: per runtime folder), whatever the data
     // folder: a second launch pointed at another one must not even create it.
@@ -287,6 +339,29 @@ describe("the pet's place", () => {
   });
 });
 
+test("a data folder held by a process it cannot reach ends start-up with a message, before the database is opened", async () => {
+  assert.ok(process.env.DISPLAY, "these tests need a display: run them through scripts/test-app.sh");
+  const home = makeHome();
+  const data = path.join(home.data, "com.tarnwell.app");
+  // The harness takes the same lock on the folder but offers no way to reach it.
+  const harness = spawn(path.join(root, "build/nilora-harness"), ["--data-dir", data], { stdio: ["pipe", "pipe", "pipe"] });
+  try {
+    const ready = new Promise((resolve) => harness.stdout.once("data", resolve));
+    harness.stdin.write('{"call":"db_status","args":{}}\n');
+    await ready;
+    const before = fs.statSync(path.join(data, "quillmate.sqlite3")).mtimeMs;
+    const app = launch(home, await freePort());
+    const status = await app.exited;
+    assert.equal(status.code, 1, app.output);
+    assert.match(app.output, new RegExp(`^Failed to setup app: another Nilora process is running on the data folder ${data}$`, "m"));
+    assert.equal(fs.statSync(path.join(data, "quillmate.sqlite3")).mtimeMs, before);
+  } finally {
+    harness.stdin.end();
+    await new Promise((resolve) => (harness.exitCode !== null ? resolve() : harness.on("exit", resolve)));
+    removeHome(home);
+  }
+});
+
 test("a data folder that cannot be made stops start-up with the setup failure", async () => {
   assert.ok(process.env.DISPLAY, "these tests need a display: run them through scripts/test-app.sh");
   const home = makeHome();
@@ -358,6 +433,48 @@ test("with no folder to hold the instance lock the program still starts", async 
     assert.match(app.output, /cannot make the lock file/);
   } finally {
     if (app && !app.exitStatus) await stop(app);
+    removeHome(home);
+  }
+});
+
+test("a reminder that comes due shows as a bubble on the pet page, and its Done completes it", { timeout: 180_000 }, async () => {
+  assert.ok(process.env.DISPLAY, "these tests need a display: run them through scripts/test-app.sh");
+  const home = makeHome();
+  const port = await freePort();
+  const app = launch(home, port);
+  let client;
+  try {
+    client = await connect(port, await waitForTarget(port, PET, app));
+    await waitForBridge(client);
+    const call = async (command, args = {}) =>
+      JSON.parse(
+        await evaluate(client, `(async () => JSON.stringify(await (await window.__NILORA_BRIDGE__).invoke(${JSON.stringify(command)}, ${JSON.stringify(args)})))()`),
+      );
+    // Due at the start of the next minute, which the scheduler delivers.
+    const next = new Date(Date.now() + 60_000);
+    const pad = (n) => String(n).padStart(2, "0");
+    const due = `${next.getFullYear()}-${pad(next.getMonth() + 1)}-${pad(next.getDate())}T${pad(next.getHours())}:${pad(next.getMinutes())}`;
+    const text = "Water the plants <b>now</b> {count}";
+    const reminder = await call("reminder_create", { text, due, repeat: null, afterCall: false });
+
+    const bubbleText = `[...document.querySelectorAll(".speech-bubble .bubble-text")].map((p) => p.textContent).join("|")`;
+    await until(client, `${bubbleText}.includes(${JSON.stringify(text)})`, true, 120_000);
+    assert.equal(await evaluate(client, `document.querySelector(".speech-bubble b") === null`), true);
+    const clicked = await evaluate(
+      client,
+      `(() => { const b = [...document.querySelectorAll(".speech-bubble .bubble-button")].find((x) => x.textContent === "Done"); b?.click(); return Boolean(b); })()`,
+    );
+    assert.equal(clicked, true);
+    await until(client, `${bubbleText}.includes(${JSON.stringify(text)})`, false);
+    const today = await call("reminders_today");
+    assert.deepEqual(
+      today.done.map((r) => r.id),
+      [reminder.id],
+    );
+    assert.equal((await call("reminders_active")).some((r) => r.id === reminder.id), false);
+  } finally {
+    await client?.close().catch(() => {});
+    if (!app.exitStatus) await stop(app);
     removeHome(home);
   }
 });

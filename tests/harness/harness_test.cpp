@@ -93,7 +93,7 @@ TEST_F(HarnessTest, FirstStartAndTheProtocol) {
       R"({"ok":null})",
       R"({"error":"clock must be a text YYYY-MM-DDTHH:MM:SS"})",
       R"({"ok":null})",
-      R"({"error":"advance must be a whole number of seconds, not negative"})",
+      R"({"error":"advance must be a number of seconds, not negative"})",
       R"({"ok":null})",
       R"({"error":"busy must be true or false"})",
       R"({"error":"unknown context key sleepy"})",

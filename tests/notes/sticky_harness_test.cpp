@@ -5,15 +5,14 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
-#include <cstdio>
 #include <filesystem>
-#include <fstream>
 #include <string>
 #include <vector>
 
 #include <nlohmann/json.hpp>
 
 #include "clock/clock.h"
+#include "support/harness_runner.h"
 
 namespace nilora {
 namespace {
@@ -28,26 +27,13 @@ class StickyHarness : public ::testing::Test {
 
   // Runs the lines; answers every output line.
   std::vector<json> run(const std::vector<json>& lines) {
-    fs::create_directories(root);
-    const fs::path in = root / "in.jsonl";
-    {
-      std::ofstream f(in);
-      for (const auto& l : lines) f << l.dump() << "\n";
-    }
-    const std::string cmd = std::string(NILORA_HARNESS_PATH) + " --data-dir '" + (root / "data").string() +
-                            "' --now 2025-01-06T09:00:00 < '" + in.string() + "' 2>/dev/null";
-    FILE* p = popen(cmd.c_str(), "r");
-    EXPECT_NE(p, nullptr);
+    std::vector<std::string> in;
+    for (const auto& l : lines) in.push_back(l.dump());
+    testing::HarnessRun r =
+        testing::run_harness(root, {"--data-dir", (root / "data").string(), "--now", "2025-01-06T09:00:00"}, in);
+    EXPECT_EQ(r.status, 0);
     std::vector<json> out;
-    std::string line;
-    char buf[65536];
-    while (p && fgets(buf, sizeof buf, p)) {
-      line += buf;
-      if (line.back() != '\n') continue;
-      out.push_back(json::parse(line));
-      line.clear();
-    }
-    if (p) EXPECT_EQ(pclose(p), 0);
+    for (const auto& line : r.out) out.push_back(json::parse(line));
     return out;
   }
   static json call(const std::string& name, json args = json::object()) { return {{"call", name}, {"args", args}}; }

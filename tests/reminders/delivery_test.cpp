@@ -310,8 +310,8 @@ TEST_F(ReminderDelivery, TheAfterCallOfferIsShownKeptOrDropped) {
     st.active_secs.fill(100);
     std::vector<NudgeKind> recorded;
     AfterCallContext ctx{after_call_kinds(c.enabled), false, c.paused, c.can_deliver, 600000,
-                         [&](NudgeKind k) -> Status {
-                           recorded.push_back(k);
+                         [&](const std::vector<NudgeKind>& kinds) -> Status {
+                           recorded.insert(recorded.end(), kinds.begin(), kinds.end());
                            return {};
                          }};
     auto r = run_after_call_step(st, clock.now(), ctx);

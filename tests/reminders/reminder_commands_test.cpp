@@ -152,6 +152,42 @@ TEST_F(ReminderCommands, BatchesSaveAllInItemOrder) {
   EXPECT_EQ(events.take_lines().size(), 1u);
 }
 
+TEST_F(ReminderCommands, AfterCallIsOptionalAndNullMeansNo) {
+  struct Case {
+    const char* name;
+    json args;
+    json want;  // the answer's afterCall, or the error text
+  };
+  const json base = {{"text", "call back"}, {"due", "2025-01-06T10:00"}};
+  auto with = [&](const char* key, json value) {
+    json a = base;
+    a[key] = std::move(value);
+    return a;
+  };
+  const Case cases[] = {
+      {"left out", base, false},
+      {"null", with("afterCall", nullptr), false},
+      {"true", with("afterCall", true), true},
+      {"false", with("afterCall", false), false},
+      {"a text", with("afterCall", "yes"),
+       "invalid args `afterCall` for command `reminder_create`: expected a boolean or null, found string \"yes\""},
+      {"a number", with("afterCall", 1),
+       "invalid args `afterCall` for command `reminder_create`: expected a boolean or null, found integer `1`"},
+  };
+  for (const auto& c : cases) {
+    const int64_t before = count("SELECT count(*) FROM reminders");
+    json r = call("reminder_create", c.args);
+    if (c.want.is_boolean()) {
+      ASSERT_FALSE(r.contains("error")) << c.name << ": " << r.dump();
+      EXPECT_EQ(r["afterCall"], c.want) << c.name;
+      EXPECT_EQ(count("SELECT count(*) FROM reminders"), before + 1) << c.name;
+    } else {
+      EXPECT_EQ(r, json({{"error", c.want}})) << c.name;
+      EXPECT_EQ(count("SELECT count(*) FROM reminders"), before) << c.name;
+    }
+  }
+}
+
 TEST_F(ReminderCommands, UpdateReopensAndRetimes) {
   json r = create("stretch", "2025-01-06T10:00");
   call("reminder_snooze", {{"id", r["id"]}, {"minutes", 30}});

@@ -70,7 +70,9 @@ TEST_F(HarnessScheduler, AwayThenBackAfterNinetyMinutesThenFullScreen) {
 }
 
 TEST_F(HarnessScheduler, DaysTogetherCountAcrossRestartsAndTheThirdDayIsAMilestone) {
-  const std::vector<std::string> pass = {R"({"context":{"idleSeconds":10}})", R"({"tick":true})"};
+  // Without the morning greeting, which would take the milestone's place.
+  const std::vector<std::string> pass = {R"({"call":"prefs_set","args":{"patch":{"morningSummary":false}}})",
+                                         R"({"context":{"idleSeconds":10}})", R"({"tick":true})"};
   struct Day {
     const char* now;
     std::vector<std::string> messages;

@@ -100,17 +100,18 @@ TEST_F(PassTest, WelcomeWaitsForAPauseInTypingAndExpiresAfterTwoMinutes) {
 TEST_F(PassTest, LongGapResetsCountersButKeepsWaterAndOffersNoWelcome) {
   context(10);
   tick();
-  edit_state([](SchedulerState& s) {
+  // Water pending for a short while only, so that it is not yet dropped.
+  edit_state([now = fake_.clock.now().utc_ms](SchedulerState& s) {
     s.active_secs = {100, 200, 300, 400, 500};
     s.pending_kinds = {NudgeKind::Move, NudgeKind::Water};
-    s.pending_since = 1;
+    s.pending_since = now;
     s.break_shown = true;
     s.in_call_since = 5;
     s.after_call_due_at = 6;
   });
   const int64_t previous = state().last_tick_at.value();
   advance(240);  // the machine slept four minutes
-  context(5);
+  context(2);     // back, yet not at a pause: the water waits
   tick();
   const SchedulerState s = state();
   EXPECT_EQ(s.active_secs, (std::array<int64_t, 5>{0, 0, 300, 0, 0}));
@@ -130,6 +131,9 @@ TEST_F(PassTest, DaysTogetherMilestonesAndGreeting) {
   };
   const Case cases[] = {{2, false}, {3, true}, {4, false}, {7, true},   {14, true},
                         {30, true}, {50, true}, {100, true}, {365, true}, {366, false}};
+  // Outside the active hours the greeting waits, so it stays to be looked at.
+  sql("INSERT INTO preferences (id, key, value, created_at, updated_at) VALUES "
+      "('p1', 'activeFrom', '\"16:00\"', 'x', 'x'), ('p2', 'activeUntil', '\"23:00\"', 'x', 'x')");
   for (const auto& c : cases) {
     SCOPED_TRACE(c.reached);
     restart();
@@ -190,6 +194,9 @@ TEST_F(PassTest, FirstDayPreparesNoGreetingAndMidnightGreetingWaits) {
 }
 
 TEST_F(PassTest, ReturnAfterFiveHoursMarksTheGreetingAndArmsNoWelcome) {
+  // Outside the active hours the greeting waits, so it stays to be looked at.
+  sql("INSERT INTO preferences (id, key, value, created_at, updated_at) VALUES "
+      "('p1', 'activeFrom', '\"16:00\"', 'x', 'x'), ('p2', 'activeUntil', '\"23:00\"', 'x', 'x')");
   context(10);
   tick();
   edit_state([](SchedulerState& s) { s.day_start = DayStart{"2026-03-04", false}; });

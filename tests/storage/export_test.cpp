@@ -3,9 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdlib>
-#include <fstream>
 #include <functional>
-#include <sstream>
 
 #include <sys/resource.h>
 #include <sys/wait.h>
@@ -14,18 +12,14 @@
 #include <csignal>
 
 #include "support/test_app.h"
+#include "support/file_bytes.h"
 
 namespace nilora {
 namespace {
 
 namespace fs = std::filesystem;
 
-std::string read_file(const fs::path& p) {
-  std::ifstream in(p, std::ios::binary);
-  std::stringstream s;
-  s << in.rdbuf();
-  return s.str();
-}
+using testing::file_bytes;
 
 constexpr const char* kSucceeded = "(succeeded)";
 
@@ -91,8 +85,8 @@ TEST(DataExport, WritesTheExactDocument) {
   const fs::path golden_path = fs::path(NILORA_SOURCE_DIR) / "tests/storage/golden/export_small.json";
   // NILORA_UPDATE_GOLDEN=1 rewrites the expected file after a deliberate change.
   if (std::getenv("NILORA_UPDATE_GOLDEN")) fs::copy_file(*path, golden_path, fs::copy_options::overwrite_existing);
-  const std::string golden = read_file(golden_path);
-  EXPECT_EQ(read_file(*path), golden);
+  const std::string golden = file_bytes(golden_path);
+  EXPECT_EQ(file_bytes(*path), golden);
   // Nothing but the export itself is left in the folder.
   EXPECT_EQ(std::distance(fs::directory_iterator(t.state().paths.documents_dir), fs::directory_iterator()), 1);
   EXPECT_EQ(t.fake.events.take_lines(), std::vector<std::string>{});
@@ -104,14 +98,14 @@ TEST(DataExport, SecondExportReplacesTheFirst) {
   t.exec("INSERT INTO tags (id, name, created_at, updated_at) VALUES ('t9', 'new', 'a', 'b')");
   auto path = data_export(t.state());
   ASSERT_TRUE(path.has_value());
-  EXPECT_NE(read_file(*path).find("\"new\""), std::string::npos);
+  EXPECT_NE(file_bytes(*path).find("\"new\""), std::string::npos);
 }
 
 TEST(DataExport, AFailedWriteKeepsTheEarlierExport) {
   TestApp t{TestApp::OnDisk{}};
   auto first = data_export(t.state());
   ASSERT_TRUE(first.has_value());
-  const std::string before = read_file(*first);
+  const std::string before = file_bytes(*first);
   t.exec("DELETE FROM work_schedule");
   // A file-size limit stands in for a full disk: the write fails part way. It
   // is set in a child process so that it cannot reach the tests run after this.
@@ -126,7 +120,7 @@ TEST(DataExport, AFailedWriteKeepsTheEarlierExport) {
   });
   ASSERT_NE(error, kSucceeded);
   EXPECT_TRUE(error.starts_with("file error: ")) << error;
-  EXPECT_EQ(read_file(*first), before);
+  EXPECT_EQ(file_bytes(*first), before);
   EXPECT_EQ(std::distance(fs::directory_iterator(t.state().paths.documents_dir), fs::directory_iterator()), 1);
 }
 

@@ -110,6 +110,7 @@ nlohmann::json FakePlatform::recorded() const {
   if (auto s = shortcuts.registered(); !s.empty()) j["shortcuts"] = s;
   if (auto l = shell_hooks.languages(); !l.empty()) j["language"] = l.back();
   if (auto s = sound_stops.log(); !s.empty()) j["soundStops"] = s;
+  if (auto q = shell_hooks.quiet_mode_check()) j["quietModeCheck"] = *q;
   return j;
 }
 

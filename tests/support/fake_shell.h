@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <mutex>
+#include <optional>
 #include <set>
 #include <string>
 #include <vector>
@@ -93,6 +94,16 @@ class FakeShellUi final : public ShellUi {
     return *this;
   }
 
+  void set_quiet_mode_check(bool on) override {
+    std::lock_guard lock(mutex_);
+    quiet_check_ = on;
+  }
+  // The quiet-mode check item as last set; none when never set.
+  std::optional<bool> quiet_mode_check() const {
+    std::lock_guard lock(mutex_);
+    return quiet_check_;
+  }
+
   void open_sticky(const std::string& label) {
     std::lock_guard lock(mutex_);
     sticky_.push_back(label);
@@ -112,6 +123,7 @@ class FakeShellUi final : public ShellUi {
   std::vector<std::string> sticky_;
   std::vector<std::string> languages_;
   std::vector<std::string> destroyed_;
+  std::optional<bool> quiet_check_;
 };
 
 class FakeSoundStops final : public SoundStops {

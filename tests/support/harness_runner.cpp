@@ -4,7 +4,8 @@
 
 #include <cstdio>
 #include <fstream>
-#include <sstream>
+
+#include "support/file_bytes.h"
 
 namespace nilora::testing {
 
@@ -50,10 +51,7 @@ HarnessRun run_harness(const std::filesystem::path& work_dir, const std::vector<
   if (!line.empty()) r.out.push_back(std::move(line));
   const int st = pclose(p);
   r.status = WIFEXITED(st) ? WEXITSTATUS(st) : -1;
-  std::ifstream e(err);
-  std::stringstream ss;
-  ss << e.rdbuf();
-  r.err = ss.str();
+  r.err = file_bytes(err);
   return r;
 }
 

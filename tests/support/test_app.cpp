@@ -15,9 +15,7 @@ TestApp::TestApp(LocalDateTime local, int64_t offset_minutes) {
   auto conn = sql::Connection::open_memory();
   if (!conn) throw std::runtime_error(conn.error().message());
   if (auto r = conn->exec_batch("PRAGMA foreign_keys = 1"); !r) throw std::runtime_error(r.error().message());
-  if (auto r = run_migrations(*conn); !r) throw std::runtime_error(r.error().message());
-  state_ = std::make_unique<CoreState>(fake.platform, AppPaths{}, std::move(*conn));
-  install_startup_steps(state_->steps);
+  start(std::move(*conn), AppPaths{});
 }
 
 TestApp::TestApp(OnDisk on_disk) : dir_(std::filesystem::temp_directory_path() / ("nilora-test-" + new_id())) {
@@ -25,8 +23,12 @@ TestApp::TestApp(OnDisk on_disk) : dir_(std::filesystem::temp_directory_path() /
   std::filesystem::create_directories(dir_ / "data");
   auto conn = open_database(dir_ / "data");
   if (!conn) throw std::runtime_error(conn.error().message());
-  if (auto r = run_migrations(*conn); !r) throw std::runtime_error(r.error().message());
-  state_ = std::make_unique<CoreState>(fake.platform, AppPaths{dir_ / "data", dir_ / "Documents"}, std::move(*conn));
+  start(std::move(*conn), AppPaths{dir_ / "data", dir_ / "Documents"});
+}
+
+void TestApp::start(sql::Connection conn, AppPaths paths) {
+  if (auto r = run_migrations(conn); !r) throw std::runtime_error(r.error().message());
+  state_ = std::make_unique<CoreState>(fake.platform, std::move(paths), std::move(conn));
   install_startup_steps(state_->steps);
 }
 

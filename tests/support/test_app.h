@@ -57,6 +57,9 @@ class TestApp {
                     const std::string& window = "settings");
 
  private:
+  // Migrates the database and builds the states over it.
+  void start(sql::Connection conn, AppPaths paths);
+
   std::filesystem::path dir_;
   std::unique_ptr<CoreState> state_;
   std::unique_ptr<CommandTable> all_;

@@ -6,11 +6,7 @@
 
 #include <gtest/gtest.h>
 
-#include <sys/wait.h>
-
-#include <cstdio>
 #include <filesystem>
-#include <fstream>
 #include <string>
 #include <vector>
 
@@ -18,6 +14,7 @@
 
 #include "clock/clock.h"
 #include "storage/sqlite.h"
+#include "support/harness_runner.h"
 
 namespace nilora::testing {
 
@@ -60,27 +57,14 @@ class WorkHarness : public ::testing::Test {
 
   // Runs the harness over the requests so far (and clears them).
   std::vector<Reply> run(const std::string& now = "2025-03-05T10:00:00", int utc_offset = 0) {
-    std::filesystem::create_directories(root);
-    const auto in = root / "in.jsonl";
-    {
-      std::ofstream f(in);
-      for (const auto& l : lines) f << l << "\n";
-    }
+    HarnessRun r = run_harness(
+        root, {"--data-dir", data.string(), "--now", now, "--utc-offset", std::to_string(utc_offset)}, lines);
     lines.clear();
-    const std::string cmd = std::string(NILORA_HARNESS_PATH) + " --data-dir '" + data.string() + "' --now " + now +
-                            " --utc-offset " + std::to_string(utc_offset) + " < '" + in.string() + "' 2>/dev/null";
+    EXPECT_EQ(r.status, 0) << r.err;
     std::vector<Reply> out;
-    FILE* p = popen(cmd.c_str(), "r");
-    EXPECT_NE(p, nullptr);
-    if (!p) return out;
     Reply current;
-    std::string line;
-    char buf[1 << 16];
-    while (fgets(buf, sizeof buf, p)) {
-      line += buf;
-      if (line.back() != '\n') continue;
+    for (const auto& line : r.out) {
       OJson j = OJson::parse(line, nullptr, false);
-      line.clear();
       EXPECT_FALSE(j.is_discarded());
       if (j.contains("event")) {
         current.events.push_back(j);
@@ -95,7 +79,6 @@ class WorkHarness : public ::testing::Test {
       out.push_back(std::move(current));
       current = Reply{};
     }
-    EXPECT_EQ(WEXITSTATUS(pclose(p)), 0);
     return out;
   }
 

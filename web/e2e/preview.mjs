@@ -10,7 +10,7 @@ const browser = await launchChromium();
 const pages = [
   { path: "/pet.html", titles: { en: "Nilo", hinglish: "Nilo" }, bodyClass: "pet-window" },
   { path: "/settings.html#general", titles: { en: "Nilo · Your daily quillmate", hinglish: "Nilo · Tumhara roz ka saathi" }, bodyClass: "settings-window" },
-  { path: "/sticky.html#preview-note-1", titles: { en: "Nilo sticky note", hinglish: "Nilo ka sticky note" }, bodyClass: "sticky-window" },
+  { path: "/sticky.html#preview-note-1", titles: { en: "Nilo sticky note", hinglish: "Nilo ka sticky note" }, bodyClass: "sticky-window note-color-sky" },
 ];
 const background = { light: "#f0eef8", dark: "#0b0a12" };
 
@@ -25,6 +25,8 @@ async function openPage(context, path, label) {
   page.on("console", (m) => {
     // The page icon is drawn from the robot's pictures, which this check does not need.
     if (m.location().url.endsWith("/nilo-icon.svg")) return;
+    // The software GL driver's own performance notes on the robot's 3D stage.
+    if (m.text().includes("GL Driver Message")) return;
     if (m.type() === "error" || m.type() === "warning") problems.push(`${m.type()}: ${m.text()}`);
   });
   page.on("pageerror", (e) => problems.push(`page error: ${e.message}`));
@@ -35,6 +37,8 @@ async function openPage(context, path, label) {
   await page.waitForFunction(() => typeof window.__quillmateMock === "function", null, { timeout: 10_000 });
   // The font is bundled with the pages: loading it must not reach outside the origin.
   await page.evaluate(() => document.fonts.load('16px "Manrope Variable"'));
+  // A sticky note's window takes the note's colour once the note is read.
+  if (path.startsWith("/sticky")) await page.locator(".sticky-sheet").waitFor({ timeout: 10_000 });
   return { page, problems, label };
 }
 

@@ -6,38 +6,15 @@ import { after, before, describe, it } from "node:test";
 import assert from "node:assert/strict";
 import fs from "node:fs";
 import path from "node:path";
-import { fileURLToPath } from "node:url";
-
-const launcher = fileURLToPath(new URL("../../tests/app/launch.mjs", import.meta.url));
-const missing = !fs.existsSync(launcher)
-  ? "the desktop test launcher is not in this tree"
-  : !process.env.DISPLAY
-    ? "no display (run it through scripts/test-app.sh)"
-    : null;
-
-const sleep = (ms) => new Promise((r) => setTimeout(r, ms));
+import { missing, openWorkspace, startDesktop, stopDesktop, until as untilIn } from "./desktop.mjs";
 
 describe("workspace pages in the desktop program", { skip: missing ?? false }, () => {
+  let desktop;
   let app;
   let home;
-  let child;
   let client;
 
-  // Polls an expression until it is truthy; the program answers asynchronously.
-  async function until(expression, ms = 20000) {
-    const end = Date.now() + ms;
-    let last;
-    while (Date.now() < end) {
-      try {
-        last = await app.evaluate(client, expression);
-        if (last) return last;
-      } catch (e) {
-        last = e;
-      }
-      await sleep(50);
-    }
-    throw new Error(`never true: ${expression} (last: ${last})`);
-  }
+  const until = (expression, ms) => untilIn(client, expression, ms);
   const stored = (key) =>
     app.evaluate(client, `window.__NILORA_BRIDGE__.then((b) => b.invoke("prefs_get", {})).then((p) => p[${JSON.stringify(key)}])`);
   const click = (selector, text) =>
@@ -47,28 +24,14 @@ describe("workspace pages in the desktop program", { skip: missing ?? false }, (
     );
 
   before(async () => {
-    app = await import(launcher);
-    home = app.makeHome();
     // The export goes to the Documents folder of this home.
-    process.env.HOME = home.dir;
-    const port = await app.freePort();
-    child = app.launch(home, port);
-    const pet = await app.waitForTarget(port, "nilo://app/pet.html", child);
-    const petClient = await app.connect(port, pet);
-    await app.waitForBridge(petClient);
-    // No shell menu opens the workspace yet; the pet window is pointed at it instead.
-    await app.evaluate(petClient, `location.href = "nilo://app/settings.html#general"; true`);
-    await petClient.close().catch(() => undefined);
-    const page = await app.waitForTarget(port, "nilo://app/settings.html", child);
-    client = await app.connect(port, page);
+    desktop = await startDesktop((h) => (process.env.HOME = h.dir));
+    ({ app, home } = desktop);
+    client = await openWorkspace(desktop, "general");
     await until(`!!document.querySelector('[aria-label="Nilo size"]')`);
   });
 
-  after(async () => {
-    await client?.close().catch(() => undefined);
-    if (child) await app.stop(child);
-    if (home) app.removeHome(home);
-  });
+  after(() => stopDesktop(desktop, client));
 
   it("choosing Medium stores robotSize 128", async () => {
     assert.equal(await stored("robotSize"), 96);

@@ -1,32 +1,18 @@
 // Browser tests of the workspace window against the browser preview backend.
 // Run after `vite build`: node --test e2e/workspace.e2e.mjs
-import { after, before, describe, it } from "node:test";
+import { describe, it } from "node:test";
 import assert from "node:assert/strict";
-import { mkdirSync } from "node:fs";
-import { fileURLToPath } from "node:url";
-import { launchChromium, serveDist } from "./workspaceServer.mjs";
+import { browserSuite, shots } from "./workspaceServer.mjs";
 
-const shots = fileURLToPath(new URL("./shots/", import.meta.url));
-let server;
-let browser;
-
-before(async () => {
-  server = await serveDist();
-  browser = await launchChromium();
-  mkdirSync(shots, { recursive: true });
-});
-after(async () => {
-  await browser?.close();
-  await server?.close();
-});
+const suite = browserSuite();
 
 async function open(hash, { clock = false, viewport = { width: 1280, height: 820 } } = {}) {
-  const context = await browser.newContext({ viewport });
+  const context = await suite.browser.newContext({ viewport });
   const page = await context.newPage();
   const errors = [];
   page.on("pageerror", (e) => errors.push(e.message));
   if (clock) await page.clock.install();
-  await page.goto(`${server.origin}/settings.html#${hash}`);
+  await page.goto(`${suite.server.origin}/settings.html#${hash}`);
   await page.locator(".workspace").waitFor();
   return { page, context, errors };
 }
@@ -69,7 +55,7 @@ describe("workspace frame", () => {
     ];
     const { page, context, errors } = await open("today");
     for (const c of cases) {
-      await page.goto(`${server.origin}/settings.html#${c.hash}`);
+      await page.goto(`${suite.server.origin}/settings.html#${c.hash}`);
       await page.reload();
       await page.locator(".workspace").waitFor();
       if (c.settings) {
@@ -267,7 +253,7 @@ describe("screenshots", () => {
         await page.locator(".toast").waitFor();
         await page.screenshot({ path: `${shots}workspace-privacy-${theme}-${language}.png` });
         await page.locator('.menu [data-page="today"]').click();
-        await page.locator(".not-yet").waitFor();
+        await page.locator(".day-hero").waitFor();
         await page.screenshot({ path: `${shots}workspace-today-${theme}-${language}.png` });
         await context.close();
       }

@@ -1,12 +1,16 @@
 // A static server for the built pages and a Chromium launcher, for the
 // browser tests. Debian's Chromium only: no browser is downloaded.
+import { after, before } from "node:test";
 import { createServer } from "node:http";
+import { mkdirSync } from "node:fs";
 import { readFile } from "node:fs/promises";
 import { extname, join, normalize } from "node:path";
 import { fileURLToPath } from "node:url";
 import { chromium } from "playwright-core";
 
 const dist = fileURLToPath(new URL("../dist/", import.meta.url));
+/** Where the browser tests leave their screenshots. */
+export const shots = fileURLToPath(new URL("./shots/", import.meta.url));
 const types = {
   ".html": "text/html; charset=utf-8",
   ".js": "text/javascript",
@@ -19,13 +23,13 @@ const types = {
   ".json": "application/json",
 };
 
-/** Serves dist/ on a free loopback port; gives its origin and a closer. */
-export async function serveDist() {
+/** Serves dist/ (or another build folder) on a free loopback port; gives its origin and a closer. */
+export async function serveDist(root = dist) {
   const server = createServer(async (req, res) => {
     const path = normalize(decodeURIComponent(new URL(req.url ?? "/", "http://x").pathname));
     if (path.includes("..")) return res.writeHead(400).end();
     try {
-      const body = await readFile(join(dist, path === "/" ? "settings.html" : path));
+      const body = await readFile(join(root, path === "/" ? "settings.html" : path));
       res.writeHead(200, { "content-type": types[extname(path)] ?? "application/octet-stream" }).end(body);
     } catch {
       res.writeHead(404).end();
@@ -36,17 +40,36 @@ export async function serveDist() {
   return { origin: `http://127.0.0.1:${port}`, close: () => new Promise((done) => server.close(done)) };
 }
 
-export function launchChromium() {
+/** Debian's Chromium, headless; `extra` switches replace the default of no GPU. */
+export function launchChromium(extra = ["--disable-gpu"]) {
   return chromium.launch({
     executablePath: process.env.CHROMIUM_PATH ?? "/usr/bin/chromium",
     args: [
       "--headless",
       "--no-sandbox",
-      "--disable-gpu",
       "--disable-background-networking",
       "--no-first-run",
       "--disable-component-update",
       "--disable-sync",
+      ...extra,
     ],
   });
+}
+
+/**
+ * The page server and the browser of one test file: started before its tests,
+ * closed after them; read `server` and `browser` from the answer once started.
+ */
+export function browserSuite() {
+  const suite = { server: null, browser: null };
+  before(async () => {
+    suite.server = await serveDist();
+    suite.browser = await launchChromium();
+    mkdirSync(shots, { recursive: true });
+  });
+  after(async () => {
+    await suite.browser?.close();
+    await suite.server?.close();
+  });
+  return suite;
 }

@@ -1,10 +1,5 @@
 import { startPage } from "../shared/startPage";
-import { useLanguage } from "../shared/appearance";
-import { translate } from "../shared/i18n";
+import { PetWindow } from "./frame/PetWindow";
+import "./pet.css";
 
-function PetApp() {
-  useLanguage();
-  return <main className="pet-placeholder" aria-label={translate("Quick menu")} />;
-}
-
-void startPage("pet-window", () => <PetApp />);
+void startPage("pet-window", () => <PetWindow />);

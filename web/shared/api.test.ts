@@ -51,6 +51,7 @@ describe("api operations", () => {
     ["dailySnapshot", (a) => a.dailySnapshot(), "daily_snapshot", { todayOffset: 0, pendingOffset: 0 }],
     ["reminderCreate", (a) => a.reminderCreate("tea", "2030-01-01T10:00", null), "reminder_create", { text: "tea", due: "2030-01-01T10:00", repeat: null, afterCall: false }],
     ["prefsGet takes nothing", (a) => a.prefsGet(), "prefs_get", {}],
+    ["voicePlay", (a) => a.voicePlay("hello2", "reaction"), "voice_play", { clip: "hello2", kind: "reaction" }],
     ["nudgeSet keeps the argument names", (a) => a.nudgeSet("eyes", true, 20), "nudge_set", { kind: "eyes", enabled: true, intervalMinutes: 20 }],
   ];
 
@@ -60,7 +61,7 @@ describe("api operations", () => {
   });
 
   it("has one operation per client command", () => {
-    expect(Object.keys(api)).toHaveLength(82);
+    expect(Object.keys(api)).toHaveLength(85);
   });
 
   it("loads the preview backend once for calls made before it has loaded", async () => {

@@ -154,6 +154,9 @@ export const api = {
   petCursor: (robotSize: number) => call("pet_cursor", { robotSize }),
   petShow: () => call("pet_show"),
   petHide: () => call("pet_hide"),
+  voicePlay: (clip: string, kind: "message" | "reaction" | "preview") => call("voice_play", { clip, kind }),
+  voiceStop: () => call("voice_stop"),
+  uiSound: (sound: string) => call("ui_sound", { sound }),
 
   // Notes and sticky notes
   notesList: (query: NoteQuery) => call("notes_list", { query }),

@@ -1019,4 +1019,16 @@ export const dictionary: Readonly<Record<string, string>> = {
   "your Settings shortcut": "tumhara Settings shortcut",
   "Settings shortcut": "Settings shortcut",
   "Use this shortcut to open Settings when {0} is hidden. Change it in Keyboard shortcuts.": "Jab {0} chhupa ho tab Settings kholne ke liye yeh shortcut use karo. Ise Keyboard shortcuts mein badlo.",
+  // Work pages: the delete confirmation of many tasks
+  "and {0} more": "{0} aur bhi",
+  // Work pages: whole sentences where the parts would read wrong ("Move" is also a break)
+  "Move {0} to tomorrow": "{0} kal ke liye rakho",
+  "Add all {0} to today": "Saare {0} aaj mein jodo",
+  // Notes page: the pager's name
+  "Pages": "Panne",
+  // Sticky note: the bar of a folded note
+  "Click to open · drag to move": "Kholne ke liye click · hilane ke liye drag",
+  // Pet page: time words of the break timers
+  "min": "min",
+  "second": "second",
 };

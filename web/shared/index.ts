@@ -20,3 +20,4 @@ export {
 export { Icon, iconPaths, type IconName } from "./icons";
 export { noteColors, startWindowDrag, type NoteColor } from "./helpers";
 export { applyAppearance, useLanguage } from "./appearance";
+export * from "./day";

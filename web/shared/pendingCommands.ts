@@ -5,27 +5,6 @@
 import type { CommandName } from "./records";
 
 export const pendingCommands: readonly CommandName[] = [
-  // Health breaks, focus, quiet mode and the day
-  "nudges_get",
-  "nudge_set",
-  "nudge_timer_set",
-  "nudges_status",
-  "nudges_reset",
-  "nudge_preview",
-  "nudge_answer",
-  "nudges_missed",
-  "nudges_clear_missed",
-  "nudge_resolve_missed",
-  "nudge_start_missed",
-  "nudge_finish_missed",
-  "nudge_less_often",
-  "focus_start",
-  "focus_stop",
-  "dnd_set",
-  "nudges_pause",
-  "quiet_get",
-  "day_end_answer",
-  "work_focus_start",
 
   // Pet window and profile
   "profile_get",
@@ -39,6 +18,9 @@ export const pendingCommands: readonly CommandName[] = [
   "pet_cursor",
   "pet_show",
   "pet_hide",
+  "voice_play",
+  "voice_stop",
+  "ui_sound",
 
   // Desktop shell
   "work_open",

@@ -310,7 +310,7 @@ ShortcutMap default_navigation_shortcuts() {
   };
 }
 
-Prefs default_settings() {
+const Prefs& default_settings() {
   static const Prefs defaults = [] {
     Prefs p;
     for_each_key([&](const auto& k) { p.*k.field = k.fallback; });

@@ -69,7 +69,8 @@ struct Prefs {
 };
 
 ShortcutMap default_navigation_shortcuts();
-Prefs default_settings();
+// Built once from the key table; every settings load starts from it.
+const Prefs& default_settings();
 
 // The 28 keys in record order.
 const std::vector<std::string>& settings_keys();

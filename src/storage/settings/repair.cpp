@@ -39,7 +39,7 @@ void migrate_quick_add(nlohmann::json& map) {
 }  // namespace
 
 Prefs repair_shortcuts(Prefs p) {
-  const Prefs defaults = default_settings();
+  const Prefs& defaults = default_settings();
   if (too_many_modifiers(parse_key_combination(p.shortcut))) p.shortcut = defaults.shortcut;
 
   Taken taken{parse_key_combination(p.shortcut)};

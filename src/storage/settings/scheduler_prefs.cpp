@@ -7,7 +7,7 @@
 namespace nilora {
 
 Result<std::vector<NudgeSetting>> load_nudge_settings(sql::Connection& conn) {
-  auto st = conn.prepare("SELECT kind, enabled, interval_minutes FROM wellbeing_settings WHERE deleted_at IS NULL");
+  auto st = conn.prepare("SELECT kind, enabled, interval_minutes, timer_seconds FROM wellbeing_settings WHERE deleted_at IS NULL");
   if (!st) return fail(st.error());
   std::vector<NudgeSetting> out;
   for (;;) {
@@ -16,8 +16,8 @@ Result<std::vector<NudgeSetting>> load_nudge_settings(sql::Connection& conn) {
     if (!*row) break;
     auto kind = parse_nudge_kind(st->text(0));
     if (!kind) continue;
-    const int64_t minutes = st->int64(2);
-    out.push_back({*kind, st->int64(1) != 0, static_cast<uint32_t>(std::clamp<int64_t>(minutes, 0, UINT32_MAX))});
+    const auto u32 = [&](int col) { return static_cast<uint32_t>(std::clamp<int64_t>(st->int64(col), 0, UINT32_MAX)); };
+    out.push_back({*kind, st->int64(1) == 1, u32(2), u32(3)});
   }
   std::sort(out.begin(), out.end(), [](const auto& a, const auto& b) { return a.kind < b.kind; });
   return out;

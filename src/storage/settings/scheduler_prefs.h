@@ -18,6 +18,7 @@ struct NudgeSetting {
   NudgeKind kind = NudgeKind::Move;
   bool enabled = false;
   uint32_t interval_minutes = 0;
+  uint32_t timer_seconds = 60;  // the countdown once the user starts the break
 };
 
 // Live rows in kind order; kinds without a row are left out.

@@ -177,7 +177,7 @@ describe("settings, focus and breaks", () => {
 
   it("starts focus and tells the pet", async () => {
     await call("focus_start", { minutes: 25 });
-    expect(changes()).toEqual(["work"]);
+    expect(changes()).toEqual(["activity"]);
     const state = events.find(([n]) => n === "pet://state")?.[1] as any;
     expect(state.focus.minutes).toBe(25);
   });
@@ -196,7 +196,7 @@ describe("settings, focus and breaks", () => {
 
   it("fails the break commands with error objects", async () => {
     await expect(call("nudge_timer_set", { kind: "eyes", seconds: 4 })).rejects.toThrow("timer must be from 5 seconds to 1 hour");
-    await expect(call("nudge_resolve_missed", { id: "x", choice: "later" })).rejects.toThrow("Unknown choice");
+    await expect(call("nudge_resolve_missed", { id: "x", choice: "later" })).rejects.toThrow("unknown choice");
     await expect(call("nudge_start_missed", { kind: "eyes", ids: [] })).rejects.toThrow("No pending breaks to start");
   });
 
@@ -386,6 +386,51 @@ describe("work", () => {
     const t = await task("deep work");
     await expect(call("work_focus_start", { id: t.id, minutes: 25 })).resolves.toMatchObject({ taskId: t.id, plannedMinutes: 25 });
     expect(await failure("work_focus_start", { id: t.id, minutes: 25 })).toBe("Finish or stop your current focus session first");
-    expect(await failure("work_focus_start", { id: "nope", minutes: 25 })).toBe("This item changed. Refresh and try again");
+    expect(await failure("work_focus_start", { id: "nope", minutes: 25 })).toBe("not found");
+  });
+});
+
+describe("work answers as the native side does", () => {
+  const task = (text: string, extra: Record<string, unknown> = {}) =>
+    call("work_task_create", { input: { text, projectId: null, priority: false, today: false, ...extra } });
+
+  it("tells an unknown task from a stale version", async () => {
+    const t = await task("write");
+    expect(await failure("work_task_action", { id: "gone", version: 1, action: "complete" })).toBe("not found");
+    expect(await failure("work_task_update", { id: "gone", version: 1, input: { text: "x", priority: false } })).toBe("not found");
+    expect(await failure("work_task_action", { id: t.id, version: t.version + 1, action: "complete" })).toBe(
+      "This item changed. Refresh and try again",
+    );
+  });
+
+  it("answers a task with its record keys only, and an edit leaves the plan alone", async () => {
+    const t = await task("plan me");
+    expect(Object.keys(t)).toEqual(["id", "text", "projectId", "completed", "priority", "version", "plannedFor", "createdDay", "completedOn"]);
+    const edited = await call("work_task_update", { id: t.id, version: t.version, input: { text: "plan me", priority: false, today: true } });
+    expect(edited.plannedFor).toBeNull();
+  });
+
+  it("orders projects by name with A to Z folded, then by id; tasks by star, then latest change", async () => {
+    for (const name of ["beta", "Zed", "alpha", "Alpha", "_x"]) await call("work_project_create", { name });
+    const { projects } = await call("work_snapshot", { projectId: null, completed: false, offset: 0 });
+    // Folded, "Zed" comes after "_x" although "Z" comes before "_" in code order.
+    expect(projects.map((p: { name: string }) => p.name.toLowerCase())).toEqual(["_x", "alpha", "alpha", "beta", "zed"]);
+    const a = await task("a");
+    const b = await task("b");
+    await task("c", { priority: true });
+    await call("work_task_update", { id: a.id, version: a.version, input: { text: "a2", priority: false } });
+    const { tasks } = await call("work_snapshot", { projectId: null, completed: false, offset: 0 });
+    expect(tasks.map((t: { text: string }) => t.text).slice(0, 3)).toEqual(["c", "a2", "b"]);
+  });
+
+  it("keeps the day's list in creation order when a task changes, done ones last", async () => {
+    const a = await task("first", { today: true });
+    const b = await task("second", { today: true });
+    await call("work_task_update", { id: a.id, version: a.version, input: { text: "first, edited", priority: false } });
+    await call("work_task_action", { id: b.id, version: b.version, action: "complete" });
+    const c = await task("third", { today: true });
+    const { today } = await call("daily_snapshot", { todayOffset: 0, pendingOffset: 0 });
+    const mine = today.filter((t: { id: string }) => [a.id, b.id, c.id].includes(t.id));
+    expect(mine.map((t: { text: string }) => t.text)).toEqual(["first, edited", "third", "second"]);
   });
 });

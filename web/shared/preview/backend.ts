@@ -5,17 +5,18 @@
 import { createNotesStore } from "./notesStore";
 import { createWorkStore } from "./workStore";
 import { openerBackendWindow, ownWindow } from "./host";
-import { localAfterMinutes, localDay, localDateTimeToMs, localNow, nextDay } from "./time";
+import { localAfterMinutes, localDateTime, localDateTimeToMs, localDay, localNow, nextDay } from "./time";
 import type { Args, Handlers } from "./types";
 import {
   nudgeKinds,
+  startPetState,
   type CommandName,
   type DaySummary,
   type FocusSession,
+  type LessOftenMessage,
   type MissedBreak,
   type NudgeKind,
   type NudgeSetting,
-  type PetState,
   type Prefs,
   type Profile,
   type QuietState,
@@ -133,22 +134,11 @@ const publicReminder = (r: StoredReminder): Reminder => ({
 
 const startProfile: Profile = { name: null, personality: "buddy", chattiness: "normal", daysTogether: 1, foundingFriend: true };
 
-const startPetState: PetState = {
-  meeting: false,
-  dnd: false,
-  focus: null,
-  held: 0,
-  resting: false,
-  lowMotion: false,
-  away: false,
-  nudgesPausedUntilMs: null,
-};
-
 export const previewState = {
   prefs: defaultPrefs(),
   profile: startProfile,
   nudges: seedNudges(),
-  pet: startPetState,
+  pet: { ...startPetState },
   pausedUntilMs: null as number | null,
   wrappedUntil: null as string | null,
   loadedAt: Date.now(),
@@ -250,14 +240,22 @@ function normaliseText(text: unknown): string {
 
 // ---- focus ----
 
+/** Logs the running session, if any, as ended at `endedAt`. */
+function closeFocus(endedAt: string): void {
+  if (previewState.focus) previewState.focusLog.push({ startedAt: previewState.focus.startedAt, endedAt });
+}
+
 function startFocus(minutes: unknown, taskId: string | null): FocusSession {
   if (typeof minutes !== "number" || !Number.isInteger(minutes) || minutes < 5 || minutes > 180) {
     throw "focus must be 5 to 180 minutes";
   }
   const session: FocusSession = { id: newId(), startedAt: new Date().toISOString(), plannedMinutes: minutes, taskId };
+  // A start alone closes the running session, as the native side does.
+  closeFocus(session.startedAt);
   previewState.focus = session;
   setPetState({ focus: { endsAtMs: Date.now() + minutes * 60_000, minutes } });
-  changed("work");
+  if (taskId !== null) changed("work");
+  changed("activity");
   return clone(session);
 }
 
@@ -385,6 +383,12 @@ function quietRecord(): QuietState {
 }
 
 const openMissed = () => previewState.missed.filter((m) => !m.cleared);
+/** A skipped or dismissed check-in: one that waits on the missed list. */
+const isDeclined = (choice: unknown): choice is "skip" | "dismissed" => choice === "dismissed" || choice === "skip";
+const oneOf = <T extends string>(value: unknown, choices: readonly T[]): value is T => choices.includes(value as T);
+const nudgeSetting = (kind: unknown) => previewState.nudges.find((n) => n.kind === kind);
+/** Skipped or dismissed answers in a row, per kind. */
+const skipStreak = new Map<NudgeKind, number>();
 
 const handlers = {
   ...notes.handlers,
@@ -541,13 +545,15 @@ const handlers = {
   // Breaks, quiet and the day
   nudges_get: () => clone(previewState.nudges),
   nudge_set: ({ kind, enabled, intervalMinutes }) => {
-    const setting = previewState.nudges.find((n) => n.kind === kind);
+    if (typeof intervalMinutes !== "number" || intervalMinutes < 1 || intervalMinutes > 525_600)
+      throw new Error("interval must be at least 1 minute");
+    const setting = nudgeSetting(kind);
     if (setting) Object.assign(setting, { enabled, intervalMinutes });
     changed("nudges");
   },
   nudge_timer_set: ({ kind, seconds }) => {
     if (typeof seconds !== "number" || seconds < 5 || seconds > 3600) throw new Error("timer must be from 5 seconds to 1 hour");
-    const setting = previewState.nudges.find((n) => n.kind === kind);
+    const setting = nudgeSetting(kind);
     if (setting) setting.timerSeconds = seconds;
     changed("nudges");
   },
@@ -561,30 +567,48 @@ const handlers = {
     const paused =
       (previewState.pausedUntilMs !== null && previewState.pausedUntilMs > Date.now()) || previewState.pet.focus !== null;
     return previewState.nudges.map((n) => ({
-      ...n,
+      kind: n.kind,
+      enabled: n.enabled,
+      intervalMinutes: n.intervalMinutes,
       nextInMinutes: n.enabled && !paused && n.intervalMinutes > 0 ? n.intervalMinutes - (minutes % n.intervalMinutes) : null,
     }));
   },
   nudge_preview: ({ kind }) => {
     emit("pet://message", { type: "nudgePreview", kind });
   },
-  nudge_less_often: () => undefined,
+  nudge_less_often: ({ kind }) => {
+    const setting = nudgeSetting(kind);
+    if (setting) setting.intervalMinutes = Math.min(Math.ceil(Math.floor((setting.intervalMinutes * 3) / 2) / 15) * 15, 525_600);
+    changed("nudges");
+  },
   nudge_answer: ({ kind, choice }) => {
-    if (choice === "dismissed" || choice === "skip") {
-      previewState.missed.push({ id: newId(), kind: String(kind) as NudgeKind, shownAt: new Date().toISOString(), choice, cleared: false, recovery: false });
-      changed("activity");
+    if (!oneOf(choice, ["done", "later", "skip", "dismissed"])) throw new Error("unknown choice");
+    const name = String(kind) as NudgeKind;
+    let reply: LessOftenMessage | undefined;
+    if (isDeclined(choice)) {
+      previewState.missed.push({ id: newId(), kind: name, shownAt: new Date().toISOString(), choice, cleared: false, recovery: false });
+      const streak = (skipStreak.get(name) ?? 0) + 1;
+      skipStreak.set(name, streak >= 3 ? 0 : streak);
+      if (streak >= 3) reply = { type: "lessOften", kind: name };
+    } else {
+      skipStreak.set(name, 0);
     }
+    changed("activity");
+    return reply ?? null;
   },
   nudges_missed: () =>
-    clone(openMissed().filter((m) => m.choice === undefined || m.choice === "dismissed" || m.choice === "skip")),
+    openMissed()
+      .filter((m) => !m.recovery && isDeclined(m.choice))
+      .sort((a, b) => (a.shownAt === b.shownAt ? (a.id < b.id ? -1 : 1) : a.shownAt < b.shownAt ? 1 : -1))
+      .map((m) => ({ id: m.id, kind: m.kind, shownAt: m.shownAt })),
   nudges_clear_missed: ({ ids }) => {
     const list = Array.isArray(ids) ? ids : [];
-    for (const m of previewState.missed) if (list.includes(m.id) && (m.choice === "dismissed" || m.choice === "skip")) m.cleared = true;
+    for (const m of previewState.missed) if (list.includes(m.id) && isDeclined(m.choice)) m.cleared = true;
     changed("activity");
   },
   nudge_resolve_missed: ({ id, choice }) => {
-    if (choice !== "done" && choice !== "skip") throw new Error("Unknown choice");
-    const record = openMissed().find((m) => m.id === id);
+    if (!oneOf(choice, ["done", "skip"])) throw new Error("unknown choice");
+    const record = openMissed().find((m) => m.id === id && !m.recovery && m.choice === "dismissed");
     if (record) {
       record.choice = choice;
       record.cleared = true;
@@ -593,7 +617,9 @@ const handlers = {
   },
   nudge_start_missed: ({ kind, ids }) => {
     const list = Array.isArray(ids) ? ids : [];
-    const pending = openMissed().filter((m) => m.kind === kind && list.includes(m.id) && m.choice !== "done");
+    const pending = openMissed().filter(
+      (m) => m.kind === kind && list.includes(m.id) && !m.recovery && isDeclined(m.choice),
+    );
     if (pending.length === 0) throw new Error("No pending breaks to start");
     for (const m of pending) m.cleared = true;
     const recovery: Missed = { id: newId(), kind: String(kind) as NudgeKind, shownAt: new Date().toISOString(), cleared: true, recovery: true };
@@ -602,17 +628,17 @@ const handlers = {
     return recovery.id;
   },
   nudge_finish_missed: ({ id, choice }) => {
-    if (choice !== "done" && choice !== "skip" && choice !== "dismissed") throw new Error("Unknown choice");
+    if (!oneOf(choice, ["done", "skip", "dismissed"])) throw new Error("unknown choice");
     const record = previewState.missed.find((m) => m.id === id && m.recovery);
     if (record && record.choice === undefined) record.choice = choice;
     changed("activity");
   },
   focus_start: ({ minutes }) => startFocus(minutes, null),
   focus_stop: () => {
-    if (previewState.focus) previewState.focusLog.push({ startedAt: previewState.focus.startedAt, endedAt: new Date().toISOString() });
+    closeFocus(new Date().toISOString());
     previewState.focus = null;
     setPetState({ focus: null });
-    changed("work");
+    changed("activity");
   },
   dnd_set: ({ on }) => {
     setPetState({ dnd: on === true, meeting: on === true });
@@ -620,6 +646,7 @@ const handlers = {
   },
   nudges_pause: ({ minutes }) => {
     const m = Number(minutes) || 0;
+    if (m > 1440) throw "pause is at most a day";
     previewState.pausedUntilMs = m > 0 ? Date.now() + m * 60_000 : null;
     setPetState({ nudgesPausedUntilMs: previewState.pausedUntilMs });
     changed("quiet");
@@ -627,8 +654,14 @@ const handlers = {
   },
   quiet_get: () => quietRecord(),
   day_end_answer: ({ choice }) => {
+    if (!oneOf(choice, ["wrap", "later", "resume", "dismissed"])) throw "unknown choice";
     if (choice === "wrap") {
-      previewState.wrappedUntil = `${nextDay(localDay(new Date()))}T${String(previewState.prefs.activeFrom ?? "08:00")}`;
+      // The next start of the active hours: today when it is still ahead.
+      const from = String(previewState.prefs.activeFrom ?? "08:00");
+      const now = new Date();
+      const hhmm = localDateTime(now).slice(11);
+      const day = from > hhmm ? localDay(now) : nextDay(localDay(now));
+      previewState.wrappedUntil = `${day}T${from}`;
       setPetState({ resting: true });
     } else if (choice === "resume") {
       previewState.wrappedUntil = null;
@@ -649,6 +682,10 @@ const handlers = {
   pet_cursor: () => undefined,
   pet_show: () => undefined,
   pet_hide: () => undefined,
+  // The preview page plays its own copies of the clips and tones.
+  voice_play: () => false,
+  voice_stop: () => undefined,
+  ui_sound: () => false,
   pet_walk: ({ dx }) => ({ dx: Number(dx), ms: Math.round((Math.abs(Number(dx)) / 45) * 1000) }),
   pet_settle: () => 0,
   pet_motion: () => true,

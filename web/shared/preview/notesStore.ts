@@ -256,7 +256,8 @@ export function createNotesStore(services: NotesServices) {
       const note = find(id);
       if (!on && note.title === "" && trimWs(note.text) === "") {
         remove(note);
-        return undefined;
+        // As the native side answers: no note any more.
+        return null;
       }
       if (on && !note.sticky) checkStickyLimit();
       note.sticky = on === true;

@@ -82,16 +82,15 @@ export function createWorkStore(services: WorkServices) {
   let counter = 0;
   const next = () => ++counter;
 
-  const live = () => tasks;
   const copy = <T extends object>(value: T): T => ({ ...value });
   const withCounts = (p: Project) => ({
     ...p,
-    openTasks: live().filter((t) => t.projectId === p.id && !t.completed).length,
-    doneTasks: live().filter((t) => t.projectId === p.id && t.completed).length,
+    openTasks: tasks.filter((t) => t.projectId === p.id && !t.completed).length,
+    doneTasks: tasks.filter((t) => t.projectId === p.id && t.completed).length,
   });
 
   function lookup(id: unknown): Task {
-    const task = live().find((t) => t.id === id);
+    const task = tasks.find((t) => t.id === id);
     if (!task) throw "not found";
     return task;
   }
@@ -99,7 +98,7 @@ export function createWorkStore(services: WorkServices) {
     if (projectId !== null && !projects.some((p) => p.id === projectId)) throw "not found";
   }
   function checkStars(except: Task | null) {
-    const starred = live().filter((t) => t.priority && !t.completed && t !== except).length;
+    const starred = tasks.filter((t) => t.priority && !t.completed && t !== except).length;
     if (starred >= STAR_LIMIT) throw "Up to 3 tasks can be important. Unstar one first";
   }
   /** A project that is gone and a stale version read alike, as on the desktop. */
@@ -116,7 +115,7 @@ export function createWorkStore(services: WorkServices) {
   const handlers = {
     daily_snapshot: ({ todayOffset, pendingOffset }) => {
       const day = businessDay();
-      const ordered = [...live()].sort(
+      const ordered = [...tasks].sort(
         (a, b) => Number(a.completed) - Number(b.completed) || Number(b.priority) - Number(a.priority) || a.created - b.created,
       );
       const today = ordered.filter((t) => t.plannedFor === day);
@@ -155,17 +154,17 @@ export function createWorkStore(services: WorkServices) {
       return copy(plan);
     },
     work_snapshot: ({ projectId, completed, offset }) => {
-      const list = [...live()]
+      const list = tasks
         .filter((t) => t.completed === (completed === true))
         .filter((t) => (typeof projectId === "string" ? t.projectId === projectId : true))
         .sort(byStarThenOrder(-1));
       const at = pageOffset(offset, list.length);
       const focus = services.focus();
-      const focusTask = focus?.taskId ? live().find((t) => t.id === focus.taskId) : undefined;
+      const focusTask = focus?.taskId ? tasks.find((t) => t.id === focus.taskId) : undefined;
       return {
         projects: [...projects].sort(byName).slice(0, PROJECT_LIMIT).map(withCounts),
         tasks: list.slice(at, at + WORK_PAGE_SIZE).map(publicTask),
-        priorities: live().filter((t) => t.priority && !t.completed).sort(byStarThenOrder(-1)).slice(0, STAR_LIMIT).map(publicTask),
+        priorities: tasks.filter((t) => t.priority && !t.completed).sort(byStarThenOrder(-1)).slice(0, STAR_LIMIT).map(publicTask),
         total: list.length,
         offset: at,
         pageSize: WORK_PAGE_SIZE,
@@ -293,8 +292,11 @@ export function createWorkStore(services: WorkServices) {
       return null;
     },
     work_focus_start: ({ id, minutes }) => {
-      const task = live().find((t) => t.id === id);
-      if (!task) throw changedItem;
+      if (typeof minutes !== "number" || !Number.isInteger(minutes) || minutes < 5 || minutes > 180) {
+        throw "focus must be 5 to 180 minutes";
+      }
+      const task = tasks.find((t) => t.id === id);
+      if (!task) throw "not found";
       if (task.completed) throw "Reopen this task before starting focus";
       checkProject(task.projectId);
       if (services.focus()) throw "Finish or stop your current focus session first";

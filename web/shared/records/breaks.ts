@@ -8,7 +8,7 @@ export type NudgeKind = (typeof nudgeKinds)[number];
 export type NudgeSetting = { kind: NudgeKind; enabled: boolean; intervalMinutes: number; timerSeconds: number };
 
 /** One kind's status (`nudges_status`); `nextInMinutes` null when no time can be given, 0 when due. */
-export type NudgeStatusItem = { kind: NudgeKind; enabled: boolean; intervalMinutes: number; nextInMinutes: number | null };
+export type NudgeStatusItem = Omit<NudgeSetting, "timerSeconds"> & { nextInMinutes: number | null };
 
 /** The user's answer to a check-in (`nudge_answer`). */
 export type NudgeChoice = "done" | "later" | "skip" | "dismissed";

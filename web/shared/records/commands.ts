@@ -72,6 +72,11 @@ export type CommandAnswers = {
   pet_cursor: PetCursor;
   pet_show: null;
   pet_hide: null;
+  /** Whether the clip started (false when a gate refused it). */
+  voice_play: boolean;
+  voice_stop: null;
+  /** Whether the sound started. */
+  ui_sound: boolean;
 
   // Notes and sticky notes
   notes_list: NotesPage;

@@ -15,6 +15,18 @@ export type PetState = {
   nudgesPausedUntilMs: number | null;
 };
 
+/** The pet state before the native side has told anything. */
+export const startPetState: Readonly<PetState> = {
+  meeting: false,
+  dnd: false,
+  focus: null,
+  held: 0,
+  resting: false,
+  lowMotion: false,
+  away: false,
+  nudgesPausedUntilMs: null,
+};
+
 export type ReminderReason = "due" | "catchUp" | "afterBusy";
 
 /** The work task a finished focus session was on. */

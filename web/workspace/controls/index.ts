@@ -6,3 +6,4 @@ export { Select, type SelectOption } from "./Select";
 export { ThemeSwitch } from "./ThemeSwitch";
 export { Toast } from "./Toast";
 export { Toggle } from "./Toggle";
+export { ProjectSelect } from "./ProjectSelect";

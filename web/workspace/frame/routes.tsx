@@ -1,4 +1,4 @@
-import type { ReactElement } from "react";
+import { lazy, type ReactElement } from "react";
 // What the frame shows for each page, and what it hands it. A page that has not
 // been built yet shows a plain line saying so; each one replaces its entry here.
 // The three large pages (today and end of day, tasks and projects, notes) come
@@ -10,6 +10,8 @@ import { GeneralPage } from "../general/GeneralPage";
 import { PrivacyPage } from "../privacy/PrivacyPage";
 import { AboutPage } from "../help/AboutPage";
 import { ContactPage } from "../help/ContactPage";
+import { HoursPage } from "../hours/HoursPage";
+import { ReportPage } from "../report/ReportPage";
 import type { PageId } from "./pages";
 import type { StatusMessage } from "./statusLine";
 
@@ -40,16 +42,20 @@ function NotYetPage() {
 
 const notYet: Route = { render: () => <NotYetPage /> };
 
+const WorkPanel = lazy(() => import("../tasks/WorkPanel"));
+const DailyPanel = lazy(() => import("../daily/DailyPanel"));
+const NotesPanel = lazy(() => import("../notes/NotesPanel"));
+
 export const routes: Record<PageId, Route> = {
-  today: { ...notYet, loading: "Getting your day ready…" },
-  review: { ...notYet, loading: "Getting your day ready…" },
-  tasks: { ...notYet, loading: "Opening your workspace…" },
-  projects: { ...notYet, loading: "Opening your workspace…" },
-  notes: { ...notYet, loading: "Opening your notes…" },
+  today: { loading: "Getting your day ready…", render: () => <DailyPanel review={false} /> },
+  review: { loading: "Getting your day ready…", render: () => <DailyPanel review /> },
+  tasks: { loading: "Opening your workspace…", render: (page) => <WorkPanel key={page} mode="tasks" /> },
+  projects: { loading: "Opening your workspace…", render: (page) => <WorkPanel key={page} mode="projects" /> },
+  notes: { loading: "Opening your notes…", render: () => <NotesPanel /> },
   reminders: notYet,
-  report: notYet,
+  report: { render: () => <ReportPage /> },
   breaks: notYet,
-  hours: notYet,
+  hours: { render: (_, f) => <HoursPage fail={f.fail} /> },
   quiet: notYet,
   personality: notYet,
   shortcuts: notYet,

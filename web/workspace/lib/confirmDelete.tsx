@@ -6,6 +6,10 @@ import { Icon, retranslate, translate } from "../../shared";
 
 export type DeleteRequest = {
   title: string;
+  /** What goes: one thing shown in quotes, or the names of several as written. */
+  what?: string | readonly string[];
+  /** How many more go than `what` names. */
+  more?: number;
   details?: readonly string[];
   confirmLabel?: string;
   onConfirm: () => Promise<unknown>;
@@ -57,6 +61,16 @@ export function ConfirmDeleteDialog({ request, onClose }: { request: DeleteReque
       <div className="confirm-card">
         <Icon name="trash" size={18} />
         <h2 className="confirm-title">{retranslate(request.title)}</h2>
+        {typeof request.what === "string" ? (
+          <p className="confirm-what">“{request.what}”</p>
+        ) : request.what?.length ? (
+          <ul className="confirm-what">
+            {request.what.map((w, i) => (
+              <li key={i}>{w}</li>
+            ))}
+            {request.more ? <li className="confirm-more">{translate("and {0} more", [request.more])}</li> : null}
+          </ul>
+        ) : null}
         {request.details?.length ? (
           <ul className="confirm-details">
             {request.details.map((d) => (

@@ -1,0 +1,321 @@
+// Browser tests of the pet window against the browser preview backend: every
+// scheduler message becomes a bubble with its text and buttons, and each button
+// sends its command. Run after `vite build`: node --test e2e/pet.e2e.mjs
+import { describe, it } from "node:test";
+import assert from "node:assert/strict";
+import { browserSuite, shots } from "./workspaceServer.mjs";
+
+const suite = browserSuite();
+
+/**
+ * The pet page opened from a workspace window uses that window's preview backend,
+ * which records every command on its way.
+ */
+async function openPet(language, { reducedMotion = "reduce", onboarded = true } = {}) {
+  const context = await suite.browser.newContext({ viewport: { width: 1000, height: 700 }, reducedMotion });
+  await context.addInitScript((lang) => window.localStorage.setItem("nilo-language", lang), language);
+  const host = await context.newPage();
+  await host.goto(`${suite.server.origin}/settings.html#today`);
+  await host.waitForFunction(() => typeof window.__quillmateMock === "function");
+  await host.evaluate(async (done) => {
+    const real = window.__quillmateMock;
+    window.__real = real;
+    window.__calls = [];
+    window.__quillmateMock = (command, args) => {
+      window.__calls.push({ command, args: JSON.parse(JSON.stringify(args ?? {})) });
+      return real(command, args);
+    };
+    if (done) await real("prefs_set", { patch: { onboarded: true } });
+  }, onboarded);
+  const errors = [];
+  const [page] = await Promise.all([
+    context.waitForEvent("page"),
+    host.evaluate(() => window.open("/pet.html", "pet", "width=280,height=420")),
+  ]);
+  page.on("pageerror", (e) => errors.push(e.message));
+  await page.setViewportSize({ width: 280, height: 420 });
+  await page.locator(".pet-stage").waitFor();
+  await page.waitForFunction(() => window.opener?.__calls?.some((c) => c.command === "pet_ready"));
+  const mark = () => host.evaluate(() => window.__calls.length);
+  const callsSince = (from) =>
+    host.evaluate((n) => window.__calls.slice(n).filter((c) => !/^(prefs_get|profile_get|reminders_today|nudges_missed|nudges_get|pet_fit|pet_ready)$/.test(c.command)), from);
+  const mock = (command, args = {}) => host.evaluate(([c, a]) => window.__real(c, a), [command, args]);
+  // The pet window hears the events of the window whose backend it uses.
+  const send = (message) => host.evaluate((m) => window.quillmate.send(m), message);
+  return { page, host, context, errors, mark, callsSince, mock, send };
+}
+
+const bubble = (page) => page.locator(".speech-bubble");
+
+async function bubbleState(page, text) {
+  const b = bubble(page);
+  await b.filter({ hasText: text }).waitFor({ timeout: 10_000 });
+  return {
+    text: (await b.locator(".bubble-text").innerText()).trim(),
+    buttons: await b.locator(".bubble-button").allInnerTexts(),
+    close: await b.locator(".bubble-close").count(),
+  };
+}
+
+/** Closes whatever bubbles are left (their dismiss commands are not checked here). */
+async function clear(page) {
+  for (let i = 0; i < 10 && (await bubble(page).count()) > 0; i++) {
+    const close = bubble(page).locator(".bubble-close");
+    if ((await close.count()) === 0) break;
+    await close.click();
+    await page.waitForTimeout(30);
+  }
+}
+
+async function press(page, label) {
+  await bubble(page).getByRole("button", { name: label, exact: true }).click();
+}
+
+const texts = {
+  en: {
+    done: "Done", snooze: "Snooze", later: "Later", show: "Show", start: "Start", skip: "Skip", close: "Close", undo: "Undo",
+    finish: "Finish task", again: "Focus again", plan: "Plan", review: "Review", wrap: "Wrap up", update: "Update",
+    celebrate: "Celebrate", reduce: "Reduce", keep: "Keep", restart: "Restart", yes: "Yes", no: "No",
+    timeUp: "Time's up! Done with the break?", eyesGuide: "Look about 6 m away for 5 seconds and blink.",
+    ready: "Nilo 0.2.0 is ready. Update?", allSet: "All set! Double-click me for a little reaction.",
+    hi: "Hi! I'm Nilo. How should I talk to you?", buddy: "Buddy", healthBack: "Okay, health breaks are back on.",
+  },
+  hinglish: {
+    done: "Ho gaya", snooze: "Thodi der baad", later: "Baad mein", show: "Dikhao", start: "Shuru karo", skip: "Chhodo",
+    close: "Band karo", undo: "Wapas karo", finish: "Task poora karo", again: "Phir focus karo", plan: "Plan karo",
+    review: "Review", wrap: "Samet lo", update: "Update karo", celebrate: "Celebrate karo", reduce: "Kam karo",
+    keep: "Aise hi rakho", restart: "Dobara shuru karo", yes: "Haan", no: "Nahi", timeUp: "Time poora! Break ho gaya?",
+    eyesGuide: "Lagbhag 6 m door 5 second tak dekho aur palak jhapkao.", ready: "Nilo 0.2.0 taiyaar hai. Update karein?",
+    allSet: "Sab set! Chhoti si reaction ke liye mujhe double-click karo.", hi: "Hi! Main Nilo hoon. Tumse kaise baat karun?",
+    buddy: "Dost", healthBack: "Theek hai, health breaks phir chalu hain.",
+  },
+};
+
+const commands = (calls) => calls.map((c) => c.command);
+
+for (const language of ["en", "hinglish"]) {
+  const t = texts[language];
+  describe(`pet window (${language})`, () => {
+    it("asks the first-run questions and saves the answers", async () => {
+      const { page, callsSince, mark, context, errors } = await openPet(language, { onboarded: false, reducedMotion: "no-preference" });
+      const first = await bubbleState(page, t.hi);
+      assert.deepEqual(first.buttons, [t.buddy, "Coach", language === "en" ? "Savage" : "Masti"]);
+      assert.equal(first.close, 0);
+      let from = await mark();
+      await press(page, t.buddy);
+      const second = await bubbleState(page, language === "en" ? "Start me with Windows?" : "Windows ke saath");
+      assert.deepEqual(second.buttons, [t.yes, t.no]);
+      assert.deepEqual(await callsSince(from), [{ command: "profile_set", args: { patch: { personality: "buddy" } } }]);
+      from = await mark();
+      await press(page, t.no);
+      await bubbleState(page, t.allSet);
+      assert.deepEqual(await callsSince(from), [{ command: "prefs_set", args: { patch: { onboarded: true, autostart: false } } }]);
+      await page.screenshot({ path: `${shots}pet-onboarding-${language}.png` });
+      assert.deepEqual(errors, []);
+      await context.close();
+    });
+
+    it("shows reminders as typed and acts on Done, Undo, Snooze and Later", async () => {
+      const { page, send, mark, callsSince, mock, context, errors } = await openPet(language);
+      const typed = "<img src=x onerror=alert(1)> {count}";
+      const r = await mock("reminder_create", { text: typed, due: "2099-01-01T09:00", repeat: null, afterCall: false });
+      await send({ type: "reminders", reason: "due", items: [r] });
+      const one = await bubbleState(page, typed);
+      assert.ok(one.text.endsWith(typed), one.text);
+      assert.deepEqual(one.buttons, [t.done, t.snooze, t.later]);
+      assert.equal(await page.locator(".speech-bubble img").count(), 0);
+      await page.screenshot({ path: `${shots}pet-reminder-${language}.png` });
+      let from = await mark();
+      await press(page, t.done);
+      const done = await bubbleState(page, t.undo);
+      assert.deepEqual(done.buttons, [t.undo]);
+      assert.equal((await mock("reminders_active")).find((x) => x.id === r.id), undefined);
+      await press(page, t.undo);
+      await page.waitForTimeout(200);
+      assert.deepEqual(commands(await callsSince(from)), ["reminder_complete", "reminder_undo_complete"]);
+      assert.ok((await mock("reminders_active")).some((x) => x.id === r.id));
+      await clear(page);
+
+      const r2 = await mock("reminder_create", { text: "Call mom", due: "2099-01-01T10:00", repeat: null, afterCall: false });
+      await send({ type: "reminders", reason: "catchUp", items: [r, r2] });
+      const many = await bubbleState(page, "2");
+      assert.deepEqual(many.buttons, [t.show, t.snooze, t.later]);
+      from = await mark();
+      await press(page, t.snooze);
+      await bubbleState(page, "10");
+      assert.deepEqual(await callsSince(from), [
+        { command: "reminder_snooze", args: { id: r.id, minutes: 10 } },
+        { command: "reminder_snooze", args: { id: r2.id, minutes: 10 } },
+      ]);
+      await clear(page);
+      await send({ type: "reminders", reason: "afterBusy", items: [r2] });
+      await bubbleState(page, "Call mom");
+      from = await mark();
+      await press(page, t.later);
+      await page.waitForTimeout(200);
+      assert.deepEqual(await callsSince(from), [{ command: "reminder_dismiss", args: { id: r2.id } }]);
+      await send({ type: "reminders", reason: "due", items: [r, r2] });
+      await bubbleState(page, "2");
+      await press(page, t.show);
+      await page.locator(".pet-slot").waitFor();
+      assert.equal(await bubble(page).count(), 0);
+      assert.deepEqual(errors, []);
+      await context.close();
+    });
+
+    it("counts a break down, restarts it and records the answer", async () => {
+      const { page, send, mark, callsSince, mock, context, errors } = await openPet(language);
+      await mock("nudge_timer_set", { kind: "eyes", seconds: 5 });
+      await page.waitForTimeout(300);
+      await send({ type: "nudge", kinds: ["eyes"] });
+      const nudge = await bubbleState(page, "");
+      assert.deepEqual(nudge.buttons, [t.start, t.later, t.skip]);
+      let from = await mark();
+      await press(page, t.start);
+      const countdown = await bubbleState(page, t.eyesGuide);
+      assert.deepEqual(countdown.buttons, [t.skip]);
+      assert.equal(await page.locator(".bubble-countdown").count(), 1);
+      await page.screenshot({ path: `${shots}pet-countdown-${language}.png` });
+      const up = await bubbleState(page, t.timeUp);
+      assert.deepEqual(up.buttons, [t.done, t.restart, t.skip]);
+      await press(page, t.restart);
+      await bubbleState(page, t.eyesGuide);
+      await bubbleState(page, t.timeUp);
+      await page.screenshot({ path: `${shots}pet-timeup-${language}.png` });
+      assert.deepEqual(await callsSince(from), []);
+      await press(page, t.done);
+      await page.waitForTimeout(300);
+      assert.deepEqual(await callsSince(from), [{ command: "nudge_answer", args: { kind: "eyes", choice: "done" } }]);
+      await clear(page);
+
+      // A lone long break offers Start and Skip; Skip answers it.
+      await send({ type: "nudge", kinds: ["break"] });
+      assert.deepEqual((await bubbleState(page, "")).buttons, [t.start, t.skip]);
+      from = await mark();
+      await press(page, t.skip);
+      await page.waitForTimeout(200);
+      assert.deepEqual(await callsSince(from), [{ command: "nudge_answer", args: { kind: "break", choice: "skip" } }]);
+
+      // Several kinds at once answer each kind in order; Later says so.
+      await send({ type: "afterCall", kinds: ["move", "water"] });
+      const call = await bubbleState(page, "");
+      assert.deepEqual(call.buttons, [t.start, t.later, t.skip]);
+      from = await mark();
+      await press(page, t.later);
+      await page.waitForTimeout(300);
+      assert.deepEqual(await callsSince(from), [
+        { command: "nudge_answer", args: { kind: "move", choice: "later" } },
+        { command: "nudge_answer", args: { kind: "water", choice: "later" } },
+      ]);
+      await clear(page);
+
+      // A preview answers nothing.
+      await send({ type: "nudgePreview", kind: "stretch" });
+      await bubbleState(page, "");
+      from = await mark();
+      await press(page, t.skip);
+      await page.waitForTimeout(200);
+      assert.deepEqual(await callsSince(from), []);
+
+      await send({ type: "lessOften", kind: "water" });
+      const less = await bubbleState(page, language === "en" ? "water reminders" : "paani ke reminders");
+      assert.deepEqual(less.buttons, [t.reduce, t.keep]);
+      from = await mark();
+      await press(page, t.reduce);
+      await page.waitForTimeout(200);
+      assert.deepEqual(await callsSince(from), [{ command: "nudge_less_often", args: { kind: "water" } }]);
+      assert.deepEqual(errors, []);
+      await context.close();
+    });
+
+    it("offers the end of a focus session in its four layouts", async () => {
+      const { page, send, mark, callsSince, mock, context, errors } = await openPet(language);
+      const task = await mock("work_task_create", { input: { text: "Write the report", projectId: null, priority: false } });
+      const ref = { id: task.id, version: task.version };
+      const layouts = [
+        [{ kinds: ["move"], task: ref }, [t.start, t.finish, t.skip]],
+        [{ kinds: [], task: ref }, [t.finish, t.start, t.close]],
+        [{ kinds: ["water"], task: null }, [t.start, t.again, t.skip]],
+        [{ kinds: [], task: null }, [t.start, t.done]],
+      ];
+      for (const [fields, buttons] of layouts) {
+        await send({ type: "focusDone", minutes: 25, ...fields });
+        const state = await bubbleState(page, "25");
+        assert.deepEqual(state.buttons, buttons);
+        if (fields.task && fields.kinds.length === 0) {
+          const from = await mark();
+          await press(page, t.finish);
+          await bubbleState(page, t.undo);
+          await press(page, t.undo);
+          await page.waitForTimeout(300);
+          assert.deepEqual(
+            (await callsSince(from)).map((c) => [c.command, c.args.action]),
+            [["work_task_action", "complete"], ["work_task_action", "reopen"]],
+          );
+        } else if (!fields.task && fields.kinds.length === 0) {
+          const from = await mark();
+          await press(page, t.start);
+          await bubbleState(page, "25");
+          assert.deepEqual(await callsSince(from), [{ command: "focus_start", args: { minutes: 25 } }]);
+          await page.locator(".pet-status").waitFor();
+          const from2 = await mark();
+          await page.locator(".pet-status-button").click();
+          await page.waitForTimeout(300);
+          assert.deepEqual(commands(await callsSince(from2)), ["focus_stop"]);
+        }
+        await clear(page);
+      }
+      assert.deepEqual(errors, []);
+      await context.close();
+    });
+
+    it("greets the day, asks at its end and tells of updates and milestones", async () => {
+      const { page, send, mark, callsSince, context, errors } = await openPet(language);
+      await send({ type: "dayStart", count: 2, open: 0, firstAt: "2026-03-10T09:05", tasks: 0 });
+      const start = await bubbleState(page, "9:05 AM");
+      assert.deepEqual(start.buttons, [t.show, t.close]);
+      await clear(page);
+      await send({ type: "dayStart", count: 1, open: 0, firstAt: null, tasks: 3 });
+      const plan = await bubbleState(page, "3");
+      assert.deepEqual(plan.buttons, [t.plan, t.close]);
+      await clear(page);
+      await send({ type: "dayStart", count: 0, open: 0, firstAt: null, tasks: 0 });
+      assert.deepEqual((await bubbleState(page, "")).buttons, []);
+      await clear(page);
+
+      const summary = { remindersDone: 0, focusMinutes: 0, breaksTaken: 0, checkinsDone: 0, openCount: 0, daysTogether: 1 };
+      await send({ type: "dayEnd", summary, tasks: 2, again: false });
+      assert.deepEqual((await bubbleState(page, "2")).buttons, [t.review, t.wrap, t.later]);
+      await clear(page);
+      await send({ type: "dayEnd", summary, tasks: 0, again: true });
+      assert.deepEqual((await bubbleState(page, "")).buttons, [t.wrap, t.later]);
+      let from = await mark();
+      await press(page, t.wrap);
+      await bubbleState(page, t.undo);
+      await press(page, t.undo);
+      await bubbleState(page, t.healthBack);
+      assert.deepEqual(await callsSince(from), [
+        { command: "day_end_answer", args: { choice: "wrap" } },
+        { command: "day_end_answer", args: { choice: "resume" } },
+      ]);
+      await clear(page);
+
+      await send({ type: "update", version: "0.2.0" });
+      const update = await bubbleState(page, t.ready);
+      assert.deepEqual(update.buttons, [t.update, t.later]);
+      from = await mark();
+      await press(page, t.update);
+      await page.waitForTimeout(200);
+      assert.deepEqual(await callsSince(from), [{ command: "update_open", args: {} }]);
+
+      await send({ type: "milestone", days: 30 });
+      assert.deepEqual((await bubbleState(page, "30")).buttons, [t.celebrate]);
+      await clear(page);
+      await send({ type: "welcomeBack", breakMinutes: 7 });
+      await bubbleState(page, "7");
+      await page.screenshot({ path: `${shots}pet-welcome-${language}.png` });
+      assert.deepEqual(errors, []);
+      await context.close();
+    });
+  });
+}

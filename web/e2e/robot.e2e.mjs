@@ -1,0 +1,321 @@
+// Browser tests of the robot drawing in Debian's Chromium: 3D with software
+// WebGL, flat without WebGL, a lost context going flat, the render budget, and
+// screenshots of every face in both drawings (e2e/shots/robot-*.png).
+// Run after `NILORA_TEST_PAGES=1 vite build --outDir dist-test`: node --test e2e/robot.e2e.mjs
+import { after, before, describe, it } from "node:test";
+import assert from "node:assert/strict";
+import { mkdirSync, writeFileSync } from "node:fs";
+import { inflateSync } from "node:zlib";
+import { fileURLToPath } from "node:url";
+import { launchChromium, serveDist, shots } from "./workspaceServer.mjs";
+
+const distTest = fileURLToPath(new URL("../dist-test/", import.meta.url));
+const expressions = [
+  "neutral", "listening", "calm", "content", "focused", "happy", "determined", "pout", "surprised",
+  "dizzy", "love", "innocent", "blink", "mischievous", "veryHappy", "curious", "thinking", "sleepy",
+  "sleeping", "wink", "concerned", "annoyed", "cry", "sniffle", "yawn",
+];
+
+let server;
+const browsers = {};
+
+before(async () => {
+  server = await serveDist(distTest);
+  browsers.gl = await launchChromium(["--use-angle=swiftshader", "--enable-unsafe-swiftshader"]);
+  browsers.flat = await launchChromium(["--disable-webgl"]);
+  mkdirSync(shots, { recursive: true });
+});
+after(async () => {
+  await browsers.gl?.close();
+  await browsers.flat?.close();
+  await server?.close();
+});
+
+// Counts animation frames in which the page drew with WebGL: nothing in the
+// page itself counts frames.
+function countFrames() {
+  let tick = 0;
+  const drawn = new Set();
+  const raf = window.requestAnimationFrame.bind(window);
+  window.requestAnimationFrame = (cb) => raf((t) => { tick++; cb(t); });
+  for (const proto of [window.WebGL2RenderingContext?.prototype].filter(Boolean)) {
+    for (const name of ["drawElements", "drawArrays"]) {
+      const real = proto[name];
+      proto[name] = function (...args) {
+        drawn.add(tick);
+        window.__frameTimes.push(performance.now());
+        return real.apply(this, args);
+      };
+    }
+  }
+  window.__frameTimes = [];
+  window.__frames = () => drawn.size;
+}
+
+async function open(kind, query = "") {
+  const context = await browsers[kind].newContext({ viewport: { width: 420, height: 360 } });
+  await context.addInitScript(countFrames);
+  const page = await context.newPage();
+  const problems = [];
+  page.on("pageerror", (e) => problems.push(e.message));
+  page.on("console", (m) => {
+    if (m.type() === "error") problems.push(m.text());
+  });
+  await page.goto(`${server.origin}/e2e/robot-gallery.html${query}`);
+  await page.waitForFunction(() => window.__robot && document.querySelector(".character-stage"));
+  // The 3D chunk loads on demand; wait for its first frame (or the flat robot).
+  await page.waitForFunction(() => window.__robot.drawing() === "flat" || window.__frames() > 0, null, { timeout: 20_000 });
+  return { page, context, problems };
+}
+
+const settle = (page, ms = 300) => page.waitForTimeout(ms);
+
+/** Decodes an 8-bit RGBA/RGB PNG (what Chromium's screenshots are). */
+function decodePng(buf) {
+  let pos = 8;
+  let width = 0, height = 0, channels = 4;
+  const data = [];
+  while (pos < buf.length) {
+    const len = buf.readUInt32BE(pos);
+    const type = buf.toString("ascii", pos + 4, pos + 8);
+    const body = buf.subarray(pos + 8, pos + 8 + len);
+    if (type === "IHDR") {
+      width = body.readUInt32BE(0);
+      height = body.readUInt32BE(4);
+      channels = body[9] === 6 ? 4 : 3;
+    } else if (type === "IDAT") data.push(body);
+    pos += 12 + len;
+  }
+  const raw = inflateSync(Buffer.concat(data));
+  const stride = width * channels;
+  const out = Buffer.alloc(stride * height);
+  for (let y = 0; y < height; y++) {
+    const f = raw[y * (stride + 1)];
+    for (let x = 0; x < stride; x++) {
+      const v = raw[y * (stride + 1) + 1 + x];
+      const a = x >= channels ? out[y * stride + x - channels] : 0;
+      const b = y > 0 ? out[(y - 1) * stride + x] : 0;
+      const c = x >= channels && y > 0 ? out[(y - 1) * stride + x - channels] : 0;
+      const p = a + b - c;
+      const pr = Math.abs(p - a) <= Math.abs(p - b) && Math.abs(p - a) <= Math.abs(p - c) ? a : Math.abs(p - b) <= Math.abs(p - c) ? b : c;
+      out[y * stride + x] = (v + [0, a, b, (a + b) >> 1, pr][f]) & 255;
+    }
+  }
+  return { width, height, channels, pixels: out };
+}
+
+/** Share of pixels that differ from the page background, and of dark screen pixels. */
+function inkOf(png) {
+  const { pixels, channels } = decodePng(png);
+  let ink = 0, dark = 0, n = 0;
+  for (let i = 0; i < pixels.length; i += channels) {
+    const [r, g, b] = [pixels[i], pixels[i + 1], pixels[i + 2]];
+    n++;
+    if (Math.abs(r - 0xf0) + Math.abs(g - 0xee) + Math.abs(b - 0xf8) > 24) ink++;
+    if (r + g + b < 200) dark++;
+  }
+  return { ink: ink / n, dark: dark / n };
+}
+
+async function sheet(kind, images, name) {
+  const page = await browsers.flat.newPage({ viewport: { width: 1200, height: 800 } });
+  const cells = images.map(([label, png]) => `<figure><img src="data:image/png;base64,${png.toString("base64")}" width="150"><figcaption>${label}</figcaption></figure>`).join("");
+  await page.setContent(`<body style="margin:0;background:#f0eef8;font:11px sans-serif"><div style="display:flex;flex-wrap:wrap;gap:4px;padding:6px">${cells}</div></body>`);
+  const path = `${shots}robot-${kind}-${name}.png`;
+  writeFileSync(path, await page.screenshot({ fullPage: true }));
+  await page.close();
+  return path;
+}
+
+describe("robot drawing", () => {
+  it("draws in 3D with WebGL and in the flat fallback without it", async () => {
+    for (const kind of ["gl", "flat"]) {
+      const { page, context, problems } = await open(kind);
+      await settle(page, 600);
+      assert.equal(await page.evaluate(() => window.__robot.drawing()), kind === "gl" ? "3d" : "flat");
+      if (kind === "flat") assert.equal(await page.evaluate(() => window.__robot.flat()), "WebGL2 unavailable");
+      else assert.ok((await page.evaluate(() => window.__frames())) > 0, "the 3D robot drew frames");
+      const shot = await page.locator("#stage").screenshot();
+      writeFileSync(`${shots}robot-${kind}-stand.png`, shot);
+      const { ink, dark } = inkOf(shot);
+      assert.ok(ink > 0.1, `${kind}: the robot covers part of the stage (${ink})`);
+      assert.ok(dark > 0.02, `${kind}: the dark face screen shows (${dark})`);
+      assert.deepEqual(problems, []);
+      await context.close();
+    }
+  });
+
+  it("screenshots every face, the gear and a countdown in both drawings", async () => {
+    for (const kind of ["gl", "flat"]) {
+      const { page, context, problems } = await open(kind, "?alive=0&reduced=1");
+      const images = [];
+      for (const expression of expressions) {
+        await page.evaluate((e) => window.__robot.update({ expression: e }), expression);
+        await settle(page, 250);
+        images.push([expression, await page.locator("#stage").screenshot()]);
+      }
+      await page.evaluate(() => window.__robot.update({ expression: "neutral", icon: "gear" }));
+      await settle(page, 250);
+      images.push(["gear", await page.locator("#stage").screenshot()]);
+      await page.evaluate(() => window.__robot.update({ icon: null, countdown: { endsAt: Date.now() + 90_500, seconds: 120 } }));
+      await settle(page, 500);
+      images.push(["countdown 1:30", await page.locator("#stage").screenshot()]);
+      await page.evaluate(() => window.__robot.update({ countdown: { endsAt: Date.now() + 8_500, seconds: 10 } }));
+      await settle(page, 500);
+      images.push(["countdown 9", await page.locator("#stage").screenshot()]);
+      await page.evaluate(() => window.__robot.update({ countdown: null, activity: "wave", headphones: true, expression: "happy", reducedMotion: false, alive: true }));
+      await settle(page, 700);
+      images.push(["wave + headphones", await page.locator("#stage").screenshot()]);
+      for (const [activity, prop, pose] of [["type", "desk", "sit"], ["read", "book", "sit"], ["dribble", "ball", "stand"], ["fill", "cooler", "stand"], ["celebrate", null, "stand"]]) {
+        await page.evaluate(([a, p, s]) => window.__robot.update({ activity: a, prop: p, pose: s, headphones: false, expression: "focused" }), [activity, prop, pose]);
+        await settle(page, 900);
+        images.push([`${activity}${prop ? ` + ${prop}` : ""}`, await page.locator("#stage").screenshot()]);
+      }
+      const distinct = new Set(images.slice(0, 27).map(([, png]) => png.toString("base64")));
+      assert.ok(distinct.size >= 24, `${kind}: faces look different from each other (${distinct.size} distinct)`);
+      console.log(`# ${kind} faces: ${await sheet(kind, images, "gallery")}`);
+      assert.deepEqual(problems, []);
+      await context.close();
+    }
+  });
+
+  it("unmounting deletes every program, buffer, texture and framebuffer", async () => {
+    const context = await browsers.gl.newContext();
+    await context.addInitScript(() => {
+      const live = { Program: 0, Buffer: 0, Texture: 0, Framebuffer: 0, Renderbuffer: 0 };
+      const proto = WebGL2RenderingContext.prototype;
+      for (const kind of Object.keys(live)) {
+        const create = proto[`create${kind}`];
+        const remove = proto[`delete${kind}`];
+        proto[`create${kind}`] = function (...a) {
+          live[kind]++;
+          return create.apply(this, a);
+        };
+        proto[`delete${kind}`] = function (x) {
+          if (x) live[kind]--;
+          return remove.call(this, x);
+        };
+      }
+      window.__live = live;
+      window.__frames = () => 1;
+    });
+    const page = await context.newPage();
+    await page.goto(`${server.origin}/e2e/robot-gallery.html`);
+    await page.waitForFunction(() => document.querySelector(".robot-canvas") && window.__live.Program > 0, null, { timeout: 20_000 });
+    await page.evaluate(() => window.__robot.update({ prop: "ball", activity: "dribble", headphones: true }));
+    await settle(page, 800);
+    const during = await page.evaluate(() => ({ ...window.__live }));
+    assert.ok(during.Program > 0 && during.Buffer > 10 && during.Texture >= 3 && during.Framebuffer >= 1, JSON.stringify(during));
+    const canvas = await page.evaluateHandle(() => document.querySelector(".robot-canvas"));
+    await page.evaluate(() => window.__robot.dispose());
+    await settle(page, 300);
+    const left = await page.evaluate(() => window.__live);
+    // Ours are deleted one by one; three.js's own defaults go with the context.
+    assert.deepEqual({ Program: left.Program, Buffer: left.Buffer, Renderbuffer: left.Renderbuffer }, { Program: 0, Buffer: 0, Renderbuffer: 0 });
+    assert.ok(left.Texture <= 4 && left.Framebuffer <= 3, JSON.stringify(left));
+    assert.equal(await canvas.evaluate((c) => c.getContext("webgl2").isContextLost()), true);
+    await context.close();
+  });
+
+  it("a lost context draws flat at once and stays flat", async () => {
+    const { page, context } = await open("gl");
+    await settle(page);
+    assert.equal(await page.evaluate(() => window.__robot.drawing()), "3d");
+    await page.evaluate(() => {
+      window.__lose = document.querySelector(".robot-canvas").getContext("webgl2").getExtension("WEBGL_lose_context");
+      window.__lose.loseContext();
+    });
+    await page.waitForFunction(() => window.__robot.drawing() === "flat", null, { timeout: 10_000 });
+    await page.evaluate(() => window.__lose.restoreContext());
+    await settle(page, 500);
+    assert.equal(await page.evaluate(() => window.__robot.drawing()), "flat");
+    assert.equal(await page.evaluate(() => window.__robot.flat()), "WebGL context lost");
+    await context.close();
+  });
+
+  it("shader, program and shadow framebuffer failures draw flat with their reason", async () => {
+    const cases = [
+      ["shader: ", () => {
+        const p = WebGL2RenderingContext.prototype;
+        const link = p.getProgramParameter;
+        p.getProgramParameter = function (prog, name) { return name === this.LINK_STATUS ? false : link.call(this, prog, name); };
+        const compile = p.getShaderParameter;
+        p.getShaderParameter = function (sh, name) { return name === this.COMPILE_STATUS ? false : compile.call(this, sh, name); };
+      }],
+      ["program: ", () => {
+        const p = WebGL2RenderingContext.prototype;
+        const link = p.getProgramParameter;
+        p.getProgramParameter = function (prog, name) { return name === this.LINK_STATUS ? false : link.call(this, prog, name); };
+      }],
+      ["Depth shadow framebuffer unavailable", () => {
+        WebGL2RenderingContext.prototype.checkFramebufferStatus = () => 0;
+      }],
+    ];
+    for (const [reason, breakIt] of cases) {
+      const context = await browsers.gl.newContext();
+      await context.addInitScript(breakIt);
+      await context.addInitScript(() => (window.__frames = () => 0));
+      const page = await context.newPage();
+      page.on("console", () => undefined);
+      await page.goto(`${server.origin}/e2e/robot-gallery.html`);
+      await page.waitForFunction(() => window.__robot?.drawing() === "flat", null, { timeout: 20_000 });
+      const why = await page.evaluate(() => window.__robot.flat());
+      assert.ok(why.startsWith(reason), `${reason} → ${why}`);
+      await context.close();
+    }
+  });
+
+  it("an exception inside a frame draws flat instead of stopping the robot", async () => {
+    const { page, context } = await open("gl");
+    await settle(page);
+    await page.evaluate(() => {
+      const proto = WebGL2RenderingContext.prototype;
+      proto.bufferData = () => {
+        throw new Error("out of memory");
+      };
+      window.__robot.update({ prop: "ball", activity: "dribble" });
+    });
+    await page.waitForFunction(() => window.__robot.drawing() === "flat", null, { timeout: 10_000 });
+    assert.equal(await page.evaluate(() => window.__robot.flat()), "out of memory");
+    await context.close();
+  });
+
+  it("draws nothing while still, rests between life signs and never passes 30 frames a second", async () => {
+    const still = await open("gl", "?alive=0&reduced=1&activity=wave");
+    await settle(still.page, 500);
+    const before = await still.page.evaluate(() => window.__frames());
+    assert.ok(before >= 1 && before <= 3, `a still robot draws once (${before})`);
+    await still.page.evaluate(() => window.__robot.update({ expression: "happy" }));
+    await settle(still.page, 2500);
+    const after = await still.page.evaluate(() => window.__frames());
+    assert.ok(after - before <= 1, `a change while still draws one frame (${after - before})`);
+    await still.context.close();
+
+    const moving = await open("gl", "?activity=dance");
+    await moving.page.evaluate(() => window.__robot.update({ activity: "walk" }));
+    await settle(moving.page, 3000);
+    const times = await moving.page.evaluate(() => window.__frameTimes.map((t) => Math.floor(t / 1000)));
+    const perSecond = new Map();
+    for (const s of times) perSecond.set(s, (perSecond.get(s) ?? 0) + 1);
+    // drawElements calls per second over the draws per frame gives frames per second.
+    const frames = await moving.page.evaluate(() => window.__frames());
+    const drawsPerFrame = times.length / frames;
+    const fps = [...perSecond.values()].map((n) => n / drawsPerFrame);
+    assert.ok(Math.max(...fps) <= 31, `at most 30 frames a second (${fps.map((v) => v.toFixed(1))})`);
+    assert.ok(Math.max(...fps) >= 1, `a walking robot animates (${fps.map((v) => v.toFixed(1))})`);
+
+    // Left alone, the robot comes to rest and draws only during the short life-sign
+    // phases: within a few life-sign cycles there is a whole second without a frame.
+    await moving.page.evaluate(() => window.__robot.update({ activity: "none" }));
+    let quiet = false;
+    let last = await moving.page.evaluate(() => window.__frames());
+    for (let i = 0; i < 30 && !quiet; i++) {
+      await settle(moving.page, 1000);
+      const now = await moving.page.evaluate(() => window.__frames());
+      quiet = now === last;
+      last = now;
+    }
+    assert.ok(quiet, "a second without a frame while at rest");
+    await moving.context.close();
+  });
+});

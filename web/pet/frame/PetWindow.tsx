@@ -1,0 +1,451 @@
+// The pet window's root: its state, the connection, the data it keeps fresh,
+// showing and fitting the window, the bubble queue and what the robot shows.
+import { useCallback, useEffect, useMemo, useRef, useState, type MouseEvent } from "react";
+import {
+  api,
+  eventNames,
+  isDesktop,
+  listenEvent,
+  retranslate,
+  startPetState,
+  subscribeAll,
+  subscribeEvent,
+  translate,
+  useLanguage,
+  type NudgeKind,
+  type PetState,
+  type Prefs,
+  type Profile,
+} from "../../shared";
+import { actionSoundAllowed, bubbleMoment, bubbleVoice, clipDurationMs, family, mouthOpening, playUiSound, usePetVoice, type VoiceName } from "../../shared/voice";
+import { createPetMessages } from "../bubbles/messages";
+import { currentBubble, dropBubble, queueBubble, queuePreview, queueUnasked, showNow, type Bubble, type BubbleInput } from "../bubbles/queue";
+import { SpeechBubble } from "../bubbles/SpeechBubble";
+import { useBubbleLife, useMessageVoice, useSpeaking } from "../bubbles/hooks";
+import { startPetConnection } from "./connection";
+import { RobotSlot } from "./RobotSlot";
+import { activityDuration } from "../activities";
+import { robotView } from "./robotView";
+import { createShowHide } from "./showHide";
+import { SlotBox } from "./Slots";
+import { faceGlow, pendingCount, petStatusText } from "./status";
+
+type Open = "none" | "menu" | "panel" | "quick";
+
+function useMedia(query: string): boolean {
+  const [matches, setMatches] = useState(() => window.matchMedia(query).matches);
+  useEffect(() => {
+    const list = window.matchMedia(query);
+    const follow = () => setMatches(list.matches);
+    list.addEventListener("change", follow);
+    return () => list.removeEventListener("change", follow);
+  }, [query]);
+  return matches;
+}
+
+export function PetWindow() {
+  useLanguage();
+  const desktop = isDesktop();
+  const [prefs, setPrefs] = useState<Prefs | null>(null);
+  const [profile, setProfile] = useState<Profile | null>(null);
+  const [pet, setPet] = useState<PetState>(startPetState);
+  const [bubbles, setBubbles] = useState<Bubble[]>([]);
+  const [todayOpen, setTodayOpen] = useState(0);
+  const [missedCount, setMissedCount] = useState(0);
+  const [breakTimers, setBreakTimers] = useState<Partial<Record<NudgeKind, number>>>({});
+  const [open, setOpen] = useState<Open>("none");
+  const [onboarding, setOnboarding] = useState<1 | 2 | null>(null);
+  const [activity, setActivity] = useState("none");
+  const [facing, setFacing] = useState<"left" | "right" | "front">("front");
+  const [runCount, setRunCount] = useState(0);
+  const [shown, setShown] = useState(true);
+  const [shownFor, setShownFor] = useState<number | null>(null);
+  const [docVisible, setDocVisible] = useState(() => !document.hidden);
+  const osReducedMotion = useMedia("(prefers-reduced-motion: reduce)");
+  const [greeted, setGreeted] = useState(false);
+  const [banner, setBanner] = useState<string | null>(null);
+  const [, setTick] = useState(0);
+
+  const hidesItself = desktop && (prefs?.showOnlyWhenNeeded ?? false);
+  const visible = hidesItself ? shown : docVisible;
+  const reducedMotion = osReducedMotion || (prefs?.reducedMotion ?? false);
+  const asleep = pet.away;
+  const still = pet.meeting || pet.dnd || asleep || reducedMotion || !visible;
+  const size = prefs?.robotSize ?? 96;
+  const glow = faceGlow(prefs?.screenTheme);
+
+  // What the callbacks below read without being rebuilt on every render.
+  const live = useRef({ prefs, profile, pet, hidesItself, breakTimers, reducedMotion });
+  live.current = { prefs, profile, pet, hidesItself, breakTimers, reducedMotion };
+
+  const nextKey = useRef(1);
+  const ops = useMemo(() => {
+    const put = (op: (q: readonly Bubble[], b: Bubble) => Bubble[]) => (input: BubbleInput) => {
+      const key = nextKey.current++;
+      setBubbles((q) => op(q, { ...input, key }));
+      return key;
+    };
+    return { queueBubble: put(queueBubble), queueUnasked: put(queueUnasked), queuePreview: put(queuePreview), showNow: put(showNow) };
+  }, []);
+  const drop = useCallback((key: number) => setBubbles((q) => dropBubble(q, key)), []);
+
+  const loadToday = useCallback(() => {
+    api.remindersToday().then((t) => setTodayOpen(t.open.length), () => undefined);
+  }, []);
+
+  const messages = useMemo(
+    () =>
+      createPetMessages({
+        ...ops,
+        personality: () => live.current.profile?.personality ?? "buddy",
+        chattiness: () => live.current.profile?.chattiness ?? "normal",
+        snoozeMinutes: () => live.current.prefs?.snoozeMinutes ?? 10,
+        hidesItself: () => live.current.hidesItself,
+        breakTimers: () => live.current.breakTimers,
+        openPanel: () => setOpen("panel"),
+        closePanel: () => setOpen((o) => (o === "panel" ? "none" : o)),
+        reloadToday: loadToday,
+        setOnboarding,
+      }),
+    [ops, loadToday],
+  );
+
+  // ---- one-shot activities ----
+  const activityTimer = useRef<ReturnType<typeof setTimeout>>(undefined);
+  const playActivity = useCallback((act: string, ms: number = activityDuration(act)) => {
+    if (live.current.reducedMotion && act === "walk") return;
+    clearTimeout(activityTimer.current);
+    setActivity(act);
+    setRunCount((n) => n + 1);
+    if (ms > 0) {
+      activityTimer.current = setTimeout(() => {
+        setActivity("none");
+        setFacing("front");
+      }, ms);
+    }
+  }, []);
+  useEffect(() => () => clearTimeout(activityTimer.current), []);
+
+  // ---- data ----
+  const loadPrefs = useCallback(() => api.prefsGet().then(setPrefs, messages.showError), [messages]);
+  const loadProfile = useCallback(() => api.profileGet().then(setProfile, messages.showError), [messages]);
+  const loadMissed = useCallback(() => api.nudgesMissed().then((m) => setMissedCount(m.length), messages.showError), [messages]);
+  const loadTimers = useCallback(() => {
+    api.nudgesGet().then((list) => setBreakTimers(Object.fromEntries(list.map((n) => [n.kind, n.timerSeconds]))), () => undefined);
+  }, []);
+
+  useEffect(() => {
+    void loadPrefs();
+    void loadProfile();
+    loadToday();
+    void loadMissed();
+    loadTimers();
+    const offChanged = subscribeEvent(eventNames.changed, (scope) => {
+      const all = scope === "all";
+      if (all) setGreeted(false);
+      if (all || scope === "prefs") void loadPrefs();
+      if (all || scope === "profile") void loadProfile();
+      if (all || scope === "reminders") loadToday();
+      if (all || scope === "activity") void loadMissed();
+      if (all || scope === "nudges") loadTimers();
+    });
+    const offQuick = subscribeEvent(eventNames.quickAdd, () => {
+      setOpen("quick");
+      void api.counterBump("quick_input_opened");
+    });
+    return () => {
+      offChanged();
+      offQuick();
+    };
+  }, [loadPrefs, loadProfile, loadToday, loadMissed, loadTimers]);
+
+  useEffect(() => {
+    if (pet.held > 0) loadToday();
+  }, [pet.held, loadToday]);
+
+  // ---- connection ----
+  useEffect(
+    () =>
+      startPetConnection({
+        subscribe: (l) =>
+          subscribeAll([
+            () => listenEvent(eventNames.message, l.message),
+            () => listenEvent(eventNames.focusRequest, l.focus),
+            () => listenEvent(eventNames.state, l.state),
+          ]),
+        petReady: () => api.petReady(),
+        onMessage: (m) => messages.handleMessage(m),
+        onFocus: (minutes) => messages.startFocus(minutes),
+        onState: setPet,
+        onBanner: setBanner,
+      }),
+    [messages],
+  );
+
+  useEffect(() => {
+    const follow = () => setDocVisible(!document.hidden);
+    document.addEventListener("visibilitychange", follow);
+    return () => document.removeEventListener("visibilitychange", follow);
+  }, []);
+
+  // ---- greeting and onboarding ----
+  useEffect(() => {
+    if (!prefs || !profile || greeted) return;
+    setGreeted(true);
+    if (!prefs.onboarded) setOnboarding(1);
+    else if (!pet.meeting && !pet.dnd && !pet.away && !pet.focus) playActivity("wave");
+  }, [prefs, profile, greeted, pet, playActivity]);
+
+  // ---- the current bubble ----
+  const queued = currentBubble(bubbles, pet);
+  const current: Bubble | null = onboarding ? { key: -onboarding, ...messages.onboardingBubble(onboarding) } : queued;
+  const currentKey = current?.key ?? null;
+  const speakingKey = hidesItself && shownFor !== currentKey ? null : currentKey;
+  const runIntro = useCallback(async () => {
+    // Intro stories join with the story runner; until then every bubble shows at once.
+  }, []);
+  const ready = useSpeaking(speakingKey, runIntro, reducedMotion);
+  const displayed = speakingKey !== null ? current : null;
+
+  // The bubble's own act plays once when it becomes ready.
+  const [bubbleAct, setBubbleAct] = useState<{ key: number; act: string } | null>(null);
+  useEffect(() => {
+    if (!ready || !displayed || displayed.hold || !displayed.act || displayed.act === "type") return;
+    const act = displayed.act;
+    const key = displayed.key;
+    setBubbleAct({ key, act });
+    const ms = activityDuration(act);
+    if (ms <= 0) return;
+    const timer = setTimeout(() => setBubbleAct((b) => (b?.key === key ? null : b)), ms);
+    return () => clearTimeout(timer);
+    // eslint-disable-next-line react-hooks/exhaustive-deps
+  }, [ready, displayed?.key]);
+
+  useBubbleLife(onboarding ? null : (queued?.key ?? null), ready, onboarding ? undefined : queued?.ttlMs, () => {
+    if (!queued) return;
+    drop(queued.key);
+    queued.onTimeout?.();
+  });
+
+  // ---- voice ----
+  const voice = usePetVoice(prefs?.voiceEnabled ?? false, prefs?.voiceVolume ?? 65, pet, visible);
+  const menuOpen = open === "menu";
+  const panelOpen = open === "panel";
+  const quickOpen = open === "quick";
+  let clip: VoiceName | null = null;
+  if (current) {
+    if (onboarding) clip = family("hello");
+    else if (prefs?.voiceMoments?.[bubbleMoment(current)] !== false) clip = bubbleVoice(current);
+  }
+  useMessageVoice(currentKey, ready && !panelOpen && !menuOpen && prefs !== null && visible, clip, voice.speak);
+
+  // ---- show and hide ----
+  const showHide = useMemo(
+    () =>
+      createShowHide({
+        show: () => api.petShow(),
+        hide: () => api.petHide(),
+        stopVoice: () => voiceStop.current(),
+        onShown: (key) => {
+          setShown(true);
+          setShownFor(key);
+        },
+        onHidden: () => {
+          setShown(false);
+          setShownFor(null);
+        },
+      }),
+    [],
+  );
+  const voiceStop = useRef(voice.stop);
+  voiceStop.current = voice.stop;
+  const wanted = !hidesItself || currentKey !== null || open !== "none";
+  const wantedFor = hidesItself ? currentKey : null;
+  useEffect(() => {
+    if (!desktop || !prefs) return;
+    showHide.change(wanted, wantedFor);
+    // Only a change of these two steps the chain.
+    // eslint-disable-next-line react-hooks/exhaustive-deps
+  }, [desktop, prefs !== null, wanted, wantedFor, showHide]);
+
+  // ---- clearing rules and the focus tick ----
+  useEffect(() => {
+    clearTimeout(activityTimer.current);
+    setActivity("none");
+    setFacing("front");
+  }, [displayed?.key]);
+  useEffect(() => {
+    if (still) {
+      playActivity("none");
+      setFacing("front");
+    }
+  }, [still, playActivity]);
+  const focusActive = pet.focus !== null;
+  useEffect(() => {
+    if (focusActive || open !== "none") playActivity("none");
+  }, [focusActive, open, playActivity]);
+  useEffect(() => {
+    if (!pet.focus) return;
+    const endsAt = pet.focus.endsAtMs;
+    let timer: ReturnType<typeof setTimeout>;
+    const arm = () => {
+      const remaining = endsAt - Date.now();
+      if (remaining <= 0) return;
+      timer = setTimeout(() => {
+        setTick((n) => n + 1);
+        arm();
+      }, (remaining % 60_000) + 50);
+    };
+    arm();
+    return () => clearTimeout(timer);
+  }, [pet.focus]);
+
+  useEffect(() => {
+    document.documentElement.style.setProperty("--face-glow", glow);
+  }, [glow]);
+
+  // ---- fitting the window ----
+  const column = useRef<HTMLDivElement>(null);
+  useEffect(() => {
+    const element = column.current;
+    if (!element) return;
+    const fit = () => void api.petFit(Math.ceil(element.getBoundingClientRect().height) + 8).catch(() => undefined);
+    fit();
+    const observer = new ResizeObserver(fit);
+    observer.observe(element);
+    return () => observer.disconnect();
+  }, []);
+
+  // ---- drawing ----
+  const bubbleShown = displayed !== null && ready && !menuOpen && !panelOpen;
+  const view = robotView({
+    bubble: displayed,
+    bubbleReady: ready,
+    bubbleAct: bubbleAct && displayed && bubbleAct.key === displayed.key ? bubbleAct.act : null,
+    story: null,
+    activity,
+    facing,
+    pet,
+    asleep,
+    draggedAwake: false,
+    typing: false,
+    menuOpen,
+    still,
+    reducedMotion,
+    visible,
+  });
+  const status = menuOpen ? null : petStatusText(pet, Date.now());
+  const pending = pendingCount(todayOpen, pet.held, missedCount);
+  const showBadge = pending > 0 && !bubbleShown && !panelOpen && !menuOpen;
+
+  const statusAction = () => {
+    if (!status?.button) return null;
+    if (status.button === "stop") {
+      return { label: translate("Stop"), run: () => api.focusStop().then(() => messages.sayLine("focus_stopped"), messages.showError) };
+    }
+    if (status.button === "turnOff") return { label: translate("Turn off"), run: () => api.dndSet(false).catch(() => undefined) };
+    return { label: translate("Resume"), run: () => api.nudgesPause(0).then(() => undefined, messages.showError) };
+  };
+  const pill = statusAction();
+
+  const onClickCapture = (event: MouseEvent) => {
+    const button = (event.target as Element).closest?.("button");
+    if (!button || (button as HTMLButtonElement).disabled) return;
+    const p = live.current.prefs;
+    if (!p || !actionSoundAllowed(p.actionSounds, p.voiceVolume, live.current.pet)) return;
+    playUiSound(button.getAttribute("data-sound") || "tap", p.voiceVolume);
+  };
+
+  const finish = (bubble: Bubble, then?: () => void) => () => {
+    if (bubble.key > 0) drop(bubble.key);
+    then?.();
+  };
+
+  const playback = voice.playback;
+  const stageVoice = playback
+    ? { clip: playback.clip, startedAt: playback.startedAt, lengthMs: clipDurationMs(playback.clip), mouthAt: (now: number) => mouthOpening(playback, now) }
+    : null;
+
+  return (
+    <div
+      className={reducedMotion ? "pet-root pet-motion-off" : "pet-root"}
+      style={{ ["--face-glow" as string]: glow }}
+      onClickCapture={onClickCapture}
+    >
+      <div className="pet-column" ref={column}>
+        {banner && (
+          <div className="pet-banner glass" role="alert">
+            {retranslate(translate(banner))}
+          </div>
+        )}
+        {menuOpen ? (
+          <SlotBox title={translate("Quick menu")} onClose={() => setOpen("none")} />
+        ) : panelOpen ? (
+          <SlotBox title={translate("Today's reminders")} onClose={() => setOpen("none")} />
+        ) : bubbleShown && displayed ? (
+          <div className="bubble-wrap">
+            <SpeechBubble
+              key={displayed.key}
+              text={displayed.text}
+              actions={(displayed.actions ?? []).map((a) => ({ ...a, onClick: finish(displayed, a.onClick) }))}
+              onDismiss={onboarding ? undefined : finish(displayed, displayed.onDismiss)}
+              countdown={displayed.countdown ? { ...displayed.countdown, onEnd: finish(displayed, displayed.countdown.onEnd) } : undefined}
+            />
+          </div>
+        ) : null}
+        {quickOpen && <SlotBox title={translate("Add a reminder")} onClose={() => setOpen("none")} />}
+        {status && (
+          <div className="pet-status glass" role="status">
+            <span className="pet-status-dot" aria-hidden="true" />
+            <span className="pet-status-text">{status.text}</span>
+            {pill && (
+              <button type="button" className="pet-status-button" onClick={() => void pill.run()}>
+                {pill.label}
+              </button>
+            )}
+          </div>
+        )}
+        <div
+          className="pet-stage"
+          style={{ width: size * 1.3 }}
+          data-pet-motion=""
+          data-story={bubbleShown ? "message" : "idle"}
+          data-action={view.activity}
+          data-pose={view.pose}
+          data-speaking={playback ? "true" : "false"}
+        >
+          <div
+            className="pet-robot"
+            role="button"
+            tabIndex={0}
+            aria-haspopup="menu"
+            aria-expanded={menuOpen}
+            aria-label={translate("{0}. Click for the quick menu, double-click the head or belly for a reaction, drag to move.", ["Nilo"])}
+            title={translate("Click for the menu · double-click or stroke the head · drag to move")}
+            style={{ width: size * 1.3 }}
+            onClick={() => setOpen((o) => (o === "menu" ? "none" : "menu"))}
+          >
+            <RobotSlot
+              size={size}
+              glow={glow}
+              {...view}
+              countdown={displayed?.countdown ? { endsAt: displayed.countdown.endsAt, seconds: displayed.countdown.seconds } : null}
+              voice={stageVoice}
+              restartKey={runCount}
+            />
+          </div>
+          {showBadge && (
+            <button
+              type="button"
+              className="left-badge"
+              aria-label={translate("{0} pending actions. Show them", [pending])}
+              onClick={() => setOpen("panel")}
+            >
+              {pending}
+            </button>
+          )}
+        </div>
+      </div>
+    </div>
+  );
+}

@@ -1,0 +1,53 @@
+// The 3D robot: the canvas, its frame loop and the effects overlay. Loaded as
+// a chunk of its own, so the flat robot never pays for three.js.
+import { useEffect, useRef } from "react";
+import { RobotEngine } from "./engine";
+import { RobotFx } from "./RobotFx";
+import { STAGE_H, STAGE_W, FLOOR } from "./renderer";
+import type { StageProps } from "./stage";
+
+const PX_PER_UNIT = 0.53;
+
+export default function Robot3D({ stage, onFail }: { stage: StageProps; onFail: (reason: string) => void }) {
+  const hostRef = useRef<HTMLDivElement>(null);
+  const engineRef = useRef<RobotEngine | null>(null);
+  const failRef = useRef(onFail);
+  failRef.current = onFail;
+
+  useEffect(() => {
+    const host = hostRef.current;
+    if (!host) return;
+    // Each engine draws on a canvas of its own, whose context it ends when it goes.
+    const canvas = document.createElement("canvas");
+    canvas.className = "robot-canvas";
+    host.appendChild(canvas);
+    let engine: RobotEngine;
+    try {
+      engine = new RobotEngine(canvas, stage, (reason) => failRef.current(reason));
+    } catch (e) {
+      canvas.remove();
+      failRef.current(e instanceof Error ? e.message : String(e));
+      return;
+    }
+    engineRef.current = engine;
+    return () => {
+      engineRef.current = null;
+      engine.dispose();
+      canvas.remove();
+    };
+    // The engine lives as long as the canvas; later changes go through setProps.
+    // eslint-disable-next-line react-hooks/exhaustive-deps
+  }, []);
+
+  useEffect(() => {
+    engineRef.current?.setProps(stage);
+  }, [stage]);
+
+  const unit = stage.size * PX_PER_UNIT;
+  const box = { width: STAGE_W * unit, height: STAGE_H * unit, bottom: -FLOOR * unit - 2 };
+  return (
+    <div ref={hostRef} className="robot-3d" style={{ width: box.width, height: box.height, bottom: box.bottom }}>
+      <RobotFx key={String(stage.restartKey ?? "")} activity={stage.activity} prop={stage.prop ?? null} sleeping={!!stage.sleeping} />
+    </div>
+  );
+}

@@ -1,0 +1,172 @@
+// The words of one open note and their autosave. One `note_save` at a time; a
+// version conflict is retried once with the stored version, the words on this
+// page winning (the merged flag tells the user). A newer record from elsewhere
+// replaces the words only while there is nothing unsaved.
+import { useCallback, useEffect, useRef, useState } from "react";
+import { api, errorText } from "../api";
+import type { NoteRecord } from "../records";
+
+export type DraftWords = { title: string; text: string; projectId: string | null };
+export type SaveState = "saved" | "saving" | "failed";
+
+export const AUTOSAVE_DELAY_MS = 700;
+
+export function normalizeWords(words: DraftWords): DraftWords {
+  return {
+    title: words.title.replace(/\s+/g, " ").trim(),
+    text: words.text.replace(/^[\r\n]+/, "").replace(/\s+$/, ""),
+    projectId: words.projectId ?? null,
+  };
+}
+
+export function sameWords(a: DraftWords, b: DraftWords): boolean {
+  const x = normalizeWords(a);
+  const y = normalizeWords(b);
+  return x.title === y.title && x.text === y.text && x.projectId === y.projectId;
+}
+
+const wordsOf = (note: NoteRecord): DraftWords => ({ title: note.title, text: note.text, projectId: note.projectId });
+
+export type NoteDraft = {
+  draft: DraftWords;
+  status: SaveState;
+  error: string | null;
+  merged: boolean;
+  dirty: boolean;
+  change: (patch: Partial<DraftWords>, immediately?: boolean) => void;
+  save: () => Promise<boolean>;
+  dismissMerged: () => void;
+};
+
+export function useNoteDraft(note: NoteRecord, onSaved?: (record: NoteRecord) => void): NoteDraft {
+  const [, rerender] = useState(0);
+  const refresh = useCallback(() => rerender((n) => n + 1), []);
+  const s = useRef({
+    id: note.id,
+    words: wordsOf(note),
+    confirmed: wordsOf(note),
+    version: note.version,
+    status: "saved" as SaveState,
+    error: null as string | null,
+    merged: false,
+    running: false,
+    waiters: null as Array<(ok: boolean) => void> | null,
+    timer: null as ReturnType<typeof setTimeout> | null,
+  }).current;
+  const savedCallback = useRef(onSaved);
+  savedCallback.current = onSaved;
+
+  const clearTimer = () => {
+    if (s.timer !== null) clearTimeout(s.timer);
+    s.timer = null;
+  };
+
+  const run = useCallback(async (): Promise<boolean> => {
+    s.running = true;
+    s.status = "saving";
+    s.error = null;
+    refresh();
+    const sent = { ...s.words };
+    let ok = false;
+    try {
+      let record: NoteRecord;
+      try {
+        record = await api.noteSave(s.id, s.version, sent);
+      } catch (failure) {
+        if (!(typeof failure === "string" && failure.startsWith("This note changed"))) throw failure;
+        const stored = await api.noteGet(s.id);
+        record = await api.noteSave(s.id, stored.version, sent);
+        s.merged = true;
+      }
+      s.version = record.version;
+      s.confirmed = wordsOf(record);
+      s.status = sameWords(s.words, s.confirmed) ? "saved" : "saving";
+      ok = true;
+      savedCallback.current?.(record);
+    } catch (failure) {
+      s.status = "failed";
+      s.error = errorText(failure);
+    }
+    s.running = false;
+    refresh();
+    const waiters = s.waiters;
+    s.waiters = null;
+    if (waiters) {
+      // Words typed while the save ran go out now; whoever asked waits for them.
+      const again = save();
+      void again.then((result) => waiters.forEach((w) => w(result)));
+    }
+    return ok;
+    // eslint-disable-next-line react-hooks/exhaustive-deps
+  }, []);
+
+  const save = useCallback((): Promise<boolean> => {
+    clearTimer();
+    if (sameWords(s.words, s.confirmed) && !s.running) {
+      if (s.status !== "saved") {
+        s.status = "saved";
+        s.error = null;
+        refresh();
+      }
+      return Promise.resolve(true);
+    }
+    if (s.running) return new Promise((resolve) => (s.waiters ??= []).push(resolve));
+    return run();
+    // eslint-disable-next-line react-hooks/exhaustive-deps
+  }, []);
+
+  const change = useCallback((patch: Partial<DraftWords>, immediately = false) => {
+    s.words = { ...s.words, ...patch };
+    s.status = "saving";
+    clearTimer();
+    refresh();
+    if (immediately) void save();
+    else s.timer = setTimeout(() => void save(), AUTOSAVE_DELAY_MS);
+    // eslint-disable-next-line react-hooks/exhaustive-deps
+  }, []);
+
+  // A newer record of this note from elsewhere.
+  useEffect(() => {
+    if (note.id !== s.id || note.version <= s.version || s.running) return;
+    if (!sameWords(s.words, s.confirmed)) return;
+    s.words = wordsOf(note);
+    s.confirmed = wordsOf(note);
+    s.version = note.version;
+    refresh();
+  }, [note, s, refresh]);
+
+  // A closing window does not wait for the timer: what is pending goes out now.
+  useEffect(() => {
+    const flush = () => {
+      if (s.timer !== null) void save();
+    };
+    const onVisibility = () => {
+      if (document.visibilityState === "hidden") flush();
+    };
+    document.addEventListener("visibilitychange", onVisibility);
+    window.addEventListener("pagehide", flush);
+    window.addEventListener("beforeunload", flush);
+    return () => {
+      document.removeEventListener("visibilitychange", onVisibility);
+      window.removeEventListener("pagehide", flush);
+      window.removeEventListener("beforeunload", flush);
+      void save();
+    };
+  }, [s, save]);
+
+  const dismissMerged = useCallback(() => {
+    s.merged = false;
+    refresh();
+  }, [s, refresh]);
+
+  return {
+    draft: s.words,
+    status: s.status,
+    error: s.error,
+    merged: s.merged,
+    dirty: s.status !== "saved",
+    change,
+    save,
+    dismissMerged,
+  };
+}
