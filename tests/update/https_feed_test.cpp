@@ -69,11 +69,14 @@ class TlsServer {
     SSL_CTX_free(ctx_);
   }
   std::string origin() const { return "https://127.0.0.1:" + std::to_string(port_); }
-  void answer(std::string head_and_body, std::chrono::milliseconds pause = {}, size_t pause_after = 0) {
+  // With `drip`, the bytes after `pause_after` go one at a time, `pause` apart.
+  void answer(std::string head_and_body, std::chrono::milliseconds pause = {}, size_t pause_after = 0,
+              bool drip = false) {
     std::lock_guard lock(mutex_);
     answer_ = std::move(head_and_body);
     pause_ = pause;
     pause_after_ = pause_after;
+    drip_ = drip;
   }
   std::string last_request() {
     std::lock_guard lock(mutex_);
@@ -98,16 +101,22 @@ class TlsServer {
         std::string answer;
         std::chrono::milliseconds pause;
         size_t pause_after;
+        bool drip;
         {
           std::lock_guard lock(mutex_);
           request_ = request;
           answer = answer_;
           pause = pause_;
           pause_after = pause_after_;
+          drip = drip_;
         }
         const size_t first = pause.count() ? std::min(pause_after, answer.size()) : answer.size();
         SSL_write(ssl, answer.data(), static_cast<int>(first));
-        if (first < answer.size()) {
+        for (size_t at = first; drip && at < answer.size() && !stopping_; ++at) {
+          std::this_thread::sleep_for(pause);
+          if (SSL_write(ssl, answer.data() + at, 1) <= 0) break;
+        }
+        if (!drip && first < answer.size()) {
           std::this_thread::sleep_for(pause);
           SSL_write(ssl, answer.data() + first, static_cast<int>(answer.size() - first));
         }
@@ -134,6 +143,7 @@ class TlsServer {
   std::string answer_ = "HTTP/1.1 500 Not scripted\r\nContent-Length: 0\r\nConnection: close\r\n\r\n";
   std::chrono::milliseconds pause_{0};
   size_t pause_after_ = 0;
+  bool drip_ = false;
   std::string request_;
 };
 
@@ -214,9 +224,24 @@ TEST_F(HttpsFeed, GivesUpOnAStalledAnswer) {
   TlsServer server(dir_ / "good");
   const std::string answer = http("200 OK", R"({"version":"0.2.0"})");
   server.answer(answer, std::chrono::milliseconds(7500), answer.size() - 5);
-  const auto started = std::chrono::steady_clock::now();
+  // The rest of the answer comes after 7.5 s; a check that waited for it would say newer.
   EXPECT_EQ(check(server, dir_ / "good").kind, UpdateAnswer::Kind::Failed);
-  EXPECT_LT(std::chrono::steady_clock::now() - started, std::chrono::milliseconds(7400));
+}
+
+// A server dripping a byte now and then never stalls long enough for the
+// per-phase limits; the deadline for the whole request ends it. The deadline
+// is shortened here so the drip can run past it quickly.
+TEST_F(HttpsFeed, GivesUpOnADrippingServerAtTheDeadline) {
+  TlsServer server(dir_ / "good");
+  const std::string answer = http("200 OK", R"({"version":"0.2.0","pad":"xxxxxxxxxxxxxxxx"})");
+  server.answer(answer, std::chrono::milliseconds(100), answer.size() - 40, true);
+  CurlHttpsGet get((dir_ / "good" / "cert.pem").string(),
+                   CurlTimeouts{.connect = std::chrono::seconds(6), .stall = std::chrono::seconds(6),
+                                .total = std::chrono::milliseconds(1500)});
+  const auto body = get.get(server.origin() + "/latest.json");
+  ASSERT_FALSE(body) << *body;
+  // Whole, the drip takes 4 s: the same server is read to the end without the short deadline.
+  EXPECT_TRUE(CurlHttpsGet((dir_ / "good" / "cert.pem").string()).get(server.origin() + "/latest.json"));
 }
 
 TEST_F(HttpsFeed, OnlyHttpsIsFetched) {

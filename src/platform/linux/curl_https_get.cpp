@@ -16,6 +16,7 @@ struct Transfer {
   bool too_long = false;
   bool stalled = false;
   bool connected = false;
+  std::chrono::milliseconds stall_limit{};
   curl_off_t last_bytes = -1;
   Clock::time_point last_progress = Clock::now();
   CURL* handle = nullptr;
@@ -51,7 +52,7 @@ int on_progress(void* user, curl_off_t dltotal, curl_off_t dlnow, curl_off_t ult
     t.last_progress = now;
     return 0;
   }
-  if (now - t.last_progress > HttpsLimits::kStallTimeout) {
+  if (now - t.last_progress > t.stall_limit) {
     t.stalled = true;
     return 1;
   }
@@ -65,7 +66,10 @@ void init_once() {
 
 }  // namespace
 
-CurlHttpsGet::CurlHttpsGet(std::string ca_file) : ca_file_(std::move(ca_file)) { init_once(); }
+CurlHttpsGet::CurlHttpsGet(std::string ca_file, CurlTimeouts timeouts)
+    : ca_file_(std::move(ca_file)), timeouts_(timeouts) {
+  init_once();
+}
 
 Result<std::string> CurlHttpsGet::get(std::string_view url) {
   if (!url.starts_with("https://")) return fail(AppError::io("only https addresses are fetched"));
@@ -74,6 +78,7 @@ Result<std::string> CurlHttpsGet::get(std::string_view url) {
   CURL* h = curl.get();
   Transfer t;
   t.handle = h;
+  t.stall_limit = timeouts_.stall;
   const std::string address(url);
   const std::string agent(HttpsLimits::kUserAgent);
   char error[CURL_ERROR_SIZE] = {};
@@ -88,8 +93,8 @@ Result<std::string> CurlHttpsGet::get(std::string_view url) {
   set(curl_easy_setopt(h, CURLOPT_NOSIGNAL, 1L));
   set(curl_easy_setopt(h, CURLOPT_SSL_VERIFYPEER, 1L));
   set(curl_easy_setopt(h, CURLOPT_SSL_VERIFYHOST, 2L));
-  set(curl_easy_setopt(h, CURLOPT_CONNECTTIMEOUT_MS, static_cast<long>(HttpsLimits::kConnectTimeout.count())));
-  set(curl_easy_setopt(h, CURLOPT_TIMEOUT_MS, static_cast<long>(HttpsLimits::kTotalTimeout.count())));
+  set(curl_easy_setopt(h, CURLOPT_CONNECTTIMEOUT_MS, static_cast<long>(timeouts_.connect.count())));
+  set(curl_easy_setopt(h, CURLOPT_TIMEOUT_MS, static_cast<long>(timeouts_.total.count())));
   set(curl_easy_setopt(h, CURLOPT_BUFFERSIZE, 1024L));
   set(curl_easy_setopt(h, CURLOPT_WRITEFUNCTION, &on_data));
   set(curl_easy_setopt(h, CURLOPT_WRITEDATA, &t));
@@ -106,7 +111,7 @@ Result<std::string> CurlHttpsGet::get(std::string_view url) {
 
   const CURLcode rc = curl_easy_perform(h);
   if (t.too_long) return fail(AppError::io("answer longer than 8192 bytes"));
-  if (t.stalled) return fail(AppError::io("no progress for 6 s"));
+  if (t.stalled) return fail(AppError::io("no progress for " + std::to_string(timeouts_.stall.count()) + " ms"));
   if (rc != CURLE_OK) return fail(AppError::io(error[0] ? error : curl_easy_strerror(rc)));
   long status = 0;
   if (curl_easy_getinfo(h, CURLINFO_RESPONSE_CODE, &status) != CURLE_OK || status != 200)

@@ -62,6 +62,6 @@ export const routes: Record<PageId, Route> = {
   general: { render: (_, f) => <GeneralPage fail={f.fail} /> },
   privacy: { render: (_, f) => <PrivacyPage notify={f.notify} fail={f.fail} /> },
   contact: { render: (_, f) => <ContactPage notify={f.notify} fail={f.fail} /> },
-  about: { render: () => <AboutPage /> },
+  about: { render: (_, f) => <AboutPage profile={f.profile} /> },
 };
 

@@ -1,13 +1,12 @@
 import { useEffect, useState } from "react";
 import fontLicense from "@fontsource-variable/manrope/LICENSE?raw";
 import { ActionButton, ErrorRow, SettingRow, SettingsSection, Toggle, WorkspacePage } from "../controls";
-import { api, Icon, translate, useLiveQuery, type Prefs, type Profile, type UpdateStatus } from "../../shared";
+import { api, Icon, translate, useLiveQuery, type Profile, type UpdateStatus } from "../../shared";
 import { ROBOT_NAME } from "../frame/pages";
+import "./help.css";
 
-const profileScope = ["profile"];
 const prefsScope = ["prefs"];
-const aboutQuery = (): Promise<[Profile, Partial<Prefs>]> => Promise.all([api.profileGet(), api.prefsGet()]);
-const bothScopes = [...profileScope, ...prefsScope];
+const prefsQuery = () => api.prefsGet();
 
 type CheckState = "idle" | "checking" | UpdateStatus;
 
@@ -28,7 +27,7 @@ export function UpdatePanel() {
           ? translate("Couldn’t check. Are you online?")
           : "";
   return (
-    <div className="update-panel">
+    <div className="update-panel help-body">
       <div className="button-row">
         <ActionButton onClick={check} disabled={state === "checking"}>
           <Icon name="restore" />
@@ -41,21 +40,21 @@ export function UpdatePanel() {
           </ActionButton>
         ) : null}
       </div>
-      <p className="update-status muted" aria-live="polite" style={{ minHeight: "1.4em" }}>
+      <p className="update-status muted" aria-live="polite">
         {line}
       </p>
     </div>
   );
 }
 
-export function AboutPage() {
+/** The frame keeps the profile live and shows its error line; the page reads the settings itself. */
+export function AboutPage({ profile }: { profile: Profile | null }) {
   const [version, setVersion] = useState("");
   useEffect(() => {
     api.appVersion().then(setVersion, () => setVersion(""));
   }, []);
-  const [data, refresh, error] = useLiveQuery(aboutQuery, bothScopes);
+  const [prefs, refresh, error] = useLiveQuery(prefsQuery, prefsScope);
   if (error) return <ErrorRow error={error} retry={refresh} />;
-  const [profile, prefs] = data ?? [null, null];
   const shortcut = prefs?.shortcut ?? "Ctrl+Shift+Space";
   const howTo: [string, string][] = [
     [translate("Click"), translate("Opens {0}’s menu: Today, End my day, All tasks, Projects, Reminders and focus.", [ROBOT_NAME])],
@@ -68,7 +67,7 @@ export function AboutPage() {
   return (
     <WorkspacePage title={translate("Help & about")} description={translate("How to use {0}, and about this app.", [ROBOT_NAME])}>
       <SettingsSection title={translate("How to use")}>
-        <dl className="how-to">
+        <dl className="how-to help-body">
           {howTo.map(([label, text]) => (
             <div className="how-to-row" key={label}>
               <dt>
@@ -80,10 +79,14 @@ export function AboutPage() {
         </dl>
       </SettingsSection>
       <SettingsSection title={translate("Contact us")} description={translate("A problem, or an idea for Nilo? Write to us.")}>
-        <ActionButton onClick={() => (window.location.hash = "contact")}>
-          <Icon name="mail" />
-          {translate("Write to us")}
-        </ActionButton>
+        <div className="help-body">
+          <div className="button-row">
+            <ActionButton onClick={() => (window.location.hash = "contact")}>
+              <Icon name="mail" />
+              {translate("Write to us")}
+            </ActionButton>
+          </div>
+        </div>
       </SettingsSection>
       <SettingsSection
         title={translate("Updates")}
@@ -102,7 +105,7 @@ export function AboutPage() {
         <UpdatePanel />
       </SettingsSection>
       <SettingsSection title={translate("About")}>
-        <div className="about-lines">
+        <div className="about-lines help-body">
           <p>{`Nilora ${version}`}</p>
           {profile ? (
             <p>
@@ -115,7 +118,7 @@ export function AboutPage() {
         </div>
       </SettingsSection>
       <SettingsSection title={translate("Font license")}>
-        <details>
+        <details className="license-disclosure help-body">
           <summary>Manrope · SIL Open Font License 1.1</summary>
           <pre className="license-text">{fontLicense}</pre>
         </details>

@@ -5,6 +5,7 @@ import { FEEDBACK_ADDRESS } from "../../shared/buildConfig";
 import { FEEDBACK_MAX_CHARS } from "../../shared/mailLink";
 import type { StatusMessage } from "../frame/statusLine";
 import { contactDraft } from "./contactDraft";
+import "./help.css";
 
 const kinds: { kind: FeedbackKind; label: string; hint: string }[] = [
   { kind: "problem", label: "Something’s wrong", hint: "What happened, and what did you expect?" },
@@ -47,7 +48,7 @@ export function ContactPage({ notify, fail }: { notify: (m: StatusMessage) => vo
       description={translate("Found a problem, or want something new? Tell us. We read every message.")}
     >
       <SettingsSection title={translate("Send us a message")}>
-        <div className="contact-form">
+        <div className="contact-form help-body">
           <div className="kind-pills" role="radiogroup" aria-label={translate("What is it about?")}>
             {kinds.map((k) => (
               <button
@@ -64,10 +65,10 @@ export function ContactPage({ notify, fail }: { notify: (m: StatusMessage) => vo
             ))}
           </div>
           <textarea
+            className="contact-message"
             aria-label={translate("Your message")}
             rows={6}
             maxLength={FEEDBACK_MAX_CHARS}
-            style={{ resize: "vertical" }}
             placeholder={translate(hint)}
             value={text}
             onChange={(e) => setText(e.target.value)}
@@ -78,7 +79,7 @@ export function ContactPage({ notify, fail }: { notify: (m: StatusMessage) => vo
                 FEEDBACK_ADDRESS,
               ])}
             </small>
-            <small className="muted" aria-live="polite">{`${text.length} / ${FEEDBACK_MAX_CHARS}`}</small>
+            <small className="muted contact-count" aria-live="polite">{`${text.length} / ${FEEDBACK_MAX_CHARS}`}</small>
           </div>
           <div className="button-row">
             <ActionButton primary onClick={open} disabled={blank || sending}>
@@ -97,7 +98,7 @@ export function ContactPage({ notify, fail }: { notify: (m: StatusMessage) => vo
         description={translate("Copy your message, then send it to this address from your browser.")}
       >
         <div className="address-card">
-          <strong style={{ userSelect: "all" }}>{FEEDBACK_ADDRESS}</strong>
+          <strong>{FEEDBACK_ADDRESS}</strong>
           <ActionButton onClick={() => copy(FEEDBACK_ADDRESS, "Address copied")}>
             <Icon name="copy" />
             {translate("Copy address")}
