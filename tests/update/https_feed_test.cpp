@@ -19,6 +19,7 @@
 #include <thread>
 
 #include <gtest/gtest.h>
+#include <nlohmann/json.hpp>
 
 #include "platform/linux/curl_https_get.h"
 #include "scheduler/jobs.h"
@@ -283,6 +284,40 @@ TEST_F(HttpsFeed, HarnessChecksTheGivenOriginOnly) {
   ASSERT_EQ(offline.out.size(), 1u) << offline.err;
   EXPECT_EQ(offline.out[0], R"({"ok":{"status":"failed","version":null}})");
   EXPECT_EQ(testing::run_harness(work, {"--data-dir", (work / "d3").string(), "--update-origin", server.origin()}, {}).status, 2);
+}
+
+// The scheduler's daily check through the harness: the day is stored only
+// after an answer that did not fail. Ending the input waits for the check's
+// thread; a second run on the same data folder reads what was stored.
+TEST_F(HttpsFeed, HarnessDailyCheckStoresTheDayOnlyOnSuccess) {
+  TlsServer server(dir_ / "good");
+  const fs::path work = dir_ / "harness-daily";
+  const std::vector<std::string> feed = {"--update-origin", server.origin(), "--update-ca",
+                                         (dir_ / "good" / "cert.pem").string()};
+  const std::vector<std::string> day = {R"({"tick":true})", R"({"advance":16})", R"({"tick":true})"};
+  auto run_day = [&](const std::string& data) {
+    std::vector<std::string> args = {"--data-dir", data, "--now", "2025-01-06T10:00:00"};
+    args.insert(args.end(), feed.begin(), feed.end());
+    return testing::run_harness(work, args, day);
+  };
+  auto stored_day = [&](const std::string& data) {
+    auto run = testing::run_harness(work, {"--data-dir", data, "--now", "2025-01-06T10:05:00"},
+                                    {R"({"call":"prefs_get"})"});
+    EXPECT_EQ(run.out.size(), 1u) << run.err;
+    if (run.out.empty()) return std::string("(no answer)");
+    return nlohmann::json::parse(run.out[0])["ok"].value("updateChecked", std::string("(missing)"));
+  };
+
+  const std::string failing = (work / "failing").string();
+  server.answer(http("503 Service Unavailable", ""));
+  ASSERT_EQ(run_day(failing).status, 0);
+  EXPECT_EQ(stored_day(failing), "");
+
+  const std::string answering = (work / "answering").string();
+  server.answer(http("200 OK", R"({"version":"0.1.0"})"));
+  ASSERT_EQ(run_day(answering).status, 0);
+  EXPECT_EQ(stored_day(answering), "2025-01-06");
+  EXPECT_TRUE(server.last_request().starts_with("GET /latest.json ")) << server.last_request();
 }
 
 }  // namespace
