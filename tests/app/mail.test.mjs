@@ -91,4 +91,11 @@ describe("feedback e-mail from the Contact page", { skip: missing ?? false }, ()
     assert.match(fs.readFileSync(mail.link, "utf8"), /^mailto:.*body=second%20try%0D%0A/);
     assert.equal(await toast(), "Couldn't open your email app");
   });
+
+  test("Help & about shows the running version and leads back here", async () => {
+    await evaluate(`location.hash = "about", true`);
+    await until(`[...document.querySelectorAll("p")].some((p) => p.textContent === "Nilora ${version}")`);
+    await evaluate(`[...document.querySelectorAll("button")].find((b) => b.textContent.trim() === "Write to us").click(), true`);
+    await until(`location.hash === "#contact" && !!document.querySelector('textarea[aria-label="Your message"]')`);
+  });
 });
