@@ -14,7 +14,7 @@ LAYERS=(
   "storage"
   "repeat"
   "reminders"
-  "breaks quiet notes work voice pet"
+  "breaks quiet notes work voice pet update"
   "focus day"
   "scheduler"
   "desktop"

@@ -23,6 +23,9 @@
 #include "desktop/window_events.h"
 #include "lib/duplicate_keys.h"
 #include "pet/visibility.h"
+#include "platform/linux/curl_https_get.h"
+#include "scheduler/scheduler.h"
+#include "update/update.h"
 
 namespace nilora::shell {
 
@@ -131,6 +134,8 @@ std::optional<std::string> Shell::setup() {
   if (!app) return app.error().message();
   app_ = std::move(*app);
   CoreState& state = app_->state();
+  // The program's only network request: the update site's feed, over libcurl.
+  set_update_feed(state, std::make_shared<HttpsUpdateFeed>(std::make_shared<CurlHttpsGet>(), update_origin()));
 
   // build_tray: the tray arrives with the desktop shell's menu; nothing to build yet.
   // The core has put the pet back where the user left it (restore_pet_position).

@@ -28,6 +28,7 @@ void register_all_commands(CommandTable& table, CoreState& core) {
   register_voice_commands(table, core.voice, voice_gate(core));
   register_profile_commands(table);
   register_pet_commands(table, pet_services(core));
+  register_update_commands(table, update_wiring(core));
 }
 
 }  // namespace nilora

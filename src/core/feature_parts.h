@@ -9,6 +9,7 @@
 #include "quiet/quiet.h"
 #include "scheduler/core_state.h"
 #include "voice/voice.h"
+#include "update/commands.h"
 
 namespace nilora {
 
@@ -19,5 +20,7 @@ QuietHooks quiet_hooks(CoreState& core);
 DayLock day_lock(CoreState& core);
 // The pet state the scheduler last computed, for the voice and sound gates.
 PetStateGate voice_gate(CoreState& core);
+// The remembered newer version and the feed the shell installed.
+UpdateWiring update_wiring(CoreState& core);
 
 }  // namespace nilora

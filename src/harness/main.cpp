@@ -48,6 +48,8 @@
 #include "support/fake_platform.h"
 #include "desktop/window_events.h"
 #include "pet/placement.h"
+#include "platform/linux/curl_https_get.h"
+#include "scheduler/scheduler.h"
 #include "storage/folder_lock.h"
 
 namespace {
@@ -117,12 +119,14 @@ struct Options {
   std::string documents_dir;
   std::optional<std::string> now;
   int64_t utc_offset = 0;
+  std::string update_origin;
+  std::string update_ca;
 };
 
 int usage(const char* why) {
   std::fprintf(stderr,
                "nilora-harness: %s\nusage: nilora-harness --data-dir DIR [--documents-dir DIR] "
-               "[--now YYYY-MM-DDTHH:MM:SS] [--utc-offset MINUTES]\n",
+               "[--now YYYY-MM-DDTHH:MM:SS] [--utc-offset MINUTES] [--update-origin URL --update-ca FILE]\n",
                why);
   return 2;
 }
@@ -414,11 +418,21 @@ int main(int argc, char** argv) {
       long long m = std::strtoll(v, &end, 10);
       if (!*v || *end || m < -24 * 60 || m > 24 * 60) return usage("--utc-offset must be minutes from -1440 to 1440");
       opt.utc_offset = m;
+    } else if (a == "--update-origin") {
+      if (!(v = value())) return usage("--update-origin needs an https address");
+      opt.update_origin = v;
+    } else if (a == "--update-ca") {
+      if (!(v = value())) return usage("--update-ca needs a certificate file");
+      opt.update_ca = v;
     } else {
       return usage("unknown argument");
     }
   }
   if (opt.data_dir.empty()) return usage("--data-dir is required");
+  if (opt.update_origin.empty() != opt.update_ca.empty())
+    return usage("--update-origin and --update-ca go together");
+  if (!opt.update_origin.empty() && !opt.update_origin.starts_with("https://"))
+    return usage("--update-origin must be an https address");
 
   FakePlatform fake;
   fake.clock.set_offset_minutes(opt.utc_offset);
@@ -450,6 +464,12 @@ int main(int argc, char** argv) {
   if (!app) {
     std::fprintf(stderr, "Failed to setup app: %s\n", app.error().message().c_str());
     return 1;
+  }
+  // The real feed, but only for a test server whose certificate is given;
+  // without it every check fails and nothing leaves the machine.
+  if (!opt.update_origin.empty()) {
+    nilora::set_update_feed((*app)->state(), std::make_shared<nilora::HttpsUpdateFeed>(
+                                         std::make_shared<nilora::CurlHttpsGet>(opt.update_ca), opt.update_origin));
   }
   // Start-up sends nothing a driver waits for; only replies follow input.
   (void)fake.events.take();

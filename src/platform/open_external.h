@@ -5,13 +5,11 @@
 
 #include <string_view>
 
+#include "lib/build_config.h"  // kFeedbackAddress
 #include "lib/error.h"
 #include "platform/platform.h"
 
 namespace nilora {
-
-// Where feedback mail goes; the Contact page shows the same address.
-inline constexpr std::string_view kFeedbackAddress = "feedback@nilora.app";
 
 // The callers' sentences.
 inline constexpr std::string_view kBrowserFailure = "Couldn't open your browser";

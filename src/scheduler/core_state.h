@@ -27,6 +27,7 @@
 #include "quiet/state.h"
 #include "scheduler/pet_messages.h"
 #include "storage/app_state.h"
+#include "update/update.h"
 #include "voice/state.h"
 #include "voice/voice.h"
 
@@ -57,15 +58,10 @@ struct SchedulerState : BreaksState, FocusState, DayState, QuietState {
   bool blocked = false;
 };
 
-struct LatestVersion {
-  std::string version;
-  std::string download;
-};
-
 // Bookkeeping of the daily update check. Monotonic times in ms.
-struct UpdateCheckState {
+// The remembered newer version is the update feature's part.
+struct UpdateCheckState : UpdateMemory {
   std::optional<std::string> last_check_day;
-  std::optional<LatestVersion> latest;
   std::optional<std::string> announced_version;
   std::optional<int64_t> started_at;
   std::optional<int64_t> last_attempt;

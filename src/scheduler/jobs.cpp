@@ -134,7 +134,7 @@ void run_update_check(CoreState& app, const std::string& day) {
     if (held) {
       (*held)->running = false;
       if (!failed) (*held)->last_check_day = day;
-      if (answer.kind == UpdateAnswer::Kind::Newer) (*held)->latest = LatestVersion{answer.version, answer.download};
+      remember_newer_version(**held, answer);
     }
   }
   if (failed) return;
@@ -144,6 +144,12 @@ void run_update_check(CoreState& app, const std::string& day) {
     std::fprintf(stderr, "update check day not stored: %s\n", stored.error().message().c_str());
   }
   poke_scheduler(app.scheduler);
+}
+
+std::shared_ptr<UpdateFeed> update_feed_of(CoreState& app) {
+  auto& rt = runtime_of(app);
+  std::lock_guard lock(rt.mutex);
+  return rt.feed;
 }
 
 void set_update_feed(CoreState& app, std::shared_ptr<UpdateFeed> feed) {

@@ -8,8 +8,10 @@
 #include <string>
 #include <string_view>
 
+#include "lib/build_config.h"
 #include "lib/error.h"
 #include "scheduler/core_state.h"
+#include "update/update.h"
 
 namespace nilora {
 
@@ -29,25 +31,13 @@ void install_scheduler_steps(StartupSteps& steps);
 // pet_ready and pet_state, answering from `core`.
 void register_scheduler_commands(CommandTable& table, CoreState& core);
 
-// What the update feed says about the running version.
-struct UpdateAnswer {
-  enum class Kind { Newer, Current, Failed };
-  Kind kind = Kind::Failed;
-  std::string version;   // Newer only
-  std::string download;  // Newer only
-};
-
-// The network step of the daily update check; the desktop shell installs the
-// real one. Without one every check counts as failed.
-class UpdateFeed {
- public:
-  virtual ~UpdateFeed() = default;
-  virtual UpdateAnswer check(std::string_view running_version) = 0;
-};
+// The update feed (update/update.h); the desktop shell installs the real one.
+// Without one every check counts as failed.
 void set_update_feed(CoreState& app, std::shared_ptr<UpdateFeed> feed);
+std::shared_ptr<UpdateFeed> update_feed_of(CoreState& app);
 
 // The version this build reports to the update feed.
-inline constexpr std::string_view kRunningVersion = "0.1.0";
+inline constexpr std::string_view kRunningVersion = kAppVersion;
 
 // The loop of the "scheduler" thread with its waits and clock passed in, so
 // that it can be driven step by step.

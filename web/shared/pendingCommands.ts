@@ -12,8 +12,4 @@ export const pendingCommands: readonly CommandName[] = [
   "workspace_open",
   "shortcuts_unavailable",
   "settings_open",
-  "app_version",
-  "update_check_now",
-  "update_open",
-  "feedback_open_email",
 ];

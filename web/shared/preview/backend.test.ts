@@ -516,3 +516,25 @@ describe("voice, sounds and the profile answer as the native side does", () => {
     expect((await call("profile_get")).personality).toBe("buddy");
   });
 });
+
+describe("update and feedback", () => {
+  it("answers as the native side does without a network", async () => {
+    expect(await call("app_version")).toBe("0.1.0");
+    expect(await call("update_check_now")).toEqual({ status: "current", version: null });
+    await call("update_open");
+    expect(window.open).toHaveBeenCalledWith("https://nilora.app/download", "_blank", undefined);
+  });
+
+  it("opens the feedback link or fails with the native sentences", async () => {
+    await call("feedback_open_email", { kind: "idea", message: "a b" });
+    expect(window.open).toHaveBeenLastCalledWith(
+      "mailto:feedback@nilora.app?subject=Nilo%3A%20a%20feature%20idea&body=a%20b%0D%0A%0D%0A---%0D%0ANilo%200.1.0",
+      "_self",
+      undefined,
+    );
+    expect(await failure("feedback_open_email", { kind: "idea", message: " \n " })).toBe("Write a few words first");
+    expect(await failure("feedback_open_email", { kind: "bug", message: "x" })).toBe(
+      'invalid args `kind` for command `feedback_open_email`: unknown word "bug", expected one of `problem`, `idea`, `other`',
+    );
+  });
+});

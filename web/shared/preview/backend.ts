@@ -26,12 +26,12 @@ import {
   type RepeatRule,
   type Reminder,
 } from "../records";
+import { APP_VERSION as VERSION, UPDATE_HOST } from "../buildConfig";
+import { feedbackLink } from "../mailLink";
 
 const LANGUAGE_KEY = "nilo-language";
 export const BATCH_LIMIT = 64;
 export const REMINDER_TEXT_MAX = 500;
-const VERSION = "0.1.0-dev";
-const SUPPORT_ADDRESS = "support@nilora.app";
 const LONGEST_TIMER_MS = 2_147_483_647;
 
 /** A reminder with what only the preview keeps of it. */
@@ -757,12 +757,21 @@ const handlers = {
   },
   app_version: () => VERSION,
   update_check_now: () => ({ status: "current", version: null }),
-  update_open: () => undefined,
+  update_open: () => {
+    openWindow(`https://${UPDATE_HOST}/download`, "_blank");
+  },
   feedback_open_email: ({ kind, message }) => {
-    const subjects: Record<string, string> = { problem: "Nilo: a problem", idea: "Nilo: a feature idea", other: "Nilo: feedback" };
-    const subject = subjects[String(kind)] ?? "";
-    const body = `${String(message ?? "").trim()}\n\n---\nNilo ${VERSION}`;
-    openWindow(`mailto:${SUPPORT_ADDRESS}?subject=${encodeURIComponent(subject)}&body=${encodeURIComponent(body)}`, "_self");
+    if (kind !== "problem" && kind !== "idea" && kind !== "other") {
+      const words = "`problem`, `idea`, `other`";
+      const reason =
+        typeof kind === "string"
+          ? `unknown word ${JSON.stringify(kind)}, expected one of ${words}`
+          : `expected one of ${words}, found ${JSON.stringify(kind ?? null)}`;
+      throw `invalid args \`kind\` for command \`feedback_open_email\`: ${reason}`;
+    }
+    const made = feedbackLink(kind, String(message ?? ""), VERSION);
+    if ("error" in made) throw made.error;
+    openWindow(made.link, "_self");
   },
   data_export: () => "Documents\\Quillmate export (browser preview).json",
   data_delete_all: () => {

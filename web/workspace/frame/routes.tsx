@@ -8,6 +8,8 @@ import { MoodLogo } from "../controls";
 import { translate, type Profile, type QuietState } from "../../shared";
 import { GeneralPage } from "../general/GeneralPage";
 import { PrivacyPage } from "../privacy/PrivacyPage";
+import { AboutPage } from "../help/AboutPage";
+import { ContactPage } from "../help/ContactPage";
 import { HoursPage } from "../hours/HoursPage";
 import { ReportPage } from "../report/ReportPage";
 import type { PageId } from "./pages";
@@ -59,7 +61,7 @@ export const routes: Record<PageId, Route> = {
   shortcuts: notYet,
   general: { render: (_, f) => <GeneralPage fail={f.fail} /> },
   privacy: { render: (_, f) => <PrivacyPage notify={f.notify} fail={f.fail} /> },
-  contact: notYet,
-  about: notYet,
+  contact: { render: (_, f) => <ContactPage notify={f.notify} fail={f.fail} /> },
+  about: { render: (_, f) => <AboutPage profile={f.profile} /> },
 };
 

@@ -1,0 +1,31 @@
+#pragma once
+// The HTTPS transport on libcurl: plain blocking calls, usable from any
+// thread, with no event loop of its own.
+
+#include <chrono>
+#include <string>
+
+#include "platform/https_get.h"
+
+namespace nilora {
+
+// The program always uses the standard limits; tests shorten them.
+struct CurlTimeouts {
+  std::chrono::milliseconds connect = HttpsLimits::kConnectTimeout;
+  std::chrono::milliseconds stall = HttpsLimits::kStallTimeout;
+  std::chrono::milliseconds total = HttpsLimits::kTotalTimeout;
+};
+
+class CurlHttpsGet final : public HttpsGet {
+ public:
+  // With `ca_file`, that file's certificates are the only ones trusted (the
+  // harness's test server); otherwise the system's.
+  explicit CurlHttpsGet(std::string ca_file = {}, CurlTimeouts timeouts = {});
+  Result<std::string> get(std::string_view url) override;
+
+ private:
+  std::string ca_file_;
+  CurlTimeouts timeouts_;
+};
+
+}  // namespace nilora
