@@ -16,6 +16,7 @@
 #include "context/user_context.h"
 #include "platform/open_external.h"
 #include "platform/windows/context_windows.h"
+#include "platform/windows/hotkeys.h"
 #include "platform/windows/known_folders.h"
 #include "platform/windows/native_windows.h"
 #include "platform/windows/shell_opener.h"
@@ -383,6 +384,25 @@ TEST_F(TestWindow, ShowsWithoutTakingTheFocusAndHides) {
   ASSERT_TRUE(windows.destroy("pet"));
   EXPECT_FALSE(IsWindow(window_));
   EXPECT_FALSE(windows.exists("pet"));
+  EXPECT_FALSE(win::primary_button_down());
+}
+
+TEST_F(TestWindow, StickyWindowsFollowTheLanguageAndAreDestroyed) {
+  win::NativeWindows windows;
+  windows.attach("sticky-1", window_);
+  windows.attach("pet", focus_);
+  EXPECT_EQ(windows.sticky_windows(), std::vector<std::string>{"sticky-1"});
+  windows.apply_language("hinglish");
+  wchar_t title[64] = {};
+  GetWindowTextW(window_, title, 64);
+  EXPECT_EQ(std::wstring(title), L"Nilo ka sticky note");
+  windows.apply_language("en");
+  GetWindowTextW(window_, title, 64);
+  EXPECT_EQ(std::wstring(title), L"Nilo sticky note");
+  EXPECT_TRUE(windows.destroy_window("sticky-404"));  // already gone
+  ASSERT_TRUE(windows.destroy_window("sticky-1"));
+  EXPECT_FALSE(IsWindow(window_));
+  EXPECT_TRUE(windows.sticky_windows().empty());
 }
 
 TEST_F(TestWindow, AWindowDestroyedElsewhereIsGone) {
@@ -392,6 +412,44 @@ TEST_F(TestWindow, AWindowDestroyedElsewhereIsGone) {
   EXPECT_FALSE(windows.exists("sticky-a"));
   EXPECT_TRUE(windows.labels_with_prefix("sticky-").empty());
   EXPECT_FALSE(windows.hide("sticky-a"));
+}
+
+TEST(WindowsHotkeys, CombinationsMapToWindowsCodes) {
+  struct Case {
+    const char* text;
+    UINT modifiers, key;
+  };
+  for (const Case& c : {Case{"Ctrl+Alt+D", MOD_CONTROL | MOD_ALT, 'D'}, Case{"Shift+Super+7", MOD_SHIFT | MOD_WIN, '7'},
+                        Case{"Ctrl+F24", MOD_CONTROL, VK_F24}, Case{"Alt+Space", MOD_ALT, VK_SPACE},
+                        Case{"Ctrl+Numpad9", MOD_CONTROL, VK_NUMPAD9}, Case{"Ctrl+/", MOD_CONTROL, VK_OEM_2},
+                        Case{"Ctrl+Backquote", MOD_CONTROL, VK_OEM_3}, Case{"PrintScreen", 0, VK_SNAPSHOT}}) {
+    auto combination = parse_key_combination(c.text);
+    ASSERT_TRUE(combination) << c.text;
+    EXPECT_EQ(win::hotkey_code(*combination), (win::HotkeyCode{c.modifiers, c.key})) << c.text;
+  }
+  EXPECT_FALSE(win::hotkey_code(KeyCombination{kModCtrl, "F25"}));
+  EXPECT_FALSE(win::hotkey_code(KeyCombination{kModCtrl, "Nothing"}));
+}
+
+TEST(WindowsHotkeys, RegistersOnceAndRefusesATakenCombination) {
+  win::HotkeyHost host([](const KeyCombination&) {});
+  const KeyCombination combo = *parse_key_combination("Ctrl+Alt+Shift+F11");
+  ASSERT_TRUE(host.register_combination(combo));
+  EXPECT_TRUE(host.is_registered(combo));
+  EXPECT_TRUE(host.register_combination(combo));  // already ours
+
+  // Another program's (here another host's) combination is refused.
+  win::HotkeyHost other([](const KeyCombination&) {});
+  auto taken = other.register_combination(combo);
+  ASSERT_FALSE(taken);
+  EXPECT_FALSE(other.is_registered(combo));
+  EXPECT_FALSE(other.register_combination(KeyCombination{kModCtrl, "Nothing"}));
+
+  ASSERT_TRUE(host.unregister_combination(combo));
+  EXPECT_FALSE(host.is_registered(combo));
+  EXPECT_TRUE(other.register_combination(combo));
+  EXPECT_TRUE(other.unregister_all());
+  EXPECT_FALSE(other.is_registered(combo));
 }
 
 TEST(WindowsBackup, ACopyIsWrittenFlushedAndNamedForTheDay) {

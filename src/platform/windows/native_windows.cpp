@@ -215,4 +215,20 @@ Status NativeWindows::destroy(std::string_view label) {
 
 bool NativeWindows::request_save(std::string_view, std::chrono::milliseconds) { return false; }
 
+void NativeWindows::apply_language(std::string_view language) {
+  const wchar_t* title = language == "hinglish" ? L"Nilo ka sticky note" : L"Nilo sticky note";
+  for (const auto& label : sticky_windows()) {
+    // Sent with a limit: a window whose thread hangs keeps its old title.
+    if (HWND window = find(label))
+      SendMessageTimeoutW(window, WM_SETTEXT, 0, reinterpret_cast<LPARAM>(title), SMTO_ABORTIFHUNG, 1000, nullptr);
+  }
+}
+
+std::vector<std::string> NativeWindows::sticky_windows() { return labels_with_prefix("sticky-"); }
+
+Status NativeWindows::destroy_window(std::string_view label) {
+  if (!exists(label)) return {};
+  return destroy(label);
+}
+
 }  // namespace nilora::win

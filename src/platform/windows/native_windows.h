@@ -13,10 +13,11 @@
 
 #include "platform/desktop_windows.h"
 #include "platform/platform.h"
+#include "platform/shell.h"
 
 namespace nilora::win {
 
-class NativeWindows final : public WindowHost, public DesktopWindows {
+class NativeWindows final : public WindowHost, public DesktopWindows, public ShellUi {
  public:
   void attach(std::string_view label, HWND window);
   void detach(std::string_view label);
@@ -41,6 +42,13 @@ class NativeWindows final : public WindowHost, public DesktopWindows {
   Status resize(std::string_view label, int32_t width, int32_t height) override;
   Status destroy(std::string_view label) override;
   bool request_save(std::string_view label, std::chrono::milliseconds limit) override;
+
+  // ShellUi: the sticky-note windows' titles follow the language; the tray
+  // and the workspace window bring their own texts.
+  void apply_language(std::string_view language) override;
+  std::vector<std::string> sticky_windows() override;
+  // A window that is already gone is no failure.
+  Status destroy_window(std::string_view label) override;
 
  private:
   HWND find(std::string_view label);
