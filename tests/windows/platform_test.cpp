@@ -4,6 +4,7 @@
 // without activation, the shell opener and the backup's flush.
 
 #include <windows.h>
+#include <shellapi.h>
 
 #include <gtest/gtest.h>
 
@@ -217,7 +218,7 @@ TEST_F(ConsentTree, EntriesInUseAreFoundOnEitherDeviceAndUnderNonPackaged) {
   for (const Case& c : {Case{L"microphone", L"Microsoft.App_8wekyb3d8bbwe"},
                         Case{L"webcam", L"NonPackaged\\C:#Program Files#Meet#meet.exe"},
                         Case{L"microphone", L"NonPackaged\\C:#Tools#\x00E9\x00E9.exe"}}) {
-    SCOPED_TRACE(testing::Message() << *win::to_utf8(c.entry));
+    SCOPED_TRACE(::testing::Message() << *win::to_utf8(c.entry));
     entry(device_path(L"microphone") + L"\\Idle.App", 0, 0);
     entry(device_path(c.device) + L"\\" + c.entry, 133000000000000000, 0);
     const CallScan s = scan();
@@ -270,9 +271,9 @@ class VanishingKey final : public RegistryKey {
 };
 
 TEST_F(ConsentTree, KeysThatVanishDuringTheScanAreSkipped) {
-  entry(device_path(L"microphone") + L"\Gone.App", 133000000000000000, 0);
-  entry(device_path(L"microphone") + L"\NonPackaged\Gone.exe", 133000000000000000, 0);
-  entry(device_path(L"webcam") + L"\Gone.Camera", 133000000000000000, 0);
+  entry(device_path(L"microphone") + L"\\Gone.App", 133000000000000000, 0);
+  entry(device_path(L"microphone") + L"\\NonPackaged\\Gone.exe", 133000000000000000, 0);
+  entry(device_path(L"webcam") + L"\\Gone.Camera", 133000000000000000, 0);
   VanishingKey key(root_, false);
   const CallScan s = scan_consent_store(key);
   EXPECT_FALSE(s.in_call);
@@ -379,7 +380,9 @@ TEST_F(TestWindow, ShowsWithoutTakingTheFocusAndHides) {
 
   EXPECT_EQ(windows.show("sticky-1").error().message(), AppError::framework("no such window").message());
   EXPECT_FALSE(windows.is_visible("sticky-1"));
-  EXPECT_FALSE(windows.create(PageWindowSpec{.label = "sticky-1"}));
+  PageWindowSpec spec;
+  spec.label = "sticky-1";
+  EXPECT_FALSE(windows.create(spec));
 
   ASSERT_TRUE(windows.destroy("pet"));
   EXPECT_FALSE(IsWindow(window_));
