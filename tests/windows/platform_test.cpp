@@ -325,10 +325,15 @@ TEST(WindowsSound, StoppingWithNoSoundIsHarmless) {
   out.stop_voice_clip();
   EXPECT_FALSE(out.playing_voice_clip());
   EXPECT_FALSE(out.play({}, win::SoundKind::voice_clip));
-  // A damaged image is refused by the system (or there is no output device):
-  // an error either way, and nothing is left playing.
-  EXPECT_FALSE(out.play({'R', 'I', 'F', 'F', 0, 0, 0, 0}, win::SoundKind::voice_clip));
+  // PlaySoundW plays asynchronously: whether it takes the image or not, the
+  // voice clip's stop leaves nothing playing, and an interface sound is no
+  // voice clip.
+  if (out.play({'R', 'I', 'F', 'F', 0, 0, 0, 0}, win::SoundKind::voice_clip)) EXPECT_TRUE(out.playing_voice_clip());
+  out.stop_voice_clip();
   EXPECT_FALSE(out.playing_voice_clip());
+  (void)out.play({'R', 'I', 'F', 'F', 0, 0, 0, 0}, win::SoundKind::interface_sound);
+  EXPECT_FALSE(out.playing_voice_clip());
+  out.stop_all_sounds();
 }
 
 class TestWindow : public ::testing::Test {

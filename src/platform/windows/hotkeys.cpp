@@ -73,7 +73,10 @@ HotkeyHost::HotkeyHost(std::function<void(const KeyCombination&)> on_press) : on
     wc.hInstance = GetModuleHandleW(nullptr);
     wc.lpszClassName = L"NiloraHotkeys";
     RegisterClassW(&wc);  // a second host finds the class there already
-    HWND window = CreateWindowExW(0, wc.lpszClassName, L"", 0, 0, 0, 0, 0, HWND_MESSAGE, nullptr, wc.hInstance, this);
+    // A top-level window that is never shown: Wine refuses hot keys to
+    // message-only windows.
+    HWND window = CreateWindowExW(WS_EX_TOOLWINDOW, wc.lpszClassName, L"", WS_POPUP, 0, 0, 0, 0, nullptr, nullptr,
+                                  wc.hInstance, this);
     ready.set_value(window);
     if (!window) return;
     MSG msg;

@@ -1,7 +1,7 @@
 #pragma once
 // The global shortcuts of Windows (RegisterHotKey). Hot keys belong to the
-// thread that registers them, so one thread of its own with a message-only
-// window registers, unregisters and receives them; every call is carried out
+// thread that registers them, so one thread of its own with a hidden window
+// registers, unregisters and receives them; every call is carried out
 // there and awaited.
 
 #include <windows.h>
