@@ -18,9 +18,11 @@
 namespace nilora {
 namespace fs = std::filesystem;
 
+#ifndef _WIN32
 namespace {
 AppError errno_error() { return AppError::io(std::strerror(errno)); }
 }  // namespace
+#endif
 
 #ifdef _WIN32
 namespace {
@@ -49,7 +51,7 @@ Result<std::optional<FolderLock>> FolderLock::take(const fs::path& data_dir) {
   HANDLE h = open_lock_file(data_dir / kFolderLockFileName, GENERIC_READ | GENERIC_WRITE, OPEN_ALWAYS);
   if (h == INVALID_HANDLE_VALUE) return fail(last_error());
   // The descriptor owns the handle from here: closing it closes the handle.
-  const int fd = ::_open_osfhandle(reinterpret_cast<intptr_t>(h), _O_RDWR | _O_NOINHERIT);
+  const int fd = ::_open_osfhandle(reinterpret_cast<intptr_t>(h), 0);
   if (fd < 0) {
     CloseHandle(h);
     return fail(AppError::io("the lock file could not be opened"));
