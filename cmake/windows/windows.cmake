@@ -32,6 +32,9 @@ set(NILORA_WINDOWS_DRIVE "Z:" CACHE STRING "Drive under which the tests see the 
 
 # Static programs: nothing beside the .exe but the system's own DLLs.
 add_link_options(-static -static-libgcc -static-libstdc++)
+# GCC 12's static libstdc++ for Windows defines std::type_info::operator==
+# out of line, which C++23 code also emits inline; both are the same function.
+add_link_options(-Wl,--allow-multiple-definition)
 add_compile_definitions(UNICODE _UNICODE WIN32_LEAN_AND_MEAN NOMINMAX _WIN32_WINNT=0x0A00)
 
 enable_language(C)

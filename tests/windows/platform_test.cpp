@@ -328,7 +328,9 @@ TEST(WindowsSound, StoppingWithNoSoundIsHarmless) {
   // PlaySoundW plays asynchronously: whether it takes the image or not, the
   // voice clip's stop leaves nothing playing, and an interface sound is no
   // voice clip.
-  if (out.play({'R', 'I', 'F', 'F', 0, 0, 0, 0}, win::SoundKind::voice_clip)) EXPECT_TRUE(out.playing_voice_clip());
+  if (out.play({'R', 'I', 'F', 'F', 0, 0, 0, 0}, win::SoundKind::voice_clip)) {
+    EXPECT_TRUE(out.playing_voice_clip());
+  }
   out.stop_voice_clip();
   EXPECT_FALSE(out.playing_voice_clip());
   (void)out.play({'R', 'I', 'F', 'F', 0, 0, 0, 0}, win::SoundKind::interface_sound);
