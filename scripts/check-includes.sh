@@ -19,7 +19,7 @@ LAYERS=(
   "scheduler"
   "desktop"
   "core"
-  "platform/linux support"
+  "platform/linux platform/windows support"
   "app harness"
 )
 
@@ -28,12 +28,13 @@ for i in "${!LAYERS[@]}"; do
   for folder in ${LAYERS[$i]}; do rank[$folder]=$i; done
 done
 
-# The folder a path under src/ belongs to: platform/linux is the
-# implementation the shell hands in (the tests' fakes are "support/", in
+# The folder a path under src/ belongs to: platform/linux and
+# platform/windows are the implementations the shell hands in (the tests' fakes are "support/", in
 # tests/), the rest of platform is the interfaces the core is handed.
 folder_of() {
   case "$1" in
     platform/linux/*) echo platform/linux ;;
+    platform/windows/*) echo platform/windows ;;
     */*) echo "${1%%/*}" ;;
     *) echo "" ;;
   esac

@@ -22,3 +22,6 @@ harness="$PWD/build/nilora-harness"
 (cd web && NILORA_HARNESS="$harness" npx vitest run)
 
 scripts/test-app.sh
+
+echo "== windows build and tests (mingw-w64, Wine)"
+scripts/test-windows.sh

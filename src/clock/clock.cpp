@@ -1,6 +1,11 @@
 #include "clock/clock.h"
 
+#ifdef _WIN32
+#include <windows.h>
+#include <bcrypt.h>
+#else
 #include <sys/random.h>
+#endif
 
 #include <array>
 #include <atomic>
@@ -80,11 +85,16 @@ uint64_t hash_once(uint64_t n, uint64_t k) {
   if (!keys.ready) {
     uint64_t words[2] = {0, 0};
     size_t got = 0;
+#ifdef _WIN32
+    if (BCryptGenRandom(nullptr, reinterpret_cast<PUCHAR>(words), sizeof words, BCRYPT_USE_SYSTEM_PREFERRED_RNG) >= 0)
+      got = sizeof words;
+#else
     while (got < sizeof words) {
       ssize_t r = getrandom(reinterpret_cast<char*>(words) + got, sizeof words - got, 0);
       if (r <= 0) break;
       got += static_cast<size_t>(r);
     }
+#endif
     if (got < sizeof words) {  // no random source: fall back to time and address entropy
       words[0] ^= static_cast<uint64_t>(std::chrono::steady_clock::now().time_since_epoch().count());
       words[1] ^= reinterpret_cast<uintptr_t>(&keys);
@@ -222,6 +232,30 @@ ClockReading reading_from(int64_t utc_ms, int64_t offset_minutes) {
   return r;
 }
 
+ClockReading reading_from_file_time(uint64_t file_time, const SystemLocalTime& lt) {
+  constexpr uint64_t kUnixEpochFileTime = 116444736000000000ULL;
+  ClockReading r;
+  r.utc_ms = file_time >= kUnixEpochFileTime ? static_cast<int64_t>((file_time - kUnixEpochFileTime) / 10000) : 0;
+  if (auto local = make_local_datetime(lt.year, lt.month, lt.day, lt.hour, lt.minute)) {
+    r.local = *local;
+    r.second = lt.second > 59 ? 59 : static_cast<int32_t>(lt.second);
+    return r;
+  }
+  r.local = civil_from_minutes(r.utc_ms / 60000);
+  r.second = static_cast<int32_t>((r.utc_ms % 60000) / 1000);
+  return r;
+}
+
+#ifdef _WIN32
+ClockReading SystemClock::now() {
+  FILETIME ft{};
+  GetSystemTimePreciseAsFileTime(&ft);
+  SYSTEMTIME st{};
+  GetLocalTime(&st);
+  const uint64_t file_time = (static_cast<uint64_t>(ft.dwHighDateTime) << 32) | ft.dwLowDateTime;
+  return reading_from_file_time(file_time, {st.wYear, st.wMonth, st.wDay, st.wHour, st.wMinute, st.wSecond});
+}
+#else
 ClockReading SystemClock::now() {
   timespec ts{};
   clock_gettime(CLOCK_REALTIME, &ts);
@@ -245,6 +279,8 @@ ClockReading SystemClock::now() {
   r.second = static_cast<int32_t>((utc_ms % 60000) / 1000);
   return r;
 }
+
+#endif
 
 int64_t SystemClock::monotonic_ms() {
   return std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now().time_since_epoch())

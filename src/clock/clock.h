@@ -67,4 +67,14 @@ std::string local_to_utc_iso(const LocalDateTime& t, const ClockReading& now);
 // used by fakes and by the real clock's fallback.
 ClockReading reading_from(int64_t utc_ms, int64_t offset_minutes);
 
+// The local fields of a system clock reading (on Windows, GetLocalTime's).
+struct SystemLocalTime {
+  uint32_t year = 0, month = 0, day = 0, hour = 0, minute = 0, second = 0;
+};
+// A reading from a system time in 100-nanosecond units since 1601-01-01 UTC
+// (Windows' file time) and the local time read just after it. A system time
+// before 1970 gives 0; a local year outside 1970-9999 lets the UTC wall clock
+// stand in.
+ClockReading reading_from_file_time(uint64_t file_time, const SystemLocalTime& local);
+
 }  // namespace nilora

@@ -28,6 +28,11 @@
 // input shuts the core down as the program would and exits 0.
 
 #include <algorithm>
+#ifdef _WIN32
+#include <fcntl.h>
+#include <io.h>
+#endif
+
 #include <cmath>
 #include <chrono>
 #include <cstdio>
@@ -398,6 +403,11 @@ void serve_line(App& app, FakePlatform& fake, const std::string& text) {
 }  // namespace
 
 int main(int argc, char** argv) {
+#ifdef _WIN32
+  // JSON lines end in "\n" alone on every system.
+  _setmode(_fileno(stdin), _O_BINARY);
+  _setmode(_fileno(stdout), _O_BINARY);
+#endif
   Options opt;
   for (int i = 1; i < argc; ++i) {
     std::string_view a = argv[i];

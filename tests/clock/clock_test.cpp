@@ -80,6 +80,29 @@ TEST(RowIds, AreDistinctLowercaseHex) {
   }
 }
 
+// Windows hands the clock over as a file time (100 ns since 1601) and the
+// local calendar fields.
+TEST(SystemClock, ReadsWindowsSystemTimes) {
+  constexpr uint64_t kEpoch = 116444736000000000ULL;
+  // 2023-11-14T22:13:20.123Z, local clock 5 h 30 min ahead.
+  auto r = reading_from_file_time(kEpoch + 1'700'000'000'123ULL * 10'000 + 9'999, {2023, 11, 15, 3, 43, 20});
+  EXPECT_EQ(r.utc_ms, 1'700'000'000'123);
+  EXPECT_EQ(format_local_minute(r.local), "2023-11-15T03:43");
+  EXPECT_EQ(r.second, 20);
+  EXPECT_EQ(local_offset_minutes(r), 330);
+
+  // A local year before 1970: the UTC wall clock stands in.
+  r = reading_from_file_time(kEpoch + 61'500ULL * 10'000, {1969, 12, 31, 23, 59, 0});
+  EXPECT_EQ(format_local_minute(r.local), "1970-01-01T00:01");
+  EXPECT_EQ(r.second, 1);
+
+  // The system clock before 1970 as well.
+  r = reading_from_file_time(kEpoch - 1, {1601, 1, 1, 0, 0, 0});
+  EXPECT_EQ(r.utc_ms, 0);
+  EXPECT_EQ(format_local_minute(r.local), "1970-01-01T00:00");
+  EXPECT_EQ(r.second, 0);
+}
+
 TEST(SystemClock, ReadsAConsistentReading) {
   SystemClock clock;
   auto r = clock.now();

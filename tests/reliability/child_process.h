@@ -3,14 +3,20 @@
 // input, output and error on pipes, for tests that must kill it mid-write or
 // keep two of them alive at once.
 
+#ifdef _WIN32
+#include <windows.h>
+#else
 #include <fcntl.h>
 #include <poll.h>
 #include <signal.h>
 #include <sys/wait.h>
 #include <unistd.h>
+#endif
 
+#include <algorithm>
 #include <chrono>
 #include <cstring>
+#include <filesystem>
 #include <optional>
 #include <string>
 #include <vector>
@@ -19,6 +25,154 @@
 
 namespace nilora::reliability {
 
+#ifdef _WIN32
+// The same child on Windows: CreateProcessW with pipes; killing is
+// TerminateProcess, which no program can catch, as SIGKILL.
+class Child {
+ public:
+  explicit Child(const std::vector<std::string>& argv) {
+    std::wstring cmd;
+    for (const auto& a : argv) {
+      if (!cmd.empty()) cmd += L' ';
+      cmd += quote(std::filesystem::path(a).wstring());
+    }
+    SECURITY_ATTRIBUTES inherit{sizeof(SECURITY_ATTRIBUTES), nullptr, TRUE};
+    HANDLE in_read = nullptr, out_write = nullptr, err_write = nullptr;
+    if (!CreatePipe(&in_read, &in_, &inherit, 0) || !CreatePipe(&out_, &out_write, &inherit, 0) ||
+        !CreatePipe(&err_, &err_write, &inherit, 0))
+      return;
+    SetHandleInformation(in_, HANDLE_FLAG_INHERIT, 0);
+    SetHandleInformation(out_, HANDLE_FLAG_INHERIT, 0);
+    SetHandleInformation(err_, HANDLE_FLAG_INHERIT, 0);
+    STARTUPINFOW si{};
+    si.cb = sizeof si;
+    si.dwFlags = STARTF_USESTDHANDLES;
+    si.hStdInput = in_read;
+    si.hStdOutput = out_write;
+    si.hStdError = err_write;
+    PROCESS_INFORMATION pi{};
+    if (CreateProcessW(nullptr, cmd.data(), nullptr, nullptr, TRUE, 0, nullptr, nullptr, &si, &pi)) {
+      process_ = pi.hProcess;
+      pid_ = static_cast<int>(pi.dwProcessId);
+      CloseHandle(pi.hThread);
+    }
+    CloseHandle(in_read);
+    CloseHandle(out_write);
+    CloseHandle(err_write);
+  }
+  Child(const Child&) = delete;
+  Child& operator=(const Child&) = delete;
+  ~Child() {
+    if (process_ && !status_) kill_now();
+    close_handle(in_);
+    close_handle(out_);
+    close_handle(err_);
+    close_handle(process_);
+  }
+
+  bool started() const { return process_ != nullptr; }
+  int pid() const { return pid_; }
+
+  bool send(const std::string& line) {
+    std::string text = line + "\n";
+    size_t done = 0;
+    while (done < text.size()) {
+      DWORD n = 0;
+      if (!in_ || !WriteFile(in_, text.data() + done, static_cast<DWORD>(text.size() - done), &n, nullptr) || n == 0)
+        return false;
+      done += n;
+    }
+    return true;
+  }
+
+  std::optional<std::string> read_line(int timeout_ms = 20000) {
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(timeout_ms);
+    for (;;) {
+      if (auto nl = buffer_.find('\n'); nl != std::string::npos) {
+        std::string line = buffer_.substr(0, nl);
+        buffer_.erase(0, nl + 1);
+        return line;
+      }
+      if (std::chrono::steady_clock::now() >= deadline) return std::nullopt;
+      DWORD available = 0;
+      if (!PeekNamedPipe(out_, nullptr, 0, nullptr, &available, nullptr)) return std::nullopt;  // closed
+      if (available == 0) {
+        Sleep(2);
+        continue;
+      }
+      char buf[65536];
+      DWORD n = 0;
+      if (!ReadFile(out_, buf, std::min<DWORD>(available, sizeof buf), &n, nullptr) || n == 0) return std::nullopt;
+      buffer_.append(buf, n);
+    }
+  }
+
+  std::optional<std::string> read_answer(int timeout_ms = 20000) {
+    while (auto line = read_line(timeout_ms)) {
+      if (!nlohmann::json::parse(*line, nullptr, false).contains("event")) return line;
+    }
+    return std::nullopt;
+  }
+
+  int finish() {
+    close_handle(in_);
+    return wait_exit();
+  }
+
+  void kill_now() {
+    if (process_ && !status_) {
+      TerminateProcess(process_, kKilled);
+      wait_exit();
+      status_ = -1;
+    }
+  }
+
+  int wait_exit() {
+    if (status_) return *status_;
+    if (!process_) return -1;
+    WaitForSingleObject(process_, INFINITE);
+    DWORD code = 0;
+    GetExitCodeProcess(process_, &code);
+    status_ = static_cast<int>(code);
+    return *status_;
+  }
+
+  std::string error_text() {
+    std::string all;
+    char buf[4096];
+    DWORD n = 0;
+    while (err_ && ReadFile(err_, buf, sizeof buf, &n, nullptr) && n > 0) all.append(buf, n);
+    return all;
+  }
+
+ private:
+  static constexpr UINT kKilled = 0xDEAD;
+  static std::wstring quote(const std::wstring& s) {
+    std::wstring q = L"\"";
+    size_t slashes = 0;
+    for (wchar_t ch : s) {
+      if (ch == L'\\') {
+        ++slashes;
+        continue;
+      }
+      q.append(ch == L'"' ? slashes * 2 + 1 : slashes, L'\\');
+      slashes = 0;
+      q += ch;
+    }
+    q.append(slashes * 2, L'\\');
+    return q + L"\"";
+  }
+  static void close_handle(HANDLE& h) {
+    if (h) CloseHandle(h);
+    h = nullptr;
+  }
+  HANDLE process_ = nullptr;
+  int pid_ = -1;
+  HANDLE in_ = nullptr, out_ = nullptr, err_ = nullptr;
+  std::string buffer_;
+  std::optional<int> status_;
+};
+#else
 class Child {
  public:
   explicit Child(const std::vector<std::string>& argv) {
@@ -146,5 +300,6 @@ class Child {
   std::string buffer_;
   std::optional<int> status_;
 };
+#endif
 
 }  // namespace nilora::reliability

@@ -3,7 +3,9 @@
 // bytes.
 
 #include <gtest/gtest.h>
+#ifndef _WIN32
 #include <unistd.h>
+#endif
 
 #include <cstdlib>
 #include <filesystem>
@@ -151,7 +153,12 @@ TEST_F(DamagedFiles, AReadOnlyFileIsRefusedUntouched) {
   fs::create_directories(data);
   const fs::path file = data / "quillmate.sqlite3";
   write_bytes(file, healthy);
-  if (::geteuid() == 0) {
+#ifdef _WIN32
+  const bool root = false;  // a read-only file binds every Windows user
+#else
+  const bool root = ::geteuid() == 0;
+#endif
+  if (root) {
     // Permissions do not bind root; an immutable file does.
     if (std::system(("chattr +i '" + file.string() + "' 2>/dev/null").c_str()) != 0)
       GTEST_SKIP() << "running as root where chattr +i is not allowed: no way to make a file read-only";

@@ -5,9 +5,11 @@
 #include <cstdlib>
 #include <functional>
 
+#ifndef _WIN32
 #include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
+#endif
 
 #include <csignal>
 
@@ -21,6 +23,7 @@ namespace fs = std::filesystem;
 
 using testing::file_bytes;
 
+#ifndef _WIN32
 constexpr const char* kSucceeded = "(succeeded)";
 
 // Runs `fn` in a forked child and answers the text it returned, or a note of
@@ -51,6 +54,7 @@ std::string in_child(const std::function<std::string()>& fn) {
   if (!WIFEXITED(status) || WEXITSTATUS(status) != 0) return "child ended with status " + std::to_string(status);
   return text;
 }
+#endif
 
 // A small database: every table empty but a few rows that show the value
 // conversions, the escaping and the soft-delete rule.
@@ -101,6 +105,8 @@ TEST(DataExport, SecondExportReplacesTheFirst) {
   EXPECT_NE(file_bytes(*path).find("\"new\""), std::string::npos);
 }
 
+// A file-size limit for one process exists only on POSIX systems.
+#ifndef _WIN32
 TEST(DataExport, AFailedWriteKeepsTheEarlierExport) {
   TestApp t{TestApp::OnDisk{}};
   auto first = data_export(t.state());
@@ -123,6 +129,7 @@ TEST(DataExport, AFailedWriteKeepsTheEarlierExport) {
   EXPECT_EQ(file_bytes(*first), before);
   EXPECT_EQ(std::distance(fs::directory_iterator(t.state().paths.documents_dir), fs::directory_iterator()), 1);
 }
+#endif
 
 TEST(DataExport, Refusals) {
   TestApp t{TestApp::OnDisk{}};
