@@ -80,8 +80,8 @@ describe("WorkspaceApp", () => {
   });
 
   it("a page still to come says so", async () => {
-    await show("#personality");
+    await show("#contact");
     expect(screen.getByRole("status").textContent).toBe("Nothing here yet.");
-    expect(document.querySelector(".topbar-title")?.textContent).toBe("Personality & voice");
+    expect(document.querySelector(".topbar-title")?.textContent).toBe("Contact us");
   });
 });
