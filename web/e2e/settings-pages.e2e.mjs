@@ -3,26 +3,15 @@
 // languages. Run after `vite build`: node --test e2e/settings-pages.e2e.mjs
 import { describe, it } from "node:test";
 import assert from "node:assert/strict";
-import { browserSuite, shots } from "./workspaceServer.mjs";
+import { browserSuite, recordingHost, shots } from "./workspaceServer.mjs";
 
 const suite = browserSuite();
 
 /** The page in its own window over the backend of a first one, which records every command. */
 async function openRecorded(hash, { viewport = { width: 1280, height: 900 } } = {}) {
   const context = await suite.browser.newContext({ viewport });
-  const host = await context.newPage();
+  const { host, calls: recorded, mock: invoke } = await recordingHost(context, suite.server.origin);
   const errors = [];
-  host.on("pageerror", (e) => errors.push(e.message));
-  await host.goto(`${suite.server.origin}/settings.html#today`);
-  await host.waitForFunction(() => typeof window.__quillmateMock === "function");
-  await host.evaluate(() => {
-    const real = window.__quillmateMock;
-    window.__calls = [];
-    window.__quillmateMock = (command, args) => {
-      window.__calls.push({ command, args: JSON.parse(JSON.stringify(args ?? {})) });
-      return real(command, args);
-    };
-  });
   const [page] = await Promise.all([
     context.waitForEvent("page"),
     host.evaluate((h) => window.open(`/settings.html#${h}`, "workspace", "width=1280,height=900"), hash),
@@ -30,8 +19,7 @@ async function openRecorded(hash, { viewport = { width: 1280, height: 900 } } = 
   page.on("pageerror", (e) => errors.push(e.message));
   await page.setViewportSize(viewport);
   await page.locator(".workspace").waitFor();
-  const calls = (command) => host.evaluate((c) => window.__calls.filter((x) => x.command === c).map((x) => x.args), command);
-  const invoke = (command, args = {}) => host.evaluate(([c, a]) => window.__quillmateMock(c, a), [command, args]);
+  const calls = async (command) => (await recorded(command)).map((x) => x.args);
   return { page, context, calls, invoke, errors };
 }
 

@@ -6,7 +6,7 @@ import { after, before, describe, it } from "node:test";
 import assert from "node:assert/strict";
 import fs from "node:fs";
 import path from "node:path";
-import { missing, openWorkspace, startDesktop, stopDesktop, until as untilIn } from "./desktop.mjs";
+import { invokeNative, missing, openWorkspace, showPage, startDesktop, stopDesktop, typeInto, until as untilIn } from "./desktop.mjs";
 
 describe("workspace pages in the desktop program", { skip: missing ?? false }, () => {
   let desktop;
@@ -23,24 +23,9 @@ describe("workspace pages in the desktop program", { skip: missing ?? false }, (
       `[...document.querySelectorAll(${JSON.stringify(selector)})].find((e) => e.textContent.trim() === ${JSON.stringify(text)}).click(), true`,
     );
 
-  /** A command answered by the native side, as the pages send it. */
-  const native = (command, args = {}) =>
-    app.evaluate(client, `window.__NILORA_BRIDGE__.then((b) => b.invoke(${JSON.stringify(command)}, ${JSON.stringify(args)}))`);
-  const go = async (hash, ready) => {
-    await app.evaluate(client, `location.hash = ${JSON.stringify(hash)}, true`);
-    await until(`!!document.querySelector(${JSON.stringify(ready)})`);
-  };
-  // Types as a user would, so React sees the change.
-  const fill = (selector, text) =>
-    app.evaluate(
-      client,
-      `(() => {
-        const el = document.querySelector(${JSON.stringify(selector)});
-        Object.getOwnPropertyDescriptor(HTMLInputElement.prototype, "value").set.call(el, ${JSON.stringify(text)});
-        el.dispatchEvent(new Event("input", { bubbles: true }));
-        return true;
-      })()`,
-    );
+  const native = (command, args) => invokeNative(client, command, args);
+  const go = (hash, ready) => showPage(client, hash, ready);
+  const fill = (selector, text) => typeInto(client, selector, text);
 
   before(async () => {
     // The export goes to the Documents folder of this home.

@@ -1,7 +1,7 @@
 // Breaks & timing: each health break's switch, interval, timer and preview, the
 // reset to the recommended values and the hours breaks may come in.
 import { useCallback, useEffect, useRef, useState } from "react";
-import { ActionButton, DurationInput, SecondsInput, SectionBody, SettingRow, SettingsSection, Toggle, WorkspacePage } from "../controls";
+import { ActionButton, DurationInput, SecondsInput, SectionBody, SettingRow, SettingsSection, TimeRange, Toggle, WorkspacePage } from "../controls";
 import {
   api,
   eventNames,
@@ -19,7 +19,6 @@ import { personalityPack } from "../../shared/personality";
 import { breakTimerDefaults, durationWords, relativeTimeText } from "../../shared/voice/timers";
 import type { StatusMessage } from "../frame/statusLine";
 import { breakKinds, type BreakKindRow } from "./breakKinds";
-import "../hours/hours.css";
 import "./breaks.css";
 
 const STATUS_POLL_MS = 60_000;
@@ -211,24 +210,15 @@ export function BreaksPage({ profile, paused, pausedUntil, notify, fail }: Break
               prefs.activeUntil < prefs.activeFrom ? translate(" (runs overnight)") : "",
             ])}
             control={(id) => (
-              <div className="hours-fields">
-                <input
-                  id={id}
-                  type="time"
-                  className="field time-field"
-                  aria-label={translate("Breaks start at")}
-                  value={prefs.activeFrom}
-                  onChange={(e) => setHours("activeFrom", e.target.value)}
-                />
-                <span className="hours-to">{translate("to")}</span>
-                <input
-                  type="time"
-                  className="field time-field"
-                  aria-label={translate("Breaks end at")}
-                  value={prefs.activeUntil}
-                  onChange={(e) => setHours("activeUntil", e.target.value)}
-                />
-              </div>
+              <TimeRange
+                id={id}
+                from={prefs.activeFrom}
+                until={prefs.activeUntil}
+                fromLabel={translate("Breaks start at")}
+                untilLabel={translate("Breaks end at")}
+                onFrom={(value) => setHours("activeFrom", value)}
+                onUntil={(value) => setHours("activeUntil", value)}
+              />
             )}
           />
           <SectionBody>

@@ -8,3 +8,4 @@ export { Toast } from "./Toast";
 export { Toggle } from "./Toggle";
 export { ProjectSelect } from "./ProjectSelect";
 export { DurationInput, SecondsInput, type DurationInputProps } from "./DurationInput";
+export { TimeRange, type TimeRangeProps } from "./TimeRange";

@@ -18,7 +18,6 @@ import { ROBOT_NAME } from "../frame/pages";
 import type { StatusMessage } from "../frame/statusLine";
 import { ReminderForm } from "./ReminderForm";
 import { editDue, nextFullHour, reminderLine, sortReminders } from "./reminderForm";
-import "../hours/hours.css";
 import "./reminders.css";
 
 const remindersScope = ["reminders"];
