@@ -68,3 +68,32 @@ export async function stopDesktop(desktop, ...clients) {
   if (desktop?.child) await desktop.app.stop(desktop.child);
   if (desktop?.home) desktop.app.removeHome(desktop.home);
 }
+
+/** A command answered by the native side, sent as the pages send it. */
+export async function invokeNative(client, command, args = {}) {
+  const app = await import(launcher);
+  return app.evaluate(client, `window.__NILORA_BRIDGE__.then((b) => b.invoke(${JSON.stringify(command)}, ${JSON.stringify(args)}))`);
+}
+
+/** Switches the workspace to a page and waits for an element of it. */
+export async function showPage(client, hash, ready) {
+  const app = await import(launcher);
+  await app.evaluate(client, `location.hash = ${JSON.stringify(hash)}, true`);
+  await until(client, `!!document.querySelector(${JSON.stringify(ready)})`);
+}
+
+/** Types into a field as a user would, so React sees the change; the field keeps the focus. */
+export async function typeInto(client, selector, text) {
+  const app = await import(launcher);
+  return app.evaluate(
+    client,
+    `(() => {
+      const el = document.querySelector(${JSON.stringify(selector)});
+      const proto = el instanceof HTMLTextAreaElement ? HTMLTextAreaElement.prototype : HTMLInputElement.prototype;
+      Object.getOwnPropertyDescriptor(proto, "value").set.call(el, ${JSON.stringify(text)});
+      el.dispatchEvent(new Event("input", { bubbles: true }));
+      el.focus();
+      return true;
+    })()`,
+  );
+}

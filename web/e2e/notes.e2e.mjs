@@ -2,7 +2,7 @@
 // backend. Run after `vite build`: node --test e2e/notes.e2e.mjs
 import { describe, it } from "node:test";
 import assert from "node:assert/strict";
-import { browserSuite, shots } from "./workspaceServer.mjs";
+import { browserSuite, recordingHost, shots } from "./workspaceServer.mjs";
 
 const suite = browserSuite();
 
@@ -19,17 +19,7 @@ async function openNotes({ width = 1280, height = 820, language = "en", theme = 
     },
     [language, theme],
   );
-  const host = await context.newPage();
-  await host.goto(`${suite.server.origin}/settings.html#general`);
-  await host.waitForFunction(() => typeof window.__quillmateMock === "function");
-  await host.evaluate(() => {
-    const real = window.__quillmateMock;
-    window.__calls = [];
-    window.__quillmateMock = (command, args) => {
-      window.__calls.push({ command, args: JSON.parse(JSON.stringify(args ?? {})) });
-      return real(command, args);
-    };
-  });
+  const { host, calls, mock } = await recordingHost(context, suite.server.origin, "general");
   const errors = [];
   const [page] = await Promise.all([
     context.waitForEvent("page"),
@@ -38,8 +28,6 @@ async function openNotes({ width = 1280, height = 820, language = "en", theme = 
   page.on("pageerror", (e) => errors.push(e.message));
   await page.setViewportSize({ width, height });
   await page.locator(".notes-page").waitFor();
-  const calls = (command) => host.evaluate((c) => window.__calls.filter((x) => x.command === c), command);
-  const mock = (command, args = {}) => host.evaluate(([c, a]) => window.__quillmateMock(c, a), [command, args]);
   return { page, host, context, calls, mock, errors };
 }
 

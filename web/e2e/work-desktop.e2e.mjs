@@ -12,7 +12,7 @@ import fs from "node:fs";
 import os from "node:os";
 import path from "node:path";
 import { fileURLToPath } from "node:url";
-import { missing as noDesktop, openWorkspace, startDesktop, stopDesktop, until as untilIn } from "./desktop.mjs";
+import { invokeNative, missing as noDesktop, openWorkspace, showPage, startDesktop, stopDesktop, typeInto, until as untilIn } from "./desktop.mjs";
 
 const root = fileURLToPath(new URL("../../", import.meta.url));
 const harness = process.env.NILORA_HARNESS ?? path.join(root, "build/nilora-harness");
@@ -48,26 +48,9 @@ describe("work pages in the desktop program", { skip: missing ?? false }, () => 
   let client;
 
   const until = (expression, ms) => untilIn(client, expression, ms);
-  /** A command answered by the native side, as the pages send it. */
-  const native = (command, args = {}) =>
-    app.evaluate(client, `window.__NILORA_BRIDGE__.then((b) => b.invoke(${JSON.stringify(command)}, ${JSON.stringify(args)}))`);
-  const go = async (hash, ready) => {
-    await app.evaluate(client, `location.hash = ${JSON.stringify(hash)}, true`);
-    await until(`!!document.querySelector(${JSON.stringify(ready)})`);
-  };
-  // Types as a user would, so React sees the change.
-  const fill = (selector, text) =>
-    app.evaluate(
-      client,
-      `(() => {
-        const el = document.querySelector(${JSON.stringify(selector)});
-        const proto = el instanceof HTMLTextAreaElement ? HTMLTextAreaElement.prototype : HTMLInputElement.prototype;
-        Object.getOwnPropertyDescriptor(proto, "value").set.call(el, ${JSON.stringify(text)});
-        el.dispatchEvent(new Event("input", { bubbles: true }));
-        el.focus();
-        return true;
-      })()`,
-    );
+  const native = (command, args) => invokeNative(client, command, args);
+  const go = (hash, ready) => showPage(client, hash, ready);
+  const fill = (selector, text) => typeInto(client, selector, text);
   const pressEnter = async () => {
     for (const type of ["keyDown", "keyUp"]) {
       await client.Input.dispatchKeyEvent({ type, key: "Enter", code: "Enter", windowsVirtualKeyCode: 13, text: type === "keyDown" ? "\r" : undefined });

@@ -1,4 +1,4 @@
-// The general and privacy pages against the real native side: the desktop
+// The general, privacy, breaks, quiet and reminders pages against the real native side: the desktop
 // program on a virtual display, its web engine reached over DevTools.
 // Needs a built program (scripts/build.sh) and DISPLAY (scripts/test-app.sh
 // provides one): node --test web/e2e/workspace-desktop.e2e.mjs
@@ -6,7 +6,7 @@ import { after, before, describe, it } from "node:test";
 import assert from "node:assert/strict";
 import fs from "node:fs";
 import path from "node:path";
-import { missing, openWorkspace, startDesktop, stopDesktop, until as untilIn } from "./desktop.mjs";
+import { invokeNative, missing, openWorkspace, showPage, startDesktop, stopDesktop, typeInto, until as untilIn } from "./desktop.mjs";
 
 describe("workspace pages in the desktop program", { skip: missing ?? false }, () => {
   let desktop;
@@ -22,6 +22,10 @@ describe("workspace pages in the desktop program", { skip: missing ?? false }, (
       client,
       `[...document.querySelectorAll(${JSON.stringify(selector)})].find((e) => e.textContent.trim() === ${JSON.stringify(text)}).click(), true`,
     );
+
+  const native = (command, args) => invokeNative(client, command, args);
+  const go = (hash, ready) => showPage(client, hash, ready);
+  const fill = (selector, text) => typeInto(client, selector, text);
 
   before(async () => {
     // The export goes to the Documents folder of this home.
@@ -63,5 +67,45 @@ describe("workspace pages in the desktop program", { skip: missing ?? false }, (
     await until(`document.querySelector(".toast")?.innerText === "Everything deleted. Fresh start."`);
     assert.equal(await app.evaluate(client, `!!document.querySelector("dialog[open]")`), false);
     assert.equal(await stored("robotSize"), 96);
+  });
+
+  it("turning water off on the breaks page is what nudges_get reads back", async () => {
+    await go("breaks", "#switch-water");
+    await app.evaluate(client, `document.querySelector("#switch-water").click(), true`);
+    await until(`document.querySelector("#switch-water").getAttribute("aria-checked") === "false"`);
+    const water = await until(`window.__NILORA_BRIDGE__.then((b) => b.invoke("nudges_get", {})).then((l) => { const w = l.find((n) => n.kind === "water"); return w.enabled === false && w; })`);
+    assert.deepEqual(water, { kind: "water", enabled: false, intervalMinutes: 60, timerSeconds: 30 });
+  });
+
+  it("a pause from the quiet page is what quiet_get answers", async () => {
+    await go("quiet", ".quiet-pause");
+    const before = Date.now();
+    await click(".quiet-pause button", "Pause break reminders");
+    await until(`document.body.innerText.includes("Break reminders and chat are paused")`);
+    const quiet = await native("quiet_get");
+    assert.equal(quiet.dnd, false);
+    // The page's default pause is an hour.
+    assert.ok(Math.abs(quiet.pausedUntilMs - (before + 3_600_000)) < 120_000, JSON.stringify(quiet));
+    await click("button", "Resume break reminders");
+    await until(`!!document.querySelector(".quiet-pause")`);
+    assert.equal((await native("quiet_get")).pausedUntilMs, null);
+  });
+
+  it("a reminder added and deleted through the reminders page comes and goes in reminders_active", async () => {
+    await go("reminders", ".reminder-form");
+    await fill('.reminder-form input[placeholder="Call the doctor"]', "Stretch at the desk");
+    await until(`!document.querySelector(".reminder-form button[type=submit]").disabled`);
+    await app.evaluate(client, `document.querySelector(".reminder-form button[type=submit]").click(), true`);
+    await until(`[...document.querySelectorAll(".reminder-title")].some((e) => e.textContent === "Stretch at the desk")`);
+    const added = await native("reminders_active");
+    assert.deepEqual(added.map((r) => [r.text, r.repeat, r.nextDue === r.due]), [["Stretch at the desk", null, true]]);
+    await app.evaluate(
+      client,
+      `[...document.querySelectorAll(".reminder-row")].find((r) => r.textContent.includes("Stretch at the desk")).querySelector(".is-danger").click(), true`,
+    );
+    await until(`!!document.querySelector("dialog[open]")`);
+    await app.evaluate(client, `document.querySelector("dialog[open] .is-danger").click(), true`);
+    await until(`document.body.innerText.includes("No reminders yet. Add one above.")`);
+    assert.deepEqual(await native("reminders_active"), []);
   });
 });

@@ -2,7 +2,7 @@
 // Run after `vite build`: node --test e2e/workspace.e2e.mjs
 import { describe, it } from "node:test";
 import assert from "node:assert/strict";
-import { browserSuite, shots } from "./workspaceServer.mjs";
+import { browserSuite, recordingHost, shots } from "./workspaceServer.mjs";
 
 const suite = browserSuite();
 
@@ -22,22 +22,13 @@ async function open(hash, { clock = false, viewport = { width: 1280, height: 820
  * the preview's own windows do; the opener records every command on its way.
  */
 async function openRecorded(hash) {
-  const { page: host, context } = await open("today");
-  await host.waitForFunction(() => typeof window.__quillmateMock === "function");
-  await host.evaluate(() => {
-    const real = window.__quillmateMock;
-    window.__calls = [];
-    window.__quillmateMock = (command, args) => {
-      window.__calls.push({ command, args: JSON.parse(JSON.stringify(args ?? {})) });
-      return real(command, args);
-    };
-  });
+  const context = await suite.browser.newContext({ viewport: { width: 1280, height: 820 } });
+  const { host, calls } = await recordingHost(context, suite.server.origin);
   const [page] = await Promise.all([
     context.waitForEvent("page"),
     host.evaluate((h) => window.open(`/settings.html#${h}`, "workspace", "width=1200,height=800"), hash),
   ]);
   await page.locator(".workspace").waitFor();
-  const calls = (command) => host.evaluate((c) => window.__calls.filter((x) => x.command === c), command);
   return { page, context, calls };
 }
 

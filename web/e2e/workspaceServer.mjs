@@ -73,3 +73,25 @@ export function browserSuite() {
   });
   return suite;
 }
+
+/**
+ * A first preview window whose backend records every command on its way; the
+ * windows it opens use that backend, as the preview's own windows do. `calls`
+ * gives the recorded calls of one command ({command, args}); `mock` sends one.
+ */
+export async function recordingHost(context, origin, hash = "today") {
+  const host = await context.newPage();
+  await host.goto(`${origin}/settings.html#${hash}`);
+  await host.waitForFunction(() => typeof window.__quillmateMock === "function");
+  await host.evaluate(() => {
+    const real = window.__quillmateMock;
+    window.__calls = [];
+    window.__quillmateMock = (command, args) => {
+      window.__calls.push({ command, args: JSON.parse(JSON.stringify(args ?? {})) });
+      return real(command, args);
+    };
+  });
+  const calls = (command) => host.evaluate((c) => window.__calls.filter((x) => x.command === c), command);
+  const mock = (command, args = {}) => host.evaluate(([c, a]) => window.__quillmateMock(c, a), [command, args]);
+  return { host, calls, mock };
+}

@@ -172,8 +172,8 @@ export function copyNote(note: Words): Promise<void> {
   }
 }
 
-export const backupNotice =
-  "This can’t be undone. Daily backups on this laptop keep an older copy for up to 7 days.";
+import { backupNotice } from "../confirmDelete";
+export { backupNotice };
 
 const lowerFirst = (text: string) => (text ? text.charAt(0).toLowerCase() + text.slice(1) : text);
 

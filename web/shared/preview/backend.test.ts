@@ -73,8 +73,8 @@ describe("reminders", () => {
     ["65 items", Array.from({ length: 65 }, (_, i) => item(`r${i}`, future())), "Save between 1 and 64 reminders at a time"],
     ["no items", [], "Save between 1 and 64 reminders at a time"],
     ["a second item in the past", [item("a", future()), item("b", past())], "that time has already passed"],
-    ["an empty text", [item("   ", future())], "Enter reminder text up to 500 characters"],
-    ["a text of 501 characters", [item("x".repeat(501), future())], "Enter reminder text up to 500 characters"],
+    ["an empty text", [item("   ", future())], "text is empty"],
+    ["a text of 501 characters", [item("x".repeat(501), future())], "text is too long"],
     ["after a call with a repeat", [item("a", future(), { afterCall: true, repeat: { every: "day" } })], "after the call can't repeat"],
   ])("a batch with %s fails and stores none", async (_name, items, text) => {
     expect(await failure("reminders_create_batch", { items })).toBe(text);

@@ -6,6 +6,7 @@ import { createNotesStore } from "./notesStore";
 import { createWorkStore } from "./workStore";
 import { openerBackendWindow, ownWindow } from "./host";
 import { createPetWindow } from "./petWindow";
+import { reminderNextDue, shiftIntoBreakHours, minuteOf } from "./repeat";
 import { localAfterMinutes, localDateTime, localDateTimeToMs, localDay, localNow, nextDay } from "./time";
 import type { Args, Handlers } from "./types";
 import { isVoiceClip } from "../voice/clips";
@@ -179,6 +180,22 @@ function openWindow(url: string, name: string, features?: string): Window | null
   }
 }
 
+// ---- settings ----
+
+const clockText = (text: unknown) => typeof text === "string" && /^([01]\d|2[0-3]):[0-5]\d$/.test(text);
+const twoDifferentTimes = (a: unknown, b: unknown) => clockText(a) && clockText(b) && a !== b;
+
+/** The native side's checks of the keys the settings pages change, in its order. */
+function checkPrefs(p: Prefs): void {
+  if (!(p.snoozeMinutes >= 5 && p.snoozeMinutes <= 120)) throw "snooze must be 5 to 120 minutes";
+  if (!clockText(p.defaultTime)) throw "default time must be HH:MM";
+  if (!twoDifferentTimes(p.activeFrom, p.activeUntil)) throw "active hours need two different times";
+  if (!twoDifferentTimes(p.workFrom, p.workUntil)) throw "working hours need two different times";
+  const days = Array.isArray(p.workDays) ? p.workDays : [];
+  if (new Set(days).size !== days.length || days.some((d) => !Number.isInteger(d) || d < 0 || d > 6))
+    throw "work days must be 0 to 6, each once";
+}
+
 // ---- reminders ----
 
 const liveReminders = () => previewState.reminders.filter((r) => !r.deleted);
@@ -193,6 +210,23 @@ function checkTime(due: unknown, repeat: unknown, afterCall: unknown): void {
   const hasRepeat = repeat !== null && repeat !== undefined;
   if (!hasRepeat && !(String(due) > localNow())) throw "that time has already passed";
   if (afterCall === true && hasRepeat) throw "after the call can't repeat";
+}
+
+/** The reminder text as stored: runs of white space made one space, and within the limit. */
+function cleanText(text: unknown): string {
+  const cleaned = normaliseText(text);
+  if (cleaned === "") throw "text is empty";
+  if ([...cleaned].length > REMINDER_TEXT_MAX) throw "text is too long";
+  return cleaned;
+}
+
+/** A reminder checked as the native side checks it: the call rule, the text, then the time. */
+function makeReminder(text: unknown, due: unknown, repeat: unknown, afterCall: unknown): StoredReminder {
+  const rule = (repeat ?? null) as RepeatRule | null;
+  if (afterCall === true && rule !== null) throw "after the call can't repeat";
+  const cleaned = cleanText(text);
+  const next = reminderNextDue(previewState.prefs, localNow(), String(due), rule);
+  return { ...newReminder(cleaned, String(due), rule, afterCall === true), nextDue: next };
 }
 
 function newReminder(text: string, due: string, repeat: unknown, afterCall: boolean): StoredReminder {
@@ -434,12 +468,7 @@ const handlers = {
   reminders_create_batch: ({ items }) => {
     const list = Array.isArray(items) ? (items as Args[]) : [];
     if (list.length < 1 || list.length > BATCH_LIMIT) throw "Save between 1 and 64 reminders at a time";
-    const checked = list.map((item) => {
-      const text = normaliseText(item.text);
-      if (text === "" || [...text].length > REMINDER_TEXT_MAX) throw "Enter reminder text up to 500 characters";
-      checkTime(item.due, item.repeat, item.afterCall);
-      return newReminder(text, String(item.due), item.repeat, item.afterCall === true);
-    });
+    const checked = list.map((item) => makeReminder(item.text, item.due, item.repeat, item.afterCall));
     previewState.reminders.push(...checked);
     dueCheck();
     changed("reminders");
@@ -455,8 +484,7 @@ const handlers = {
     changed("reminders");
   },
   reminder_create: ({ text, due, repeat, afterCall }) => {
-    checkTime(due, repeat, afterCall);
-    const reminder = newReminder(String(text ?? ""), String(due), repeat, afterCall === true);
+    const reminder = makeReminder(text, due, repeat, afterCall);
     previewState.reminders.push(reminder);
     dueCheck();
     changed("reminders");
@@ -464,11 +492,14 @@ const handlers = {
   },
   reminder_update: ({ id, text, due, repeat }) => {
     const reminder = findReminder(id);
+    const cleaned = cleanText(text);
+    const rule = (repeat ?? null) as RepeatRule | null;
+    const next = reminderNextDue(previewState.prefs, localNow(), String(due), rule);
     Object.assign(reminder, {
-      text: String(text ?? ""),
+      text: cleaned,
       due: String(due),
-      repeat: repeat ?? null,
-      nextDue: String(due),
+      repeat: clone(rule),
+      nextDue: next,
       snoozedUntil: null,
       status: "active",
       afterCall: false,
@@ -519,6 +550,7 @@ const handlers = {
     const reminder = findReminder(id);
     previewState.reminders = previewState.reminders.filter((r) => r !== reminder);
     changed("reminders");
+    return null;
   },
   reminders_today: () => {
     const end = `${localDay(new Date())}T23:59`;
@@ -542,7 +574,13 @@ const handlers = {
       done: listed.filter((r) => r.doneAt !== undefined).map(publicReminder),
     };
   },
-  reminders_active: () => liveReminders().filter((r) => r.status === "active").map(publicReminder),
+  // By effective time, those without one first, then in the order they were made.
+  reminders_active: () =>
+    liveReminders()
+      .filter((r) => r.status === "active")
+      .map((r) => ({ r, at: effectiveTime(r) ?? "0" }))
+      .sort((a, b) => (a.at < b.at ? -1 : a.at > b.at ? 1 : 0))
+      .map(({ r }) => publicReminder(r)),
   reminders_clear_list: ({ ids }) => {
     const list = Array.isArray(ids) ? ids : [];
     for (const r of liveReminders()) if (list.includes(r.id)) r.listCleared = true;
@@ -559,6 +597,7 @@ const handlers = {
       .map(comboKey);
     if (new Set(combos).size !== combos.length) throw "that shortcut is already assigned to another action";
     if ("language" in p && p.language !== "en" && p.language !== "hinglish") throw "language must be en or hinglish";
+    checkPrefs(next);
     if ("language" in p) {
       try {
         window.localStorage.setItem(LANGUAGE_KEY, String(p.language));
@@ -588,16 +627,18 @@ const handlers = {
   nudges_get: () => clone(previewState.nudges),
   nudge_set: ({ kind, enabled, intervalMinutes }) => {
     if (typeof intervalMinutes !== "number" || intervalMinutes < 1 || intervalMinutes > 525_600)
-      throw new Error("interval must be at least 1 minute");
+      throw "interval must be at least 1 minute";
     const setting = nudgeSetting(kind);
-    if (setting) Object.assign(setting, { enabled, intervalMinutes });
+    if (setting) Object.assign(setting, { enabled: enabled === true, intervalMinutes });
     changed("nudges");
+    return null;
   },
   nudge_timer_set: ({ kind, seconds }) => {
-    if (typeof seconds !== "number" || seconds < 5 || seconds > 3600) throw new Error("timer must be from 5 seconds to 1 hour");
+    if (typeof seconds !== "number" || seconds < 5 || seconds > 3600) throw "timer must be from 5 seconds to 1 hour";
     const setting = nudgeSetting(kind);
     if (setting) setting.timerSeconds = seconds;
     changed("nudges");
+    return null;
   },
   nudges_reset: () => {
     previewState.nudges = seedNudges();
@@ -605,18 +646,31 @@ const handlers = {
     return clone(previewState.nudges);
   },
   nudges_status: () => {
-    const minutes = Math.floor((Date.now() - previewState.loadedAt) / 60_000);
-    const paused =
-      (previewState.pausedUntilMs !== null && previewState.pausedUntilMs > Date.now()) || previewState.pet.focus !== null;
-    return previewState.nudges.map((n) => ({
-      kind: n.kind,
-      enabled: n.enabled,
-      intervalMinutes: n.intervalMinutes,
-      nextInMinutes: n.enabled && !paused && n.intervalMinutes > 0 ? n.intervalMinutes - (minutes % n.intervalMinutes) : null,
-    }));
+    // As the native side counts: no times during a pause or a focus session, and
+    // outside the break hours (or after a wrap-up) the time until they start again
+    // comes first. Active time is the time since the page loaded.
+    const nowMs = Date.now();
+    const paused = previewState.pausedUntilMs !== null && nowMs < previewState.pausedUntilMs;
+    const counting = !paused && previewState.pet.focus === null;
+    const now = localNow();
+    const nowMinute = minuteOf(now);
+    const wrapped = previewState.wrappedUntil;
+    const { activeFrom, activeUntil } = previewState.prefs;
+    const start = wrapped !== null && now < wrapped ? minuteOf(wrapped) : shiftIntoBreakHours(activeFrom, activeUntil, nowMinute);
+    const offset = Math.max(0, (start - nowMinute) * 60 - new Date(nowMs).getSeconds());
+    const active = offset > 0 ? 0 : Math.floor((nowMs - previewState.loadedAt) / 1000);
+    return previewState.nudges.map((n) => {
+      let nextInMinutes: number | null = null;
+      if (n.enabled && counting) {
+        const remaining = offset + n.intervalMinutes * 60 - (active % (n.intervalMinutes * 60));
+        nextInMinutes = remaining <= 0 ? 0 : Math.ceil(remaining / 60);
+      }
+      return { kind: n.kind, enabled: n.enabled, intervalMinutes: n.intervalMinutes, nextInMinutes };
+    });
   },
   nudge_preview: ({ kind }) => {
     emit("pet://message", { type: "nudgePreview", kind });
+    return null;
   },
   nudge_less_often: ({ kind }) => {
     const setting = nudgeSetting(kind);
@@ -685,6 +739,7 @@ const handlers = {
   dnd_set: ({ on }) => {
     setPetState({ dnd: on === true, meeting: on === true });
     changed("quiet");
+    return null;
   },
   nudges_pause: ({ minutes }) => {
     const m = Number(minutes) || 0;

@@ -1,6 +1,6 @@
 import { afterEach, describe, expect, it } from "vitest";
 import { setLanguage } from "../i18n";
-import { breakGuidance, breakTimerSeconds, durationWords, minutesUntilMidnight, parseTimerInput, relativeTime, timerUnit } from "./timers";
+import { breakGuidance, breakTimerSeconds, durationWords, minutesUntilMidnight, parseTimerInput, relativeTimeText, timerFieldValue } from "./timers";
 
 afterEach(() => setLanguage("en"));
 
@@ -38,8 +38,8 @@ describe("break timers", () => {
     [120, { value: "2", unit: "minutes" }],
     [90, { value: "90", unit: "seconds" }],
     [30, { value: "30", unit: "seconds" }],
-  ])("timerUnit(%i)", (seconds, unit) => {
-    expect(timerUnit(seconds)).toEqual(unit);
+  ])("timerFieldValue(%i)", (seconds, unit) => {
+    expect(timerFieldValue(seconds)).toEqual(unit);
   });
 
   it.each([
@@ -66,8 +66,8 @@ describe("time phrases", () => {
     [240, "at 13:00"],
     [60 * 16, "tomorrow at 1:00"],
     [60 * 40, "on Thu at 1:00"],
-  ])("relativeTime(%i)", (minutes, text) => {
-    expect(relativeTime(minutes, now)).toBe(text);
+  ])("relativeTimeText(%i)", (minutes, text) => {
+    expect(relativeTimeText(minutes, now)).toBe(text);
   });
 
   it.each([

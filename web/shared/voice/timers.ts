@@ -1,6 +1,7 @@
 // Break timers and the short time phrases the pages show.
 import { formatDate, getLanguage, rememberRendering, translate } from "../i18n";
 import type { NudgeKind } from "../records";
+import { readNumber } from "../durations";
 
 export const breakTimerDefaults: Readonly<Record<NudgeKind, number>> = { move: 120, eyes: 20, water: 30, stretch: 60, break: 300 };
 export const MIN_TIMER_SECONDS = 5;
@@ -49,7 +50,8 @@ export function breakGuidance(kinds: readonly NudgeKind[], seconds: number): str
   return translate(key, [words]);
 }
 
-export function timerUnit(seconds: number): { value: string; unit: "minutes" | "seconds" } {
+/** The number and unit a timer field shows: whole minutes when they divide the seconds, else seconds. */
+export function timerFieldValue(seconds: number): { value: string; unit: "minutes" | "seconds" } {
   if (seconds >= 60 && seconds % 60 === 0) return { value: String(seconds / 60), unit: "minutes" };
   return { value: String(seconds), unit: "seconds" };
 }
@@ -57,8 +59,7 @@ export function timerUnit(seconds: number): { value: string; unit: "minutes" | "
 /** Reads a timer typed in minutes or seconds. */
 export function parseTimerInput(text: string, unit: "minutes" | "seconds"): { seconds: number } | { error: string } {
   const range = translate("Choose from {0} to {1}.", [durationWords(MIN_TIMER_SECONDS), durationWords(MAX_TIMER_SECONDS)]);
-  const trimmed = text.trim().replace(",", ".");
-  const n = trimmed === "" || !/^[+-]?(\d+\.?\d*|\.\d+)$/.test(trimmed) ? Number.NaN : Number(trimmed);
+  const n = readNumber(text);
   if (!Number.isFinite(n) || n <= 0) return { error: translate("Type a number. {0}", [range]) };
   const seconds = Math.round(unit === "minutes" ? n * 60 : n);
   if (seconds < MIN_TIMER_SECONDS || seconds > MAX_TIMER_SECONDS) return { error: range };
@@ -75,7 +76,7 @@ function dayNumber(date: Date): number {
 }
 
 /** When something happens, said from now: "in 20 min", "in 2 h 30 min", "tomorrow at 9:00". */
-export function relativeTime(minutes: number, now: Date = new Date()): string {
+export function relativeTimeText(minutes: number, now: Date = new Date()): string {
   if (minutes < 60) return translate("in {0} min", [Math.max(0, Math.round(minutes))]);
   if (minutes < 180) {
     const hours = Math.floor(minutes / 60);

@@ -7,3 +7,5 @@ export { ThemeSwitch } from "./ThemeSwitch";
 export { Toast } from "./Toast";
 export { Toggle } from "./Toggle";
 export { ProjectSelect } from "./ProjectSelect";
+export { DurationInput, SecondsInput, type DurationInputProps } from "./DurationInput";
+export { TimeRange, type TimeRangeProps } from "./TimeRange";

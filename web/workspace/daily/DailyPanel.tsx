@@ -24,7 +24,7 @@ import {
 } from "../../shared";
 import { useDrafts } from "../frame/DraftsProvider";
 import { navigate } from "../frame/pages";
-import { useConfirmDelete } from "../lib/confirmDelete";
+import { useConfirmDelete } from "../../shared/confirmDelete";
 import {
   CardHead,
   composed,

@@ -80,8 +80,8 @@ describe("WorkspaceApp", () => {
   });
 
   it("a page still to come says so", async () => {
-    await show("#reminders");
+    await show("#contact");
     expect(screen.getByRole("status").textContent).toBe("Nothing here yet.");
-    expect(document.querySelector(".topbar-title")?.textContent).toBe("Reminders");
+    expect(document.querySelector(".topbar-title")?.textContent).toBe("Contact us");
   });
 });

@@ -1,6 +1,6 @@
 import { Suspense, useCallback, useEffect, useMemo, useRef, useState } from "react";
 import { ErrorRow, MoodLogo, ThemeSwitch, Toast } from "../controls";
-import { api, errorText, formatDate, Icon, translate, useLanguage, useLiveQuery } from "../../shared";
+import { api, clockTimeText, errorText, formatDate, Icon, translate, useLanguage, useLiveQuery } from "../../shared";
 import {
   isSettingsSection,
   navigate,
@@ -48,10 +48,7 @@ export function WorkspaceApp() {
     profile: profileError ? null : profile,
     quiet: quietError ? null : quiet,
     paused: pausedUntilMs !== null,
-    pausedUntil:
-      pausedUntilMs !== null
-        ? new Date(pausedUntilMs).toLocaleTimeString([], { hour: "numeric", minute: "2-digit" })
-        : null,
+    pausedUntil: pausedUntilMs !== null ? clockTimeText(pausedUntilMs) : null,
   };
 
   return (

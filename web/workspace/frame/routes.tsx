@@ -12,6 +12,9 @@ import { AboutPage } from "../help/AboutPage";
 import { ContactPage } from "../help/ContactPage";
 import { HoursPage } from "../hours/HoursPage";
 import { ReportPage } from "../report/ReportPage";
+import { BreaksPage } from "../breaks/BreaksPage";
+import { QuietPage } from "../quiet/QuietPage";
+import { RemindersPage } from "../reminders/RemindersPage";
 import type { PageId } from "./pages";
 import type { StatusMessage } from "./statusLine";
 
@@ -52,11 +55,15 @@ export const routes: Record<PageId, Route> = {
   tasks: { loading: "Opening your workspace…", render: (page) => <WorkPanel key={page} mode="tasks" /> },
   projects: { loading: "Opening your workspace…", render: (page) => <WorkPanel key={page} mode="projects" /> },
   notes: { loading: "Opening your notes…", render: () => <NotesPanel /> },
-  reminders: notYet,
+  reminders: { render: (_, f) => <RemindersPage notify={f.notify} fail={f.fail} /> },
   report: { render: () => <ReportPage /> },
-  breaks: notYet,
+  breaks: {
+    render: (_, f) => (
+      <BreaksPage profile={f.profile} paused={f.paused} pausedUntil={f.pausedUntil} notify={f.notify} fail={f.fail} />
+    ),
+  },
   hours: { render: (_, f) => <HoursPage fail={f.fail} /> },
-  quiet: notYet,
+  quiet: { render: (_, f) => <QuietPage quiet={f.quiet} notify={f.notify} fail={f.fail} /> },
   personality: notYet,
   shortcuts: notYet,
   general: { render: (_, f) => <GeneralPage fail={f.fail} /> },

@@ -1,4 +1,4 @@
-import { SectionBody, SettingRow, SettingsSection, Toggle, WorkspacePage, ErrorRow } from "../controls";
+import { SectionBody, SettingRow, SettingsSection, TimeRange, Toggle, WorkspacePage, ErrorRow } from "../controls";
 import { api, clockMinutes, formatDate, translate, useLiveQuery, type Prefs } from "../../shared";
 import { formatClockTime } from "../../shared/reminders";
 import "../work/work.css";
@@ -65,24 +65,15 @@ export function HoursPage({ fail }: { fail: (failure: unknown) => void }) {
             label={translate("Hours")}
             description={until < from ? translate("Runs overnight. It counts for the day it starts.") : undefined}
             control={(id) => (
-              <div className="hours-fields">
-                <input
-                  id={id}
-                  type="time"
-                  className="field time-field"
-                  aria-label={translate("Work starts at")}
-                  value={from}
-                  onChange={(e) => setEnd("workFrom", e.target.value)}
-                />
-                <span className="hours-to">{translate("to")}</span>
-                <input
-                  type="time"
-                  className="field time-field"
-                  aria-label={translate("Work ends at")}
-                  value={until}
-                  onChange={(e) => setEnd("workUntil", e.target.value)}
-                />
-              </div>
+              <TimeRange
+                id={id}
+                from={from}
+                until={until}
+                fromLabel={translate("Work starts at")}
+                untilLabel={translate("Work ends at")}
+                onFrom={(value) => setEnd("workFrom", value)}
+                onUntil={(value) => setEnd("workUntil", value)}
+              />
             )}
           />
         ) : null}

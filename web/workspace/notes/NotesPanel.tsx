@@ -14,7 +14,7 @@ import {
 } from "../../shared";
 import { MenuItem, Popover, noteDeleteRequest } from "../../shared/notes";
 import { ErrorRow, MoodLogo } from "../controls";
-import { useConfirmDelete } from "../lib/confirmDelete";
+import { useConfirmDelete } from "../../shared/confirmDelete";
 import { NoteEditor, STICKY_LIMIT, type Notice } from "./NoteEditor";
 import { NoteRow } from "./NoteRow";
 import { useNotesList } from "./useNotesList";

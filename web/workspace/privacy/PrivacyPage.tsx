@@ -1,5 +1,5 @@
 import { ActionButton, SectionBody, SettingRow, SettingsSection, WorkspacePage } from "../controls";
-import { useConfirmDelete } from "../lib/confirmDelete";
+import { useConfirmDelete } from "../../shared/confirmDelete";
 import { api, translate } from "../../shared";
 import { ROBOT_NAME } from "../frame/pages";
 import type { StatusMessage } from "../frame/statusLine";

@@ -1,7 +1,7 @@
 import { useState } from "react";
 import { Icon, translate, type ReportDay } from "../../shared";
 import { chartGeometry, tooltipLeft } from "./chart";
-import { longDayLabel, minutesText, weekdayLabel } from "./reportText";
+import { longDayLabel, compactMinutesText, weekdayLabel } from "./reportText";
 
 /** Breaks taken per day as bars, drawn by hand so sizes and labels stay exactly as planned. */
 export function BreaksChart({ days, large = false }: { days: readonly ReportDay[]; large?: boolean }) {
@@ -72,7 +72,7 @@ export function BreaksChart({ days, large = false }: { days: readonly ReportDay[
             {translate("Breaks:")} {hoveredDay.breaksDone} {translate("taken of")} {hoveredDay.breaksShown}
           </span>
           <span className="chart-muted-text">
-            {translate("Reminders done:")} {hoveredDay.remindersDone} {translate("· Focus:")} {minutesText(hoveredDay.focusMinutes)}
+            {translate("Reminders done:")} {hoveredDay.remindersDone} {translate("· Focus:")} {compactMinutesText(hoveredDay.focusMinutes)}
           </span>
         </div>
       ) : null}

@@ -3,7 +3,7 @@ import { WorkspacePage } from "../controls";
 import { api, Icon, translate, useLiveQuery, type ActivityReport } from "../../shared";
 import { IconButton } from "../work/pieces";
 import { BreaksChart } from "./BreaksChart";
-import { kindLabels, minutesText, shareText } from "./reportText";
+import { kindLabels, compactMinutesText, shareText } from "./reportText";
 import "../work/work.css";
 import "./report.css";
 
@@ -71,7 +71,7 @@ function ReportBody({
     { label: "Reminders done", value: String(report.reminders.done), sub: translate("{0} still to come", [report.reminders.upcoming]) },
     {
       label: "Focus time",
-      value: minutesText(report.focus.minutes),
+      value: compactMinutesText(report.focus.minutes),
       sub: translate(report.focus.sessions === 1 ? "{0} session" : "{0} sessions", [report.focus.sessions]),
     },
   ];
@@ -152,7 +152,7 @@ function ReportBody({
             rows={[
               ["Sessions", report.focus.sessions],
               ["Finished", report.focus.finished],
-              ["Total time", minutesText(report.focus.minutes)],
+              ["Total time", compactMinutesText(report.focus.minutes)],
               ["Days with Nilo", report.daysTogether],
             ]}
           />

@@ -1,6 +1,6 @@
 import { describe, expect, it } from "vitest";
 import { barPath, chartGeometry, tooltipLeft } from "./chart";
-import { minutesText, shareText } from "./reportText";
+import { compactMinutesText, shareText } from "./reportText";
 
 const days = (done: number[]) => done.map((breaksDone) => ({ breaksDone }));
 
@@ -71,7 +71,7 @@ describe("report texts", () => {
     [125, "2 h 5 min"],
     [600, "10 h"],
   ])("%d minutes read %s", (m, text) => {
-    expect(minutesText(m)).toBe(text);
+    expect(compactMinutesText(m)).toBe(text);
   });
 
   it.each([

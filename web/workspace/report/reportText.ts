@@ -1,3 +1,4 @@
+import { breakLabels } from "../breaks/breakKinds";
 import { cachedDayText, dayAtNoon, formatDate, type NudgeKind } from "../../shared";
 
 /** "75%", or "–" when there is nothing to share. */
@@ -6,7 +7,7 @@ export function shareText(part: number, whole: number): string {
 }
 
 /** "45 min", "1 h", "2 h 5 min"; the units stay as written in every language. */
-export function minutesText(m: number): string {
+export function compactMinutesText(m: number): string {
   if (m < 60) return `${m} min`;
   const h = Math.floor(m / 60);
   const r = m % 60;
@@ -22,10 +23,5 @@ export function weekdayLabel(day: string): string {
   return cachedDayText("weekday", day, () => formatDate(dayAtNoon(day), { weekday: "short" }));
 }
 
-export const kindLabels: Record<NudgeKind, string> = {
-  move: "Move",
-  eyes: "Rest your eyes",
-  water: "Drink water",
-  stretch: "Stretch and posture",
-  break: "Longer break",
-};
+/** The break labels of the Breaks page. */
+export const kindLabels: Record<NudgeKind, string> = breakLabels;

@@ -13,7 +13,7 @@ import {
   type WorkTask,
 } from "../../shared";
 import { useDrafts } from "../frame/DraftsProvider";
-import { useConfirmDelete } from "../lib/confirmDelete";
+import { useConfirmDelete } from "../../shared/confirmDelete";
 import {
   CardHead,
   composed,

@@ -1,8 +1,8 @@
 import { shortDayLabel, translate, type WorkTask } from "../../shared";
-import type { DeleteRequest } from "../lib/confirmDelete";
+import { backupNotice, type DeleteRequest } from "../../shared/confirmDelete";
 import { taskWord } from "./words";
 
-export const BACKUP_NOTICE = "This can’t be undone. Daily backups on this laptop keep an older copy for up to 7 days.";
+export const BACKUP_NOTICE = backupNotice;
 
 function statusLine(task: WorkTask, today: string): string {
   const when = (day: string) => (day === today ? translate("today") : translate("on {0}", [shortDayLabel(day)]));
