@@ -17,8 +17,12 @@
 #include <thread>
 
 #include "app_scheme.h"
+#include "core/feature_parts.h"
+#include "desktop/workspace.h"
 #include "shell_settings.h"
 #include "desktop/window_events.h"
+#include "storage/settings/native.h"
+#include "workspace_window.h"
 
 namespace nilora::shell {
 
@@ -125,7 +129,17 @@ std::optional<std::string> Shell::setup() {
   app_ = std::move(*app);
   CoreState& state = app_->state();
 
-  // build_tray: the tray arrives with the desktop shell's menu; nothing to build yet.
+  // build_tray, and the shortcut facility the background work registers with.
+  ShellActions actions;
+  actions.quiet = quiet_hooks(state);
+  // Not quit(): Qt 6 first asks every window to close, and a sticky note
+  // answers a close request by leaving the screen.
+  actions.quit = [] { QCoreApplication::exit(0); };
+  actions.reset_pet = [this] { (void)place_pet(std::nullopt); };
+  actions.spawn = [this](std::function<void()> task) { jobs_.start(std::move(task)); };
+  desktop_ = std::make_unique<DesktopShell>(state, std::move(actions), this);
+  platform_->shell.shortcuts = &desktop_->shortcut_host();
+  desktop_->build_tray(current_language(state));
 
   // restore_pet_position: the saved place when it is still on a screen, else
   // the default place.
@@ -209,6 +223,7 @@ void Shell::shutdown() {
   // Work still running may wait for the GUI thread (a sticky window being
   // opened by the restore); the loop keeps serving it until it is done.
   closing_.store(true);
+  if (desktop_) desktop_->drain();
   while (!jobs_.waitForDone(20)) QCoreApplication::processEvents();
   if (!app_) return;
   std::atomic<bool> done{false};
@@ -301,16 +316,24 @@ bool Shell::is_visible(std::string_view label) {
 }
 
 void Shell::apply_language(std::string_view language) {
-  // The pet window's title is the same in both languages; the tray and the
-  // workspace window bring their own texts when they arrive.
-  const QString sticky = language == "hinglish" ? QStringLiteral("Nilo ka sticky note") : QStringLiteral("Nilo sticky note");
+  // The pet window's title is the same in both languages.
   QMetaObject::invokeMethod(
       this,
-      [this, sticky] {
-        for (auto& [label, w] : windows_)
+      [this, lang = std::string(language)] {
+        const QString sticky = QString::fromUtf8(sticky_title(lang).data());
+        const QString workspace = QString::fromUtf8(workspace_title(lang).data());
+        for (auto& [label, w] : windows_) {
           if (label.starts_with("sticky-")) w->setWindowTitle(sticky);
+          else if (label == kWorkspaceLabel) w->setWindowTitle(workspace);
+        }
+        if (desktop_) desktop_->apply_language(lang);
       },
       Qt::QueuedConnection);
+}
+
+void Shell::set_quiet_mode_check(bool on) {
+  QMetaObject::invokeMethod(
+      this, [this, on] { if (desktop_) desktop_->set_quiet_check(on); }, Qt::QueuedConnection);
 }
 
 std::vector<std::string> Shell::sticky_windows() {
@@ -448,9 +471,9 @@ Status Shell::create(const PageWindowSpec& spec) {
         o.height = spec.height;
         o.min_width = spec.min_width;
         o.min_height = spec.min_height;
-        o.frameless = true;
+        o.frameless = !spec.framed;
         o.always_on_top = spec.on_top;
-        o.skip_taskbar = true;
+        o.skip_taskbar = !spec.framed;
         o.resizable = true;
         auto* w = new PageWindow(profile_, o, [this](std::string name, std::string args, std::string window,
                                                      std::function<void(bool, std::string)> reply) {
@@ -478,15 +501,22 @@ Status Shell::create(const PageWindowSpec& spec) {
                                                                        .arg(qRound(w->width() * r))
                                                                        .arg(qRound(w->height() * r)));
         });
-        w->on_close_request([this, label] {
+        w->on_close_request([this, label, framed = spec.framed] {
           if (!app_) return false;
           WindowEvent e;
           e.kind = WindowEvent::Kind::CloseRequested;
-          return on_window_event(app_->state(), label, e, [this](std::function<void()> task) {
-            jobs_.start(std::move(task));
-          });
+          const SpawnTask spawn = [this](std::function<void()> task) { jobs_.start(std::move(task)); };
+          if (on_window_event(app_->state(), label, e, spawn)) return true;
+          // An ordinary window is destroyed by its close, never kept hidden.
+          if (framed) {
+            forget_window(label);
+            e.kind = WindowEvent::Kind::Destroyed;
+            (void)on_window_event(app_->state(), label, e, spawn);
+          }
+          return false;
         });
         if (spec.position) w->move(to_logical(QPoint(spec.position->x, spec.position->y)));
+        else if (spec.centred) centre_window(w);
         if (spec.focus) {
           w->show();
           w->raise();

@@ -1,6 +1,8 @@
 // The one list of command registrations: adding a feature is one line here.
 #include "core/feature_parts.h"
 #include "core/wiring.h"
+#include "desktop/shortcuts.h"
+#include "desktop/workspace.h"
 #include "notes/commands.h"
 #include "reminders/commands.h"
 #include "scheduler/scheduler.h"
@@ -23,6 +25,8 @@ void register_all_commands(CommandTable& table, CoreState& core) {
   register_focus_commands(table, focus_lock(core));
   register_quiet_commands(table, quiet_hooks(core));
   register_day_commands(table, day_lock(core));
+  register_workspace_commands(table);
+  register_shortcut_commands(table);
 }
 
 }  // namespace nilora

@@ -23,10 +23,6 @@ export const pendingCommands: readonly CommandName[] = [
   "ui_sound",
 
   // Desktop shell
-  "work_open",
-  "workspace_open",
-  "shortcuts_unavailable",
-  "settings_open",
   "app_version",
   "update_check_now",
   "update_open",

@@ -434,3 +434,11 @@ describe("work answers as the native side does", () => {
     expect(mine.map((t: { text: string }) => t.text)).toEqual(["first, edited", "third", "second"]);
   });
 });
+
+describe("workspace window", () => {
+  it("opens the eight pages and refuses any other name as the native command does", async () => {
+    expect(await call("workspace_open", { page: "notes" })).toBeUndefined();
+    for (const page of ["general", "Today", "shortcuts", ""]) expect(await failure("workspace_open", { page })).toBe("Unknown page");
+    expect(await call("shortcuts_unavailable")).toEqual([]);
+  });
+});

@@ -10,6 +10,7 @@ import { GeneralPage } from "../general/GeneralPage";
 import { PrivacyPage } from "../privacy/PrivacyPage";
 import { HoursPage } from "../hours/HoursPage";
 import { ReportPage } from "../report/ReportPage";
+import { ShortcutsPage } from "../shortcuts/ShortcutsPage";
 import type { PageId } from "./pages";
 import type { StatusMessage } from "./statusLine";
 
@@ -56,7 +57,7 @@ export const routes: Record<PageId, Route> = {
   hours: { render: (_, f) => <HoursPage fail={f.fail} /> },
   quiet: notYet,
   personality: notYet,
-  shortcuts: notYet,
+  shortcuts: { render: (_, f) => <ShortcutsPage notify={f.notify} fail={f.fail} /> },
   general: { render: (_, f) => <GeneralPage fail={f.fail} /> },
   privacy: { render: (_, f) => <PrivacyPage notify={f.notify} fail={f.fail} /> },
   contact: notYet,
