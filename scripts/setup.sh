@@ -10,7 +10,7 @@ packages=(
   libgtest-dev libgmock-dev libbenchmark-dev
   qt6-base-dev qt6-webengine-dev qt6-webchannel-dev qt6-multimedia-dev libqt6webenginecore6-bin
   libx11-dev libxss-dev
-  xvfb xauth x11-utils chromium librsvg2-bin
+  xvfb xauth x11-utils xdotool chromium librsvg2-bin
   clang-16 libclang-rt-16-dev
 )
 # The machine's own Node.js (20.19 or later, which the front end's build tool
