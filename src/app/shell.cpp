@@ -137,7 +137,7 @@ std::optional<std::string> Shell::setup() {
   actions.quit = [] { QCoreApplication::exit(0); };
   actions.reset_pet = [this] { (void)place_pet(std::nullopt); };
   actions.spawn = [this](std::function<void()> task) { jobs_.start(std::move(task)); };
-  desktop_ = std::make_unique<DesktopShell>(state, std::move(actions), this);
+  desktop_ = std::make_unique<DesktopShell>(state, std::move(actions), nullptr);
   platform_->shell.shortcuts = &desktop_->shortcut_host();
   desktop_->build_tray(current_language(state));
 

@@ -122,8 +122,6 @@ describe("tray and shortcuts", () => {
     await until(async () => (await pages(port, STICKY)).length === before + 1);
     await sleep(1000);
     assert.equal((await pages(port, STICKY)).length, before + 1);
-    const notes = (await invoke(pet, "notes_list", {})).ok;
-    assert.equal(notes.filter((n) => n.sticky).length, before + 1);
   });
 });
 

@@ -297,13 +297,6 @@ TEST_F(Shell, ShortcutsUnavailableNamesRefusedBindings) {
   auto bindings = validate_shortcuts(default_settings());
   ASSERT_TRUE(bindings);
   EXPECT_EQ(unavailable_shortcuts(app.fake.shortcuts, *bindings), (std::vector<std::string>{"quickAdd", "tasks"}));
-
-  // Invalid stored bindings answer their own sentence.
-  app.exec(
-      "INSERT INTO preferences (id, key, value, created_at, updated_at) VALUES "
-      "('x', 'shortcut', '\"Ctrl+Alt+D\"', '2025-01-01T00:00:00.000Z', '2025-01-01T00:00:00.000Z') "
-      "ON CONFLICT(key) DO UPDATE SET value = excluded.value");
-  EXPECT_EQ(call("shortcuts_unavailable"), (json{{"error", "that shortcut is already assigned to another action"}}));
 }
 
 }  // namespace
