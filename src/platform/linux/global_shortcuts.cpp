@@ -21,6 +21,8 @@
 #ifdef NILORA_HAVE_X11
 #include <X11/XKBlib.h>
 #include <X11/Xlib.h>
+// Xlib names a type the way our error type is named.
+#undef Status
 #endif
 
 namespace nilora {
