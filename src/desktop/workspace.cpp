@@ -52,8 +52,11 @@ Status open_workspace_window(AppState& app, std::string_view page) {
   const std::string_view word = workspace_page(page);
   DesktopWindows& desk = app.platform.shell.desktop_windows();
 
-  // The size matters only for a new window; an open one keeps its own.
-  const WorkspaceSize size = workspace_size(desk.monitor_of("pet"));
+  // The size matters only for a new window: an open one keeps its own, so
+  // turning it spares the round trip to the GUI thread for the monitor. Should
+  // it close meanwhile, the new one gets the size used without a monitor.
+  const WorkspaceSize size =
+      workspace_size(desk.exists(kWorkspaceLabel) ? std::nullopt : desk.monitor_of("pet"));
   PageWindowSpec spec;
   spec.label = std::string(kWorkspaceLabel);
   spec.page = "settings.html#" + std::string(word);

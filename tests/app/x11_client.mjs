@@ -139,6 +139,31 @@ export class XClient {
     return this.request(req, { checked: true });
   }
 
+  // Presses (or releases) a key as the keyboard would, through the XTEST
+  // extension; resolves once the server has taken it.
+  async fakeKey(keycode, press) {
+    if (this.xtest === undefined) {
+      const name = "XTEST";
+      const req = Buffer.alloc(8 + name.length + pad4(name.length));
+      req[0] = 98;
+      req.writeUInt16LE(req.length / 4, 2);
+      req.writeUInt16LE(name.length, 4);
+      req.write(name, 8, "latin1");
+      const r = await this.request(req, { reply: true });
+      if (!r[8]) throw new Error("the X server has no XTEST");
+      this.xtest = r[9];
+    }
+    const req = Buffer.alloc(36);
+    req[0] = this.xtest;
+    req[1] = 2; // FakeInput
+    req.writeUInt16LE(9, 2);
+    req[4] = press ? 2 : 3;
+    req[5] = keycode;
+    req.writeUInt32LE(0, 8);
+    req.writeUInt32LE(this.root, 12);
+    await this.request(req, { checked: true });
+  }
+
   close() {
     this.socket.destroy();
   }
