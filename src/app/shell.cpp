@@ -20,11 +20,16 @@
 #include "app_scheme.h"
 #include "qt_desktop.h"
 #include "shell_settings.h"
+#include "workspace_window.h"
+#include "core/feature_parts.h"
 #include "desktop/window_events.h"
+#include "desktop/workspace.h"
 #include "lib/duplicate_keys.h"
+#include "pet/placement.h"
 #include "pet/visibility.h"
 #include "platform/linux/curl_https_get.h"
 #include "scheduler/scheduler.h"
+#include "storage/settings/native.h"
 #include "update/update.h"
 
 namespace nilora::shell {
@@ -137,8 +142,21 @@ std::optional<std::string> Shell::setup() {
   // The program's only network request: the update site's feed, over libcurl.
   set_update_feed(state, std::make_shared<HttpsUpdateFeed>(std::make_shared<CurlHttpsGet>(), update_origin()));
 
-  // build_tray: the tray arrives with the desktop shell's menu; nothing to build yet.
   // The core has put the pet back where the user left it (restore_pet_position).
+  // build_tray, and the shortcut facility the background work registers with.
+  ShellActions actions;
+  actions.quiet = quiet_hooks(state);
+  // Not quit(): Qt 6 first asks every window to close, and a sticky note
+  // answers a close request by leaving the screen.
+  actions.quit = [] { QCoreApplication::exit(0); };
+  // On the GUI thread, where the desktop's window calls run directly.
+  actions.reset_pet = [this] {
+    if (app_ && platform_->desktop) (void)place_pet_default(*platform_->desktop, &app_->state().placement);
+  };
+  actions.spawn = [this](std::function<void()> task) { jobs_.start(std::move(task)); };
+  desktop_shell_ = std::make_unique<DesktopShell>(state, std::move(actions), nullptr);
+  platform_->shell.shortcuts = &desktop_shell_->shortcut_host();
+  desktop_shell_->build_tray(current_language(state));
 
   // Every move of the pet, the user's drags too, is where it now stands.
   if (PageWindow* pet = window("pet")) {
@@ -182,6 +200,7 @@ void Shell::shutdown() {
   // Work still running may wait for the GUI thread (a sticky window being
   // opened by the restore); the loop keeps serving it until it is done.
   closing_.store(true);
+  if (desktop_shell_) desktop_shell_->drain();
   while (!jobs_.waitForDone(20)) QCoreApplication::processEvents();
   if (!app_) return;
   std::atomic<bool> done{false};
@@ -194,7 +213,7 @@ void Shell::shutdown() {
     QThread::msleep(5);
   }
   stop.join();
-  desktop_->close();
+  desktop_shell_->close();
 }
 
 void Shell::dispatch(std::string name, std::string args_json, std::string window,
@@ -285,16 +304,24 @@ bool Shell::is_visible(std::string_view label) {
 }
 
 void Shell::apply_language(std::string_view language) {
-  // The pet window's title is the same in both languages; the tray and the
-  // workspace window bring their own texts when they arrive.
-  const QString sticky = language == "hinglish" ? QStringLiteral("Nilo ka sticky note") : QStringLiteral("Nilo sticky note");
+  // The pet window's title is the same in both languages.
   QMetaObject::invokeMethod(
       this,
-      [this, sticky] {
-        for (auto& [label, w] : windows_)
+      [this, lang = std::string(language)] {
+        const QString sticky = QString::fromUtf8(sticky_title(lang).data());
+        const QString workspace = QString::fromUtf8(workspace_title(lang).data());
+        for (auto& [label, w] : windows_) {
           if (label.starts_with("sticky-")) w->setWindowTitle(sticky);
+          else if (label == kWorkspaceLabel) w->setWindowTitle(workspace);
+        }
+        if (desktop_shell_) desktop_shell_->apply_language(lang);
       },
       Qt::QueuedConnection);
+}
+
+void Shell::set_quiet_mode_check(bool on) {
+  QMetaObject::invokeMethod(
+      this, [this, on] { if (desktop_shell_) desktop_shell_->set_quiet_check(on); }, Qt::QueuedConnection);
 }
 
 std::vector<std::string> Shell::sticky_windows() {
@@ -408,9 +435,9 @@ Status Shell::create(const PageWindowSpec& spec) {
         o.height = spec.height;
         o.min_width = spec.min_width;
         o.min_height = spec.min_height;
-        o.frameless = true;
+        o.frameless = !spec.framed;
         o.always_on_top = spec.on_top;
-        o.skip_taskbar = true;
+        o.skip_taskbar = !spec.framed;
         o.resizable = true;
         auto* w = new PageWindow(profile_, o, [this](std::string name, std::string args, std::string window,
                                                      std::function<void(bool, std::string)> reply) {
@@ -438,15 +465,22 @@ Status Shell::create(const PageWindowSpec& spec) {
                                                                        .arg(qRound(w->width() * r))
                                                                        .arg(qRound(w->height() * r)));
         });
-        w->on_close_request([this, label] {
+        w->on_close_request([this, label, framed = spec.framed] {
           if (!app_) return false;
           WindowEvent e;
           e.kind = WindowEvent::Kind::CloseRequested;
-          return on_window_event(app_->state(), label, e, [this](std::function<void()> task) {
-            jobs_.start(std::move(task));
-          });
+          const SpawnTask spawn = [this](std::function<void()> task) { jobs_.start(std::move(task)); };
+          if (on_window_event(app_->state(), label, e, spawn)) return true;
+          // An ordinary window is destroyed by its close, never kept hidden.
+          if (framed) {
+            forget_window(label);
+            e.kind = WindowEvent::Kind::Destroyed;
+            (void)on_window_event(app_->state(), label, e, spawn);
+          }
+          return false;
         });
         if (spec.position) w->move(to_logical(QPoint(spec.position->x, spec.position->y)));
+        else if (spec.centred) centre_window(w);
         if (spec.focus) {
           w->show();
           w->raise();

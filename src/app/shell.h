@@ -18,6 +18,7 @@
 #include <vector>
 
 #include "core/app.h"
+#include "desktop_shell.h"
 #include "page_window.h"
 #include "platform/linux/audio_qt.h"
 #include "platform/linux/context_linux.h"
@@ -62,6 +63,7 @@ class Shell final : public QObject, public EventSink, public WindowHost, public 
   bool is_visible(std::string_view label) override;
   // ShellUi
   void apply_language(std::string_view language) override;
+  void set_quiet_mode_check(bool on) override;
   std::vector<std::string> sticky_windows() override;
   Status destroy_window(std::string_view label) override;
   // DesktopWindows (the sticky-note windows); callable from any thread.
@@ -71,6 +73,7 @@ class Shell final : public QObject, public EventSink, public WindowHost, public 
   bool exists(std::string_view label) override;
   std::vector<std::string> labels_with_prefix(std::string_view prefix) override;
   Status create(const PageWindowSpec& spec) override;
+  Status open_or_turn(const PageWindowSpec& spec, std::string_view fragment) override;  // workspace_window.cpp
   Status raise(std::string_view label, bool focus) override;
   Status set_on_top(std::string_view label, bool on_top) override;
   Result<WindowGeometry> geometry(std::string_view label) override;
@@ -87,6 +90,9 @@ class Shell final : public QObject, public EventSink, public WindowHost, public 
                 std::function<void(bool, std::string)> reply);
   void deliver(const QString& event, const QString& target, const QString& payload);
   void set_visible(std::string_view label, bool visible);
+  // GUI thread: the window leaves the map at once and goes once its close
+  // has run (workspace_window.cpp).
+  void forget_window(const std::string& label);
 
   AppPaths paths_;
   SystemClock clock_;
@@ -103,6 +109,8 @@ class Shell final : public QObject, public EventSink, public WindowHost, public 
   // command may hold the connection). Declared after the core: it is
   // drained before the core goes.
   QThreadPool jobs_;
+  // The tray and the global shortcuts; goes before the core and the jobs.
+  std::unique_ptr<DesktopShell> desktop_shell_;
   // Set when the event loop has ended: window requests from other threads
   // are refused instead of waiting for a loop that no longer runs.
   std::atomic<bool> closing_{false};

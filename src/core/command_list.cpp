@@ -1,6 +1,8 @@
 // The one list of command registrations: adding a feature is one line here.
 #include "core/feature_parts.h"
 #include "core/wiring.h"
+#include "desktop/shortcuts.h"
+#include "desktop/workspace.h"
 #include "notes/commands.h"
 #include "pet/commands.h"
 #include "reminders/commands.h"
@@ -29,6 +31,8 @@ void register_all_commands(CommandTable& table, CoreState& core) {
   register_profile_commands(table);
   register_pet_commands(table, pet_services(core));
   register_update_commands(table, update_wiring(core));
+  register_workspace_commands(table);
+  register_shortcut_commands(table);
 }
 
 }  // namespace nilora

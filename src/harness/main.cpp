@@ -23,6 +23,8 @@
 //   {"commands":true}              -> {"ok":[every command name]}
 //   {"prefsKeys":true}             -> {"ok":[{"key","type","default"} per
 //                                     settings key, in record order]}
+//   {"menu":"ID"}                  -> a tray item click: its events, {"ok":null}
+//   {"shortcut":"Ctrl+Alt+N"}      -> a shortcut press: its events, {"ok":null}
 //
 // A malformed line answers {"error":"..."}; blank lines are skipped. End of
 // input shuts the core down as the program would and exits 0.
@@ -49,6 +51,9 @@
 #include "clock/clock.h"
 #include "core/app.h"
 #include "lib/duplicate_keys.h"
+#include "core/feature_parts.h"
+#include "desktop/shortcuts.h"
+#include "desktop/tray.h"
 #include "storage/settings/prefs.h"
 #include "support/fake_platform.h"
 #include "desktop/window_events.h"
@@ -301,6 +306,33 @@ void handle_pet_moved(App& app, FakePlatform& fake, const nlohmann::json& p) {
   event.y = at.y;
   event.outer_height = fake.pet_desktop.size().height;
   (void)nilora::on_window_event(app.state(), "pet", event, [](std::function<void()> task) { task(); });
+// What the tray and the shortcuts ask of the shell beyond the platform: the
+// quit and the pet's reset are recorded, slow work runs before the answer.
+std::vector<std::string> shell_requests;
+
+nilora::ShellActions harness_actions(App& app) {
+  nilora::ShellActions actions;
+  actions.quiet = nilora::quiet_hooks(app.state());
+  actions.quit = [] { shell_requests.push_back("quit"); };
+  actions.reset_pet = [] { shell_requests.push_back("reset_position"); };
+  actions.spawn = [](std::function<void()> task) { task(); };
+  return actions;
+}
+
+// {"menu":"ID"}: a click on the tray item ID; its events, then {"ok":null}.
+void handle_menu(App& app, FakePlatform& fake, const nlohmann::json& id) {
+  if (!id.is_string()) return print_error("menu must name an item id");
+  nilora::on_menu_event(app.state(), id.get<std::string>(), harness_actions(app));
+  print_events(fake);
+  print_ok(nullptr);
+}
+
+// {"shortcut":"Ctrl+Alt+N"}: a press of a registered combination.
+void handle_shortcut(App& app, FakePlatform& fake, const nlohmann::json& text) {
+  if (!text.is_string()) return print_error("shortcut must be a key combination text");
+  auto pressed = nilora::parse_key_combination(text.get<std::string>());
+  if (!pressed) return print_error("shortcut is not a key combination");
+  nilora::on_shortcut(app.state(), *pressed, harness_actions(app));
   print_events(fake);
   print_ok(nullptr);
 }
@@ -373,7 +405,13 @@ void handle_line(App& app, FakePlatform& fake, const std::string& text) {
     if (!r) return print_error(r.error().message());
     return print_ok({{"sleepSeconds", *r}});
   }
-  if (line.contains("windows")) return print_ok(fake.recorded());
+  if (line.contains("windows")) {
+    nlohmann::json recorded = fake.recorded();
+    if (!shell_requests.empty()) recorded["shellRequests"] = shell_requests;
+    return print_ok(recorded);
+  }
+  if (auto it = line.find("menu"); it != line.end()) return handle_menu(app, fake, *it);
+  if (auto it = line.find("shortcut"); it != line.end()) return handle_shortcut(app, fake, *it);
   if (auto it = line.find("windowEvent"); it != line.end()) return handle_window_event(app, fake, *it);
   if (auto it = line.find("stickyPage"); it != line.end()) return handle_sticky_page(app, fake, *it);
   if (line.contains("monitors")) return handle_monitors(fake, line);

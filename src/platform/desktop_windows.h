@@ -44,6 +44,10 @@ struct PageWindowSpec {
   bool on_top = false;
   bool focus = false;
   std::optional<Point> position;
+  // An ordinary window (frame, taskbar entry) rather than a note on the desk.
+  bool framed = false;
+  // Centred on the screen when no position is given.
+  bool centred = false;
 };
 
 // What the core reads of an open window.
@@ -73,6 +77,13 @@ class DesktopWindows {
   virtual std::vector<std::string> labels_with_prefix(std::string_view prefix) = 0;
 
   virtual Status create(const PageWindowSpec& spec) = 0;
+  // The one window of `spec.label`, found and made in one step so that two
+  // callers at once never make two: an open one is turned to `fragment` (its
+  // page's location hash), shown, restored and focused, keeping its size,
+  // place and title; a missing one is made from `spec`, shown and focused.
+  // `fragment` must be a plain word; the page address in `spec` already
+  // carries it.
+  virtual Status open_or_turn(const PageWindowSpec& spec, std::string_view fragment) = 0;
   // Un-minimizes and shows an open window; with `focus` it also takes focus.
   virtual Status raise(std::string_view label, bool focus) = 0;
   // Changes the window's stacking in place: the page is neither reloaded nor
@@ -100,6 +111,7 @@ class NoDesktopWindows final : public DesktopWindows {
   bool exists(std::string_view) override { return false; }
   std::vector<std::string> labels_with_prefix(std::string_view) override { return {}; }
   Status create(const PageWindowSpec&) override { return {}; }
+  Status open_or_turn(const PageWindowSpec&, std::string_view) override { return {}; }
   Status raise(std::string_view, bool) override { return {}; }
   Status set_on_top(std::string_view, bool) override { return {}; }
   Result<WindowGeometry> geometry(std::string_view) override {

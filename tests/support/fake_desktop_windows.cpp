@@ -56,23 +56,47 @@ std::vector<std::string> FakeDesktopWindows::labels_with_prefix(std::string_view
 Status FakeDesktopWindows::create(const PageWindowSpec& spec) {
   {
     std::lock_guard lock(mutex_);
-    log_.push_back("create " + spec.label + (spec.focus ? " focused" : " unfocused"));
-    if (auto r = refuse_if("create"); !r) return r;
-    Window w;
-    w.spec = spec;
-    w.position = spec.position;
-    // The scale of the monitor it lands on; the primary one when unplaced.
-    w.scale = monitors_.empty() ? 1.0 : monitors_.front().scale;
-    for (const auto& m : monitors_)
-      if (spec.position && spec.position->x >= m.x && spec.position->x < m.x + m.width &&
-          spec.position->y >= m.y && spec.position->y < m.y + m.height)
-        w.scale = m.scale;
-    w.inner_width = static_cast<int32_t>(std::lround(spec.width * w.scale));
-    w.inner_height = static_cast<int32_t>(std::lround(spec.height * w.scale));
-    w.on_top = spec.on_top;
-    w.focused = spec.focus;
-    windows_.insert_or_assign(spec.label, std::move(w));
+    if (auto r = make_window(spec); !r) return r;
   }
+  return host_.show(spec.label);
+}
+
+Status FakeDesktopWindows::make_window(const PageWindowSpec& spec) {
+  log_.push_back("create " + spec.label + (spec.focus ? " focused" : " unfocused"));
+  if (auto r = refuse_if("create"); !r) return r;
+  Window w;
+  w.spec = spec;
+  w.position = spec.position;
+  // The scale of the monitor it lands on; the primary one when unplaced.
+  w.scale = monitors_.empty() ? 1.0 : monitors_.front().scale;
+  for (const auto& m : monitors_)
+    if (spec.position && spec.position->x >= m.x && spec.position->x < m.x + m.width &&
+        spec.position->y >= m.y && spec.position->y < m.y + m.height)
+      w.scale = m.scale;
+  w.inner_width = static_cast<int32_t>(std::lround(spec.width * w.scale));
+  w.inner_height = static_cast<int32_t>(std::lround(spec.height * w.scale));
+  w.on_top = spec.on_top;
+  w.focused = spec.focus;
+  if (const auto hash = spec.page.find('#'); hash != std::string::npos) w.fragment = spec.page.substr(hash + 1);
+  windows_.insert_or_assign(spec.label, std::move(w));
+  return {};
+}
+
+Status FakeDesktopWindows::open_or_turn(const PageWindowSpec& spec, std::string_view fragment) {
+  // One lock over finding and making, as the shell's one GUI-thread step.
+  std::unique_lock lock(mutex_);
+  auto it = windows_.find(spec.label);
+  if (it == windows_.end()) {
+    if (auto r = make_window(spec); !r) return r;
+    lock.unlock();
+    return host_.show(spec.label);
+  }
+  log_.push_back("turn " + spec.label + " " + std::string(fragment));
+  if (auto r = refuse_if("turn"); !r) return r;
+  it->second.fragment = std::string(fragment);
+  it->second.minimized = false;
+  it->second.focused = true;
+  lock.unlock();
   return host_.show(spec.label);
 }
 
@@ -204,6 +228,32 @@ std::optional<PageWindowSpec> FakeDesktopWindows::spec_of(std::string_view label
   auto it = windows_.find(label);
   if (it == windows_.end()) return std::nullopt;
   return it->second.spec;
+}
+
+std::optional<std::string> FakeDesktopWindows::fragment_of(std::string_view label) const {
+  std::lock_guard lock(mutex_);
+  auto it = windows_.find(label);
+  if (it == windows_.end()) return std::nullopt;
+  return it->second.fragment;
+}
+
+bool FakeDesktopWindows::minimized(std::string_view label) const {
+  std::lock_guard lock(mutex_);
+  auto it = windows_.find(label);
+  return it != windows_.end() && it->second.minimized;
+}
+
+nlohmann::json FakeDesktopWindows::workspace_json() const {
+  std::lock_guard lock(mutex_);
+  auto it = windows_.find("settings");
+  if (it == windows_.end()) return nullptr;
+  const Window& w = it->second;
+  return {{"fragment", w.fragment},
+          {"title", w.spec.title},
+          {"width", std::lround(w.inner_width / w.scale)},
+          {"height", std::lround(w.inner_height / w.scale)},
+          {"minimized", w.minimized},
+          {"focused", w.focused}};
 }
 
 nlohmann::json FakeDesktopWindows::to_json() const {

@@ -33,6 +33,7 @@ class FakeDesktopWindows final : public DesktopWindows {
   bool exists(std::string_view label) override;
   std::vector<std::string> labels_with_prefix(std::string_view prefix) override;
   Status create(const PageWindowSpec& spec) override;
+  Status open_or_turn(const PageWindowSpec& spec, std::string_view fragment) override;
   Status raise(std::string_view label, bool focus) override;
   Status set_on_top(std::string_view label, bool on_top) override;
   Result<WindowGeometry> geometry(std::string_view label) override;
@@ -58,6 +59,13 @@ class FakeDesktopWindows final : public DesktopWindows {
   // Each open window: label, visible, position, inner size (logical), on top, focused.
   nlohmann::json to_json() const;
   std::optional<PageWindowSpec> spec_of(std::string_view label) const;
+  // The location fragment a window was last turned to (its page address's
+  // fragment until then); none without such a window.
+  std::optional<std::string> fragment_of(std::string_view label) const;
+  bool minimized(std::string_view label) const;
+  // The workspace window as {"fragment","title","width","height" (inner,
+  // logical),"minimized","focused"}; null when it is not open.
+  nlohmann::json workspace_json() const;
 
  private:
   struct Window {
@@ -69,8 +77,11 @@ class FakeDesktopWindows final : public DesktopWindows {
     bool on_top = false;
     bool focused = false;
     bool minimized = false;
+    std::string fragment;
   };
   Status refuse_if(const std::string& op) const;
+  // With mutex_ held: records the new window (shown by the caller).
+  Status make_window(const PageWindowSpec& spec);
 
   FakeWindowHost& host_;
   mutable std::mutex mutex_;

@@ -110,6 +110,7 @@ nlohmann::json FakePlatform::recorded() const {
   for (const auto& [k, v] : pet.items()) j["pet"][k] = v;
   j["pet"]["frames"] = frames.sleeps();
   if (auto d = desktop.to_json(); !d.empty()) j["stickyWindows"] = d;
+  if (auto w = desktop.workspace_json(); !w.is_null()) j["workspace"] = w;
   // The shell facilities show up once something has used them.
   if (auto s = shortcuts.registered(); !s.empty()) j["shortcuts"] = s;
   if (auto l = shell_hooks.languages(); !l.empty()) j["language"] = l.back();

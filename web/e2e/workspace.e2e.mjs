@@ -262,3 +262,37 @@ describe("screenshots", () => {
     await context.close();
   });
 });
+
+describe("keyboard shortcuts page", () => {
+  it("captures physical keys, refuses duplicates and four keys, and resets", async () => {
+    const { page, context, errors } = await open("shortcuts");
+    await page.getByRole("heading", { level: 1, name: "Keyboard shortcuts" }).waitFor();
+    const toast = (text) => page.locator(".toast", { hasText: text }).waitFor();
+
+    await page.getByRole("button", { name: "Shortcut Ctrl+Alt+N. Click to change" }).click();
+    await page.getByRole("button", { name: "Press the new shortcut, or Esc to cancel" }).waitFor();
+    await page.keyboard.press("Control+Alt+Digit1");
+    await toast("Shortcut is now Ctrl+Alt+1");
+    await page.getByRole("button", { name: "Shortcut Ctrl+Alt+1. Click to change" }).waitFor();
+
+    // Tasks already has Ctrl+Alt+T: refused before anything is sent.
+    await page.getByRole("button", { name: "Shortcut Ctrl+Alt+1. Click to change" }).click();
+    await page.keyboard.press("Control+Alt+KeyT");
+    await toast("that shortcut is already assigned to another action");
+    await page.getByRole("button", { name: "Shortcut Ctrl+Alt+1. Click to change" }).click();
+    await page.keyboard.press("Control+Alt+Shift+KeyA");
+    await toast("Use at most three keys for a shortcut.");
+    await page.keyboard.press("Escape");
+    await page.getByRole("button", { name: "Shortcut Ctrl+Alt+1. Click to change" }).waitFor();
+
+    // Back to the default, then off.
+    await page.locator(".setting-row", { hasText: "Notes" }).getByRole("button", { name: "Reset" }).click();
+    await page.getByRole("button", { name: "Shortcut Ctrl+Alt+N. Click to change" }).waitFor();
+    await page.locator(".setting-row", { hasText: "Notes" }).getByRole("button", { name: "Disable" }).click();
+    await toast("Shortcut disabled");
+    await page.getByRole("button", { name: "Shortcut Off. Click to change" }).waitFor();
+    await page.screenshot({ path: `${shots}workspace-shortcuts.png` });
+    assert.deepEqual(errors, []);
+    await context.close();
+  });
+});

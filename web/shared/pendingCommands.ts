@@ -4,12 +4,4 @@
 // lands takes its commands off here in the same change.
 import type { CommandName } from "./records";
 
-export const pendingCommands: readonly CommandName[] = [
-
-
-  // Desktop shell
-  "work_open",
-  "workspace_open",
-  "shortcuts_unavailable",
-  "settings_open",
-];
+export const pendingCommands: readonly CommandName[] = [];

@@ -538,3 +538,11 @@ describe("update and feedback", () => {
     );
   });
 });
+
+describe("workspace window", () => {
+  it("opens the eight pages and refuses any other name as the native command does", async () => {
+    expect(await call("workspace_open", { page: "notes" })).toBeUndefined();
+    for (const page of ["general", "Today", "shortcuts", ""]) expect(await failure("workspace_open", { page })).toBe("Unknown page");
+    expect(await call("shortcuts_unavailable")).toEqual([]);
+  });
+});

@@ -808,7 +808,10 @@ const handlers = {
     openWindow("/settings.html#today", "nilo-workspace");
   },
   workspace_open: ({ page }) => {
-    openWindow(`/settings.html#${String(page ?? "today")}`, "nilo-workspace");
+    // The eight pages the native command takes; "general" only through its shortcut.
+    const pages = ["today", "tasks", "projects", "notes", "review", "reminders", "report", "breaks"];
+    if (typeof page !== "string" || !pages.includes(page)) throw "Unknown page";
+    openWindow(`/settings.html#${page}`, "nilo-workspace");
   },
   app_version: () => VERSION,
   update_check_now: () => ({ status: "current", version: null }),

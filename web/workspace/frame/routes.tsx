@@ -15,6 +15,7 @@ import { ReportPage } from "../report/ReportPage";
 import { BreaksPage } from "../breaks/BreaksPage";
 import { QuietPage } from "../quiet/QuietPage";
 import { RemindersPage } from "../reminders/RemindersPage";
+import { ShortcutsPage } from "../shortcuts/ShortcutsPage";
 import type { PageId } from "./pages";
 import type { StatusMessage } from "./statusLine";
 
@@ -65,7 +66,7 @@ export const routes: Record<PageId, Route> = {
   hours: { render: (_, f) => <HoursPage fail={f.fail} /> },
   quiet: { render: (_, f) => <QuietPage quiet={f.quiet} notify={f.notify} fail={f.fail} /> },
   personality: notYet,
-  shortcuts: notYet,
+  shortcuts: { render: (_, f) => <ShortcutsPage notify={f.notify} fail={f.fail} /> },
   general: { render: (_, f) => <GeneralPage fail={f.fail} /> },
   privacy: { render: (_, f) => <PrivacyPage notify={f.notify} fail={f.fail} /> },
   contact: { render: (_, f) => <ContactPage notify={f.notify} fail={f.fail} /> },
