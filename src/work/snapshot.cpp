@@ -66,11 +66,13 @@ uint32_t page_offset(uint32_t requested, uint32_t total) {
 Result<WorkSnapshot> read_work_snapshot(sql::Connection& db, const std::optional<std::string>& project_id,
                                         bool completed, uint32_t offset) {
   WorkSnapshot s;
-  // Two forms rather than "(?2 IS NULL OR project_id = ?2)": with the OR the
-  // planner cannot use the project index and walks every finished task to
-  // show one project's.
+  // One project's tasks come through the project index and are sorted there:
+  // left to itself the planner walks the ordered index over every open or
+  // finished task to skip the sort, which costs far more than sorting one
+  // project's rows.
   const std::string_view filter =
-      project_id ? " FROM work_tasks WHERE deleted_at IS NULL AND completed = ?1 AND project_id = ?2"
+      project_id ? " FROM work_tasks INDEXED BY work_tasks_project WHERE deleted_at IS NULL AND completed = ?1 "
+                   "AND project_id = ?2"
                  : " FROM work_tasks WHERE deleted_at IS NULL AND completed = ?1 AND ?2 IS NULL";
   auto total = query_count(db, "SELECT COUNT(*)" + std::string(filter), completed, project_id);
   if (!total) return fail(total.error());
