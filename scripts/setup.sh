@@ -9,6 +9,7 @@ packages=(
   libsqlite3-dev nlohmann-json3-dev libbrotli-dev
   libgtest-dev libgmock-dev libbenchmark-dev
   qt6-base-dev qt6-webengine-dev qt6-webchannel-dev qt6-multimedia-dev libqt6webenginecore6-bin
+  pulseaudio pulseaudio-utils opus-tools
   libx11-dev libxss-dev
   xvfb xauth x11-utils chromium librsvg2-bin
   clang-16 libclang-rt-16-dev

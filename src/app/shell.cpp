@@ -48,6 +48,8 @@ QString bridge_script_source() {
 Shell::Shell(AppPaths paths) : paths_(std::move(paths)), context_(make_linux_context_probe()) {
   platform_.reset(new Platform{clock_, *this, *this, opener_});
   platform_->context = context_.get();
+  audio_ = make_qt_audio_output();
+  platform_->audio = audio_.get();
   platform_->shell.ui = this;
   platform_->shell.desktop = this;
 

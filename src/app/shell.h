@@ -19,6 +19,7 @@
 
 #include "core/app.h"
 #include "page_window.h"
+#include "platform/linux/audio_qt.h"
 #include "platform/linux/context_linux.h"
 #include "platform/linux/xdg_opener.h"
 #include "platform/platform.h"
@@ -96,6 +97,7 @@ class Shell final : public QObject, public EventSink, public WindowHost, public 
   SystemClock clock_;
   XdgOpener opener_;
   std::unique_ptr<ContextProbe> context_;
+  std::unique_ptr<AudioOutput> audio_;
   std::unique_ptr<Platform> platform_;
   QWebEngineProfile* profile_ = nullptr;
   AppSchemeHandler* scheme_ = nullptr;

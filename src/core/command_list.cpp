@@ -7,6 +7,7 @@
 #include "storage/delete_all.h"
 #include "storage/settings/commands.h"
 #include "storage/storage_commands.h"
+#include "voice/voice.h"
 #include "work/commands.h"
 
 namespace nilora {
@@ -23,6 +24,13 @@ void register_all_commands(CommandTable& table, CoreState& core) {
   register_focus_commands(table, focus_lock(core));
   register_quiet_commands(table, quiet_hooks(core));
   register_day_commands(table, day_lock(core));
+  register_voice_commands(table, core.voice, [&core](const auto& body) -> Result<bool> {
+    auto held = core.scheduler.state.lock();
+    if (!held) return fail(held.error());
+    const PetState& pet = (*held)->pet_snapshot;
+    return body(VoiceGateView{pet.meeting, pet.dnd, pet.away, pet.focus.has_value()});
+  });
+  register_profile_commands(table);
 }
 
 }  // namespace nilora

@@ -10,6 +10,7 @@
 //   {"clock":"YYYY-MM-DDTHH:MM:SS"} -> sets the local wall clock; {"ok":null}
 //   {"advance":SECONDS}            -> moves both clocks on (fractions to the ms); {"ok":null}
 //   {"context":{...}}              -> sets user-context answers; {"ok":null}
+//   {"audio":{"failing":B}}         -> later plays of the sound output fail (or work); {"ok":null}
 //   {"tick":true}                  -> one scheduler pass: its events, then
 //                                     {"ok":{"sleepSeconds":N}}
 //   {"windows":true}               -> {"ok":{pet, stickies, windows, sounds, opened}}
@@ -263,6 +264,12 @@ void handle_line(App& app, FakePlatform& fake, const std::string& text) {
   if (auto it = line.find("context"); it != line.end()) {
     std::string err = fake.context.apply(*it);
     if (!err.empty()) return print_error(err);
+    return print_ok(nullptr);
+  }
+  if (auto it = line.find("audio"); it != line.end()) {
+    if (!it->is_object() || !it->contains("failing") || !(*it)["failing"].is_boolean())
+      return print_error("audio takes {\"failing\":true or false}");
+    fake.audio.set_failing((*it)["failing"].get<bool>());
     return print_ok(nullptr);
   }
   if (line.contains("tick")) {

@@ -13,6 +13,7 @@
 #include "clock/clock.h"
 #include "context/user_context.h"
 #include "lib/error.h"
+#include "platform/audio.h"
 #include "platform/shell.h"
 
 namespace nilora {
@@ -62,6 +63,8 @@ struct Platform {
   ContextProbe* context = nullptr;
   // Global shortcuts, native texts and sound stops (do-nothing when unset).
   ShellServices shell{};
+  // The sound output; without one every play answers false.
+  AudioOutput* audio = nullptr;
 };
 
 }  // namespace nilora

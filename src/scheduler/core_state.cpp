@@ -4,7 +4,9 @@
 
 namespace nilora {
 
-CoreState::CoreState(Platform& p, AppPaths ps, sql::Connection c) : AppState(p, std::move(ps), std::move(c)) {
+CoreState::CoreState(Platform& p, AppPaths ps, sql::Connection c)
+    : AppState(p, std::move(ps), std::move(c)), voice_sounds(voice, p, p.shell.sounds) {
+  p.shell.sounds = &voice_sounds;
   wake_scheduler = [this] { poke_scheduler(scheduler); };
   forget_scheduler_memory = [this]() -> Status {
     auto held = scheduler.state.lock();
@@ -12,6 +14,10 @@ CoreState::CoreState(Platform& p, AppPaths ps, sql::Connection c) : AppState(p, 
     **held = SchedulerState{};
     return {};
   };
+}
+
+CoreState::~CoreState() {
+  if (platform.shell.sounds == &voice_sounds) platform.shell.sounds = voice_sounds.next();
 }
 
 void poke_scheduler(Scheduler& s) {

@@ -28,6 +28,7 @@
 #include "scheduler/pet_messages.h"
 #include "storage/app_state.h"
 #include "voice/state.h"
+#include "voice/voice.h"
 
 namespace nilora {
 
@@ -128,9 +129,13 @@ struct StartupSteps {
 
 struct CoreState : AppState {
   CoreState(Platform& p, AppPaths ps, sql::Connection c);
+  ~CoreState() override;
 
   Scheduler scheduler;
   Voice voice;
+  // The sound stops of the platform's shell services, carried out on `voice`
+  // for as long as this state lives.
+  VoiceSounds voice_sounds;
   PetPlacement placement;
   PetMotion motion;
   StartupSteps steps;

@@ -11,7 +11,6 @@ namespace nilora {
 namespace {
 
 constexpr std::string_view kStickyPrefix = "sticky-";
-constexpr int64_t kSampleRate = 24'000;
 
 bool send(CoreState& app, std::string_view event, const std::string& payload) {
   try {
@@ -29,12 +28,6 @@ std::vector<std::string> sticky_windows(CoreState& app) {
     if (label.starts_with(kStickyPrefix) && std::find(out.begin(), out.end(), label) == out.end())
       out.push_back(std::move(label));
   return out;
-}
-
-bool still_playing(const std::optional<VoiceTrack>& track, int64_t now_ms) {
-  if (!track) return false;
-  const int64_t length_ms = static_cast<int64_t>(track->samples.size()) * 1000 / kSampleRate;
-  return track->started_at_ms + length_ms > now_ms;
 }
 
 }  // namespace
@@ -65,12 +58,7 @@ bool emit_pet_state(CoreState& app, const PetState& state) {
   return send(app, kPetStateEvent, payload);
 }
 
-void silence_voice_clip(CoreState& app) {
-  app.platform.shell.sound_stops().stop_voice_clip();
-  auto held = app.voice.state.lock();
-  if (!held) return;
-  (*held)->voice_track.reset();
-}
+void silence_voice_clip(CoreState& app) { app.voice_sounds.stop_voice_clip(); }
 
 void hide_stickies_for_full_screen(CoreState& app, bool busy) {
   auto& flag = runtime_of(app).stickies_hidden;
@@ -113,17 +101,6 @@ bool hide_pet_for_full_screen(CoreState& app, bool busy) {
   return false;
 }
 
-void sound_housekeeping(CoreState& app) {
-  auto held = app.voice.state.lock();
-  if (!held) return;
-  VoiceState& v = **held;
-  const int64_t now = app.platform.clock.monotonic_ms();
-  if (still_playing(v.voice_track, now) || still_playing(v.ui_track, now)) return;
-  if (!v.voice_track && !v.ui_track && v.mixed_wav.empty()) return;
-  app.platform.shell.sound_stops().stop_all_sounds();
-  v.voice_track.reset();
-  v.ui_track.reset();
-  std::vector<uint8_t>().swap(v.mixed_wav);
-}
+void sound_housekeeping(CoreState& app) { app.voice_sounds.housekeeping(); }
 
 }  // namespace nilora

@@ -104,6 +104,7 @@ void FakeOpener::set_failing(bool failing) {
 
 nlohmann::json FakePlatform::recorded() const {
   nlohmann::json j = windows.to_json();
+  j["sounds"] = audio.to_json();
   j["opened"] = opener.opened();
   if (auto d = desktop.to_json(); !d.empty()) j["stickyWindows"] = d;
   // The shell facilities show up once something has used them.

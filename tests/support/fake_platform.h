@@ -14,6 +14,7 @@
 #include "pet/state.h"
 #include "support/fake_clock.h"
 #include "support/fake_context.h"
+#include "support/fake_audio.h"
 #include "support/fake_desktop_windows.h"
 #include "support/fake_shell.h"
 #include "platform/platform.h"
@@ -90,8 +91,9 @@ struct FakePlatform {
   FakeShellUi shell_hooks;
   FakeSoundStops sound_stops;
   FakeDesktopWindows desktop{windows};
+  FakeAudioOutput audio;
   Platform platform{clock, events, windows, opener, &context,
-                    ShellServices{&shortcuts, &shell_hooks.attach(desktop), &sound_stops, &desktop}};
+                    ShellServices{&shortcuts, &shell_hooks.attach(desktop), &sound_stops, &desktop}, &audio};
 
   // Windows, sounds and opened addresses, as one JSON object.
   nlohmann::json recorded() const;

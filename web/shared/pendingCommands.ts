@@ -6,9 +6,7 @@ import type { CommandName } from "./records";
 
 export const pendingCommands: readonly CommandName[] = [
 
-  // Pet window and profile
-  "profile_get",
-  "profile_set",
+  // Pet window
   "pet_fit",
   "pet_walk",
   "pet_settle",

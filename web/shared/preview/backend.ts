@@ -537,7 +537,13 @@ const handlers = {
   shortcuts_unavailable: () => [],
   profile_get: () => clone(previewState.profile),
   profile_set: ({ patch }) => {
-    Object.assign(previewState.profile, patch ?? {});
+    const p = (patch ?? {}) as { name?: unknown; personality?: unknown; chattiness?: unknown };
+    // As the native side: the name stays, both words are checked before either is kept.
+    if (typeof p.name === "string") throw "the name can't be changed";
+    if ("personality" in p && !["buddy", "coach", "savage"].includes(p.personality as string)) throw "unknown personality";
+    if ("chattiness" in p && !["quiet", "normal", "chatty"].includes(p.chattiness as string)) throw "unknown chattiness";
+    if ("personality" in p) previewState.profile.personality = p.personality as typeof previewState.profile.personality;
+    if ("chattiness" in p) previewState.profile.chattiness = p.chattiness as typeof previewState.profile.chattiness;
     changed("profile");
     return clone(previewState.profile);
   },
