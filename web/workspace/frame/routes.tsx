@@ -10,6 +10,7 @@ import { GeneralPage } from "../general/GeneralPage";
 import { PrivacyPage } from "../privacy/PrivacyPage";
 import { HoursPage } from "../hours/HoursPage";
 import { ReportPage } from "../report/ReportPage";
+import { PersonalityPage } from "../personality/PersonalityPage";
 import type { PageId } from "./pages";
 import type { StatusMessage } from "./statusLine";
 
@@ -55,7 +56,7 @@ export const routes: Record<PageId, Route> = {
   breaks: notYet,
   hours: { render: (_, f) => <HoursPage fail={f.fail} /> },
   quiet: notYet,
-  personality: notYet,
+  personality: { render: (_, f) => <PersonalityPage fail={f.fail} /> },
   shortcuts: notYet,
   general: { render: (_, f) => <GeneralPage fail={f.fail} /> },
   privacy: { render: (_, f) => <PrivacyPage notify={f.notify} fail={f.fail} /> },
