@@ -401,6 +401,8 @@ describe("quick input, menu and panel", () => {
 
   it("opens the menu pages, acts and closes itself after a quiet while", async () => {
     const { page, mark, callsSince, context, errors } = await openPet("en");
+    // The desktop window grows to fit the menu; the preview's window is given room.
+    await page.setViewportSize({ width: 280, height: 640 });
     await robot(page).click();
     await menu(page).waitFor();
     assert.equal(await robot(page).getAttribute("aria-expanded"), "true");
