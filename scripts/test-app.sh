@@ -26,6 +26,7 @@ export DISPLAY=":$(tr -d '\n' < "$workdir/display")"
 echo "== desktop program tests (DISPLAY=$DISPLAY)"
 node --test --test-reporter=spec tests/app/app.test.mjs tests/app/voice.test.mjs
 node --test --test-reporter=spec tests/app/sticky.test.mjs
+node --test --test-reporter=spec tests/app/quick.test.mjs
 node --test --test-reporter=spec web/e2e/workspace-desktop.e2e.mjs
 node --test --test-reporter=spec web/e2e/work-desktop.e2e.mjs
 node --test --test-reporter=spec web/e2e/notes-desktop.e2e.mjs
