@@ -24,12 +24,7 @@ void register_all_commands(CommandTable& table, CoreState& core) {
   register_focus_commands(table, focus_lock(core));
   register_quiet_commands(table, quiet_hooks(core));
   register_day_commands(table, day_lock(core));
-  register_voice_commands(table, core.voice, [&core](const auto& body) -> Result<bool> {
-    auto held = core.scheduler.state.lock();
-    if (!held) return fail(held.error());
-    const PetState& pet = (*held)->pet_snapshot;
-    return body(VoiceGateView{pet.meeting, pet.dnd, pet.away, pet.focus.has_value()});
-  });
+  register_voice_commands(table, core.voice, voice_gate(core));
   register_profile_commands(table);
 }
 

@@ -52,4 +52,13 @@ DayLock day_lock(CoreState& core) {
   };
 }
 
+PetStateGate voice_gate(CoreState& core) {
+  return [&core](const std::function<Result<bool>(const VoiceGateView&)>& body) -> Result<bool> {
+    auto held = core.scheduler.state.lock();
+    if (!held) return fail(held.error());
+    const PetState& pet = (*held)->pet_snapshot;
+    return body(VoiceGateView{pet.meeting, pet.dnd, pet.away, pet.focus.has_value()});
+  };
+}
+
 }  // namespace nilora

@@ -8,6 +8,7 @@
 #include "focus/commands.h"
 #include "quiet/quiet.h"
 #include "scheduler/core_state.h"
+#include "voice/voice.h"
 
 namespace nilora {
 
@@ -16,5 +17,7 @@ FocusLock focus_lock(CoreState& core);
 // Quiet mode's lock and voice stop, for the commands and the tray.
 QuietHooks quiet_hooks(CoreState& core);
 DayLock day_lock(CoreState& core);
+// The pet state the scheduler last computed, for the voice and sound gates.
+PetStateGate voice_gate(CoreState& core);
 
 }  // namespace nilora

@@ -92,8 +92,13 @@ struct FakePlatform {
   FakeSoundStops sound_stops;
   FakeDesktopWindows desktop{windows};
   FakeAudioOutput audio;
-  Platform platform{clock, events, windows, opener, &context,
-                    ShellServices{&shortcuts, &shell_hooks.attach(desktop), &sound_stops, &desktop}, &audio};
+  Platform platform{clock,
+                    events,
+                    windows,
+                    opener,
+                    &context,
+                    ShellServices{&shortcuts, &shell_hooks.attach(desktop), &sound_stops, &desktop},
+                    &audio};
 
   // Windows, sounds and opened addresses, as one JSON object.
   nlohmann::json recorded() const;

@@ -16,9 +16,6 @@ export const pendingCommands: readonly CommandName[] = [
   "pet_cursor",
   "pet_show",
   "pet_hide",
-  "voice_play",
-  "voice_stop",
-  "ui_sound",
 
   // Desktop shell
   "work_open",
