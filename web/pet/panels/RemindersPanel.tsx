@@ -8,6 +8,7 @@ import {
   Icon,
   subscribeEvent,
   translate,
+  type IconName,
   type MissedBreak,
   type NudgeKind,
   type Reminder,
@@ -27,6 +28,18 @@ export type RemindersPanelProps = {
 };
 
 type Undo = { label: string; run: () => Promise<unknown> };
+
+function SectionHead(props: { icon: IconName; title: string; clearLabel: string; disabled: boolean; onClear: () => void }) {
+  return (
+    <div className="panel-section-head">
+      <Icon name={props.icon} size={14} />
+      <h4>{props.title}</h4>
+      <button type="button" className="panel-clear" aria-label={props.clearLabel} data-sound="tap" disabled={props.disabled} onClick={props.onClear}>
+        {translate("Clear")}
+      </button>
+    </div>
+  );
+}
 
 export function RemindersPanel({ emptyLine, onClose, onError, onStartBreak }: RemindersPanelProps) {
   const [today, setToday] = useState<RemindersToday | null>(null);
@@ -195,40 +208,14 @@ export function RemindersPanel({ emptyLine, onClose, onError, onStartBreak }: Re
       <div className="panel-scroll" ref={list}>
         {everythingEmpty && <p className="panel-empty">{emptyLine}</p>}
         <section className="panel-section">
-          <div className="panel-section-head">
-            <Icon name="bell" size={14} />
-            <h4>{translate("Your reminders")}</h4>
-            <button
-              type="button"
-              className="panel-clear"
-              aria-label={translate("Clear your reminder list")}
-              data-sound="tap"
-              disabled={busy || reminders.length === 0}
-              onClick={clearReminders}
-            >
-              {translate("Clear")}
-            </button>
-          </div>
+          <SectionHead icon="bell" title={translate("Your reminders")} clearLabel={translate("Clear your reminder list")} disabled={busy || reminders.length === 0} onClear={clearReminders} />
           {open.length + upcoming.length === 0 && <p className="panel-none">{translate("No pending personal reminders.")}</p>}
           {group(translate("Left to do"), open)}
           {group(translate("Later today"), upcoming)}
           {group(translate("Done"), done, true)}
         </section>
         <section className="panel-section">
-          <div className="panel-section-head">
-            <Icon name="stretch" size={14} />
-            <h4>{translate("Break reminders")}</h4>
-            <button
-              type="button"
-              className="panel-clear"
-              aria-label={translate("Clear break reminder list")}
-              data-sound="tap"
-              disabled={busy || missed.length === 0}
-              onClick={clearBreaks}
-            >
-              {translate("Clear")}
-            </button>
-          </div>
+          <SectionHead icon="stretch" title={translate("Break reminders")} clearLabel={translate("Clear break reminder list")} disabled={busy || missed.length === 0} onClear={clearBreaks} />
           <p className="panel-none">{missed.length === 0 ? translate("No missed breaks.") : translate("Start one break now. Missed breaks stay in your report.")}</p>
           {groups.map((g) => (
             <div key={g.kind} className="panel-missed">
