@@ -385,6 +385,8 @@ export function PetWindow() {
   const status = menuOpen ? null : petStatusText(pet, Date.now());
   const pending = pendingCount(todayOpen, pet.held, missedCount);
   const menuKeys: MenuKeys = { add: prefs?.shortcut, ...prefs?.navigationShortcuts };
+  // Picked once per opening, so the line does not change under the reader.
+  const emptyLine = useMemo(() => (panelOpen ? (messages.line("empty_today") ?? translate("Nothing due today.")) : ""), [panelOpen, messages]);
   const showBadge = pending > 0 && !bubbleShown && !panelOpen && !menuOpen;
 
   const statusAction = () => {
@@ -446,7 +448,7 @@ export function PetWindow() {
           />
         ) : panelOpen ? (
           <RemindersPanel
-            emptyLine={messages.line("empty_today") ?? translate("Nothing due today.")}
+            emptyLine={emptyLine}
             onClose={() => setOpen((o) => (o === "panel" ? "none" : o))}
             onError={messages.showError}
             onStartBreak={({ kind, ids }) => api.nudgeStartMissed(kind, ids).then((id) => messages.startMissedBreak(kind, id))}
