@@ -54,7 +54,8 @@ describe("settings keys", () => {
     for (const k of nativeKeys) expect(Object.keys(k)).toEqual(["key", "type", "default"]);
   });
 
-  it("the Prefs type names every native key in record order with its JSON type", () => {
+  // Building a TypeScript program of the records takes most of 20 s on a busy machine.
+  it("the Prefs type names every native key in record order with its JSON type", { timeout: 90_000 }, () => {
     expect(prefsTypeMembers()).toEqual(nativeKeys.map(({ key, type }) => ({ key, type })));
   });
 
