@@ -11,8 +11,8 @@ const suite = browserSuite();
  * The pet page opened from a workspace window uses that window's preview backend,
  * which records every command on its way.
  */
-async function openPet(language, { reducedMotion = "reduce", onboarded = true } = {}) {
-  const context = await suite.browser.newContext({ viewport: { width: 1000, height: 700 }, reducedMotion });
+async function openPet(language, { reducedMotion = "reduce", onboarded = true, timezoneId } = {}) {
+  const context = await suite.browser.newContext({ viewport: { width: 1000, height: 700 }, reducedMotion, timezoneId });
   await context.addInitScript((lang) => window.localStorage.setItem("nilo-language", lang), language);
   const host = await context.newPage();
   await host.goto(`${suite.server.origin}/settings.html#today`);
@@ -157,7 +157,7 @@ for (const language of ["en", "hinglish"]) {
       await send({ type: "reminders", reason: "due", items: [r, r2] });
       await bubbleState(page, "2");
       await press(page, t.show);
-      await page.locator(".pet-slot").waitFor();
+      await page.locator(".pet-panel").waitFor();
       assert.equal(await bubble(page).count(), 0);
       assert.deepEqual(errors, []);
       await context.close();
@@ -372,5 +372,176 @@ describe("pet window behaviour", () => {
     assert.deepEqual(errors, []);
     await context.close();
     void host;
+  });
+});
+
+/** A time zone where it is now about noon, so "later today" is still today. */
+function noonZone() {
+  const hours = 12 - new Date().getUTCHours();
+  const offset = hours > 12 ? hours - 24 : hours < -11 ? hours + 24 : hours;
+  return offset === 0 ? "Etc/GMT" : `Etc/GMT${offset > 0 ? "-" : "+"}${Math.abs(offset)}`;
+}
+
+describe("quick input, menu and panel", () => {
+  const robot = (page) => page.locator(".pet-robot");
+  const menu = (page) => page.locator(".nilo-quick-menu");
+  const line = (page) => page.locator(".qi-line");
+
+  it("types a line, previews it live and acts on Enter", async () => {
+    const { page, mark, callsSince, context, errors } = await openPet("en");
+    await robot(page).click();
+    await menu(page).waitFor();
+    await menu(page).getByRole("button", { name: "Add a reminder" }).click();
+    const field = page.getByRole("textbox", { name: "Add a reminder" });
+    await field.waitFor();
+    assert.equal(await menu(page).count(), 0);
+    assert.equal(await page.evaluate(() => document.activeElement?.getAttribute("aria-label")), "Add a reminder");
+    assert.equal(await field.getAttribute("placeholder"), "Remind me to… (walk at 5 pm)");
+    assert.equal(await field.getAttribute("aria-describedby"), "quick-input-preview");
+
+    await field.pressSequentially("water every hou", { delay: 20 });
+    assert.equal(await line(page).getAttribute("data-phase"), "reading");
+    assert.equal((await line(page).innerText()).trim(), "Reading…");
+    await field.pressSequentially("r");
+    await page.locator('.qi-line[data-phase="ready"]').waitFor();
+    assert.equal(await line(page).getAttribute("data-sure"), "true");
+    assert.equal((await line(page).locator(".qi-line-text").innerText()).trim(), "Every hour");
+    await page.screenshot({ path: `${shots}pet-quick-input.png` });
+
+    for (const [text, preview, sure] of [
+      ["call mom", "No time yet · add one, like “at 5 pm”", "false"],
+      ["focus 3", "Focus for 5 min", "true"],
+      ["Sticky: door code", "Stick a note on the screen", "true"],
+      ["task: write the tests", "Save task · no reminder time", "true"],
+    ]) {
+      await field.fill(text);
+      await page.locator('.qi-line[data-phase="ready"]').waitFor();
+      assert.equal((await line(page).locator(".qi-line-text").innerText()).trim(), preview, text);
+      assert.equal(await line(page).getAttribute("data-sure"), sure, text);
+    }
+
+    const from = await mark();
+    await field.press("Enter");
+    await page.locator('.qi-line[data-phase="done"]').waitFor();
+    assert.equal((await line(page).locator(".qi-line-text").innerText()).trim(), "Done");
+    await page.screenshot({ path: `${shots}pet-quick-done.png` });
+    await bubbleState(page, "Task saved to All tasks.");
+    assert.deepEqual(await callsSince(from), [
+      { command: "work_task_create", args: { input: { text: "write the tests", projectId: null, priority: false } } },
+    ]);
+    // The toast goes after a moment, and the box with it.
+    await page.locator(".qi-box").waitFor({ state: "detached" });
+
+    // A blank Enter does nothing; Escape closes the input.
+    await robot(page).click();
+    await menu(page).getByRole("button", { name: "Add a reminder" }).click();
+    const before = await mark();
+    await field.press("Enter");
+    assert.deepEqual(await callsSince(before), []);
+    await field.press("Escape");
+    await page.locator(".qi-box").waitFor({ state: "detached" });
+
+    // A line without a time asks, and keeps the line in the box.
+    await robot(page).click();
+    await menu(page).getByRole("button", { name: "Add a reminder" }).click();
+    await field.fill("call mom");
+    await field.press("Enter");
+    const ask = await bubbleState(page, "");
+    assert.deepEqual(ask.buttons, ["In 1 hour", "Tomorrow"]);
+    assert.equal(await field.inputValue(), "call mom ");
+    await page.screenshot({ path: `${shots}pet-quick-ask.png` });
+    assert.deepEqual(errors, []);
+    await context.close();
+  });
+
+  it("opens the menu pages, acts and closes itself after a quiet while", async () => {
+    const { page, mark, callsSince, context, errors } = await openPet("en");
+    // The desktop window grows to fit the menu; the preview's window is given room.
+    await page.setViewportSize({ width: 280, height: 640 });
+    await robot(page).click();
+    await menu(page).waitFor();
+    assert.equal(await robot(page).getAttribute("aria-expanded"), "true");
+    assert.match(await menu(page).locator(".menu-header").innerText(), /Next reminder: |All health breaks are off|Nilo/);
+    assert.deepEqual(await menu(page).locator(".menu-tiles button").allInnerTexts().then((t) => t.map((x) => x.replace(/\s+\d+$/, "").trim())), [
+      "All tasks",
+      "Projects",
+      "Notes",
+      "Reminders",
+    ]);
+    await page.screenshot({ path: `${shots}pet-menu-main.png` });
+    await menu(page).getByRole("button", { name: "Pause break reminders" }).click();
+    assert.equal(await menu(page).getAttribute("data-page"), "pause");
+    assert.equal(await page.evaluate(() => document.activeElement?.textContent), "For 1 hour");
+    await page.screenshot({ path: `${shots}pet-menu-pause.png` });
+    await page.keyboard.press("Escape");
+    assert.equal(await menu(page).getAttribute("data-page"), "main");
+    await menu(page).getByRole("button", { name: /Start focus session/ }).click();
+    assert.equal(await menu(page).getAttribute("data-page"), "focus");
+    await page.screenshot({ path: `${shots}pet-menu-focus.png` });
+    await page.keyboard.press("Escape");
+    await menu(page).getByRole("button", { name: "Pause break reminders" }).click();
+    let from = await mark();
+    await menu(page).getByRole("button", { name: "For 1 hour" }).click();
+    await menu(page).waitFor({ state: "detached" });
+    await page.waitForTimeout(200);
+    assert.deepEqual(await callsSince(from), [{ command: "nudges_pause", args: { minutes: 60 } }]);
+
+    // Under the pointer it stays; once the pointer leaves it goes after 10 s.
+    await robot(page).click();
+    await menu(page).waitFor();
+    await menu(page).hover();
+    await page.waitForTimeout(10_500);
+    assert.equal(await menu(page).count(), 1);
+    await page.mouse.move(2, 2);
+    await menu(page).waitFor({ state: "detached", timeout: 12_000 });
+    assert.deepEqual(errors, []);
+    await context.close();
+  });
+
+  it("marks a reminder done, undoes it, and deletes one after asking", async () => {
+    const { page, mark, callsSince, mock, context, errors } = await openPet("en", { timezoneId: noonZone() });
+    const later = await page.evaluate(() => {
+      const at = new Date(Date.now() + 3 * 3_600_000);
+      const pad = (n) => String(n).padStart(2, "0");
+      return `${at.getFullYear()}-${pad(at.getMonth() + 1)}-${pad(at.getDate())}T${pad(at.getHours())}:${pad(at.getMinutes())}`;
+    });
+    const r = await mock("reminder_create", { text: "Stand up and stretch", due: later, repeat: null, afterCall: false });
+    await robot(page).click();
+    await menu(page).getByRole("button", { name: /Reminders/ }).click();
+    const panel = page.locator(".pet-panel");
+    await panel.getByText("Stand up and stretch").waitFor();
+    await page.screenshot({ path: `${shots}pet-panel.png` });
+    let from = await mark();
+    await panel.getByRole("button", { name: "Mark done: Stand up and stretch" }).click();
+    await panel.locator(".panel-undo").waitFor();
+    await panel.locator(".panel-undo").getByRole("button", { name: "Undo" }).click();
+    await panel.getByRole("button", { name: "Mark done: Stand up and stretch" }).waitFor();
+    assert.deepEqual(
+      (await callsSince(from)).map((c) => c.command).filter((c) => c !== "ui_sound"),
+      ["reminder_complete", "reminder_undo_complete"],
+    );
+
+    await panel.locator(`[data-reminder="${r.id}"]`).click();
+    await panel.locator(".reminder-detail").waitFor();
+    assert.equal(await page.evaluate(() => document.activeElement?.textContent?.trim()), "Reminders");
+    await page.screenshot({ path: `${shots}pet-panel-detail.png` });
+    await page.keyboard.press("Escape");
+    await panel.locator(".panel-row").first().waitFor();
+    assert.equal(await page.evaluate(() => document.activeElement?.getAttribute("data-reminder")), r.id);
+
+    from = await mark();
+    await panel.getByRole("button", { name: "Delete: Stand up and stretch" }).click({ force: true });
+    const dialog = page.getByRole("dialog");
+    await dialog.waitFor();
+    assert.match(await dialog.innerText(), /Delete this reminder\?/);
+    await dialog.getByRole("button", { name: "Delete" }).click();
+    await dialog.waitFor({ state: "detached" });
+    await panel.getByText("No pending personal reminders.").waitFor();
+    assert.deepEqual(
+      (await callsSince(from)).filter((c) => c.command !== "ui_sound"),
+      [{ command: "reminder_delete", args: { id: r.id } }],
+    );
+    assert.deepEqual(errors, []);
+    await context.close();
   });
 });

@@ -1031,4 +1031,9 @@ export const dictionary: Readonly<Record<string, string>> = {
   // Pet page: time words of the break timers
   "min": "min",
   "second": "second",
+  // Pet panels: words filled into other texts
+  "it": "ise",
+  "them": "inhe",
+  "Stretch": "Stretch",
+  "Take a break": "Break le lo",
 };

@@ -153,15 +153,19 @@ export function createPetMessages(ctx: MessageContext) {
     startBreakCountdown([kind], finish, breakHold(kind === "water"));
   };
 
-  const startFocus = (minutes: number) => {
-    run(
-      () => api.focusStart(minutes),
+  /** Resolves whether the session started; a failure is shown as an error bubble. */
+  const startFocus = (minutes: number): Promise<boolean> =>
+    api.focusStart(minutes).then(
       () => {
         ctx.closePanel();
         sayFocusStarted(minutes);
+        return true;
+      },
+      (failure) => {
+        showError(failure);
+        return false;
       },
     );
-  };
 
   const remindersMessage = (items: readonly Reminder[], reason: string) => {
     const prefix = reason === "due" ? "due" : reason === "catchUp" ? "catch_up" : "after_busy";
@@ -452,7 +456,7 @@ export function createPetMessages(ctx: MessageContext) {
           })),
         };
 
-  return { handleMessage, sayLine, showError, startFocus, startBreakCountdown, startMissedBreak, answerNudges, offerLessOften, onboardingBubble };
+  return { handleMessage, line, sayLine, showError, startFocus, startBreakCountdown, startMissedBreak, answerNudges, offerLessOften, onboardingBubble };
 }
 
 export type PetMessages = ReturnType<typeof createPetMessages>;

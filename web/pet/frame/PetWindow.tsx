@@ -32,7 +32,11 @@ import { RobotSlot } from "./RobotSlot";
 import { activityDuration } from "../activities";
 import { robotView } from "./robotView";
 import { createShowHide } from "./showHide";
-import { SlotBox } from "./Slots";
+import { QuickInput } from "../quick/QuickInput";
+import { createTypedInput } from "../quick/submit";
+import { useQuickBox } from "../quick/useQuickBox";
+import { QuickMenu, type MenuKeys } from "../panels/QuickMenu";
+import { RemindersPanel } from "../panels/RemindersPanel";
 import { faceGlow, pendingCount, petStatusText } from "./status";
 
 type Open = "none" | "menu" | "panel" | "quick";
@@ -105,6 +109,7 @@ export function PetWindow() {
     return { queueBubble: put(queueBubble), queueUnasked: put(queueUnasked), queuePreview: put(queuePreview), showNow: put(showNow) };
   }, []);
   const drop = useCallback((key: number) => setBubbles((q) => dropBubble(q, key)), []);
+  const dropQuestions = useCallback(() => setBubbles((q) => q.filter((b) => b.question === undefined)), []);
 
   const loadToday = useCallback(() => {
     api.remindersToday().then((t) => setTodayOpen(t.open.length), () => undefined);
@@ -171,6 +176,48 @@ export function PetWindow() {
       void cancelStory(settle);
     },
     [cancelStory],
+
+  // ---- quick input, menu and panel ----
+  const quick = useQuickBox(open === "quick", prefs?.defaultTime);
+  const [focusKey, setFocusKey] = useState(0);
+  const quickRef = useRef(quick);
+  quickRef.current = quick;
+  const openQuickInput = useCallback(() => {
+    quickRef.current.clearToast();
+    setOpen("quick");
+    setFocusKey((n) => n + 1);
+  }, []);
+  const closeQuickInput = useCallback(() => {
+    quickRef.current.clearToast();
+    quickRef.current.resetFlags();
+    setOpen((o) => (o === "quick" ? "none" : o));
+  }, []);
+  /** Opens the quick menu; the robot's click calls it. */
+  const openMenu = useCallback(() => setOpen((o) => (o === "menu" ? "none" : "menu")), []);
+  const closeMenu = useCallback(() => setOpen((o) => (o === "menu" ? "none" : o)), []);
+  const typed = useMemo(
+    () =>
+      createTypedInput({
+        showNow: ops.showNow,
+        showError: messages.showError,
+        sayLine: messages.sayLine,
+        line: messages.line,
+        startFocus: messages.startFocus,
+        boxText: () => quickRef.current.textRef.current,
+        setBoxText: (text) => quickRef.current.setText(text),
+        openInput: openQuickInput,
+        closeInput: closeQuickInput,
+        showToast: (toast) => quickRef.current.showToast(toast),
+        playSound: (name) => {
+          const p = live.current.prefs;
+          if (p && actionSoundAllowed(p.actionSounds, p.voiceVolume, live.current.pet)) playUiSound(name, p.voiceVolume);
+        },
+        endOnboarding: () => setOnboarding(null),
+        dropQuestions,
+        now: () => new Date(),
+        defaultTime: () => live.current.prefs?.defaultTime,
+      }),
+    [ops, messages, openQuickInput, closeQuickInput, dropQuestions],
   );
 
   // ---- one-shot activities ----
@@ -225,14 +272,14 @@ export function PetWindow() {
       if (all || scope === "nudges") loadTimers();
     });
     const offQuick = subscribeEvent(eventNames.quickAdd, () => {
-      setOpen("quick");
+      openQuickInput();
       void api.counterBump("quick_input_opened");
     });
     return () => {
       offChanged();
       offQuick();
     };
-  }, [loadPrefs, loadProfile, loadToday, loadMissed, loadTimers]);
+  }, [loadPrefs, loadProfile, loadToday, loadMissed, loadTimers, openQuickInput]);
 
   useEffect(() => {
     if (pet.held > 0) loadToday();
@@ -560,7 +607,7 @@ export function PetWindow() {
     pet,
     asleep,
     draggedAwake: fallingAwake,
-    typing: false,
+    typing: quick.typing,
     menuOpen,
     still,
     reducedMotion,
@@ -568,6 +615,9 @@ export function PetWindow() {
   });
   const status = menuOpen ? null : petStatusText(pet, Date.now());
   const pending = pendingCount(todayOpen, pet.held, missedCount);
+  const menuKeys: MenuKeys = { add: prefs?.shortcut, ...prefs?.navigationShortcuts };
+  // Picked once per opening, so the line does not change under the reader.
+  const emptyLine = useMemo(() => (panelOpen ? (messages.line("empty_today") ?? translate("Nothing due today.")) : ""), [panelOpen, messages]);
   const showBadge = pending > 0 && !bubbleShown && !panelOpen && !menuOpen;
 
   const statusAction = () => {
@@ -613,9 +663,29 @@ export function PetWindow() {
           </div>
         )}
         {menuOpen ? (
-          <SlotBox title={translate("Quick menu")} onClose={() => setOpen("none")} />
+          <QuickMenu
+            pet={pet}
+            hours={prefs}
+            left={pending}
+            keys={menuKeys}
+            onClose={closeMenu}
+            onAdd={openQuickInput}
+            onToday={() => setOpen("panel")}
+            onWork={(page) => void api.workspaceOpen(page).catch(messages.showError)}
+            onSticky={() => void api.noteStickyNew().catch(messages.showError)}
+            onSettings={() => void api.settingsOpen().catch(messages.showError)}
+            onPause={(minutes) => void api.nudgesPause(minutes).catch(messages.showError)}
+            onQuiet={(on) => void api.dndSet(on).then(() => messages.sayLine(on ? "dnd_on" : "dnd_off"), messages.showError)}
+            onFocus={(minutes) => void messages.startFocus(minutes)}
+            onFocusStop={() => void api.focusStop().then(() => messages.sayLine("focus_stopped"), messages.showError)}
+          />
         ) : panelOpen ? (
-          <SlotBox title={translate("Today's reminders")} onClose={() => setOpen("none")} />
+          <RemindersPanel
+            emptyLine={emptyLine}
+            onClose={() => setOpen((o) => (o === "panel" ? "none" : o))}
+            onError={messages.showError}
+            onStartBreak={({ kind, ids }) => api.nudgeStartMissed(kind, ids).then((id) => messages.startMissedBreak(kind, id))}
+          />
         ) : bubbleShown && displayed ? (
           <div className="bubble-wrap" style={stage.previewStyle}>
             <SpeechBubble
@@ -627,7 +697,20 @@ export function PetWindow() {
             />
           </div>
         ) : null}
-        {quickOpen && <SlotBox title={translate("Add a reminder")} onClose={() => setOpen("none")} />}
+        {(quickOpen || quick.toast) && (
+          <QuickInput
+            value={quickOpen ? quick.text : (quick.toast?.text ?? "")}
+            onChange={quick.setText}
+            onSubmit={(text) => void typed.submitTyped(text)}
+            onFocusChange={quick.onFocusChange}
+            onToggleList={() => setOpen((o) => (o === "panel" ? "quick" : "panel"))}
+            listOpen={panelOpen}
+            onClose={closeQuickInput}
+            preview={quick.preview}
+            done={!quickOpen && quick.toast !== null}
+            focusKey={focusKey}
+          />
+        )}
         {status && (
           <div className="pet-status glass" role="status">
             <span className="pet-status-dot" aria-hidden="true" />

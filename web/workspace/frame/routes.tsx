@@ -16,6 +16,7 @@ import { BreaksPage } from "../breaks/BreaksPage";
 import { QuietPage } from "../quiet/QuietPage";
 import { RemindersPage } from "../reminders/RemindersPage";
 import { ShortcutsPage } from "../shortcuts/ShortcutsPage";
+import { PersonalityPage } from "../personality/PersonalityPage";
 import type { PageId } from "./pages";
 import type { StatusMessage } from "./statusLine";
 
@@ -65,7 +66,7 @@ export const routes: Record<PageId, Route> = {
   },
   hours: { render: (_, f) => <HoursPage fail={f.fail} /> },
   quiet: { render: (_, f) => <QuietPage quiet={f.quiet} notify={f.notify} fail={f.fail} /> },
-  personality: notYet,
+  personality: { render: (_, f) => <PersonalityPage fail={f.fail} /> },
   shortcuts: { render: (_, f) => <ShortcutsPage notify={f.notify} fail={f.fail} /> },
   general: { render: (_, f) => <GeneralPage fail={f.fail} /> },
   privacy: { render: (_, f) => <PrivacyPage notify={f.notify} fail={f.fail} /> },
