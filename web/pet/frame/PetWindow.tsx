@@ -176,6 +176,7 @@ export function PetWindow() {
       void cancelStory(settle);
     },
     [cancelStory],
+  );
 
   // ---- quick input, menu and panel ----
   const quick = useQuickBox(open === "quick", prefs?.defaultTime);

@@ -14,7 +14,7 @@ import {
   type Reminder,
   type RemindersToday,
 } from "../../shared";
-import { useConfirmDelete } from "../../workspace/lib/confirmDelete";
+import { useConfirmDelete } from "../../shared/confirmDelete";
 import { missedGroups, missedLabels, reminderDeleteRequest, reminderTimeText } from "./logic";
 import { ReminderDetail } from "./ReminderDetail";
 

@@ -3,9 +3,9 @@
 import { translate, type DailySnapshot, type MissedBreak, type NudgeKind, type NudgeStatusItem, type PetState, type QuietState, type Reminder } from "../../shared";
 import type { IconName } from "../../shared";
 import { breakWord } from "../../shared/personality";
-import { describeAfterCall, describeDue, describeRepeat, formatClockTime, fromLocalMinute } from "../../shared/reminders";
-import { clockTime, relativeTime } from "../../shared/voice";
-import type { DeleteRequest } from "../../workspace/lib/confirmDelete";
+import { reminderEffectiveTime } from "../../shared/confirmDelete";
+import { describeRepeat, formatClockTime, fromLocalMinute } from "../../shared/reminders";
+import { clockTime, relativeTimeText } from "../../shared/voice";
 
 export type StatusHeader = { text: string; icon: IconName };
 
@@ -37,7 +37,7 @@ export function statusHeader(
   const text =
     minutes === 0
       ? translate("Next reminder: {0} · due now", [word])
-      : translate("Next reminder: {0} {1}", [word, relativeTime(minutes, new Date(now))]);
+      : translate("Next reminder: {0} {1}", [word, relativeTimeText(minutes, new Date(now))]);
   return { text, icon: kindIcons[next.kind] };
 }
 
@@ -77,15 +77,9 @@ export function dayTile(snapshot: DailySnapshot | null, wrapTime: boolean): DayT
   };
 }
 
-/** The earlier of a reminder's next due and its snooze, or null when it has neither. */
-export function effectiveTime(r: Pick<Reminder, "nextDue" | "snoozedUntil">): string | null {
-  const times = [r.nextDue, r.snoozedUntil].filter((t): t is string => !!t);
-  return times.length === 0 ? null : times.sort()[0];
-}
-
 /** The line under a reminder: its time, with the after-call or repeat words. */
 export function reminderTimeText(r: Reminder, now: Date): string {
-  const t = effectiveTime(r);
+  const t = reminderEffectiveTime(r);
   if (!t) {
     const due = fromLocalMinute(r.due);
     const today = due.toDateString() === now.toDateString();
@@ -122,15 +116,4 @@ export function missedGroups(missed: readonly MissedBreak[]): MissedGroup[] {
   return [...groups].map(([kind, ids]) => ({ kind, ids }));
 }
 
-export const backupNotice = "This can’t be undone. Daily backups on this laptop keep an older copy for up to 7 days.";
-
-/** The question asked before one reminder is deleted. */
-export function reminderDeleteRequest(r: Reminder, now: Date, onConfirm: () => Promise<unknown>): DeleteRequest {
-  const t = effectiveTime(r);
-  const details = [
-    t === null ? translate("Due now.") : r.afterCall ? `${describeAfterCall(t, now)}.` : translate("Next: {0}.", [describeDue(t, now)]),
-    ...(r.repeat ? [translate("Repeats: {0}. Deleting stops every future one.", [describeRepeat(r.repeat, r.due)])] : []),
-    translate(backupNotice),
-  ];
-  return { title: translate("Delete this reminder?"), what: r.text, details, onConfirm };
-}
+export { reminderDeleteRequest } from "../../shared/confirmDelete";
