@@ -60,6 +60,8 @@ PetStateGate voice_gate(CoreState& core) {
     const PetState& pet = (*held)->pet_snapshot;
     return body(VoiceGateView{pet.meeting, pet.dnd, pet.away, pet.focus.has_value()});
   };
+}
+
 UpdateWiring update_wiring(CoreState& core) {
   return {lock_part<UpdateMemory>(core.scheduler.update_state), [&core] { return update_feed_of(core); }};
 }

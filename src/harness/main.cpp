@@ -306,6 +306,10 @@ void handle_pet_moved(App& app, FakePlatform& fake, const nlohmann::json& p) {
   event.y = at.y;
   event.outer_height = fake.pet_desktop.size().height;
   (void)nilora::on_window_event(app.state(), "pet", event, [](std::function<void()> task) { task(); });
+  print_events(fake);
+  print_ok(nullptr);
+}
+
 // What the tray and the shortcuts ask of the shell beyond the platform: the
 // quit and the pet's reset are recorded, slow work runs before the answer.
 std::vector<std::string> shell_requests;
