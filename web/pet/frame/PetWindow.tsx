@@ -193,8 +193,6 @@ export function PetWindow() {
     quickRef.current.resetFlags();
     setOpen((o) => (o === "quick" ? "none" : o));
   }, []);
-  /** Opens the quick menu; the robot's click calls it. */
-  const openMenu = useCallback(() => setOpen((o) => (o === "menu" ? "none" : "menu")), []);
   const closeMenu = useCallback(() => setOpen((o) => (o === "menu" ? "none" : o)), []);
   const typed = useMemo(
     () =>
