@@ -28,6 +28,7 @@ echo "== desktop program tests (DISPLAY=$DISPLAY)"
 node --test --test-reporter=spec tests/app/app.test.mjs
 node --test --test-reporter=spec tests/app/sticky.test.mjs
 node --test --test-reporter=spec tests/app/pet.test.mjs
+node --test --test-reporter=spec tests/app/pet-behaviour.test.mjs
 node --test --test-reporter=spec web/e2e/workspace-desktop.e2e.mjs
 node --test --test-reporter=spec web/e2e/work-desktop.e2e.mjs
 node --test --test-reporter=spec web/e2e/notes-desktop.e2e.mjs

@@ -46,6 +46,11 @@ int run(int argc, char** argv) {
   if (!flags.contains("--process-per-site"))
     qputenv("QTWEBENGINE_CHROMIUM_FLAGS", (flags + " --process-per-site").trimmed());
   QCoreApplication::setAttribute(Qt::AA_ShareOpenGLContexts);
+  // Wayland lets no client place its own windows, and the pet has to stand
+  // on the screen's floor: with an X server at hand (XWayland too) Qt runs
+  // on X11. A platform the user names explicitly is kept.
+  if (!qEnvironmentVariableIsEmpty("DISPLAY") && qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
+    qputenv("QT_QPA_PLATFORM", "xcb");
   QApplication qapp(argc, argv);
   // The identifier names the application for the system (and so the web
   // engine's own storage lands inside our data folder).

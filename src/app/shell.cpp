@@ -17,8 +17,10 @@
 #include <thread>
 
 #include "app_scheme.h"
+#include "qt_desktop.h"
 #include "shell_settings.h"
 #include "desktop/window_events.h"
+#include "pet/visibility.h"
 
 namespace nilora::shell {
 
@@ -26,7 +28,6 @@ namespace {
 
 constexpr int kPetWidth = 280;
 constexpr int kPetHeight = 340;
-constexpr int kPetMargin = 16;
 
 // Stored texts are not guaranteed to be valid UTF-8; bad bytes are replaced.
 // A template, so ordered answers keep their key order.
@@ -50,6 +51,8 @@ Shell::Shell(AppPaths paths) : paths_(std::move(paths)), context_(make_linux_con
   platform_->context = context_.get();
   platform_->shell.ui = this;
   platform_->shell.desktop = this;
+  desktop_ = std::make_unique<QtDesktop>([this]() -> QWidget* { return window("pet"); });
+  platform_->desktop = desktop_.get();
 
   profile_ = new QWebEngineProfile(QStringLiteral("nilora"), this);
   // Local storage (shared by every window) lives in our own data folder.
@@ -126,16 +129,21 @@ std::optional<std::string> Shell::setup() {
   CoreState& state = app_->state();
 
   // build_tray: the tray arrives with the desktop shell's menu; nothing to build yet.
+  // The core has put the pet back where the user left it (restore_pet_position).
 
-  // restore_pet_position: the saved place when it is still on a screen, else
-  // the default place.
-  const auto saved = load_pet_position(state);
-  if (auto placed = place_pet(saved)) {
-    if (auto held = state.placement.saved_anchor.lock()) **held = *placed;
-    if (auto held = state.placement.current_anchor.lock()) **held = *placed;
+  // Every move of the pet, the user's drags too, is where it now stands.
+  if (PageWindow* pet = window("pet")) {
+    pet->on_moved([this, pet] {
+      if (!app_) return;
+      WindowEvent e;
+      e.kind = WindowEvent::Kind::Moved;
+      const Rect r = to_physical(pet->screen(), pet->frameGeometry());
+      e.x = r.x;
+      e.y = r.y;
+      e.outer_height = r.height;
+      (void)on_window_event(app_->state(), "pet", e, [](std::function<void()> task) { task(); });
+    });
   }
-  placed_at_ = pet_anchor();
-  if (PageWindow* pet = window("pet")) pet->on_moved([this] { note_pet_moved(); });
 
   if (state.steps.start_background) state.steps.start_background(state);
 
@@ -145,39 +153,6 @@ std::optional<std::string> Shell::setup() {
   return std::nullopt;
 }
 
-std::optional<Anchor> Shell::place_pet(std::optional<Anchor> anchor) {
-  PageWindow* pet = window("pet");
-  if (!pet) return std::nullopt;
-  if (anchor) {
-    // The anchor is in physical pixels: x of the left edge and the bottom y,
-    // which sits on the floor of that screen's work area.
-    for (QScreen* screen : QGuiApplication::screens()) {
-      const qreal ratio = screen->devicePixelRatio();
-      const QPoint logical(qRound(anchor->x / ratio), qRound(anchor->y / ratio) - 1);
-      if (!screen->geometry().contains(logical)) continue;
-      const QRect area = screen->availableGeometry();
-      const int bottom = std::min(logical.y() + 1, area.bottom() + 1);
-      pet->move(logical.x(), bottom - pet->height());
-      if (!screen->geometry().intersects(pet->geometry())) break;
-      return anchor;
-    }
-  }
-  QScreen* screen = QGuiApplication::primaryScreen();
-  if (!screen) return std::nullopt;
-  const QRect area = screen->availableGeometry();
-  pet->move(area.right() + 1 - kPetMargin - pet->width(), area.bottom() + 1 - kPetMargin - pet->height());
-  return std::nullopt;
-}
-
-std::optional<Anchor> Shell::pet_anchor() const {
-  PageWindow* pet = window("pet");
-  if (!pet) return std::nullopt;
-  QScreen* screen = pet->screen();
-  const qreal ratio = screen ? screen->devicePixelRatio() : 1.0;
-  const QRect g = pet->geometry();
-  return Anchor{static_cast<int32_t>(qRound(g.x() * ratio)), static_cast<int32_t>(qRound((g.y() + g.height()) * ratio))};
-}
-
 void Shell::on_second_instance(std::function<void()> answered) {
   if (!app_) {
     answered();
@@ -185,24 +160,13 @@ void Shell::on_second_instance(std::function<void()> answered) {
   }
   // The show is queued to the GUI thread before the answer, so it happens first.
   jobs_.start([this, state = &app_->state(), answered = std::move(answered)] {
-    if (!show_only_when_needed(*state)) (void)show("pet");
+    nilora::on_second_instance(*state);
     answered();
   });
 }
 
-void Shell::note_pet_moved() {
-  if (!app_) return;
-  const auto anchor = pet_anchor();
-  if (!anchor || (!pet_moved_ && anchor == placed_at_)) return;
-  pet_moved_ = true;
-  if (auto held = app_->state().placement.current_anchor.lock()) **held = *anchor;
-}
-
 void Shell::on_exit_request() {
-  if (!app_) return;
-  // A pet the user has dragged since start-up stands where it was left.
-  note_pet_moved();
-  store_pet_position_if_moved(app_->state());
+  // The core's shutdown keeps the pet's last place (its last watchdog run).
 }
 
 void Shell::shutdown() {
@@ -221,6 +185,7 @@ void Shell::shutdown() {
     QThread::msleep(5);
   }
   stop.join();
+  desktop_->close();
 }
 
 void Shell::dispatch(std::string name, std::string args_json, std::string window,
@@ -346,30 +311,6 @@ Status Shell::destroy_window(std::string_view label) {
 // ---- Sticky-note windows
 
 namespace {
-
-// Qt places screens by their native origin and scales within each screen.
-QPoint to_physical(QScreen* screen, QPoint logical) {
-  const qreal r = screen ? screen->devicePixelRatio() : 1.0;
-  const QPoint o = screen ? screen->geometry().topLeft() : QPoint();
-  return o + QPoint(qRound((logical.x() - o.x()) * r), qRound((logical.y() - o.y()) * r));
-}
-
-QScreen* screen_at_physical(QPoint p) {
-  for (QScreen* s : QGuiApplication::screens()) {
-    const QRect g = s->geometry();
-    const QPoint a = to_physical(s, g.topLeft());
-    const QPoint b = to_physical(s, g.topLeft() + QPoint(g.width(), g.height()));
-    if (p.x() >= a.x() && p.x() < b.x() && p.y() >= a.y() && p.y() < b.y()) return s;
-  }
-  return QGuiApplication::primaryScreen();
-}
-
-QPoint to_logical(QPoint physical) {
-  QScreen* s = screen_at_physical(physical);
-  const qreal r = s ? s->devicePixelRatio() : 1.0;
-  const QPoint o = s ? s->geometry().topLeft() : QPoint();
-  return o + QPoint(qRound((physical.x() - o.x()) / r), qRound((physical.y() - o.y()) / r));
-}
 
 Monitor monitor_from(QScreen* s) {
   const QRect a = s->availableGeometry();

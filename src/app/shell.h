@@ -29,6 +29,7 @@ class QWebEngineScript;
 namespace nilora::shell {
 
 class AppSchemeHandler;
+class QtDesktop;
 
 class Shell final : public QObject, public EventSink, public WindowHost, public ShellUi, public DesktopWindows {
   Q_OBJECT
@@ -85,24 +86,17 @@ class Shell final : public QObject, public EventSink, public WindowHost, public 
                 std::function<void(bool, std::string)> reply);
   void deliver(const QString& event, const QString& target, const QString& payload);
   void set_visible(std::string_view label, bool visible);
-  // Answers the anchor the pet stands on when it was placed there.
-  std::optional<Anchor> place_pet(std::optional<Anchor> anchor);
-  std::optional<Anchor> pet_anchor() const;
-  // Records where the pet stands as the current anchor once it has left the
-  // place start-up gave it, so the position keeper sees every drag.
-  void note_pet_moved();
 
   AppPaths paths_;
   SystemClock clock_;
   XdgOpener opener_;
   std::unique_ptr<ContextProbe> context_;
   std::unique_ptr<Platform> platform_;
+  std::unique_ptr<QtDesktop> desktop_;  // the screens and the pet window
   QWebEngineProfile* profile_ = nullptr;
   AppSchemeHandler* scheme_ = nullptr;
   std::map<std::string, PageWindow*, std::less<>> windows_;  // GUI thread only
   std::unique_ptr<App> app_;
-  std::optional<Anchor> placed_at_;  // where start-up put the pet
-  bool pet_moved_ = false;           // it has left that place since
   // Shell work that reads the database, kept off the GUI thread (a long
   // command may hold the connection). Declared after the core: it is
   // drained before the core goes.

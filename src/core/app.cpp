@@ -6,6 +6,10 @@
 #include "core/wiring.h"
 #include "lib/commands.h"
 #include "lib/dispatcher.h"
+#include "pet/placement.h"
+#include "pet/walks.h"
+#include "scheduler/phases.h"
+#include "storage/settings/store.h"
 #include "storage/database.h"
 #include "storage/migrations.h"
 #include "storage/profile_row.h"
@@ -32,6 +36,12 @@ class RunningApp final : public App {
 
   void shutdown() override {
     if (stopped_.exchange(true)) return;
+    // A movement still running ends at its next frame, so a minute-long glide
+    // does not hold up the exit; a walk's thread is joined with the command
+    // table, before the states it uses go.
+    stop_every_movement(state_.motion);
+    // The last move of the pet is kept for the next start.
+    pet_watchdog_phase(state_);
     // Wake the scheduler thread so that it sees `stopping` and leaves.
     state_.scheduler.stopping.store(true);
     poke();
@@ -103,6 +113,17 @@ Result<std::unique_ptr<App>> App::setup(Platform& platform, AppPaths paths, Setu
     if (state.steps.load_settings) {
       if (auto r = state.steps.load_settings(c); !r) return fail(r.error());
     }
+  }
+
+  // 13. The pet window back where the user left it, kept on a screen; with
+  // no screen at all start-up goes on with nothing placed.
+  if (Desktop* desk = platform.desktop) {
+    std::optional<Anchor> stored;
+    if (auto held = state.db.conn.lock()) {
+      if (auto prefs = load_settings(**held); prefs && prefs->pet_position)
+        stored = Anchor{prefs->pet_position->first, prefs->pet_position->second};
+    }
+    if (auto r = restore_pet_position(*desk, state.placement, stored); !r) return fail(r.error());
   }
 
   // 16. Background work.

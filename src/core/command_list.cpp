@@ -2,6 +2,7 @@
 #include "core/feature_parts.h"
 #include "core/wiring.h"
 #include "notes/commands.h"
+#include "pet/commands.h"
 #include "reminders/commands.h"
 #include "scheduler/scheduler.h"
 #include "storage/delete_all.h"
@@ -23,6 +24,7 @@ void register_all_commands(CommandTable& table, CoreState& core) {
   register_focus_commands(table, focus_lock(core));
   register_quiet_commands(table, quiet_hooks(core));
   register_day_commands(table, day_lock(core));
+  register_pet_commands(table, pet_services(core));
 }
 
 }  // namespace nilora

@@ -15,4 +15,8 @@ void register_all_commands(CommandTable& table, CoreState& core);
 // Fills the start-up and background steps of the subsystems that exist.
 void install_startup_steps(StartupSteps& steps);
 
+// The pet commands' view of the running program (core/pet_wiring.cpp).
+struct PetServices;
+PetServices pet_services(CoreState& core);
+
 }  // namespace nilora

@@ -13,6 +13,12 @@
 //   {"tick":true}                  -> one scheduler pass: its events, then
 //                                     {"ok":{"sleepSeconds":N}}
 //   {"windows":true}               -> {"ok":{pet, stickies, windows, sounds, opened}}
+//   {"screens":[{"x","y","width","height","workArea":{...},"scale",
+//     "refresh","primary"}]}       -> the desktop's screens ([] = none); {"ok":null}
+//   {"pointer":{"x","y","pressed"}} -> the cursor and the left button; {"ok":null}
+//   {"petMoved":{"x","y"}}         -> the user dragged the pet window there
+//                                     (outer top-left); {"ok":null}
+//   {"waitMotion":true}            -> waits until no movement runs; {"ok":null}
 //   {"commands":true}              -> {"ok":[every command name]}
 //   {"prefsKeys":true}             -> {"ok":[{"key","type","default"} per
 //                                     settings key, in record order]}
@@ -29,6 +35,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <thread>
 
 #include <nlohmann/json.hpp>
 
@@ -37,6 +44,7 @@
 #include "storage/settings/prefs.h"
 #include "support/fake_platform.h"
 #include "desktop/window_events.h"
+#include "pet/placement.h"
 #include "storage/folder_lock.h"
 
 namespace {
@@ -216,6 +224,66 @@ void handle_monitors(FakePlatform& fake, const nlohmann::json& line) {
   print_ok(nullptr);
 }
 
+// {"screens":[...]}: the screens in the system's order; [] leaves none.
+void handle_screens(FakePlatform& fake, const nlohmann::json& list) {
+  if (!list.is_array()) return print_error("screens must be a list");
+  auto int_of = [](const nlohmann::json& o, const char* key, int32_t d) {
+    auto it = o.find(key);
+    return it != o.end() && it->is_number_integer() ? it->get<int32_t>() : d;
+  };
+  std::vector<nilora::Screen> screens;
+  for (const auto& s : list) {
+    if (!s.is_object()) return print_error("each screen is an object");
+    nilora::Screen screen;
+    screen.bounds = {int_of(s, "x", 0), int_of(s, "y", 0), int_of(s, "width", 1920), int_of(s, "height", 1080)};
+    screen.work_area = screen.bounds;
+    if (auto it = s.find("workArea"); it != s.end() && it->is_object())
+      screen.work_area = {int_of(*it, "x", screen.bounds.x), int_of(*it, "y", screen.bounds.y),
+                          int_of(*it, "width", screen.bounds.width), int_of(*it, "height", screen.bounds.height)};
+    auto num = [&](const char* key, double d) {
+      auto it = s.find(key);
+      return it != s.end() && it->is_number() ? it->get<double>() : d;
+    };
+    screen.scale = num("scale", 1.0);
+    screen.refresh = num("refresh", 60.0);
+    screen.primary = s.value("primary", false);
+    if (!(screen.scale > 0)) return print_error("scale must be above 0");
+    screens.push_back(screen);
+  }
+  fake.pet_desktop.set_screens(std::move(screens));
+  print_ok(nullptr);
+}
+
+// {"pointer":{"x","y","pressed"}}: where the cursor is and whether the left
+// button is held down.
+void handle_pointer(FakePlatform& fake, const nlohmann::json& p) {
+  if (!p.is_object()) return print_error("pointer must be an object");
+  auto num = [&](const char* key) {
+    auto it = p.find(key);
+    return it != p.end() && it->is_number() ? it->get<double>() : 0.0;
+  };
+  fake.pet_desktop.set_pointer({num("x"), num("y")}, p.value("pressed", false));
+  print_ok(nullptr);
+}
+
+// {"petMoved":{"x","y"}}: the user dragged the pet window; the window system
+// reports the move as it does for the program.
+void handle_pet_moved(App& app, FakePlatform& fake, const nlohmann::json& p) {
+  if (!p.is_object() || !p.contains("x") || !p.contains("y") || !p["x"].is_number_integer() ||
+      !p["y"].is_number_integer())
+    return print_error("petMoved needs whole numbers x and y");
+  const nilora::WindowPoint at{p["x"].get<int32_t>(), p["y"].get<int32_t>()};
+  fake.pet_desktop.place(at);
+  nilora::WindowEvent event;
+  event.kind = nilora::WindowEvent::Kind::Moved;
+  event.x = at.x;
+  event.y = at.y;
+  event.outer_height = fake.pet_desktop.size().height;
+  (void)nilora::on_window_event(app.state(), "pet", event, [](std::function<void()> task) { task(); });
+  print_events(fake);
+  print_ok(nullptr);
+}
+
 // JSON values are copied and freed recursively; a line nested deeper than any
 // real request is refused before it is parsed so that it cannot exhaust the
 // stack.
@@ -282,6 +350,13 @@ void handle_line(App& app, FakePlatform& fake, const std::string& text) {
   if (auto it = line.find("windowEvent"); it != line.end()) return handle_window_event(app, fake, *it);
   if (auto it = line.find("stickyPage"); it != line.end()) return handle_sticky_page(app, fake, *it);
   if (line.contains("monitors")) return handle_monitors(fake, line);
+  if (auto it = line.find("screens"); it != line.end()) return handle_screens(fake, *it);
+  if (auto it = line.find("pointer"); it != line.end()) return handle_pointer(fake, *it);
+  if (auto it = line.find("petMoved"); it != line.end()) return handle_pet_moved(app, fake, *it);
+  if (line.contains("waitMotion")) {
+    while (app.state().motion.busy->load()) std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    return print_ok(nullptr);
+  }
   if (line.contains("commands")) return print_ok(app.command_names());
   if (line.contains("prefsKeys")) return print(ojson{{"ok", nilora::settings_key_table()}});
   return print_error("unknown request: expected call, clock, advance, context, tick, windows or commands");

@@ -10,6 +10,17 @@ void CommandTable::add(std::string name, CommandFn fn) {
   fns_.emplace(std::move(name), std::move(fn));
 }
 
+void CommandTable::add_long(std::string name, CommandFn fn) {
+  long_.push_back(name);
+  add(std::move(name), std::move(fn));
+}
+
+bool CommandTable::is_long(std::string_view name) const {
+  for (const auto& n : long_)
+    if (n == name) return true;
+  return false;
+}
+
 const CommandFn* CommandTable::find(std::string_view name) const {
   // Heterogeneous lookup is not available for this map in C++23's library of
   // g++ 12, so build the key; unordered_map compares keys byte for byte.

@@ -43,6 +43,10 @@ class CommandTable {
  public:
   // A name registered twice is a programming error (std::logic_error).
   void add(std::string name, CommandFn fn);
+  // A command that may run for a minute (a window movement): it runs on a
+  // lane of its own, so that it never delays the others.
+  void add_long(std::string name, CommandFn fn);
+  bool is_long(std::string_view name) const;
   // Exact, byte-wise and case-sensitive; nullptr for anything else.
   const CommandFn* find(std::string_view name) const;
   // Every name, in registration order.
@@ -52,6 +56,7 @@ class CommandTable {
  private:
   std::unordered_map<std::string, CommandFn> fns_;
   std::vector<std::string> order_;
+  std::vector<std::string> long_;
 };
 
 // Keys of a plain json object are already sorted; the copy keeps that order.

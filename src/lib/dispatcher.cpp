@@ -72,7 +72,8 @@ bool Dispatcher::invoke(std::string name, nlohmann::json args, std::string windo
     ReplyFn reply;
   };
   auto call = std::make_shared<Call>(Call{std::move(name), std::move(window), std::move(args), std::move(reply)});
-  bool posted = pool_.post([this, fn, call, deliver] {
+  WorkerPool& lane = table_.is_long(call->name) ? long_lane_ : pool_;
+  bool posted = lane.post([this, fn, call, deliver] {
     deliver(call->reply, run_command(state_, *fn, call->name, std::move(call->args), call->window));
   });
   // After shutdown nothing runs; the caller still gets its one answer.

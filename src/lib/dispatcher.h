@@ -21,12 +21,18 @@ class Dispatcher {
   bool invoke(std::string name, nlohmann::json args, std::string window, ReplyFn reply);
   const CommandTable& table() const { return table_; }
   // Lets running commands finish and stops the workers.
-  void shutdown() { pool_.shutdown(); }
+  void shutdown() {
+    long_lane_.shutdown();
+    pool_.shutdown();
+  }
 
  private:
   AppState& state_;
   CommandTable table_;
   WorkerPool pool_;
+  // Long commands; more than one thread, so that a second movement asked for
+  // during the first is refused at once rather than queued behind it.
+  WorkerPool long_lane_{3};
 };
 
 // Runs one command synchronously on the calling thread, with the same

@@ -13,6 +13,8 @@
 #include "clock/clock.h"
 #include "context/user_context.h"
 #include "lib/error.h"
+#include "platform/desktop.h"
+#include "platform/frame_clock.h"
 #include "platform/shell.h"
 
 namespace nilora {
@@ -62,6 +64,10 @@ struct Platform {
   ContextProbe* context = nullptr;
   // Global shortcuts, native texts and sound stops (do-nothing when unset).
   ShellServices shell{};
+  // The screens and the pet window; without one there is no pet window.
+  Desktop* desktop = nullptr;
+  // What a movement's frames are timed by; the steady clock when unset.
+  FrameClock* frames = nullptr;
 };
 
 }  // namespace nilora

@@ -260,7 +260,7 @@ describe("the desktop program", () => {
   });
 
   // The native window exists once the pet has been shown (by the second launch above).
-  test("the pet window is 280 by 340, titled Nilo, fixed in size, above others and off the taskbar", async () => {
+  test("the pet window is 280 wide, titled Nilo, fixed in size, above others and off the taskbar", async () => {
     // A page cannot move, resize or close its own window.
     const where = await evaluate(client, `JSON.stringify([screenX, screenY])`);
     await evaluate(client, `window.moveTo(0, 0); window.resizeTo(600, 600); window.close(); true`);
@@ -274,12 +274,15 @@ describe("the desktop program", () => {
       .filter((w) => w.text.includes(`_NET_WM_PID(CARDINAL) = ${app.pid}\n`));
     assert.equal(props.length, 1, tree);
     const [pet] = props;
-    assert.deepEqual(pet.size, [280, 340]);
+    // The page fits the height to what it shows (80 to 720 pixels).
+    const [width, height] = pet.size;
+    assert.equal(width, 280);
+    assert.ok(height >= 80 && height <= 720, String(height));
     assert.match(pet.text, /_NET_WM_NAME\(UTF8_STRING\) = "Nilo"\n/);
     const states = pet.text.match(/_NET_WM_STATE\(ATOM\) = (.*)\n/)?.[1] ?? "";
     for (const state of ["_NET_WM_STATE_SKIP_TASKBAR", "_NET_WM_STATE_ABOVE"]) assert.ok(states.includes(state), states);
-    assert.match(pet.text, /program specified minimum size: 280 by 340/);
-    assert.match(pet.text, /program specified maximum size: 280 by 340/);
+    assert.match(pet.text, new RegExp(`program specified minimum size: 280 by ${height}`));
+    assert.match(pet.text, new RegExp(`program specified maximum size: 280 by ${height}`));
     // Shown without taking the focus from the window the user works in.
     assert.match(pet.text, /_NET_WM_USER_TIME\(CARDINAL\) = 0\n/);
   });
@@ -317,23 +320,27 @@ describe("the pet's place", () => {
   // Left edge and bottom of the pet window on the screen (1:1 pixels on Xvfb).
   const place = (client) => evaluate(client, `JSON.stringify([window.screenX, window.screenY + window.outerHeight])`);
 
-  test("a saved place on a screen is where the pet starts, a place on no screen gives the default corner", async () => {
-    const corner = await session(async (c) => {
-      assert.equal(JSON.parse(await call(c, "prefs_get", {})).petPosition, null);
-      const corner = JSON.parse(await place(c));
-      // Bottom-right of the work area, 16 pixels in.
+  test("a saved place comes back on the floor of its screen, a place on no screen on the primary one's", async () => {
+    let floor;
+    await session(async (c) => {
+      // Bottom-right of the work area, 16 pixels in, standing on the floor
+      // (2 pixels above the work area's bottom edge).
       const area = JSON.parse(await evaluate(c, `JSON.stringify([screen.availLeft + screen.availWidth, screen.availTop + screen.availHeight])`));
-      assert.deepEqual(corner, [area[0] - 16 - 280, area[1] - 16]);
+      floor = area[1] - 2;
+      assert.deepEqual(JSON.parse(await place(c)), [area[0] - 16 - 280, floor]);
+      // The position keeper's first pass writes the default place down.
+      await until(c, `(async () => (await (await window.__NILORA_BRIDGE__).invoke("prefs_get", {})).petPosition !== null)()`, true);
+      assert.deepEqual(JSON.parse(await call(c, "prefs_get", {})).petPosition, [area[0] - 16 - 280, area[1] - 2]);
       await call(c, "prefs_set", { patch: { petPosition: [200, 700] } });
-      return corner;
     });
     // An unmoved pet leaves the setting alone on the way out.
     await session(async (c) => {
-      assert.deepEqual(JSON.parse(await place(c)), [200, 700]);
+      assert.deepEqual(JSON.parse(await place(c)), [200, floor]);
       await call(c, "prefs_set", { patch: { petPosition: [-9000, 9000] } });
     });
     await session(async (c) => {
-      assert.deepEqual(JSON.parse(await place(c)), corner);
+      // Its screen is gone: the primary screen's left edge, on the floor.
+      assert.deepEqual(JSON.parse(await place(c)), [0, floor]);
       assert.deepEqual(JSON.parse(await call(c, "prefs_get", {})).petPosition, [-9000, 9000]);
     });
   });

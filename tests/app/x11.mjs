@@ -107,3 +107,20 @@ export function listWindows() {
   }
   return windows;
 }
+
+// The window that has the keyboard focus (GetInputFocus): its id, or 0 for
+// none and 1 for PointerRoot.
+export async function inputFocus() {
+  const c = await openDisplay();
+  try {
+    const req = Buffer.alloc(4);
+    req[0] = 43; // GetInputFocus
+    req.writeUInt16LE(1, 2);
+    c.socket.write(req);
+    const r = await c.reply();
+    if (r[0] !== 1) throw new Error("GetInputFocus failed");
+    return r.readUInt32LE(8);
+  } finally {
+    c.socket.destroy();
+  }
+}

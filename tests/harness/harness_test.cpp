@@ -97,7 +97,7 @@ TEST_F(HarnessTest, FirstStartAndTheProtocol) {
       R"({"ok":null})",
       R"({"error":"busy must be true or false"})",
       R"({"error":"unknown context key sleepy"})",
-      R"({"ok":{"opened":[],"pet":{"position":null,"visible":false},"sounds":[],"stickies":[],"windows":{"pet":false}}})",
+      R"({"ok":{"opened":[],"pet":{"frames":0,"moves":1,"position":{"x":1624,"y":698},"size":{"height":340,"width":280},"visible":false},"sounds":[],"stickies":[],"windows":{"pet":false}}})",
   };
   // db_status is the one command of the core itself; features add theirs.
   std::vector<std::string> got = r.out;

@@ -105,6 +105,9 @@ void FakeOpener::set_failing(bool failing) {
 nlohmann::json FakePlatform::recorded() const {
   nlohmann::json j = windows.to_json();
   j["opened"] = opener.opened();
+  const nlohmann::json pet = pet_desktop.pet_json();
+  for (const auto& [k, v] : pet.items()) j["pet"][k] = v;
+  j["pet"]["frames"] = frames.sleeps();
   if (auto d = desktop.to_json(); !d.empty()) j["stickyWindows"] = d;
   // The shell facilities show up once something has used them.
   if (auto s = shortcuts.registered(); !s.empty()) j["shortcuts"] = s;

@@ -14,7 +14,9 @@
 #include "pet/state.h"
 #include "support/fake_clock.h"
 #include "support/fake_context.h"
+#include "support/fake_desktop.h"
 #include "support/fake_desktop_windows.h"
+#include "support/fake_frame_clock.h"
 #include "support/fake_shell.h"
 #include "platform/platform.h"
 
@@ -90,8 +92,11 @@ struct FakePlatform {
   FakeShellUi shell_hooks;
   FakeSoundStops sound_stops;
   FakeDesktopWindows desktop{windows};
+  FakeDesktop pet_desktop;
+  FakeFrameClock frames;
   Platform platform{clock, events, windows, opener, &context,
-                    ShellServices{&shortcuts, &shell_hooks.attach(desktop), &sound_stops, &desktop}};
+                    ShellServices{&shortcuts, &shell_hooks.attach(desktop), &sound_stops, &desktop},
+                    &pet_desktop, &frames};
 
   // Windows, sounds and opened addresses, as one JSON object.
   nlohmann::json recorded() const;

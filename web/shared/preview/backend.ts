@@ -5,6 +5,7 @@
 import { createNotesStore } from "./notesStore";
 import { createWorkStore } from "./workStore";
 import { openerBackendWindow, ownWindow } from "./host";
+import { createPetWindow } from "./petWindow";
 import { localAfterMinutes, localDateTime, localDateTimeToMs, localDay, localNow, nextDay } from "./time";
 import type { Args, Handlers } from "./types";
 import {
@@ -134,9 +135,6 @@ const publicReminder = (r: StoredReminder): Reminder => ({
 
 const startProfile: Profile = { name: null, personality: "buddy", chattiness: "normal", daysTogether: 1, foundingFriend: true };
 
-/** The motion plan: every stop starts a new one, and only its token moves. */
-let motionGeneration = 0;
-
 export const previewState = {
   prefs: defaultPrefs(),
   profile: startProfile,
@@ -263,6 +261,14 @@ function startFocus(minutes: unknown, taskId: string | null): FocusSession {
 }
 
 // ---- the stores ----
+
+// The pet window stands on the work area of the screen the page is shown on.
+const petWindow = createPetWindow({
+  area:
+    typeof screen !== "undefined" && screen.availWidth > 0
+      ? { x: 0, y: 0, width: screen.availWidth, height: screen.availHeight }
+      : undefined,
+});
 
 const work = createWorkStore({
   changed: () => changed("work"),
@@ -681,34 +687,19 @@ const handlers = {
   },
 
   // Pet window and shell
-  pet_fit: () => undefined,
-  // A browser page follows the pointer itself: no desktop cursor to report.
-  pet_cursor: ({ robotSize }) => {
-    robotSizeChecked(robotSize);
-    return null;
-  },
-  pet_show: () => undefined,
-  pet_hide: () => undefined,
+  pet_fit: (args) => petWindow.pet_fit(args),
+  pet_cursor: (args) => petWindow.pet_cursor(args),
+  pet_show: () => petWindow.pet_show(),
+  pet_hide: () => petWindow.pet_hide(),
   // The preview page plays its own copies of the clips and tones.
   voice_play: () => false,
   voice_stop: () => undefined,
   ui_sound: () => false,
-  pet_walk: ({ dx }) => ({ dx: Number(dx), ms: Math.round((Math.abs(Number(dx)) / 45) * 1000) }),
-  pet_settle: () => 0,
-  // The page moves its stage itself in a browser; the motion engine only
-  // checks its arguments and tokens as the desktop one does.
-  pet_motion: ({ token, dx, lift, ms, robotSize }) => {
-    const n = (v: unknown) => (typeof v === "number" ? v : Number.NaN);
-    const [x, l, t, size] = [n(dx), n(lift), n(ms), n(robotSize)];
-    const inRange = Number.isFinite(x) && Math.abs(x) <= 12_000 && Number.isFinite(l) && l >= 0 && l <= 10_000 && t >= 100 && t <= 60_000 && size >= 70 && size <= 180;
-    if (!inRange) throw "story movement out of range";
-    return token === motionGeneration;
-  },
-  pet_bounds: ({ robotSize }) => {
-    robotSizeChecked(robotSize);
-    return { left: 300, right: 300, maxLift: 260, lift: 0 };
-  },
-  pet_motion_stop: () => ++motionGeneration,
+  pet_walk: (args) => petWindow.pet_walk(args),
+  pet_settle: () => petWindow.pet_settle(),
+  pet_motion: (args) => petWindow.pet_motion(args),
+  pet_bounds: (args) => petWindow.pet_bounds(args),
+  pet_motion_stop: (args) => petWindow.pet_motion_stop(args),
   settings_open: () => {
     openWindow("/settings.html#breaks", "nilo-workspace");
   },
@@ -740,10 +731,6 @@ const handlers = {
     changed("all");
   },
 } satisfies Handlers;
-
-function robotSizeChecked(size: unknown): void {
-  if (typeof size !== "number" || !(size >= 70 && size <= 180)) throw "robot size out of range";
-}
 
 /** Answers one command, or hands it to the opener's backend when this window has one to use. */
 export async function mockInvoke(command: string, args: Args = {}): Promise<unknown> {

@@ -1,0 +1,262 @@
+#include "qt_desktop.h"
+
+#include <QCursor>
+#include <QGuiApplication>
+#include <QScreen>
+#include <QThread>
+#include <QWidget>
+#include <QWindow>
+
+#include <algorithm>
+#include <cmath>
+#include <cstdlib>
+#include <memory>
+#include <optional>
+
+#ifdef NILORA_HAVE_XCB
+#include <xcb/xcb.h>
+#endif
+
+namespace nilora::shell {
+
+namespace {
+
+qreal ratio_of(QScreen* screen) {
+  const qreal r = screen ? screen->devicePixelRatio() : 1.0;
+  return r > 0 && std::isfinite(r) ? r : 1.0;
+}
+
+Screen screen_from(QScreen* s) {
+  Screen out;
+  out.bounds = to_physical(s, s->geometry());
+  out.work_area = to_physical(s, s->availableGeometry());
+  out.scale = ratio_of(s);
+  const qreal hz = s->refreshRate();
+  out.refresh = hz > 0 && std::isfinite(hz) ? hz : 60.0;
+  out.primary = s == QGuiApplication::primaryScreen();
+  return out;
+}
+
+AppError closing() { return AppError::framework("the program is closing"); }
+AppError no_pet() { return AppError::framework("there is no pet window"); }
+
+int32_t saturate(double v) {
+  if (!std::isfinite(v)) return 0;
+  return static_cast<int32_t>(std::clamp(std::round(v), -2147483648.0, 2147483647.0));
+}
+
+}  // namespace
+
+QPoint to_physical(QScreen* screen, QPoint logical) {
+  const qreal r = ratio_of(screen);
+  const QPoint o = screen ? screen->geometry().topLeft() : QPoint();
+  return o + QPoint(qRound((logical.x() - o.x()) * r), qRound((logical.y() - o.y()) * r));
+}
+
+Rect to_physical(QScreen* screen, const QRect& logical) {
+  const QPoint tl = to_physical(screen, logical.topLeft());
+  const QPoint br = to_physical(screen, logical.topLeft() + QPoint(logical.width(), logical.height()));
+  return Rect{tl.x(), tl.y(), br.x() - tl.x(), br.y() - tl.y()};
+}
+
+QScreen* screen_at_physical(QPoint p) {
+  for (QScreen* s : QGuiApplication::screens()) {
+    const Rect b = to_physical(s, s->geometry());
+    if (p.x() >= b.x && p.x() - b.x < b.width && p.y() >= b.y && p.y() - b.y < b.height) return s;
+  }
+  return QGuiApplication::primaryScreen();
+}
+
+QPoint to_logical(QPoint physical) {
+  QScreen* s = screen_at_physical(physical);
+  const qreal r = ratio_of(s);
+  const QPoint o = s ? s->geometry().topLeft() : QPoint();
+  return o + QPoint(qRound((physical.x() - o.x()) / r), qRound((physical.y() - o.y()) / r));
+}
+
+QtDesktop::QtDesktop(std::function<QWidget*()> pet, QObject* parent) : QObject(parent), pet_(std::move(pet)) {
+#ifdef NILORA_HAVE_XCB
+  if (QGuiApplication::platformName() == QLatin1String("xcb")) {
+    auto* x11 = qGuiApp->nativeInterface<QNativeInterface::QX11Application>();
+    auto* c = x11 ? x11->connection() : nullptr;
+    if (c) {
+      xcb_screen_iterator_t it = xcb_setup_roots_iterator(xcb_get_setup(c));
+      if (it.rem > 0) {
+        xcb_ = c;
+        root_ = it.data->root;
+      }
+    }
+  }
+#endif
+}
+
+QtDesktop::~QtDesktop() { close(); }
+
+void QtDesktop::close() {
+  std::lock_guard lock(mutex_);
+  closed_ = true;
+  answered_.notify_all();
+}
+
+template <class T>
+T QtDesktop::on_gui(std::function<T()> work, T closed) {
+  if (QThread::currentThread() == thread()) return work();
+  struct Call {
+    std::optional<T> out;
+  };
+  auto call = std::make_shared<Call>();
+  {
+    std::lock_guard lock(mutex_);
+    if (closed_) return closed;
+  }
+  // Not a blocking queued call: close() must be able to release the caller
+  // when the event loop will not get to the work.
+  const bool posted = QMetaObject::invokeMethod(
+      this,
+      [this, call, work = std::move(work)] {
+        T out = work();
+        std::lock_guard lock(mutex_);
+        call->out.emplace(std::move(out));
+        answered_.notify_all();
+      },
+      Qt::QueuedConnection);
+  if (!posted) return closed;
+  std::unique_lock lock(mutex_);
+  answered_.wait(lock, [&] { return call->out.has_value() || closed_; });
+  if (!call->out) return closed;
+  return std::move(*call->out);
+}
+
+Result<std::vector<Screen>> QtDesktop::screens() {
+  return on_gui<Result<std::vector<Screen>>>(
+      [] {
+        std::vector<Screen> out;
+        for (QScreen* s : QGuiApplication::screens()) out.push_back(screen_from(s));
+        return Result<std::vector<Screen>>(std::move(out));
+      },
+      fail(closing()));
+}
+
+Result<std::optional<Screen>> QtDesktop::primary_screen() {
+  return on_gui<Result<std::optional<Screen>>>(
+      []() -> Result<std::optional<Screen>> {
+        QScreen* s = QGuiApplication::primaryScreen();
+        // Qt names a placeholder screen when no monitor is attached.
+        if (!s || QGuiApplication::screens().isEmpty()) return std::optional<Screen>();
+        return std::optional<Screen>(screen_from(s));
+      },
+      fail(closing()));
+}
+
+bool QtDesktop::has_pet() {
+  return on_gui<bool>([this] { return pet_() != nullptr; }, false);
+}
+
+Result<bool> QtDesktop::pet_visible() {
+  return on_gui<Result<bool>>(
+      [this]() -> Result<bool> {
+        QWidget* w = pet_();
+        if (!w) return fail(no_pet());
+        return w->isVisible();
+      },
+      fail(closing()));
+}
+
+Result<WindowPoint> QtDesktop::pet_position() {
+  return on_gui<Result<WindowPoint>>(
+      [this]() -> Result<WindowPoint> {
+        QWidget* w = pet_();
+        if (!w) return fail(no_pet());
+        const QPoint p = to_physical(w->screen(), w->frameGeometry().topLeft());
+        return WindowPoint{p.x(), p.y()};
+      },
+      fail(closing()));
+}
+
+Result<WindowSize> QtDesktop::pet_size() {
+  return on_gui<Result<WindowSize>>(
+      [this]() -> Result<WindowSize> {
+        QWidget* w = pet_();
+        if (!w) return fail(no_pet());
+        const Rect r = to_physical(w->screen(), w->frameGeometry());
+        return WindowSize{r.width, r.height};
+      },
+      fail(closing()));
+}
+
+Result<double> QtDesktop::pet_scale() {
+  return on_gui<Result<double>>(
+      [this]() -> Result<double> {
+        QWidget* w = pet_();
+        if (!w) return fail(no_pet());
+        return static_cast<double>(ratio_of(w->screen()));
+      },
+      fail(closing()));
+}
+
+Result<std::optional<Screen>> QtDesktop::pet_screen() {
+  return on_gui<Result<std::optional<Screen>>>(
+      [this]() -> Result<std::optional<Screen>> {
+        QWidget* w = pet_();
+        if (!w) return fail(no_pet());
+        if (!w->screen() || QGuiApplication::screens().isEmpty()) return std::optional<Screen>();
+        return std::optional<Screen>(screen_from(w->screen()));
+      },
+      fail(closing()));
+}
+
+Status QtDesktop::move_pet(WindowPoint to) {
+  return on_gui<Status>(
+      [this, to]() -> Status {
+        QWidget* w = pet_();
+        if (!w) return fail(no_pet());
+        // QWidget::move places the frame's corner, as the position is read.
+        w->move(to_logical(QPoint(to.x, to.y)));
+        return {};
+      },
+      fail(closing()));
+}
+
+Status QtDesktop::resize_pet(WindowSize to) {
+  return on_gui<Status>(
+      [this, to]() -> Status {
+        QWidget* w = pet_();
+        if (!w) return fail(no_pet());
+        const qreal r = ratio_of(w->screen());
+        // The pet window keeps a fixed size: the user never resizes it.
+        w->setFixedSize(std::max(1, saturate(to.width / r)), std::max(1, saturate(to.height / r)));
+        return {};
+      },
+      fail(closing()));
+}
+
+Result<Cursor> QtDesktop::cursor() {
+  return on_gui<Result<Cursor>>(
+      []() -> Result<Cursor> {
+        const QPoint logical = QCursor::pos();
+        QScreen* s = QGuiApplication::screenAt(logical);
+        if (!s) s = QGuiApplication::primaryScreen();
+        const QPoint p = to_physical(s, logical);
+        return Cursor{static_cast<double>(p.x()), static_cast<double>(p.y())};
+      },
+      fail(closing()));
+}
+
+bool QtDesktop::left_button_down() {
+#ifdef NILORA_HAVE_XCB
+  // The X server knows the button even while the press belongs to another
+  // program (the window manager dragging our window); xcb is thread-safe,
+  // so this needs no trip to the GUI thread.
+  if (xcb_) {
+    auto* c = static_cast<xcb_connection_t*>(xcb_);
+    xcb_query_pointer_reply_t* reply = xcb_query_pointer_reply(c, xcb_query_pointer(c, root_), nullptr);
+    if (!reply) return false;
+    const bool down = (reply->mask & XCB_BUTTON_MASK_1) != 0;
+    std::free(reply);
+    return down;
+  }
+#endif
+  return on_gui<bool>([] { return (QGuiApplication::mouseButtons() & Qt::LeftButton) != 0; }, false);
+}
+
+}  // namespace nilora::shell

@@ -1,0 +1,93 @@
+#include "pet/motion.h"
+
+#include <algorithm>
+#include <cmath>
+
+#include "pet/placement.h"
+
+namespace nilora {
+
+double ease_soft(double t) { return t * t * t * (t * (6 * t - 15) + 10); }
+double ease_fall(double t) { return t * t; }
+double ease_linear(double t) { return t; }
+
+Easing easing_named(std::string_view name) {
+  if (name == "soft") return ease_soft;
+  if (name == "fall") return ease_fall;
+  return ease_linear;
+}
+
+namespace {
+
+constexpr int64_t kBoundsEveryUs = 300'000;
+
+int64_t frame_period_us(double refresh) {
+  if (!(refresh >= 20 && refresh <= 500)) refresh = 60;
+  return static_cast<int64_t>(1e6 / refresh);
+}
+
+int32_t step(int32_t from, double e, int64_t delta) {
+  return static_cast<int32_t>(std::clamp<int64_t>(from + std::llround(e * static_cast<double>(delta)),
+                                                  INT32_MIN, INT32_MAX));
+}
+
+}  // namespace
+
+Result<bool> animate_pet_window(Desktop& desk, PetMotion& motion, FrameClock& clock, const MotionRequest& req) {
+  auto start_pos = desk.pet_position();
+  if (!start_pos) return fail(start_pos.error());
+  const WindowPoint p0 = *start_pos;
+  const int64_t dx = int64_t{req.target.x} - p0.x, dy = int64_t{req.target.y} - p0.y;
+  const double duration_us = std::max<double>(static_cast<double>(req.ms) * 1000.0, 1000.0);
+  WindowPoint last = p0;
+  std::optional<Room> room;
+  int32_t area_top = 0;
+  int64_t period = frame_period_us(60);
+  const int64_t start = clock.now_us();
+  int64_t bounds_read = start - 1'000'000;
+  int64_t deadline = start;
+
+  for (;;) {
+    const int64_t now = clock.now_us();
+    if (now - bounds_read >= kBoundsEveryUs) {
+      auto size = desk.pet_size();
+      if (!size) return fail(size.error());
+      auto area = monitor_at_point(desk, static_cast<int32_t>(int64_t{last.x} + size->width / 2),
+                                   static_cast<int32_t>(int64_t{last.y} + size->height / 2));
+      if (!area) return fail(area.error());
+      if (*area) {
+        auto scale = desk.pet_scale();
+        if (!scale) return fail(scale.error());
+        room = room_and_floor(**area, *size, *scale, req.robot_size, req.edge_mode);
+        area_top = (*area)->y;
+        if (auto screen = desk.pet_screen(); screen && *screen) period = frame_period_us((*screen)->refresh);
+      }
+      bounds_read = now;
+    }
+    const double p = std::min(static_cast<double>(now - start) / duration_us, 1.0);
+    const double e = req.ease(p);
+    int32_t x = step(p0.x, e, dx), y = step(p0.y, e, dy);
+    if (room) {
+      x = std::clamp(x, std::min(p0.x, room->min_x), std::max(p0.x, room->max_x));
+      y = std::clamp(y, std::min(p0.y, area_top), std::max(p0.y, room->floor_y));
+    }
+    {
+      auto held = motion.move_lock.lock();
+      if (!held) return false;
+      if (motion.generation->load() != req.generation) return false;
+      const WindowPoint to{x, y};
+      if (to != last) {
+        if (auto moved = desk.move_pet(to); !moved) return fail(moved.error());
+        last = to;
+      }
+    }
+    if (p >= 1.0) return true;
+    // Keep the cadence: a slow frame skips to the next deadline still ahead.
+    deadline += period;
+    const int64_t after = clock.now_us();
+    if (deadline <= after) deadline = after + period - (after - deadline) % period;
+    clock.sleep_until_us(deadline);
+  }
+}
+
+}  // namespace nilora
