@@ -139,11 +139,13 @@ describe("Nilo on its own", { skip: process.env.DISPLAY ? false : "no display (r
         `(() => { window.__seen = []; const s = document.querySelector(".pet-stage");
           new MutationObserver(() => window.__seen.push(s.dataset.story + ":" + s.dataset.action)).observe(s, { attributes: true }); return true; })()`,
       );
+      await evaluate(run.client, `(() => { window.__events = []; for (const n of ["pointerdown", "pointermove", "pointerup"]) document.addEventListener(n, (e) => window.__events.push(n + " " + e.clientX + "," + e.clientY + " s" + e.screenX + "," + e.screenY + " " + e.buttons + " " + (e.target.className?.baseVal ?? e.target.className) + " " + e.button), true); return true; })()`);
       const robot = JSON.parse(
         await evaluate(run.client, `(() => { const r = document.querySelector(".pet-robot").getBoundingClientRect(); return JSON.stringify({ x: r.left + r.width / 2, y: r.top + r.height / 2 }); })()`),
       );
       const x = Math.round(floor.x + robot.x);
       const y = Math.round(floor.y - 300 + robot.y);
+      await closeBubbles(run.client);
       xdotool("mousemove", x, y);
       await sleep(200);
       xdotool("mousedown", "1");
@@ -151,7 +153,10 @@ describe("Nilo on its own", { skip: process.env.DISPLAY ? false : "no display (r
       xdotool("mousemove", x + 3, y - 10);
       await sleep(100);
       xdotool("mousemove", x + 6, y - 20);
-      await waitFor(run.client, `document.querySelector(".pet-stage").dataset.action === "dangle"`, 10000, "the robot dangles");
+      await waitFor(run.client, `document.querySelector(".pet-stage").dataset.action === "dangle"`, 10000, "the robot dangles").catch(async (e) => {
+        const seen = await evaluate(run.client, `JSON.stringify([window.__events, window.screenX, window.screenY, document.querySelector(".pet-stage").dataset.story])`);
+        throw new Error(`${e.message}; pointer at ${x},${y}: ${seen}; ${xdotool("getmouselocation")}`);
+      });
       await sleep(300);
       xdotool("mouseup", "1");
       await waitFor(run.client, `window.screenY === ${floor.y}`, 10000, "the window fell to the floor");

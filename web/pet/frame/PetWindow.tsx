@@ -740,7 +740,11 @@ export function PetWindow() {
             aria-label={translate("{0}. Click for the quick menu, double-click the head or belly for a reaction, drag to move.", ["Nilo"])}
             title={translate("Click for the menu · double-click or stroke the head · drag to move")}
             style={{ width: size * 1.3 }}
-            onPointerDown={(e) => pointer.down(e.button, { x: e.screenX, y: e.screenY })}
+            onPointerDown={(e) => {
+              // The moves of a press belong to the robot even when they leave its drawing.
+              if (e.button === 0) e.currentTarget.setPointerCapture?.(e.pointerId);
+              pointer.down(e.button, { x: e.screenX, y: e.screenY });
+            }}
             onPointerMove={(e) => void pointer.move({ x: e.screenX, y: e.screenY }, e.buttons, robotZone(e))}
             onPointerUp={() => pointer.up()}
             onPointerCancel={() => pointer.up()}
