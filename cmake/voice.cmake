@@ -25,7 +25,7 @@ add_custom_command(
   COMMENT "Synthesising the voice clips"
   VERBATIM)
 
-set(_tones ${CMAKE_SOURCE_DIR}/web/shared/uiTones.json)
+set(_tones ${CMAKE_SOURCE_DIR}/web/shared/voice/tones.json)
 set(_incbins "")
 set(_entries "")
 foreach(_name ${NILORA_VOICE_NAMES})

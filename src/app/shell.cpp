@@ -10,6 +10,7 @@
 #include <QWebEngineScriptCollection>
 #include <QWebEngineSettings>
 
+#include <algorithm>
 #include <cmath>
 #include <cstdio>
 #include <future>
@@ -19,6 +20,7 @@
 #include "app_scheme.h"
 #include "shell_settings.h"
 #include "desktop/window_events.h"
+#include "lib/duplicate_keys.h"
 
 namespace nilora::shell {
 
@@ -238,6 +240,16 @@ void Shell::dispatch(std::string name, std::string args_json, std::string window
   if (args.is_discarded()) {
     reply(false, "invalid arguments");
     return;
+  }
+  // The parsed value keeps only the last of a key given twice; the record
+  // readers refuse such a key instead, so it is looked for in the text (for a
+  // known command: an unknown one is answered as such).
+  if (auto refused = duplicate_field_failure(name, duplicate_keys(args_json))) {
+    const auto names = app_->command_names();
+    if (std::find(names.begin(), names.end(), name) != names.end()) {
+      reply(false, *refused);
+      return;
+    }
   }
   // The shell outlives every reply: it stops the core before it goes.
   app_->invoke(std::move(name), std::move(args), std::move(window), [this, reply = std::move(reply)](CommandReply r) {

@@ -21,6 +21,7 @@
 // A malformed line answers {"error":"..."}; blank lines are skipped. End of
 // input shuts the core down as the program would and exits 0.
 
+#include <algorithm>
 #include <cmath>
 #include <chrono>
 #include <cstdio>
@@ -35,6 +36,7 @@
 
 #include "clock/clock.h"
 #include "core/app.h"
+#include "lib/duplicate_keys.h"
 #include "storage/settings/prefs.h"
 #include "support/fake_platform.h"
 #include "desktop/window_events.h"
@@ -127,9 +129,18 @@ nilora::CommandReply invoke_and_wait(App& app, std::string name, nlohmann::json 
   return answer.get();
 }
 
-void handle_call(App& app, FakePlatform& fake, const nlohmann::json& line) {
+void handle_call(App& app, FakePlatform& fake, const nlohmann::json& line, std::string_view text) {
   const auto& name = line["call"];
   if (!name.is_string()) return print_error("call must name a command as a string");
+  // As the desktop shell: a key given twice inside an argument's record is
+  // found in the text, since the parsed line keeps only its last value.
+  std::vector<nilora::JsonPath> in_args;
+  for (auto& path : nilora::duplicate_keys(text))
+    if (path.size() > 1 && path.front() == "args") in_args.emplace_back(path.begin() + 1, path.end());
+  const auto names = app.command_names();
+  if (auto refused = nilora::duplicate_field_failure(name.get<std::string>(), in_args);
+      refused && std::find(names.begin(), names.end(), name.get<std::string>()) != names.end())
+    return print_error(*refused);
   nlohmann::json args = nlohmann::json::object();
   if (auto it = line.find("args"); it != line.end()) args = *it;
   std::string window = "settings";
@@ -245,7 +256,7 @@ void handle_line(App& app, FakePlatform& fake, const std::string& text) {
   if (line.is_discarded()) return print_error("not a JSON line");
   if (!line.is_object() || line.size() == 0) return print_error("expected one JSON object per line");
 
-  if (line.contains("call")) return handle_call(app, fake, line);
+  if (line.contains("call")) return handle_call(app, fake, line, text);
 
   if (auto it = line.find("clock"); it != line.end()) {
     if (!it->is_string()) return print_error("clock must be a text YYYY-MM-DDTHH:MM:SS");

@@ -73,5 +73,21 @@ TEST_F(VoiceHarness, ProfileRoundTrip) {
   EXPECT_EQ(out[3]["ok"]["personality"], "savage");
 }
 
+TEST_F(VoiceHarness, PatchKeyGivenTwiceIsRefusedBeforeAnyChange) {
+  auto out = run({
+      R"({"call":"profile_set","args":{"patch":{"personality":"coach","personality":"savage"}}})",
+      R"({"call":"profile_set","args":{"patch":{"chattiness":"quiet"},"patch":{"chattiness":"chatty"}}})",
+      R"({"call":"profile_get","args":{}})",
+  });
+  ASSERT_EQ(out.size(), 4u);
+  EXPECT_EQ(out[0],
+            json({{"error", "invalid args `patch` for command `profile_set`: duplicate field `personality`"}}));
+  // The argument itself given twice is read as its last value.
+  EXPECT_EQ(out[1], json({{"event", "data://changed"}, {"to", "*"}, {"payload", "profile"}}));
+  EXPECT_EQ(out[2]["ok"]["chattiness"], "chatty");
+  EXPECT_EQ(out[3]["ok"]["personality"], "buddy");
+  EXPECT_EQ(out[3]["ok"]["chattiness"], "chatty");
+}
+
 }  // namespace
 }  // namespace nilora

@@ -434,3 +434,68 @@ describe("work answers as the native side does", () => {
     expect(mine.map((t: { text: string }) => t.text)).toEqual(["first, edited", "third", "second"]);
   });
 });
+
+describe("voice, sounds and the profile answer as the native side does", () => {
+  const setPrefs = (patch: Record<string, unknown>) => call("prefs_set", { patch });
+
+  it("plays a clip through the gates, and names an unknown clip only once they pass", async () => {
+    expect(await call("voice_play", { clip: "hello", kind: "message" })).toBe(true);
+    expect(await failure("voice_play", { clip: "hullo", kind: "message" })).toBe("unknown Nilo voice");
+    expect(await failure("voice_play", { clip: "hello", kind: "shout" })).toBe(
+      "invalid args `kind` for command `voice_play`: unknown variant `shout`, expected one of `message`, `reaction`, `preview`",
+    );
+    await setPrefs({ voiceEnabled: false });
+    expect(await call("voice_play", { clip: "hullo", kind: "message" })).toBe(false);
+  });
+
+  it.each([
+    ["volume 0", { voiceVolume: 0 }, {}],
+    ["a meeting", {}, { meeting: true }],
+    ["quiet mode", {}, { dnd: true }],
+    ["away", {}, { away: true }],
+  ])("holds a clip back in %s", async (_, prefs, pet) => {
+    if (Object.keys(prefs).length) await setPrefs(prefs);
+    Object.assign(backend.previewState.pet, pet);
+    expect(await call("voice_play", { clip: "hello", kind: "preview" })).toBe(false);
+  });
+
+  it("lets a preview through a focus session, a message not; reactions keep 2.5 s apart", async () => {
+    vi.useFakeTimers();
+    backend.previewState.pet.focus = { endsAtMs: Date.now() + 60_000, minutes: 25 };
+    expect(await call("voice_play", { clip: "care", kind: "message" })).toBe(false);
+    expect(await call("voice_play", { clip: "care", kind: "preview" })).toBe(true);
+    backend.previewState.pet.focus = null;
+    vi.advanceTimersByTime(2400);
+    expect(await call("voice_play", { clip: "happy", kind: "reaction" })).toBe(false);
+    vi.advanceTimersByTime(100);
+    expect(await call("voice_play", { clip: "happy", kind: "reaction" })).toBe(true);
+  });
+
+  it("plays a tone unless sounds are off or the user is in a meeting; away and focus do not matter", async () => {
+    Object.assign(backend.previewState.pet, { away: true, focus: { endsAtMs: Date.now() + 60_000, minutes: 25 } });
+    expect(await call("ui_sound", { sound: "done" })).toBe(true);
+    expect(await failure("ui_sound", { sound: "boing" })).toBe("unknown sound");
+    backend.previewState.pet.meeting = true;
+    expect(await call("ui_sound", { sound: "boing" })).toBe(false);
+    backend.previewState.pet.meeting = false;
+    await setPrefs({ actionSounds: false });
+    expect(await call("ui_sound", { sound: "done" })).toBe(false);
+  });
+
+  it("checks both profile words before keeping either, and starts afresh after delete-all", async () => {
+    expect(await failure("profile_set", { patch: { personality: "coach", chattiness: "loud" } })).toBe("unknown chattiness");
+    expect(await failure("profile_set", { patch: { name: "" } })).toBe("the name can't be changed");
+    expect((await call("profile_get")).personality).toBe("buddy");
+    expect(changes()).toEqual([]);
+    expect(await call("profile_set", { patch: { name: null, personality: "savage" } })).toEqual({
+      name: null,
+      personality: "savage",
+      chattiness: "normal",
+      daysTogether: 1,
+      foundingFriend: true,
+    });
+    expect(changes()).toEqual(["profile"]);
+    await call("data_delete_all");
+    expect((await call("profile_get")).personality).toBe("buddy");
+  });
+});

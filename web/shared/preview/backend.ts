@@ -7,6 +7,8 @@ import { createWorkStore } from "./workStore";
 import { openerBackendWindow, ownWindow } from "./host";
 import { localAfterMinutes, localDateTime, localDateTimeToMs, localDay, localNow, nextDay } from "./time";
 import type { Args, Handlers } from "./types";
+import { isVoiceClip } from "../voice/clips";
+import toneTable from "../voice/tones.json";
 import {
   nudgeKinds,
   startPetState,
@@ -136,13 +138,15 @@ const startProfile: Profile = { name: null, personality: "buddy", chattiness: "n
 
 export const previewState = {
   prefs: defaultPrefs(),
-  profile: startProfile,
+  profile: { ...startProfile },
   nudges: seedNudges(),
   pet: { ...startPetState },
   pausedUntilMs: null as number | null,
   wrappedUntil: null as string | null,
   loadedAt: Date.now(),
   focus: null as FocusSession | null,
+  /** When a clip last passed voice_play (page clock, ms). */
+  lastClipAt: Number.NEGATIVE_INFINITY,
   /** Sessions that ended, for the day summary. */
   focusLog: [] as Array<{ startedAt: string; endedAt: string }>,
   reminders: [] as StoredReminder[],
@@ -257,6 +261,29 @@ function startFocus(minutes: unknown, taskId: string | null): FocusSession {
   if (taskId !== null) changed("work");
   changed("activity");
   return clone(session);
+}
+
+// ---- voice ----
+
+const REACTION_GAP_MS = 2500;
+const VOICE_KINDS = ["message", "reaction", "preview"] as const;
+type VoiceKind = (typeof VOICE_KINDS)[number];
+
+function voiceKind(kind: unknown): VoiceKind {
+  if (!oneOf(kind, VOICE_KINDS))
+    throw `invalid args \`kind\` for command \`voice_play\`: unknown variant \`${String(kind)}\`, expected one of \`message\`, \`reaction\`, \`preview\``;
+  return kind;
+}
+
+/** The native voice gate without its probes: the preview has no desktop to ask. */
+function voiceGateOpen(kind: VoiceKind): boolean {
+  const pet = previewState.pet;
+  return previewState.prefs.voiceEnabled && previewState.prefs.voiceVolume > 0 && !pet.meeting && !pet.dnd && !pet.away && (pet.focus === null || kind === "preview");
+}
+
+function soundGateOpen(): boolean {
+  const pet = previewState.pet;
+  return previewState.prefs.actionSounds && previewState.prefs.voiceVolume > 0 && !pet.meeting && !pet.dnd;
 }
 
 // ---- the stores ----
@@ -688,10 +715,23 @@ const handlers = {
   pet_cursor: () => undefined,
   pet_show: () => undefined,
   pet_hide: () => undefined,
-  // The preview page plays its own copies of the clips and tones.
-  voice_play: () => false,
+  // The preview page plays its own copies of the clips and tones; these answer
+  // as the native side does, through the same gates, without a sound output.
+  voice_play: ({ clip, kind }) => {
+    const k = voiceKind(kind);
+    if (!voiceGateOpen(k)) return false;
+    if (!isVoiceClip(String(clip))) throw "unknown Nilo voice";
+    const now = Date.now();
+    if (k === "reaction" && now - previewState.lastClipAt < REACTION_GAP_MS) return false;
+    previewState.lastClipAt = now;
+    return true;
+  },
   voice_stop: () => undefined,
-  ui_sound: () => false,
+  ui_sound: ({ sound }) => {
+    if (!soundGateOpen()) return false;
+    if (!Object.prototype.hasOwnProperty.call(toneTable, String(sound))) throw "unknown sound";
+    return true;
+  },
   pet_walk: ({ dx }) => ({ dx: Number(dx), ms: Math.round((Math.abs(Number(dx)) / 45) * 1000) }),
   pet_settle: () => 0,
   pet_motion: () => true,
@@ -717,6 +757,7 @@ const handlers = {
   },
   data_export: () => "Documents\\Quillmate export (browser preview).json",
   data_delete_all: () => {
+    previewState.profile = { ...startProfile };
     previewState.missed = [];
     previewState.reminders = [];
     previewState.focus = null;

@@ -29,12 +29,12 @@ export type VoiceDeps = {
 
 let audio: HTMLAudioElement | null = null;
 
-// The preview's own copies of the clips (24 kHz mono WAV files named after the
-// clip). A clip without a copy is not played, as a browser refusal would not be.
-const clipCopies = import.meta.glob<string>("./clips/*.wav", { query: "?url", import: "default", eager: true });
-
-function copyUrl(clip: VoiceClip): string | undefined {
-  return clipCopies[`./clips/${clip}.wav`];
+// The preview's own copies of the clips: Ogg Opus files that the build writes
+// from the same generator as the native clips (web/art/voice.mjs) into
+// public/voice. A clip whose copy is missing fails to start, as a browser
+// refusal does.
+function copyUrl(clip: VoiceClip): string {
+  return `${import.meta.env.BASE_URL}voice/${clip}.ogg`;
 }
 
 const browserDeps: VoiceDeps = {
@@ -44,9 +44,7 @@ const browserDeps: VoiceDeps = {
   voiceStop: () => api.voiceStop(),
   playCopy: (clip, volume) => {
     audio?.pause();
-    const url = copyUrl(clip);
-    if (!url) return Promise.reject(new Error(`no copy of the clip ${clip}`));
-    audio = new Audio(url);
+    audio = new Audio(copyUrl(clip));
     audio.volume = volume;
     return audio.play();
   },
