@@ -30,8 +30,10 @@ cleanup() {
 }
 trap cleanup EXIT
 "$wine" wineboot --init > /dev/null 2>&1
-# Windows are made by Wine's driver without a display.
-"$wine" reg add 'HKCU\Software\Wine\Drivers' /v Graphics /d null /f > /dev/null 2>&1
+# Windows are made by Wine's driver without a display. The desktop process
+# picks its driver when it starts: the server is stopped to start it anew.
+"$wine" reg add 'HKCU\Software\Wine\Drivers' /v Graphics /d null /f > /dev/null
+/usr/lib/wine/wineserver -k
 
 echo "== windows: platform layer tests"
 "$wine" "$build/nilora_windows_tests.exe" --gtest_brief=1
@@ -52,8 +54,9 @@ for i in "${!pids[@]}"; do
     cat "$build/core-tests-$i.log"
   fi
 done
-passed=$(grep -h -oE '\[  PASSED  \] [0-9]+' "$build"/core-tests-*.log | awk '{s += $4} END {print s + 0}')
-failures=$(grep -h -oE '\[  FAILED  \] [0-9]+ tests?, listed' "$build"/core-tests-*.log | awk '{s += $4} END {print s + 0}')
+count() { cat "$build"/core-tests-*.log | { grep -oE "$1" || true; } | awk '{s += $4} END {print s + 0}'; }
+passed=$(count '\[  PASSED  \] [0-9]+')
+failures=$(count '\[  FAILED  \] [0-9]+ tests?, listed')
 echo "windows core tests: $passed passed, $failures failed"
 ((failed == 0)) || exit 1
 

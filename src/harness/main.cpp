@@ -449,6 +449,7 @@ int main(int argc, char** argv) {
   // JSON lines end in "\n" alone on every system.
   _setmode(_fileno(stdin), _O_BINARY);
   _setmode(_fileno(stdout), _O_BINARY);
+  _setmode(_fileno(stderr), _O_BINARY);
 #endif
   Options opt;
   for (int i = 1; i < argc; ++i) {

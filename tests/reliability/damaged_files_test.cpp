@@ -3,7 +3,9 @@
 // bytes.
 
 #include <gtest/gtest.h>
-#ifndef _WIN32
+#ifdef _WIN32
+#include <windows.h>
+#else
 #include <unistd.h>
 #endif
 
@@ -39,8 +41,15 @@ class DamagedFiles : public ::testing::Test {
  protected:
   fs::path root = fs::temp_directory_path() / ("nilora-damaged-test-" + new_id());
   void TearDown() override {
+#ifdef _WIN32
+    // A read-only file must be made writable to be removed.
+    std::error_code ec;
+    for (const auto& e : fs::recursive_directory_iterator(root, ec))
+      fs::permissions(e.path(), fs::perms::owner_write, fs::perm_options::add, ec);
+#else
     // An immutable file (the read-only case as root) must be freed to be removed.
     std::system(("chattr -R -i '" + root.string() + "' 2>/dev/null").c_str());
+#endif
     fs::remove_all(root);
   }
 
@@ -154,17 +163,23 @@ TEST_F(DamagedFiles, AReadOnlyFileIsRefusedUntouched) {
   const fs::path file = data / "quillmate.sqlite3";
   write_bytes(file, healthy);
 #ifdef _WIN32
-  const bool root = false;  // a read-only file binds every Windows user
+  // The read-only attribute binds every Windows user; Wine run by root on its
+  // host lets the file be written all the same.
+  fs::permissions(file, fs::perms::owner_read | fs::perms::group_read | fs::perms::others_read);
+  if (HANDLE h = CreateFileW(file.c_str(), GENERIC_WRITE, 0, nullptr, OPEN_EXISTING, 0, nullptr);
+      h != INVALID_HANDLE_VALUE) {
+    CloseHandle(h);
+    GTEST_SKIP() << "the system lets this user write a read-only file";
+  }
 #else
-  const bool root = ::geteuid() == 0;
-#endif
-  if (root) {
+  if (::geteuid() == 0) {
     // Permissions do not bind root; an immutable file does.
     if (std::system(("chattr +i '" + file.string() + "' 2>/dev/null").c_str()) != 0)
       GTEST_SKIP() << "running as root where chattr +i is not allowed: no way to make a file read-only";
   } else {
     fs::permissions(file, fs::perms::owner_read | fs::perms::group_read | fs::perms::others_read);
   }
+#endif
   Started r = start(data);
   EXPECT_EQ(r.status, 1);
   // The file opens for reading, so start-up gets as far as its first write.
