@@ -125,6 +125,46 @@ describe("tray and shortcuts", () => {
   });
 });
 
+describe("tray menu", () => {
+  let home, port, app, pet, tray;
+
+  before(async () => {
+    home = makeHome();
+    tray = await startTrayHost();
+    port = await freePort();
+    app = launch(home, port);
+    pet = await connect(port, await waitForTarget(port, PET, app));
+    await waitForBridge(pet);
+    await tray.waitForDock();
+  });
+
+  after(async () => {
+    await pet?.close().catch(() => {});
+    if (app) await stop(app);
+    tray?.close();
+    if (home) removeHome(home);
+  });
+
+  test("a click opens the menu; Quit ends the program and leaves sticky notes on the screen", async () => {
+    const note = (await invoke(pet, "note_sticky_new")).ok;
+    await until(async () => (await pages(port, STICKY + note.id)).length === 1);
+    await sleep(500);
+    // The icon sits in the tray's corner; the menu's last item is Quit.
+    xdotool("mousemove", "6", "6", "click", "1");
+    await sleep(1000);
+    xdotool("key", "Up", "Return");
+    assert.deepEqual(await app.exited, { code: 0, signal: null });
+    await pet.close().catch(() => {});
+
+    port = await freePort();
+    app = launch(home, port);
+    pet = await connect(port, await waitForTarget(port, PET, app));
+    await waitForBridge(pet);
+    assert.equal((await invoke(pet, "note_get", { id: note.id })).ok?.sticky, true);
+    await until(async () => (await pages(port, STICKY + note.id)).length === 1);
+  });
+});
+
 describe("a combination another program holds", () => {
   let home, port, app, pet, rival;
 

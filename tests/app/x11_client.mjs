@@ -171,7 +171,7 @@ export class XClient {
 
 // A system tray: owns _NET_SYSTEM_TRAY_S0, announces itself, and reparents
 // every icon that asks to dock into its own window. `docked` lists the icon
-// windows; `waitForDock` resolves with the next one.
+// windows; `waitForDock` resolves with the first one.
 export async function startTrayHost() {
   const c = await XClient.open();
   const selection = await c.internAtom("_NET_SYSTEM_TRAY_S0");
@@ -224,8 +224,10 @@ export async function startTrayHost() {
     host.docked.push(icon);
     for (const w of host.waiters.splice(0)) w(icon);
   });
+  // The first icon docked, also one that docked before the call.
   host.waitForDock = (limitMs = 20000) =>
     new Promise((resolve, reject) => {
+      if (host.docked.length) return resolve(host.docked[0]);
       const timer = setTimeout(() => reject(new Error(`no icon docked within ${limitMs} ms`)), limitMs);
       host.waiters.push((icon) => {
         clearTimeout(timer);
