@@ -213,7 +213,7 @@ void Shell::shutdown() {
     QThread::msleep(5);
   }
   stop.join();
-  desktop_shell_->close();
+  desktop_->close();
 }
 
 void Shell::dispatch(std::string name, std::string args_json, std::string window,
