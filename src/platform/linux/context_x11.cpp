@@ -9,6 +9,7 @@
 #include <unistd.h>
 
 #include <atomic>
+#include <chrono>
 #include <cerrno>
 #include <optional>
 #include <cctype>
@@ -116,13 +117,9 @@ class LinuxContextProbe final : public ContextProbe {
       read_idle_and_saver(ctx);
       ctx.busy = active_window_fullscreen();
     }
-    if (auto text = run_capture({"loginctl", "show-session", session_, "-p", "LockedHint", "-p", "Active", "-p",
-                                 "Remote"},
-                                1000)) {
-      if (auto s = parse_session_properties(*text)) {
-        if (s->locked || !s->active) ctx.not_present = true;
-        ctx.remote_session = s->remote;
-      }
+    if (const auto& s = session_properties()) {
+      if (s->locked || !s->active) ctx.not_present = true;
+      ctx.remote_session = s->remote;
     }
     std::ifstream profile("/sys/firmware/acpi/platform_profile");
     if (profile) {
@@ -215,7 +212,28 @@ class LinuxContextProbe final : public ContextProbe {
     return g_probe_errors.load() == 0 && fullscreen;
   }
 
+  using SessionProperties = std::optional<SessionState>;
+
+  // loginctl starts a process (a few hundred ms where logind is slow or
+  // missing), and a sound's gate probes on every click; the lock and
+  // remote state change far more slowly than that, so one answer serves
+  // for a few seconds. Called with mutex_ held.
+  const SessionProperties& session_properties() {
+    const auto now = std::chrono::steady_clock::now();
+    if (!session_read_at_ || now - *session_read_at_ >= std::chrono::seconds(3)) {
+      session_cache_ = {};
+      if (auto text = run_capture({"loginctl", "show-session", session_, "-p", "LockedHint", "-p", "Active", "-p",
+                                   "Remote"},
+                                  1000))
+        session_cache_ = parse_session_properties(*text);
+      session_read_at_ = now;
+    }
+    return session_cache_;
+  }
+
   std::mutex mutex_;
+  std::optional<std::chrono::steady_clock::time_point> session_read_at_;
+  SessionProperties session_cache_{};
   Display* display_ = nullptr;
   bool tried_ = false;
   bool has_saver_ = false;
