@@ -357,14 +357,14 @@ describe("pet window behaviour", () => {
     await page.mouse.dblclick(box.x + box.width / 2, box.y + box.height * 0.25);
     await page.waitForFunction(() => window.__actions.some((a) => ["love", "nod", "shake"].includes(a)), null, { timeout: 5000 });
     await page.waitForTimeout(400);
-    assert.equal(await page.locator('[role="dialog"]').count(), 0);
+    assert.equal(await page.locator('.nilo-quick-menu').count(), 0);
     await page.mouse.dblclick(box.x + box.width / 2, box.y + box.height * 0.9);
     await page.waitForFunction(() => window.__actions.some((a) => ["coverEyes", "hop", "spin", "wink"].includes(a)), null, { timeout: 5000 });
     // Far enough from the double click not to count as its third click.
     await page.waitForTimeout(800);
     await page.evaluate(() => document.addEventListener("click", (e) => window.__actions.push(`click ${e.detail}`), true));
     await robot.click({ position: { x: box.width / 2, y: box.height / 2 } });
-    await page.locator('[role="dialog"]').waitFor({ timeout: 5000 }).catch(async (e) => {
+    await page.locator('.nilo-quick-menu').waitFor({ timeout: 5000 }).catch(async (e) => {
       await page.screenshot({ path: `${shots}pet-menu-failed.png` });
       throw new Error(`${e.message}; seen: ${await page.evaluate(() => JSON.stringify(window.__actions))}`);
     });
