@@ -527,7 +527,8 @@ describe("quick input, menu and panel", () => {
     await page.screenshot({ path: `${shots}pet-panel-detail.png` });
     await page.keyboard.press("Escape");
     await panel.locator(".panel-row").first().waitFor();
-    assert.equal(await page.evaluate(() => document.activeElement?.getAttribute("data-reminder")), r.id);
+    // Focus goes back to the row on the frame after the list shows again.
+    await page.waitForFunction((id) => document.activeElement?.getAttribute("data-reminder") === id, r.id, { timeout: 5000 });
 
     from = await mark();
     await panel.getByRole("button", { name: "Delete: Stand up and stretch" }).click({ force: true });
