@@ -58,7 +58,9 @@
 #include "support/fake_platform.h"
 #include "desktop/window_events.h"
 #include "pet/placement.h"
+#ifndef _WIN32
 #include "platform/linux/curl_https_get.h"
+#endif
 #include "scheduler/scheduler.h"
 #include "storage/folder_lock.h"
 
@@ -521,8 +523,14 @@ int main(int argc, char** argv) {
   // The real feed, but only for a test server whose certificate is given;
   // without it every check fails and nothing leaves the machine.
   if (!opt.update_origin.empty()) {
+#ifdef _WIN32
+    // The Windows build has no HTTPS transport yet.
+    std::fprintf(stderr, "--update-origin needs the Linux build\n");
+    return 2;
+#else
     nilora::set_update_feed((*app)->state(), std::make_shared<nilora::HttpsUpdateFeed>(
                                          std::make_shared<nilora::CurlHttpsGet>(opt.update_ca), opt.update_origin));
+#endif
   }
   // Start-up sends nothing a driver waits for; only replies follow input.
   (void)fake.events.take();
