@@ -82,6 +82,7 @@ set(nilora_common_headers <nlohmann/json.hpp> <expected> <filesystem> <functiona
 target_precompile_headers(nilora_core PRIVATE ${nilora_common_headers})
 target_link_libraries(nilora_core PUBLIC SQLite::SQLite3 nlohmann_json::nlohmann_json Threads::Threads bcrypt)
 include(cmake/migrations.cmake)
+include(cmake/voice.cmake)
 
 # The Win32 platform layer: what the Windows shell hands the core.
 file(GLOB NILORA_WINDOWS_PLATFORM_SOURCES CONFIGURE_DEPENDS ${CMAKE_SOURCE_DIR}/src/platform/windows/*.cpp)
