@@ -78,10 +78,4 @@ describe("WorkspaceApp", () => {
     });
     expect(fake.dnd).toEqual([false]);
   });
-
-  it("a page still to come says so", async () => {
-    await show("#contact");
-    expect(screen.getByRole("status").textContent).toBe("Nothing here yet.");
-    expect(document.querySelector(".topbar-title")?.textContent).toBe("Contact us");
-  });
 });

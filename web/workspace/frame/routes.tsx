@@ -1,11 +1,8 @@
 import { lazy, type ReactElement } from "react";
-// What the frame shows for each page, and what it hands it. A page that has not
-// been built yet shows a plain line saying so; each one replaces its entry here.
-// The three large pages (today and end of day, tasks and projects, notes) come
+// What the frame shows for each page, and what it hands it. The three large pages (today and end of day, tasks and projects, notes) come
 // in through React.lazy, so their modules load when first shown and `loading`
 // fills the content area meanwhile.
-import { MoodLogo } from "../controls";
-import { translate, type Profile, type QuietState } from "../../shared";
+import type { Profile, QuietState } from "../../shared";
 import { GeneralPage } from "../general/GeneralPage";
 import { PrivacyPage } from "../privacy/PrivacyPage";
 import { AboutPage } from "../help/AboutPage";
@@ -35,17 +32,6 @@ type Route = {
   loading?: string;
   render: (page: PageId, frame: FrameProps) => ReactElement;
 };
-
-function NotYetPage() {
-  return (
-    <div className="not-yet" role="status">
-      <MoodLogo mood="focus" className="nilo-logo not-yet-logo" />
-      <p>{translate("Nothing here yet.")}</p>
-    </div>
-  );
-}
-
-const notYet: Route = { render: () => <NotYetPage /> };
 
 const WorkPanel = lazy(() => import("../tasks/WorkPanel"));
 const DailyPanel = lazy(() => import("../daily/DailyPanel"));
