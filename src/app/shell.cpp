@@ -423,6 +423,19 @@ std::vector<std::string> Shell::labels_with_prefix(std::string_view prefix) {
   return out;
 }
 
+namespace {
+// Shows a window in front, taking the keyboard focus only when asked.
+void bring_forward(PageWindow* w, bool focus) {
+  if (focus) {
+    w->show();
+    w->raise();
+    w->activateWindow();
+  } else {
+    w->show_passive();
+  }
+}
+}  // namespace
+
 Status Shell::create(const PageWindowSpec& spec) {
   return on_gui<Status>(
       [this, &spec]() -> Status {
@@ -481,13 +494,7 @@ Status Shell::create(const PageWindowSpec& spec) {
         });
         if (spec.position) w->move(to_logical(QPoint(spec.position->x, spec.position->y)));
         else if (spec.centred) centre_window(w);
-        if (spec.focus) {
-          w->show();
-          w->raise();
-          w->activateWindow();
-        } else {
-          w->show_passive();
-        }
+        bring_forward(w, spec.focus);
         return {};
       },
       fail(AppError::framework("the program is closing")));
@@ -499,13 +506,7 @@ Status Shell::raise(std::string_view label, bool focus) {
         PageWindow* w = window(l);
         if (!w) return fail(no_window(l));
         if (w->isMinimized()) w->showNormal();
-        if (focus) {
-          w->show();
-          w->raise();
-          w->activateWindow();
-        } else {
-          w->show_passive();
-        }
+        bring_forward(w, focus);
         return {};
       },
       fail(AppError::framework("the program is closing")));
