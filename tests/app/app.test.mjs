@@ -12,6 +12,7 @@ import { after, before, describe, test } from "node:test";
 import {
   connect,
   evaluate,
+  finishOnboarding,
   freePort,
   instancesOn,
   launch,
@@ -50,6 +51,7 @@ describe("the desktop program", () => {
     const target = await waitForTarget(port, PET, app);
     client = await connect(port, target);
     await waitForBridge(client);
+    await finishOnboarding(client);
   });
 
   after(async () => {
@@ -247,6 +249,8 @@ describe("the desktop program", () => {
   test("with showOnlyWhenNeeded on, a second launch leaves the pet hidden", async () => {
     const call = (command, args) =>
       evaluate(client, `(async () => JSON.stringify(await (await window.__NILORA_BRIDGE__).invoke(${JSON.stringify(command)}, ${JSON.stringify(args)})))()`);
+    // A bubble on show needs the window (the onboarding's last one lasts 4 s).
+    await until(client, `document.querySelector(".speech-bubble") === null`, true);
     await call("prefs_set", { patch: { showOnlyWhenNeeded: true } });
     await until(client, `document.visibilityState`, "hidden");
     const second = launch(home, await freePort());
@@ -453,6 +457,7 @@ test("a reminder that comes due shows as a bubble on the pet page, and its Done 
   try {
     client = await connect(port, await waitForTarget(port, PET, app));
     await waitForBridge(client);
+    await finishOnboarding(client);
     const call = async (command, args = {}) =>
       JSON.parse(
         await evaluate(client, `(async () => JSON.stringify(await (await window.__NILORA_BRIDGE__).invoke(${JSON.stringify(command)}, ${JSON.stringify(args)})))()`),

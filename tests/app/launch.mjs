@@ -100,6 +100,27 @@ export async function waitForBridge(client) {
   return await evaluate(client, `(async () => { await window.__NILORA_BRIDGE__; return document.readyState; })()`);
 }
 
+// Answers the first-run questions on the pet page (a talking style, then no
+// start with the system), as a new user does. Until they are answered the
+// onboarding bubble keeps the pet shown and every other bubble waits.
+export async function finishOnboarding(client, limitMs = 20000) {
+  const press = (label) =>
+    `(() => { const b = [...document.querySelectorAll(".speech-bubble .bubble-button")].find((x) => x.textContent === ${JSON.stringify(label)}); b?.click(); return Boolean(b); })()`;
+  for (const label of ["Buddy", "No"]) {
+    const deadline = Date.now() + limitMs;
+    while (!(await evaluate(client, press(label)))) {
+      if (Date.now() > deadline) throw new Error(`the onboarding bubble never offered "${label}"`);
+      await new Promise((r) => setTimeout(r, 50));
+    }
+  }
+  const deadline = Date.now() + limitMs;
+  const call = `(async () => (await (await window.__NILORA_BRIDGE__).invoke("prefs_get", {})).onboarded)()`;
+  while (!(await evaluate(client, call))) {
+    if (Date.now() > deadline) throw new Error("the onboarding answers were not saved");
+    await new Promise((r) => setTimeout(r, 50));
+  }
+}
+
 export async function stop(child) {
   if (child.exitStatus) return child.exitStatus;
   child.kill("SIGTERM");

@@ -149,6 +149,12 @@ Status NativeWindows::create(const PageWindowSpec&) {
   return fail(AppError::framework("page windows need the web engine"));
 }
 
+// Turning an open page to another fragment is the page's own navigation, so
+// it needs the web engine as much as making the window does.
+Status NativeWindows::open_or_turn(const PageWindowSpec&, std::string_view) {
+  return fail(AppError::framework("page windows need the web engine"));
+}
+
 Status NativeWindows::raise(std::string_view label, bool focus) {
   auto window = need(label);
   if (!window) return fail(window.error());

@@ -36,6 +36,7 @@ class NativeWindows final : public WindowHost, public DesktopWindows, public She
   bool exists(std::string_view label) override;
   std::vector<std::string> labels_with_prefix(std::string_view prefix) override;
   Status create(const PageWindowSpec& spec) override;
+  Status open_or_turn(const PageWindowSpec& spec, std::string_view fragment) override;
   Status raise(std::string_view label, bool focus) override;
   Status set_on_top(std::string_view label, bool on_top) override;
   Result<WindowGeometry> geometry(std::string_view label) override;
