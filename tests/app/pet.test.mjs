@@ -113,8 +113,15 @@ describe("the pet window's movements", () => {
 
   test("a first start stands the pet on the floor, 16 px inside the right edge", async () => {
     assert.deepEqual(feet(id), [1280 - 280 - 16, BOTTOM]);
-    const bounds = await invoke(client, "pet_bounds", { robotSize: 96, edgeMode: false });
-    assert.deepEqual(bounds, { left: 984, right: 16, maxLift: BOTTOM - geometry(id)[3], lift: 0 });
+    // The page refits the window when a bubble comes or goes (the first-run
+    // questions do): compare with a height that held across the call.
+    for (let tries = 0; ; tries++) {
+      const height = geometry(id)[3];
+      const bounds = await invoke(client, "pet_bounds", { robotSize: 96, edgeMode: false });
+      if (geometry(id)[3] !== height && tries < 20) continue;
+      assert.deepEqual(bounds, { left: 984, right: 16, maxLift: BOTTOM - height, lift: 0 });
+      break;
+    }
   });
 
   test("a glide moves the X window in many small steps and lands on the floor", async () => {
