@@ -249,8 +249,6 @@ describe("the desktop program", () => {
   test("with showOnlyWhenNeeded on, a second launch leaves the pet hidden", async () => {
     const call = (command, args) =>
       evaluate(client, `(async () => JSON.stringify(await (await window.__NILORA_BRIDGE__).invoke(${JSON.stringify(command)}, ${JSON.stringify(args)})))()`);
-    // A bubble on show needs the window (the onboarding's last one lasts 4 s).
-    await until(client, `document.querySelector(".speech-bubble") === null`, true);
     await call("prefs_set", { patch: { showOnlyWhenNeeded: true } });
     await until(client, `document.visibilityState`, "hidden");
     const second = launch(home, await freePort());

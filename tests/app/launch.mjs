@@ -101,8 +101,8 @@ export async function waitForBridge(client) {
 }
 
 // Answers the first-run questions on the pet page (a talking style, then no
-// start with the system), as a new user does. Until they are answered the
-// onboarding bubble keeps the pet shown and every other bubble waits.
+// start with the system), as a new user does, and waits for the closing
+// bubble to go. Until then a bubble keeps the pet shown and others wait.
 export async function finishOnboarding(client, limitMs = 20000) {
   const press = (label) =>
     `(() => { const b = [...document.querySelectorAll(".speech-bubble .bubble-button")].find((x) => x.textContent === ${JSON.stringify(label)}); b?.click(); return Boolean(b); })()`;
@@ -113,12 +113,17 @@ export async function finishOnboarding(client, limitMs = 20000) {
       await new Promise((r) => setTimeout(r, 50));
     }
   }
-  const deadline = Date.now() + limitMs;
-  const call = `(async () => (await (await window.__NILORA_BRIDGE__).invoke("prefs_get", {})).onboarded)()`;
-  while (!(await evaluate(client, call))) {
-    if (Date.now() > deadline) throw new Error("the onboarding answers were not saved");
-    await new Promise((r) => setTimeout(r, 50));
+  // The answers end in a bubble of 4 s; the onboarding is over once it is gone.
+  const closing = `[...document.querySelectorAll(".speech-bubble .bubble-text")].some((p) => p.textContent.startsWith("All set!"))`;
+  for (const want of [true, false]) {
+    const deadline = Date.now() + limitMs;
+    while ((await evaluate(client, closing)) !== want) {
+      if (Date.now() > deadline) throw new Error(`the onboarding's closing bubble never ${want ? "came" : "went"}`);
+      await new Promise((r) => setTimeout(r, 50));
+    }
   }
+  const saved = `(async () => (await (await window.__NILORA_BRIDGE__).invoke("prefs_get", {})).onboarded)()`;
+  if (!(await evaluate(client, saved))) throw new Error("the onboarding answers were not saved");
 }
 
 export async function stop(child) {
