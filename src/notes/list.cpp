@@ -106,9 +106,35 @@ void note_matches(sqlite3_context* ctx, int argc, sqlite3_value** argv) {
   sqlite3_result_int(ctx, 0);
 }
 
-Status install_match_function(sql::Connection& db) {
-  const int rc = sqlite3_create_function_v2(db.handle(), "note_matches", 3, SQLITE_UTF8 | SQLITE_DETERMINISTIC, nullptr,
-                                            note_matches, nullptr, nullptr, nullptr);
+// note_title_prefix(value, trim, count): lower(substr(value, 1, count)),
+// after ltrim(value) when trim is 1, without copying the whole value first:
+// the untitled notes' whole texts would be copied once per list.
+void note_title_prefix(sqlite3_context* ctx, int, sqlite3_value** argv) {
+  const auto* t = reinterpret_cast<const char*>(sqlite3_value_text(argv[0]));
+  if (!t) {
+    sqlite3_result_null(ctx);
+    return;
+  }
+  std::string_view v(t, static_cast<size_t>(sqlite3_value_bytes(argv[0])));
+  if (sqlite3_value_int(argv[1]) != 0) v.remove_prefix(std::min(v.find_first_not_of(' '), v.size()));
+  // Characters, as substr counts them: a byte that does not continue one.
+  int64_t left = sqlite3_value_int64(argv[2]);
+  size_t end = 0;
+  while (end < v.size()) {
+    if ((static_cast<unsigned char>(v[end]) & 0xC0) != 0x80 && left-- == 0) break;
+    ++end;
+  }
+  std::string out(v.substr(0, end));
+  for (auto& c : out) c = fold(c);
+  sqlite3_result_text(ctx, out.data(), static_cast<int>(out.size()), SQLITE_TRANSIENT);
+}
+
+Status install_note_functions(sql::Connection& db) {
+  int rc = sqlite3_create_function_v2(db.handle(), "note_matches", 3, SQLITE_UTF8 | SQLITE_DETERMINISTIC, nullptr,
+                                      note_matches, nullptr, nullptr, nullptr);
+  if (rc == SQLITE_OK)
+    rc = sqlite3_create_function_v2(db.handle(), "note_title_prefix", 3, SQLITE_UTF8 | SQLITE_DETERMINISTIC, nullptr,
+                                    note_title_prefix, nullptr, nullptr, nullptr);
   if (rc != SQLITE_OK) return fail(db.error());
   return {};
 }
@@ -239,15 +265,17 @@ Status list_by_pass(sql::Connection& db, const NotesQuery& q, NotesPage& page) {
   switch (q.sort) {
     case NoteSort::Created: key = "n.created_at"; break;
     case NoteSort::Title:
-      key = "lower(substr(CASE WHEN n.title <> '' THEN n.title ELSE ltrim(n.text) END, 1, " +
-            std::to_string(kPrefix + 1) + "))";
+      key = "CASE WHEN n.title <> '' THEN note_title_prefix(n.title, 0, " + std::to_string(kPrefix + 1) +
+            ") ELSE note_title_prefix(n.text, 1, " + std::to_string(kPrefix + 1) + ") END";
       break;
     default: key = "COALESCE(n.edited_at, n.updated_at)"; break;
   }
-  // The partial indexes hold the live (and the sticky) notes with `pinned`
-  // and `edited_at`, which in a row sit behind the text.
-  const char* index = q.filter == NoteFilter::Sticky ? "notes_sticky" : "notes_live";
-  std::string sql = "SELECT n.rowid, n.pinned, " + key + " FROM notes n INDEXED BY " + index + " WHERE " +
+  // The key and the filter read columns that sit behind the text, so every
+  // note's row is read anyway: in rowid order, a scan of the table reads it
+  // about twice as fast as seeking each row from an index. The few sticky
+  // notes are found through their own index.
+  const char* source = q.filter == NoteFilter::Sticky ? "INDEXED BY notes_sticky" : "NOT INDEXED";
+  std::string sql = "SELECT n.rowid, n.pinned, " + key + " FROM notes n " + source + " WHERE " +
                     filter_clause(q.filter);
   if (q.search) sql += " AND note_matches(n.title, n.text, ?1)";
   if (q.project_id) sql += " AND n.project_id = ?2";
@@ -444,8 +472,8 @@ Result<NotesPage> list_notes(sql::Connection& db, const NotesQuery& query) {
     if (!counts) return fail(counts.error());
     page.counts = *counts;
   }
-  if (q.search) {
-    if (auto s = install_match_function(db); !s) return fail(s.error());
+  if (q.search || q.sort == NoteSort::Title) {
+    if (auto s = install_note_functions(db); !s) return fail(s.error());
   }
   bool done = false;
   if (by_index) {
