@@ -7,7 +7,7 @@ import { execFileSync } from "node:child_process";
 import path from "node:path";
 import { test } from "node:test";
 
-import { connect, evaluate, freePort, launch, makeHome, removeHome, stop, waitForBridge, waitForTarget } from "./launch.mjs";
+import { connect, evaluate, finishOnboarding, freePort, launch, makeHome, removeHome, stop, waitForBridge, waitForTarget } from "./launch.mjs";
 
 const PET = "nilo://app/pet.html";
 
@@ -31,8 +31,17 @@ const centreOf = (selector) => `(() => {
   return JSON.stringify({ x: Math.round(r.left + r.width / 2), y: Math.round(r.top + r.height / 2) });
 })()`;
 
+// Clicks the element once it has held its place for a moment: the page
+// refits its window as bubbles come and go, which moves everything in it.
 async function click(client, selector) {
-  const { x, y } = JSON.parse(await until(client, centreOf(selector)));
+  let at = await until(client, centreOf(selector));
+  for (let same = 0; same < 3; ) {
+    await new Promise((r) => setTimeout(r, 60));
+    const now = await until(client, centreOf(selector));
+    same = now === at ? same + 1 : 0;
+    at = now;
+  }
+  const { x, y } = JSON.parse(at);
   await client.Input.dispatchMouseEvent({ type: "mouseMoved", x, y });
   await client.Input.dispatchMouseEvent({ type: "mousePressed", x, y, button: "left", clickCount: 1 });
   await client.Input.dispatchMouseEvent({ type: "mouseReleased", x, y, button: "left", clickCount: 1 });
@@ -73,6 +82,8 @@ test("a line typed under Nilo becomes a reminder in the database", { timeout: 18
   try {
     client = await connect(port, await waitForTarget(port, PET, app));
     await waitForBridge(client);
+    // A click during the first-run questions opens no menu.
+    await finishOnboarding(client);
     await until(client, `document.querySelector(".pet-robot") !== null`);
 
     await click(client, ".pet-robot");
@@ -90,6 +101,8 @@ test("a line typed under Nilo becomes a reminder in the database", { timeout: 18
     assert.ok([localMinute(before + 600_000), localMinute(after + 600_000)].includes(water.due), water.due);
     assert.equal(water.rule, null);
 
+    // The confirmation's bubble goes first, so its leaving cannot move the menu.
+    await until(client, `document.querySelector(".speech-bubble") === null`);
     await click(client, ".pet-robot");
     await until(client, `document.querySelector(".nilo-quick-menu") !== null`);
     await click(client, ".nilo-quick-menu .menu-list .menu-row");
