@@ -13,7 +13,7 @@ packages=(
   libx11-dev libxss-dev
   xvfb xauth x11-utils xdotool chromium librsvg2-bin
   clang-16 libclang-rt-16-dev
-  g++-mingw-w64-x86-64-posix wine64 tcl dpkg-dev xz-utils googletest
+  g++-mingw-w64-x86-64-posix lld wine64 tcl dpkg-dev xz-utils googletest
 )
 # The machine's own Node.js (20.19 or later, which the front end's build tool
 # needs) may come from outside Debian; use Debian's only when there is none.

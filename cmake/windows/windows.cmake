@@ -32,6 +32,15 @@ set(NILORA_WINDOWS_DRIVE "Z:" CACHE STRING "Drive under which the tests see the 
 
 # Static programs: nothing beside the .exe but the system's own DLLs.
 add_link_options(-static -static-libgcc -static-libstdc++)
+# GNU ld takes well over a minute for the test program alone; LLVM's linker,
+# which reads MinGW's objects and libraries too, takes about a second. This
+# compiler calls its own ld by full path whatever -fuse-ld says, so a specs
+# file names the linker instead.
+find_program(NILORA_LLD ld.lld)
+if(NILORA_LLD)
+  file(WRITE "${CMAKE_BINARY_DIR}/lld.specs" "*linker:\n${NILORA_LLD}\n\n")
+  add_link_options("-specs=${CMAKE_BINARY_DIR}/lld.specs")
+endif()
 # GCC 12's static libstdc++ for Windows defines std::type_info::operator==
 # out of line, which C++23 code also emits inline; both are the same function.
 add_link_options(-Wl,--allow-multiple-definition)
