@@ -100,6 +100,29 @@ export async function waitForBridge(client) {
   return await evaluate(client, `(async () => { await window.__NILORA_BRIDGE__; return document.readyState; })()`);
 }
 
+// A command through a page's bridge: {ok: its answer} or {error: the sentence}.
+export async function invokeResult(client, command, args = {}) {
+  const text = await evaluate(
+    client,
+    `(async () => { try { return JSON.stringify({ ok: await (await window.__NILORA_BRIDGE__).invoke(${JSON.stringify(
+      command,
+    )}, ${JSON.stringify(args)}) }); } catch (e) { return JSON.stringify({ error: String(e) }); } })()`,
+  );
+  return JSON.parse(text);
+}
+
+// Polls `check` until it answers true; fails with the last answer at the limit.
+export async function waitUntil(check, limitMs = 15000, stepMs = 50) {
+  const deadline = Date.now() + limitMs;
+  let last;
+  while (Date.now() < deadline) {
+    last = await check();
+    if (last === true) return;
+    await new Promise((r) => setTimeout(r, stepMs));
+  }
+  throw new Error(`still not so after ${limitMs} ms: ${JSON.stringify(last)}`);
+}
+
 // Answers the first-run questions on the pet page (a talking style, then no
 // start with the system), as a new user does, and waits for the closing
 // bubble to go. Until then a bubble keeps the pet shown and others wait.

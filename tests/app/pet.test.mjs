@@ -9,7 +9,7 @@ import assert from "node:assert/strict";
 import { execFileSync } from "node:child_process";
 import { after, before, describe, test } from "node:test";
 
-import { connect, evaluate, freePort, launch, makeHome, removeHome, stop, waitForBridge, waitForTarget } from "./launch.mjs";
+import { connect, evaluate, freePort, launch, makeHome, removeHome, stop, waitForBridge, waitForTarget, waitUntil } from "./launch.mjs";
 import { inputFocus } from "./x11.mjs";
 
 const PET = "nilo://app/pet.html";
@@ -34,16 +34,7 @@ async function begin(client, name, command, args) {
 }
 const answer = (client, name) => evaluate(client, `window.__running[${JSON.stringify(name)}]`);
 
-async function until(check, limitMs = 15000) {
-  const deadline = Date.now() + limitMs;
-  let last;
-  while (Date.now() < deadline) {
-    last = await check();
-    if (last === true) return;
-    await sleep(25);
-  }
-  assert.fail(`still not so after ${limitMs} ms: ${JSON.stringify(last)}`);
-}
+const until = (check, limitMs = 15000) => waitUntil(check, limitMs, 25);
 
 // The X window of the pet of process `pid`.
 function petWindow(pid) {

@@ -8,7 +8,7 @@ import assert from "node:assert/strict";
 import { execFileSync } from "node:child_process";
 import { after, before, describe, test } from "node:test";
 
-import { connect, evaluate, freePort, launch, makeHome, removeHome, stop, waitForBridge, waitForTarget } from "./launch.mjs";
+import { connect, evaluate, freePort, invokeResult, launch, makeHome, removeHome, stop, waitForBridge, waitForTarget, waitUntil } from "./launch.mjs";
 import { XClient, startTrayHost } from "./x11_client.mjs";
 import { listWindows, sendDeleteWindow } from "./x11.mjs";
 
@@ -18,26 +18,9 @@ const STICKY = "nilo://app/sticky.html#";
 const sleep = (ms) => new Promise((r) => setTimeout(r, ms));
 const xdotool = (...args) => execFileSync("xdotool", args);
 
-async function invoke(client, command, args = {}) {
-  const text = await evaluate(
-    client,
-    `(async () => { try { return JSON.stringify({ ok: await (await window.__NILORA_BRIDGE__).invoke(${JSON.stringify(
-      command,
-    )}, ${JSON.stringify(args)}) }); } catch (e) { return JSON.stringify({ error: String(e) }); } })()`,
-  );
-  return JSON.parse(text);
-}
+const invoke = invokeResult;
 
-async function until(check, limitMs = 30000) {
-  const deadline = Date.now() + limitMs;
-  let last;
-  while (Date.now() < deadline) {
-    last = await check();
-    if (last === true) return;
-    await sleep(50);
-  }
-  assert.fail(`still not so after ${limitMs} ms: ${JSON.stringify(last)}`);
-}
+const until = (check, limitMs = 30000) => waitUntil(check, limitMs);
 
 async function pages(port, prefix) {
   const res = await fetch(`http://127.0.0.1:${port}/json/list`);

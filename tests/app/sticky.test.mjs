@@ -11,12 +11,14 @@ import {
   connect,
   evaluate,
   freePort,
+  invokeResult,
   launch,
   makeHome,
   removeHome,
   stop,
   waitForBridge,
   waitForTarget,
+  waitUntil,
 } from "./launch.mjs";
 import { listWindows, sendDeleteWindow } from "./x11.mjs";
 
@@ -24,27 +26,9 @@ const PET = "nilo://app/pet.html";
 const STICKY = "nilo://app/sticky.html#";
 const sleep = (ms) => new Promise((r) => setTimeout(r, ms));
 
-// A command through a page's bridge: its answer, or {error}.
-async function invoke(client, command, args = {}) {
-  const text = await evaluate(
-    client,
-    `(async () => { try { return JSON.stringify({ ok: await (await window.__NILORA_BRIDGE__).invoke(${JSON.stringify(
-      command,
-    )}, ${JSON.stringify(args)}) }); } catch (e) { return JSON.stringify({ error: String(e) }); } })()`,
-  );
-  return JSON.parse(text);
-}
+const invoke = invokeResult;
 
-async function until(check, limitMs = 15000) {
-  const deadline = Date.now() + limitMs;
-  let last;
-  while (Date.now() < deadline) {
-    last = await check();
-    if (last === true) return;
-    await sleep(50);
-  }
-  assert.fail(`still not so after ${limitMs} ms: ${JSON.stringify(last)}`);
-}
+const until = (check, limitMs = 15000) => waitUntil(check, limitMs);
 
 async function targetGone(port, url) {
   const res = await fetch(`http://127.0.0.1:${port}/json/list`);
