@@ -100,6 +100,26 @@ export async function waitForBridge(client) {
   return await evaluate(client, `(async () => { await window.__NILORA_BRIDGE__; return document.readyState; })()`);
 }
 
+// Starts the program on `home` and connects to its pet page once the page
+// has its bridge; a start that never gets there is stopped.
+export async function launchOnPet(home) {
+  const port = await freePort();
+  const app = launch(home, port);
+  try {
+    const pet = await connect(port, await waitForTarget(port, "nilo://app/pet.html", app));
+    await waitForBridge(pet);
+    return { port, app, pet };
+  } catch (failure) {
+    await stop(app);
+    throw failure;
+  }
+}
+
+// A command through a page's bridge: its answer (a failure throws).
+export async function invoke(client, command, args = {}) {
+  return evaluate(client, `window.__NILORA_BRIDGE__.then((b) => b.invoke(${JSON.stringify(command)}, ${JSON.stringify(args)}))`);
+}
+
 // A command through a page's bridge: {ok: its answer} or {error: the sentence}.
 export async function invokeResult(client, command, args = {}) {
   const text = await evaluate(

@@ -5,9 +5,9 @@
 
 import assert from "node:assert/strict";
 import { execFileSync } from "node:child_process";
-import { after, before, describe, test } from "node:test";
+import { describe, test } from "node:test";
 
-import { connect, evaluate, freePort, launch, makeHome, removeHome, stop, waitForBridge, waitForTarget } from "./launch.mjs";
+import { connect, evaluate, freePort, invoke, launch, makeHome, removeHome, stop, waitForBridge, waitForTarget } from "./launch.mjs";
 
 const PET = "nilo://app/pet.html";
 const sleep = (ms) => new Promise((r) => setTimeout(r, ms));
@@ -16,15 +16,19 @@ async function waitFor(client, expression, limitMs, what = expression) {
   const deadline = Date.now() + limitMs;
   let last;
   while (Date.now() < deadline) {
-    last = await evaluate(client, expression).catch((e) => e.message);
-    if (last) return last;
+    try {
+      last = await evaluate(client, expression);
+      if (last) return last;
+    } catch (failure) {
+      // The page may be between documents (a reload): not an answer yet.
+      last = failure.message;
+    }
     await sleep(100);
   }
   throw new Error(`never true within ${limitMs} ms: ${what} (last: ${last})`);
 }
 
-const call = (client, command, args = {}) =>
-  evaluate(client, `(async () => JSON.stringify(await (await window.__NILORA_BRIDGE__).invoke(${JSON.stringify(command)}, ${JSON.stringify(args)})))()`).then(JSON.parse);
+const call = invoke;
 
 // The pet window's place on the screen (1:1 pixels on Xvfb).
 const place = async (client) => JSON.parse(await evaluate(client, `JSON.stringify({ x: window.screenX, y: window.screenY, h: window.outerHeight })`));

@@ -9,21 +9,12 @@ import assert from "node:assert/strict";
 import { execFileSync } from "node:child_process";
 import { after, before, describe, test } from "node:test";
 
-import { connect, evaluate, freePort, launch, makeHome, removeHome, stop, waitForBridge, waitForTarget, waitUntil } from "./launch.mjs";
+import { connect, evaluate, freePort, invoke, launch, makeHome, removeHome, stop, waitForBridge, waitForTarget, waitUntil } from "./launch.mjs";
 import { inputFocus } from "./x11.mjs";
 
 const PET = "nilo://app/pet.html";
 const sleep = (ms) => new Promise((r) => setTimeout(r, ms));
 const BOTTOM = 800 - 2;
-
-async function invoke(client, command, args = {}) {
-  return JSON.parse(
-    await evaluate(
-      client,
-      `(async () => JSON.stringify(await (await window.__NILORA_BRIDGE__).invoke(${JSON.stringify(command)}, ${JSON.stringify(args)})))()`,
-    ),
-  );
-}
 
 // Starts a command in the page without waiting for its answer; `answer(name)` awaits it later.
 async function begin(client, name, command, args) {
@@ -74,6 +65,9 @@ describe("the pet window's movements", () => {
     assert.equal(await invoke(client, "pet_show"), null);
     await until(async () => (await evaluate(client, "document.visibilityState")) === "visible");
     await until(() => (id = petWindow(app.pid)) !== null);
+    // The first-run questions stay in their bubble (and keep Nilo from
+    // wandering off); the window is fitted to it once it shows.
+    await until(async () => (await evaluate(client, `document.querySelector(".speech-bubble") !== null`)) === true);
     // The page fits the window to its content once it has drawn it.
     let last = "";
     let sameSince = Date.now();

@@ -8,7 +8,7 @@ import assert from "node:assert/strict";
 import { execFileSync } from "node:child_process";
 import { after, before, describe, test } from "node:test";
 
-import { connect, evaluate, freePort, invokeResult, launch, makeHome, removeHome, stop, waitForBridge, waitForTarget, waitUntil } from "./launch.mjs";
+import { connect, invokeResult, launchOnPet, makeHome, removeHome, stop, waitForBridge, waitUntil } from "./launch.mjs";
 import { XClient, startTrayHost } from "./x11_client.mjs";
 import { listWindows, sendDeleteWindow } from "./x11.mjs";
 
@@ -33,10 +33,7 @@ describe("tray and shortcuts", () => {
   before(async () => {
     assert.ok(process.env.DISPLAY, "these tests need a display: run them through scripts/test-app.sh");
     home = makeHome();
-    port = await freePort();
-    app = launch(home, port);
-    pet = await connect(port, await waitForTarget(port, PET, app));
-    await waitForBridge(pet);
+    ({ port, app, pet } = await launchOnPet(home));
   });
 
   after(async () => {
@@ -114,10 +111,7 @@ describe("tray menu", () => {
   before(async () => {
     home = makeHome();
     tray = await startTrayHost();
-    port = await freePort();
-    app = launch(home, port);
-    pet = await connect(port, await waitForTarget(port, PET, app));
-    await waitForBridge(pet);
+    ({ port, app, pet } = await launchOnPet(home));
     await tray.waitForDock();
   });
 
@@ -139,10 +133,7 @@ describe("tray menu", () => {
     assert.deepEqual(await app.exited, { code: 0, signal: null });
     await pet.close().catch(() => {});
 
-    port = await freePort();
-    app = launch(home, port);
-    pet = await connect(port, await waitForTarget(port, PET, app));
-    await waitForBridge(pet);
+    ({ port, app, pet } = await launchOnPet(home));
     assert.equal((await invoke(pet, "note_get", { id: note.id })).ok?.sticky, true);
     await until(async () => (await pages(port, STICKY + note.id)).length === 1);
   });
@@ -157,10 +148,7 @@ describe("a combination another program holds", () => {
     const p = await rival.keycodeOf(0x70);
     await rival.grabKey(p, 0x04 | 0x08);
     home = makeHome();
-    port = await freePort();
-    app = launch(home, port);
-    pet = await connect(port, await waitForTarget(port, PET, app));
-    await waitForBridge(pet);
+    ({ port, app, pet } = await launchOnPet(home));
   });
 
   after(async () => {

@@ -10,9 +10,8 @@ import { after, before, describe, test } from "node:test";
 import {
   connect,
   evaluate,
-  freePort,
   invokeResult,
-  launch,
+  launchOnPet,
   makeHome,
   removeHome,
   stop,
@@ -28,7 +27,7 @@ const sleep = (ms) => new Promise((r) => setTimeout(r, ms));
 
 const invoke = invokeResult;
 
-const until = (check, limitMs = 15000) => waitUntil(check, limitMs);
+const until = waitUntil;
 
 async function targetGone(port, url) {
   const res = await fetch(`http://127.0.0.1:${port}/json/list`);
@@ -40,10 +39,7 @@ describe("sticky-note windows", () => {
   const pages = [];
 
   async function start() {
-    port = await freePort();
-    app = launch(home, port);
-    pet = await connect(port, await waitForTarget(port, PET, app));
-    await waitForBridge(pet);
+    ({ port, app, pet } = await launchOnPet(home));
   }
 
   // Opens the page of a sticky note and finds its X window by its place.

@@ -71,8 +71,7 @@ export async function stopDesktop(desktop, ...clients) {
 
 /** A command answered by the native side, sent as the pages send it. */
 export async function invokeNative(client, command, args = {}) {
-  const app = await import(launcher);
-  return app.evaluate(client, `window.__NILORA_BRIDGE__.then((b) => b.invoke(${JSON.stringify(command)}, ${JSON.stringify(args)}))`);
+  return (await import(launcher)).invoke(client, command, args);
 }
 
 /** Switches the workspace to a page and waits for an element of it. */
