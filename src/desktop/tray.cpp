@@ -2,6 +2,7 @@
 
 #include "desktop/workspace.h"
 #include "notes/sticky.h"
+#include "pet/visibility.h"
 #include "storage/settings/native.h"
 
 namespace nilora {
@@ -93,8 +94,7 @@ void on_menu_event(AppState& app, std::string_view id, const ShellActions& actio
   if (id == "toggle") {
     if (!app.platform.shell.desktop_windows().exists(kPet)) return;
     if (app.platform.windows.is_visible(kPet)) {
-      (void)app.platform.windows.hide(kPet);
-      app.platform.shell.sound_stops().stop_voice_clip();
+      hide_pet_on_main_thread(app);
     } else {
       (void)app.platform.windows.show(kPet);
     }

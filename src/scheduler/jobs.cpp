@@ -116,18 +116,7 @@ void daily_backup_job(CoreState& app, const std::string& day) {
 }
 
 void run_update_check(CoreState& app, const std::string& day) {
-  std::shared_ptr<UpdateFeed> feed;
-  {
-    auto& rt = runtime_of(app);
-    std::lock_guard lock(rt.mutex);
-    feed = rt.feed;
-  }
-  UpdateAnswer answer;
-  try {
-    if (feed) answer = feed->check(kRunningVersion);
-  } catch (...) {
-    answer = UpdateAnswer{};
-  }
+  const UpdateAnswer answer = check_feed(update_feed_of(app).get(), kRunningVersion);
   const bool failed = answer.kind == UpdateAnswer::Kind::Failed;
   {
     auto held = app.scheduler.update_state.lock();

@@ -28,14 +28,8 @@ void register_update_commands(CommandTable& table, UpdateWiring wiring) {
   // a newer version found here is remembered.
   table.add("update_check_now", [w](AppState&, Args& args, const std::string&) -> CommandReply {
     if (!args.ok()) return refuse(args);
-    UpdateAnswer answer;
-    if (auto feed = w->feed ? w->feed() : nullptr) {
-      try {
-        answer = feed->check(kAppVersion);
-      } catch (...) {
-        answer = UpdateAnswer{};
-      }
-    }
+    const auto feed = w->feed ? w->feed() : nullptr;
+    const UpdateAnswer answer = check_feed(feed.get(), kAppVersion);
     (void)w->memory([&](UpdateMemory& m) {
       remember_newer_version(m, answer);
       return Status{};

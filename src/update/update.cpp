@@ -102,4 +102,13 @@ void remember_newer_version(UpdateMemory& memory, const UpdateAnswer& answer) {
   memory.latest = LatestVersion{answer.version, answer.download};
 }
 
+UpdateAnswer check_feed(UpdateFeed* feed, std::string_view running_version) {
+  if (!feed) return {};
+  try {
+    return feed->check(running_version);
+  } catch (...) {
+    return {};
+  }
+}
+
 }  // namespace nilora

@@ -79,6 +79,10 @@ struct LatestVersion {
   std::string download;
 };
 
+// One check through `feed`: Failed without a feed, and for a feed that
+// throws after all, so neither the daily check nor the button can fall over.
+UpdateAnswer check_feed(UpdateFeed* feed, std::string_view running_version);
+
 // The update check's part of the scheduler's memory.
 struct UpdateMemory {
   std::optional<LatestVersion> latest;
