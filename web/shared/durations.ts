@@ -23,9 +23,6 @@ export function minutesText(minutes: number): string {
   return rememberRendering(render(minutes), () => render(minutes));
 }
 
-/** The same words under the name the reminder pages use. */
-export const durationText = minutesText;
-
 /**
  * The number and unit a duration field shows: the largest offered unit in which the
  * minutes are a whole number of at least 1 (hours also in halves), else plain minutes.

@@ -21,7 +21,7 @@ export { Icon, iconPaths, type IconName } from "./icons";
 export { noteColors, startWindowDrag, type NoteColor } from "./helpers";
 export { applyAppearance, useLanguage } from "./appearance";
 export * from "./day";
-export { clockTimeText, durationFieldValue, durationText, minutesText, parseDurationInput, readNumber, unitMinutes, type DurationUnit } from "./durations";
+export { clockTimeText, durationFieldValue, minutesText, parseDurationInput, readNumber, unitMinutes, type DurationUnit } from "./durations";
 export {
   backupNotice,
   ConfirmDeleteDialog,

@@ -13,7 +13,7 @@ export type StoryAdapter = {
 
 type Wait = { timer: ReturnType<typeof setTimeout>; release: () => void };
 
-const walking = (act: Activity) => act === "walk" || act === "sneak" || act === "moonwalk";
+export const walking = (act: Activity) => act === "walk" || act === "sneak" || act === "moonwalk";
 const TURN_MS = 350;
 
 export class StoryRunner {

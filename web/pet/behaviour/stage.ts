@@ -4,8 +4,8 @@
 import { useCallback, useEffect, useMemo, useRef, useState, type CSSProperties } from "react";
 import { api, isDesktop, type PetBounds } from "../../shared";
 import type { Facing, PoseName } from "../robot";
-import { resolveMotion, StoryRunner, type StoryAdapter } from "./runner";
-import type { Ease, Story, StoryStep } from "./stories";
+import { resolveMotion, StoryRunner, walking, type StoryAdapter } from "./runner";
+import { copyStep, type Ease, type Story, type StoryStep } from "./stories";
 
 export type Offset = { x: number; y: number };
 
@@ -170,7 +170,7 @@ export function createStageAdapter(deps: AdapterDeps): StageAdapter {
     },
 
     async prepare(original) {
-      const step: StoryStep = { ...original, ...(original.look ? { look: { ...original.look } } : {}), ...(original.motion ? { motion: { ...original.motion } } : {}) };
+      const step = copyStep(original);
       const chase = state.chase;
       if (chase.ended) return null;
       if (chase.caught && !step.ifCaught) {
@@ -188,7 +188,7 @@ export function createStageAdapter(deps: AdapterDeps): StageAdapter {
       }
       if (!roam) {
         delete step.motion;
-        if (step.act === "walk" || step.act === "sneak" || step.act === "moonwalk") step.act = "look";
+        if (walking(step.act)) step.act = "look";
       }
       if (step.motion) {
         const atEdge = step.motion.atEdge === true;

@@ -190,7 +190,8 @@ export function catalogueStory(id: string): Entry | undefined {
 
 // ---- copies ----
 
-const copyStep = (step: StoryStep): StoryStep => ({
+/** A step with its own look and motion, free to change. */
+export const copyStep = (step: StoryStep): StoryStep => ({
   ...step,
   ...(step.look ? { look: { ...step.look } } : {}),
   ...(step.motion ? { motion: { ...step.motion } } : {}),

@@ -194,6 +194,11 @@ export function PetWindow() {
     setOpen((o) => (o === "quick" ? "none" : o));
   }, []);
   const closeMenu = useCallback(() => setOpen((o) => (o === "menu" ? "none" : o)), []);
+  /** An interface sound, when the settings and the moment allow one. */
+  const playActionSound = useCallback((name: string) => {
+    const p = live.current.prefs;
+    if (p && actionSoundAllowed(p.actionSounds, p.voiceVolume, live.current.pet)) playUiSound(name, p.voiceVolume);
+  }, []);
   const typed = useMemo(
     () =>
       createTypedInput({
@@ -207,10 +212,7 @@ export function PetWindow() {
         openInput: openQuickInput,
         closeInput: closeQuickInput,
         showToast: (toast) => quickRef.current.showToast(toast),
-        playSound: (name) => {
-          const p = live.current.prefs;
-          if (p && actionSoundAllowed(p.actionSounds, p.voiceVolume, live.current.pet)) playUiSound(name, p.voiceVolume);
-        },
+        playSound: playActionSound,
         endOnboarding: () => setOnboarding(null),
         dropQuestions,
         now: () => new Date(),
@@ -465,10 +467,6 @@ export function PetWindow() {
   mouse.current = { open, onboarding, canReact, watchAllowed, asleep, stageAct: stage.step?.act ?? "none" };
   const speak = voice.speak;
   const pointer = useMemo(() => {
-    const sound = (name: string) => {
-      const p = live.current.prefs;
-      if (p && actionSoundAllowed(p.actionSounds, p.voiceVolume, live.current.pet)) playUiSound(name, p.voiceVolume);
-    };
     return new PetPointer({
       now: pageNow,
       random: Math.random,
@@ -478,12 +476,12 @@ export function PetWindow() {
       roam: () => live.current.prefs?.roam ?? true,
       toggleMenu: () => {
         const opening = mouse.current.open !== "menu";
-        sound(opening ? "open" : "tap");
+        playActionSound(opening ? "open" : "tap");
         setOpen(opening ? "menu" : "none");
       },
-      closeMenu: () => setOpen((o) => (o === "menu" ? "none" : o)),
+      closeMenu,
       escape: () => {
-        setOpen((o) => (o === "menu" ? "none" : o));
+        closeMenu();
         playActivity("none");
       },
       playActivity,
@@ -497,7 +495,7 @@ export function PetWindow() {
       setWokeUp: () => setWokeUp(true),
       setFallingAwake,
     });
-  }, [playActivity, stopStory, playStory]);
+  }, [playActivity, stopStory, playStory, closeMenu, playActionSound]);
   const speakRef = useRef(speak);
   speakRef.current = speak;
   useEffect(() => () => pointer.dispose(), [pointer]);
@@ -632,9 +630,7 @@ export function PetWindow() {
   const onClickCapture = (event: MouseEvent) => {
     const button = (event.target as Element).closest?.("button");
     if (!button || (button as HTMLButtonElement).disabled) return;
-    const p = live.current.prefs;
-    if (!p || !actionSoundAllowed(p.actionSounds, p.voiceVolume, live.current.pet)) return;
-    playUiSound(button.getAttribute("data-sound") || "tap", p.voiceVolume);
+    playActionSound(button.getAttribute("data-sound") || "tap");
   };
 
   const finish = (bubble: Bubble, then?: () => void) => () => {

@@ -6,7 +6,7 @@ import type { LineKey, LineValues } from "../../shared/personality";
 import type { ReminderInput } from "../../shared";
 import { describeDue, describeRepeat, type TypedReminderProposal } from "../../shared/reminders";
 import type { BubbleInput } from "../bubbles/queue";
-import { classifyTyped, lowered, occurrencesText, quickReminder, typedPreview, type TypedKind } from "./typed";
+import { classifyTyped, lowered, occurrencesText, quickReminder, previewOf, type TypedKind } from "./typed";
 
 export type TypedContext = {
   showNow: (bubble: BubbleInput) => number;
@@ -212,9 +212,9 @@ export function createTypedInput(ctx: TypedContext) {
     ctx.dropQuestions();
     const now = ctx.now();
     const r = classifyTyped(n, now, ctx.defaultTime());
-    const p = typedPreview(n, now, ctx.defaultTime());
+    const p = previewOf(r, now);
     const ok = await act(r, n);
-    if (ok && p?.sure) ctx.showToast({ text: n, when: r.kind === "reminder" ? p.text : null });
+    if (ok && p.sure) ctx.showToast({ text: n, when: r.kind === "reminder" ? p.text : null });
   };
 
   return { submitTyped, saveTypedReminder, quickReminder: (text: string, mode: "hour" | "tomorrow") => quick(text, mode)() };

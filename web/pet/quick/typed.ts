@@ -103,7 +103,11 @@ export function occurrencesText(result: TypedReminderProposal, now: Date): strin
 /** What Enter will do with the line; null for a blank one. */
 export function typedPreview(text: string, now: Date, defaultTime: string = DEFAULT_TIME): TypedPreview | null {
   if (text.trim() === "") return null;
-  const r = classifyTyped(text, now, defaultTime);
+  return previewOf(classifyTyped(text, now, defaultTime), now);
+}
+
+/** The preview of a line already classified. */
+export function previewOf(r: TypedKind, now: Date): TypedPreview {
   const sure = (t: string): TypedPreview => ({ text: t, sure: true });
   const unsure = (t: string): TypedPreview => ({ text: t, sure: false });
   switch (r.kind) {

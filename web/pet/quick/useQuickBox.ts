@@ -30,14 +30,11 @@ export function useQuickBox(open: boolean, defaultTime: string | undefined) {
   const [debounced, setDebounced] = useState("");
   const [toast, setToastState] = useState<Toast | null>(null);
   const [focused, setFocused] = useState(false);
-  const [typing, setTyping] = useState(false);
   const textRef = useRef("");
-  const focusedRef = useRef(false);
 
   const setText = useCallback((next: string) => {
     textRef.current = next;
     setTextState(next);
-    setTyping(focusedRef.current && next.trim() !== "");
     if (next.trim() === "") setDebounced("");
   }, []);
 
@@ -59,16 +56,8 @@ export function useQuickBox(open: boolean, defaultTime: string | undefined) {
   }, []);
   useEffect(() => () => clearTimeout(toastTimer.current), []);
 
-  const onFocusChange = useCallback((on: boolean) => {
-    focusedRef.current = on;
-    setFocused(on);
-    setTyping(on && textRef.current.trim() !== "");
-  }, []);
-  const resetFlags = useCallback(() => {
-    focusedRef.current = false;
-    setFocused(false);
-    setTyping(false);
-  }, []);
+  const onFocusChange = useCallback((on: boolean) => setFocused(on), []);
+  const resetFlags = useCallback(() => setFocused(false), []);
 
   const preview = useMemo(
     () => quickPreview({ open, text, debounced, toast }, new Date(), defaultTime),
@@ -83,7 +72,8 @@ export function useQuickBox(open: boolean, defaultTime: string | undefined) {
     showToast,
     clearToast,
     focused: open && focused,
-    typing: open && typing,
+    // Typing: the field has the focus and holds words.
+    typing: open && focused && text.trim() !== "",
     onFocusChange,
     resetFlags,
     preview,

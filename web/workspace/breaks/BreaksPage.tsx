@@ -109,7 +109,8 @@ export function BreaksPage({ profile, paused, pausedUntil, notify, fail }: Break
   const save = (setting: NudgeSetting, patch: Partial<Pick<NudgeSetting, "enabled" | "intervalMinutes">>) => {
     const merged = { ...setting, ...patch };
     setSettings((list) => list?.map((s) => (s.kind === merged.kind ? merged : s)) ?? list);
-    api.nudgeSet(merged.kind, merged.enabled, merged.intervalMinutes).then(refresh, (failure) => {
+    // A saved change comes back through the "nudges" event; a failed one is read again.
+    api.nudgeSet(merged.kind, merged.enabled, merged.intervalMinutes).catch((failure) => {
       fail(failure);
       refresh();
     });
@@ -117,7 +118,7 @@ export function BreaksPage({ profile, paused, pausedUntil, notify, fail }: Break
 
   const saveTimer = (setting: NudgeSetting, seconds: number) => {
     setSettings((list) => list?.map((s) => (s.kind === setting.kind ? { ...s, timerSeconds: seconds } : s)) ?? list);
-    api.nudgeTimerSet(setting.kind, seconds).then(refresh, (failure) => {
+    api.nudgeTimerSet(setting.kind, seconds).catch((failure) => {
       fail(failure);
       refresh();
     });
@@ -126,7 +127,6 @@ export function BreaksPage({ profile, paused, pausedUntil, notify, fail }: Break
   const reset = () => {
     const before = settings.map((s) => ({ ...s }));
     api.nudgesReset().then(() => {
-      refresh();
       notify({
         text: translate("Health breaks set back to the recommended times"),
         undo: () => {

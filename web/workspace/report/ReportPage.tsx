@@ -3,7 +3,8 @@ import { WorkspacePage } from "../controls";
 import { api, Icon, translate, useLiveQuery, type ActivityReport } from "../../shared";
 import { IconButton } from "../work/pieces";
 import { BreaksChart } from "./BreaksChart";
-import { kindLabels, compactMinutesText, shareText } from "./reportText";
+import { breakLabels } from "../breaks/breakKinds";
+import { compactMinutesText, shareText } from "./reportText";
 import "../work/work.css";
 import "./report.css";
 
@@ -115,7 +116,7 @@ function ReportBody({
             <tbody>
               {report.breaks.map((b) => (
                 <tr key={b.kind}>
-                  <th scope="row">{translate(kindLabels[b.kind])}</th>
+                  <th scope="row">{translate(breakLabels[b.kind])}</th>
                   <td>{b.shown}</td>
                   <td>{b.done}</td>
                   <td>{b.later}</td>

@@ -1,5 +1,4 @@
-import { breakLabels } from "../breaks/breakKinds";
-import { cachedDayText, dayAtNoon, formatDate, type NudgeKind } from "../../shared";
+import { cachedDayText, dayAtNoon, formatDate } from "../../shared";
 
 /** "75%", or "–" when there is nothing to share. */
 export function shareText(part: number, whole: number): string {
@@ -22,6 +21,3 @@ export function longDayLabel(day: string): string {
 export function weekdayLabel(day: string): string {
   return cachedDayText("weekday", day, () => formatDate(dayAtNoon(day), { weekday: "short" }));
 }
-
-/** The break labels of the Breaks page. */
-export const kindLabels: Record<NudgeKind, string> = breakLabels;
