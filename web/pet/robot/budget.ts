@@ -1,5 +1,6 @@
 // The rules that keep the drawing cheap: at most one frame every 33 ms while
-// something moves, no frame at all while everything is at rest, the face
+// something moves, asked for only when it is due (a timer, then the animation
+// frame), no frame at all while everything is at rest, the face
 // repainted only when it changed, and a timer to wake up for the next life
 // sign or countdown second.
 
@@ -8,8 +9,22 @@ export const FRAME_MS = 33;
 /** A few ms of slack, so 60 Hz animation frames give an even 30 a second. */
 const FRAME_SLACK = 4;
 
+/**
+ * The animation frame for the next drawing is asked for this long before the
+ * drawing is due: the display frame that follows is then the first one at or
+ * past the due time (at 60 Hz the one 33 ms on), and the frame in between is
+ * never woken for.
+ */
+const FRAME_LEAD = 8;
+
 export function frameDue(now: number, lastFrame: number | null): boolean {
   return lastFrame === null || now - lastFrame >= FRAME_MS - FRAME_SLACK;
+}
+
+/** How long to wait before asking for the animation frame of the next drawing; 0 = ask now. */
+export function nextFrameDelay(now: number, lastFrame: number | null): number {
+  if (lastFrame === null) return 0;
+  return Math.max(0, Math.floor(lastFrame + FRAME_MS - FRAME_LEAD - now));
 }
 
 /** Seconds into the activity, as the drawing samples it. */

@@ -1,9 +1,10 @@
 // The 3D robot's frame loop: springs, life signs, lip-sync and the face
-// texture, drawn on an animation frame at most every 33 ms and only while
-// something moves. At rest it sleeps until the next life sign or countdown
-// second, or until the page changes something.
+// texture, drawn on an animation frame at most every 33 ms (asked for by a
+// timer shortly before it is due) and only while something moves. At rest it
+// sleeps until the next life sign or countdown second, or until the page
+// changes something.
 import { activityDuration } from "../activities";
-import { activityDone, activityTime, atRest, blinkApplies, FaceTracker, followGaze, frameDue, gazeSettled, lifeStrength, wakeDelay } from "./budget";
+import { activityDone, activityTime, atRest, blinkApplies, FaceTracker, followGaze, frameDue, gazeSettled, lifeStrength, nextFrameDelay, wakeDelay } from "./budget";
 import { countdownFrame } from "./faces";
 import { robotDraws, type Prop } from "./draws";
 import { lifeSigns } from "./lifeSigns";
@@ -115,6 +116,23 @@ export class RobotEngine {
     if (this.raf === null) this.raf = requestAnimationFrame(this.tick);
   };
 
+  /**
+   * Asks for the animation frame of the next drawing once it is nearly due:
+   * asking at every display frame and skipping the early ones would wake the
+   * page (and the compositor behind it) twice as often as it draws.
+   */
+  private nextFrame(): void {
+    const delay = nextFrameDelay(performance.now(), this.lastFrame);
+    if (delay === 0) {
+      this.raf = requestAnimationFrame(this.tick);
+      return;
+    }
+    this.timer = setTimeout(() => {
+      this.timer = null;
+      if (!this.disposed && !this.failed && this.raf === null) this.raf = requestAnimationFrame(this.tick);
+    }, delay);
+  }
+
   private durationMs(): number {
     return this.props.duration ?? activityDuration(this.props.activity);
   }
@@ -132,7 +150,7 @@ export class RobotEngine {
     if (this.disposed || this.failed) return;
     if (document.hidden) return;
     if (!frameDue(now, this.lastFrame)) {
-      this.raf = requestAnimationFrame(this.tick);
+      this.nextFrame();
       return;
     }
     let rest: boolean;
@@ -144,7 +162,7 @@ export class RobotEngine {
       return;
     }
     if (!rest) {
-      this.raf = requestAnimationFrame(this.tick);
+      this.nextFrame();
       return;
     }
     this.lastFrame = null;

@@ -3,7 +3,7 @@ import { activities, activityMs } from "../activities";
 import { activityFace, countdownFrame, countdownLabel, expressions, faceFor, gearIcon, PUPIL } from "./faces";
 import { knowsPose, poseFor, restPose, springsAt, springsSettled, stepSprings, unwrapYaw } from "./pose";
 import { hash, lifeSigns } from "./lifeSigns";
-import { activityTime, atRest, FaceTracker, followGaze, frameDue, wakeDelay, type FaceState, type RestInputs } from "./budget";
+import { activityTime, atRest, FaceTracker, followGaze, frameDue, nextFrameDelay, wakeDelay, type FaceState, type RestInputs } from "./budget";
 
 const pupils = (shapes: ReturnType<typeof faceFor>) =>
   shapes.filter((s) => s.kind === "ellipse" && s.fill === PUPIL) as { cx: number; cy: number }[];
@@ -202,6 +202,45 @@ describe("render budget", () => {
       }
     }
     expect(frames).toBe(30);
+  });
+
+  // The loop on a display of `hz`: after each drawing (taking `work` ms) a
+  // timer of nextFrameDelay, then the first display frame after it.
+  function loop(hz: number, work: number, seconds = 1) {
+    const vsync = 1000 / hz;
+    const nextVsync = (t: number) => Math.floor(t / vsync + 1e-9) * vsync + vsync;
+    let last: number | null = null;
+    let now = 0;
+    let frames = 0;
+    let asked = 0;
+    while (now < seconds * 1000) {
+      asked++;
+      if (frameDue(now, last)) {
+        frames++;
+        last = now;
+        now += work;
+      }
+      now = nextVsync(now + nextFrameDelay(now, last));
+    }
+    return { frames, asked };
+  }
+
+  it.each([
+    { hz: 60, work: 2, frames: 30 },
+    { hz: 60, work: 20, frames: 30 },
+    { hz: 120, work: 2, frames: 30 },
+    { hz: 60, work: 40, frames: 20 },
+    { hz: 60, work: 65, frames: 15 },
+  ])("asks for an animation frame only when it draws: $hz Hz, $work ms a drawing", ({ hz, work, frames }) => {
+    const r = loop(hz, work);
+    expect(r.frames).toBe(frames);
+    expect(r.asked).toBe(r.frames);
+  });
+
+  it("asks at once for the first frame and for a late one", () => {
+    expect(nextFrameDelay(500, null)).toBe(0);
+    expect(nextFrameDelay(1040, 1000)).toBe(0);
+    expect(nextFrameDelay(1005, 1000)).toBe(20);
   });
 
   it("samples a still pose under reduced motion and caps timed activities", () => {
