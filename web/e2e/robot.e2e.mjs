@@ -50,6 +50,7 @@ function countFrames() {
   }
   window.__frameTimes = [];
   window.__frames = () => drawn.size;
+  window.__ticks = () => tick;
 }
 
 async function open(kind, query = "") {
@@ -293,7 +294,12 @@ describe("robot drawing", () => {
 
     const moving = await open("gl", "?activity=dance");
     await moving.page.evaluate(() => window.__robot.update({ activity: "walk" }));
+    const asked0 = await moving.page.evaluate(() => [window.__ticks(), window.__frames()]);
     await settle(moving.page, 3000);
+    const asked1 = await moving.page.evaluate(() => [window.__ticks(), window.__frames()]);
+    // The loop asks for an animation frame only when a drawing is due, not at every display frame.
+    const [ticks, drawn] = [asked1[0] - asked0[0], asked1[1] - asked0[1]];
+    assert.ok(ticks <= drawn * 1.25 + 3, `animation frames asked ${ticks} for ${drawn} drawn`);
     const times = await moving.page.evaluate(() => window.__frameTimes.map((t) => Math.floor(t / 1000)));
     const perSecond = new Map();
     for (const s of times) perSecond.set(s, (perSecond.get(s) ?? 0) + 1);
