@@ -2,18 +2,26 @@
 
 #include <QApplication>
 #include <QIcon>
+#include <QOffscreenSurface>
+#include <QOpenGLContext>
+#include <QOpenGLFunctions>
 #include <QPixmap>
+#include <QQuickWindow>
+#include <QSGRendererInterface>
 #include <QStandardPaths>
 #include <QTimer>
 
 #include <cstdio>
 #include <filesystem>
+#include <optional>
+#include <string_view>
 
 #include "app_scheme.h"
 #include "embedded_files.h"
 #include "quit_signals.h"
 #include "shell.h"
 #include "single_instance.h"
+#include "software_drawing.h"
 #include "storage/folder_lock.h"
 
 namespace nilora::shell {
@@ -35,6 +43,42 @@ void set_window_icon(QApplication& app) {
     app.setWindowIcon(QIcon(pixmap));
 }
 
+// GL_RENDERER of the GL Qt would compose the web views with, or nothing
+// when Qt can make no GL context. Asked of the context Qt already made for
+// sharing, so no second GL driver instance (and its threads) is started.
+std::optional<QString> gl_renderer() {
+  QOpenGLContext own;
+  QOpenGLContext* context = QOpenGLContext::globalShareContext();
+  if (!context) {
+    if (!own.create()) return std::nullopt;
+    context = &own;
+  }
+  QOffscreenSurface surface(nullptr);
+  surface.setFormat(context->format());
+  surface.create();
+  if (!surface.isValid() || !context->makeCurrent(&surface)) return std::nullopt;
+  const auto* name = reinterpret_cast<const char*>(context->functions()->glGetString(GL_RENDERER));
+  std::optional<QString> renderer = QString::fromLatin1(name ? name : "");
+  context->doneCurrent();
+  return renderer;
+}
+
+// Must run after the application object exists (Qt's GL is set up then) and
+// before the web engine starts, which reads the choice to decide whether it
+// may hand Qt GL frames at all.
+void choose_frame_drawing(const QByteArray& user_flags) {
+  const bool backend_chosen = !qEnvironmentVariableIsEmpty("QT_QUICK_BACKEND") ||
+                              !qEnvironmentVariableIsEmpty("QMLSCENE_DEVICE") ||
+                              !qEnvironmentVariableIsEmpty("QSG_RHI_BACKEND");
+  if (backend_chosen) return;
+  const auto renderer = gl_renderer();
+  const QByteArray name = renderer ? renderer->toLatin1() : QByteArray();
+  const std::optional<std::string_view> seen =
+      renderer ? std::optional<std::string_view>(std::string_view(name.constData(), name.size())) : std::nullopt;
+  if (draw_frames_in_software(seen, std::string_view(user_flags.constData(), user_flags.size()), backend_chosen))
+    QQuickWindow::setGraphicsApi(QSGRendererInterface::Software);
+}
+
 }  // namespace
 
 int run(int argc, char** argv) {
@@ -52,6 +96,7 @@ int run(int argc, char** argv) {
   if (!qEnvironmentVariableIsEmpty("DISPLAY") && qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
     qputenv("QT_QPA_PLATFORM", "xcb");
   QApplication qapp(argc, argv);
+  choose_frame_drawing(flags);
   // The identifier names the application for the system (and so the web
   // engine's own storage lands inside our data folder).
   QCoreApplication::setApplicationName(QString::fromLatin1(kIdentifier));
