@@ -8,6 +8,7 @@
 #include <cstdio>
 
 #include "app_scheme.h"
+#include "qt_desktop.h"
 #include "platform/linux/x11_window.h"
 
 namespace nilora::shell {
@@ -47,7 +48,9 @@ PageWindow::PageWindow(QWebEngineProfile* profile, const WindowOptions& o, PageB
   if (o.skip_taskbar) flags = Qt::Tool;
   if (o.frameless) flags |= Qt::FramelessWindowHint | Qt::NoDropShadowWindowHint;
   if (o.always_on_top) flags |= Qt::WindowStaysOnTopHint;
-  if (!o.resizable) {
+  // A title hint would bring the window manager's decorations back: Qt drops
+  // the frameless hint when any title or button hint is asked for.
+  if (!o.resizable && !o.frameless) {
     flags |= Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowCloseButtonHint;
     flags &= ~(Qt::WindowMaximizeButtonHint | Qt::WindowMinimizeButtonHint);
   }
@@ -65,6 +68,7 @@ PageWindow::PageWindow(QWebEngineProfile* profile, const WindowOptions& o, PageB
     setFixedSize(o.width, o.height);
   setContextMenuPolicy(Qt::NoContextMenu);
   skip_taskbar_ = o.skip_taskbar;
+  frameless_ = o.frameless;
   setUrl(app_url(o.page));
 }
 
@@ -82,6 +86,10 @@ bool PageWindow::event(QEvent* event) {
 }
 
 void PageWindow::showEvent(QShowEvent* event) {
+  // The window manager drops a window's states when it is hidden (withdrawn);
+  // the show event comes before the map, so the hint is there again when the
+  // window is mapped.
+  if (skip_taskbar_) x11_skip_taskbar(windowHandle());
   QWebEngineView::showEvent(event);
   if (on_visibility_) on_visibility_(true);
 }
@@ -114,6 +122,15 @@ void PageWindow::set_on_top(bool on_top) {
   // the window system's own state keeps the page and the place.
   if (x11_set_above(windowHandle(), on_top)) return;
   if (QWindow* w = windowHandle()) w->setFlag(Qt::WindowStaysOnTopHint, on_top);
+}
+
+QPoint PageWindow::place() const { return frameless_ ? geometry().topLeft() : frameGeometry().topLeft(); }
+
+void PageWindow::put_at(QPoint top_left) {
+  if (frameless_)
+    place_client_area(this, top_left, size());
+  else
+    move(top_left);
 }
 
 void PageWindow::show_passive() {

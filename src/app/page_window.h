@@ -60,6 +60,11 @@ class PageWindow final : public QWebEngineView {
   void on_close_request(std::function<bool()> callback) { on_close_request_ = std::move(callback); }
   // Stacks the window above others, or not, without making it anew.
   void set_on_top(bool on_top);
+  // Where the window stands, logical pixels: a frameless window's client
+  // area (what the user sees of it), an ordinary window's frame. put_at
+  // places the same corner, so a stored place comes back exactly.
+  QPoint place() const;
+  void put_at(QPoint top_left);
 
  protected:
   bool event(QEvent* event) override;
@@ -79,6 +84,7 @@ class PageWindow final : public QWebEngineView {
   std::function<void()> on_resized_;
   std::function<bool()> on_close_request_;
   bool skip_taskbar_ = false;
+  bool frameless_ = false;
 };
 
 }  // namespace nilora::shell

@@ -67,6 +67,19 @@ QScreen* screen_at_physical(QPoint p) {
   return QGuiApplication::primaryScreen();
 }
 
+void place_client_area(QWidget* window, QPoint top_left, QSize size) {
+  // The pet window keeps a fixed size (the user never resizes it). Widening
+  // the limits first and narrowing them after lets the place and the size
+  // change in one request, which the window manager applies as one.
+  const QSize now = window->size();
+  if (size != now) {
+    window->setMinimumSize(now.boundedTo(size));
+    window->setMaximumSize(now.expandedTo(size));
+  }
+  window->setGeometry(QRect(top_left, size));
+  if (size != now) window->setFixedSize(size);
+}
+
 QPoint to_logical(QPoint physical) {
   QScreen* s = screen_at_physical(physical);
   const qreal r = ratio_of(s);
@@ -167,7 +180,7 @@ Result<WindowPoint> QtDesktop::pet_position() {
       [this]() -> Result<WindowPoint> {
         QWidget* w = pet_();
         if (!w) return fail(no_pet());
-        const QPoint p = to_physical(w->screen(), w->frameGeometry().topLeft());
+        const QPoint p = to_physical(w->screen(), w->geometry().topLeft());
         return WindowPoint{p.x(), p.y()};
       },
       fail(closing()));
@@ -178,7 +191,7 @@ Result<WindowSize> QtDesktop::pet_size() {
       [this]() -> Result<WindowSize> {
         QWidget* w = pet_();
         if (!w) return fail(no_pet());
-        const Rect r = to_physical(w->screen(), w->frameGeometry());
+        const Rect r = to_physical(w->screen(), w->geometry());
         return WindowSize{r.width, r.height};
       },
       fail(closing()));
@@ -210,21 +223,20 @@ Status QtDesktop::move_pet(WindowPoint to) {
       [this, to]() -> Status {
         QWidget* w = pet_();
         if (!w) return fail(no_pet());
-        // QWidget::move places the frame's corner, as the position is read.
-        w->move(to_logical(QPoint(to.x, to.y)));
+        place_client_area(w, to_logical(QPoint(to.x, to.y)), w->size());
         return {};
       },
       fail(closing()));
 }
 
-Status QtDesktop::resize_pet(WindowSize to) {
+Status QtDesktop::refit_pet(WindowPoint to, WindowSize size) {
   return on_gui<Status>(
-      [this, to]() -> Status {
+      [this, to, size]() -> Status {
         QWidget* w = pet_();
         if (!w) return fail(no_pet());
         const qreal r = ratio_of(w->screen());
-        // The pet window keeps a fixed size: the user never resizes it.
-        w->setFixedSize(std::max(1, saturate(to.width / r)), std::max(1, saturate(to.height / r)));
+        const QSize want(std::max(1, saturate(size.width / r)), std::max(1, saturate(size.height / r)));
+        place_client_area(w, to_logical(QPoint(to.x, to.y)), want);
         return {};
       },
       fail(closing()));

@@ -7,6 +7,7 @@
 #include <QObject>
 #include <QPoint>
 #include <QRect>
+#include <QSize>
 
 #include <atomic>
 #include <condition_variable>
@@ -28,6 +29,9 @@ Rect to_physical(QScreen* screen, const QRect& logical);
 QScreen* screen_at_physical(QPoint physical);
 // A physical point in Qt's device-independent pixels.
 QPoint to_logical(QPoint physical);
+// Puts a window's client area (not its frame) at `top_left` with `size`, in
+// one geometry change; positions are read back the same way (geometry()).
+void place_client_area(QWidget* window, QPoint top_left, QSize size);
 
 class QtDesktop final : public QObject, public Desktop {
   Q_OBJECT
@@ -51,7 +55,7 @@ class QtDesktop final : public QObject, public Desktop {
   Result<double> pet_scale() override;
   Result<std::optional<Screen>> pet_screen() override;
   Status move_pet(WindowPoint to) override;
-  Status resize_pet(WindowSize to) override;
+  Status refit_pet(WindowPoint to, WindowSize size) override;
   Result<Cursor> cursor() override;
   bool left_button_down() override;
 

@@ -164,7 +164,7 @@ std::optional<std::string> Shell::setup() {
       if (!app_) return;
       WindowEvent e;
       e.kind = WindowEvent::Kind::Moved;
-      const Rect r = to_physical(pet->screen(), pet->frameGeometry());
+      const Rect r = to_physical(pet->screen(), pet->geometry());
       e.x = r.x;
       e.y = r.y;
       e.outer_height = r.height;
@@ -468,7 +468,7 @@ Status Shell::create(const PageWindowSpec& spec) {
         });
         // The page records its place a moment after the user stops moving.
         w->on_moved([w] {
-          const QPoint p = to_physical(w->screen(), w->frameGeometry().topLeft());
+          const QPoint p = to_physical(w->screen(), w->place());
           w->bridge()->deliver(QStringLiteral("window://moved"),
                                QStringLiteral("{\"x\":%1,\"y\":%2}").arg(p.x()).arg(p.y()));
         });
@@ -492,7 +492,7 @@ Status Shell::create(const PageWindowSpec& spec) {
           }
           return false;
         });
-        if (spec.position) w->move(to_logical(QPoint(spec.position->x, spec.position->y)));
+        if (spec.position) w->put_at(to_logical(QPoint(spec.position->x, spec.position->y)));
         else if (spec.centred) centre_window(w);
         bring_forward(w, spec.focus);
         return {};
@@ -532,7 +532,7 @@ Result<WindowGeometry> Shell::geometry(std::string_view label) {
         const qreal r = w->devicePixelRatioF();
         // Wayland keeps window positions to itself; only the size is known.
         if (!is_wayland()) {
-          const QPoint p = to_physical(w->screen(), w->frameGeometry().topLeft());
+          const QPoint p = to_physical(w->screen(), w->place());
           g.position = Point{p.x(), p.y()};
         }
         g.inner_width = static_cast<int32_t>(std::lround(w->width() * r));
