@@ -124,7 +124,12 @@ void PageWindow::set_on_top(bool on_top) {
   if (QWindow* w = windowHandle()) w->setFlag(Qt::WindowStaysOnTopHint, on_top);
 }
 
-QPoint PageWindow::place() const { return frameless_ ? geometry().topLeft() : frameGeometry().topLeft(); }
+QPoint PageWindow::place() const {
+  const QPoint client = client_origin(const_cast<PageWindow*>(this));
+  if (frameless_) return client;
+  const QMargins frame = windowHandle() ? windowHandle()->frameMargins() : QMargins();
+  return client - QPoint(frame.left(), frame.top());
+}
 
 void PageWindow::put_at(QPoint top_left) {
   if (frameless_)

@@ -17,6 +17,8 @@
 #include <xcb/xcb.h>
 #endif
 
+#include "platform/linux/x11_window.h"
+
 namespace nilora::shell {
 
 namespace {
@@ -78,6 +80,11 @@ void place_client_area(QWidget* window, QPoint top_left, QSize size) {
   }
   window->setGeometry(QRect(top_left, size));
   if (size != now) window->setFixedSize(size);
+}
+
+QPoint client_origin(QWidget* window) {
+  if (auto origin = x11_client_origin(window->windowHandle())) return to_logical(*origin);
+  return window->geometry().topLeft();
 }
 
 QPoint to_logical(QPoint physical) {
@@ -180,7 +187,7 @@ Result<WindowPoint> QtDesktop::pet_position() {
       [this]() -> Result<WindowPoint> {
         QWidget* w = pet_();
         if (!w) return fail(no_pet());
-        const QPoint p = to_physical(w->screen(), w->geometry().topLeft());
+        const QPoint p = to_physical(w->screen(), client_origin(w));
         return WindowPoint{p.x(), p.y()};
       },
       fail(closing()));

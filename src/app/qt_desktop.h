@@ -29,6 +29,9 @@ Rect to_physical(QScreen* screen, const QRect& logical);
 QScreen* screen_at_physical(QPoint physical);
 // A physical point in Qt's device-independent pixels.
 QPoint to_logical(QPoint physical);
+// Where a window's client area begins, logical pixels: asked of the window
+// system where it can tell (X11), else Qt's record.
+QPoint client_origin(QWidget* window);
 // Puts a window's client area (not its frame) at `top_left` with `size`, in
 // one geometry change; positions are read back the same way (geometry()).
 void place_client_area(QWidget* window, QPoint top_left, QSize size);

@@ -164,7 +164,7 @@ std::optional<std::string> Shell::setup() {
       if (!app_) return;
       WindowEvent e;
       e.kind = WindowEvent::Kind::Moved;
-      const Rect r = to_physical(pet->screen(), pet->geometry());
+      const Rect r = to_physical(pet->screen(), QRect(pet->place(), pet->size()));
       e.x = r.x;
       e.y = r.y;
       e.outer_height = r.height;

@@ -48,6 +48,24 @@ void x11_skip_taskbar(QWindow* window) {
 #endif
 }
 
+std::optional<QPoint> x11_client_origin(QWindow* window) {
+#ifdef NILORA_HAVE_X11
+  if (!window || !window->handle() || QGuiApplication::platformName() != QLatin1String("xcb")) return std::nullopt;
+  auto* x11 = qGuiApp->nativeInterface<QNativeInterface::QX11Application>();
+  Display* display = x11 ? x11->display() : nullptr;
+  if (!display) return std::nullopt;
+  int x = 0, y = 0;
+  ::Window child = 0;
+  if (!XTranslateCoordinates(display, static_cast<::Window>(window->winId()), DefaultRootWindow(display), 0, 0, &x,
+                             &y, &child))
+    return std::nullopt;
+  return QPoint(x, y);
+#else
+  (void)window;
+  return std::nullopt;
+#endif
+}
+
 bool x11_set_above(QWindow* window, bool above) {
 #ifdef NILORA_HAVE_X11
   if (!window || !window->handle() || !window->isVisible() || QGuiApplication::platformName() != QLatin1String("xcb"))
