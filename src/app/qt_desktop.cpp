@@ -17,7 +17,7 @@
 #include <xcb/xcb.h>
 #endif
 
-#include "platform/linux/x11_window.h"
+#include "page_window.h"
 
 namespace nilora::shell {
 
@@ -69,24 +69,6 @@ QScreen* screen_at_physical(QPoint p) {
   return QGuiApplication::primaryScreen();
 }
 
-void place_client_area(QWidget* window, QPoint top_left, QSize size) {
-  // The pet window keeps a fixed size (the user never resizes it). Widening
-  // the limits first and narrowing them after lets the place and the size
-  // change in one request, which the window manager applies as one.
-  const QSize now = window->size();
-  if (size != now) {
-    window->setMinimumSize(now.boundedTo(size));
-    window->setMaximumSize(now.expandedTo(size));
-  }
-  window->setGeometry(QRect(top_left, size));
-  if (size != now) window->setFixedSize(size);
-}
-
-QPoint client_origin(QWidget* window) {
-  if (auto origin = x11_client_origin(window->windowHandle())) return to_logical(*origin);
-  return window->geometry().topLeft();
-}
-
 QPoint to_logical(QPoint physical) {
   QScreen* s = screen_at_physical(physical);
   const qreal r = ratio_of(s);
@@ -94,7 +76,7 @@ QPoint to_logical(QPoint physical) {
   return o + QPoint(qRound((physical.x() - o.x()) / r), qRound((physical.y() - o.y()) / r));
 }
 
-QtDesktop::QtDesktop(std::function<QWidget*()> pet, QObject* parent) : QObject(parent), pet_(std::move(pet)) {
+QtDesktop::QtDesktop(std::function<PageWindow*()> pet, QObject* parent) : QObject(parent), pet_(std::move(pet)) {
 #ifdef NILORA_HAVE_XCB
   if (QGuiApplication::platformName() == QLatin1String("xcb")) {
     auto* x11 = qGuiApp->nativeInterface<QNativeInterface::QX11Application>();
@@ -175,7 +157,7 @@ bool QtDesktop::has_pet() {
 Result<bool> QtDesktop::pet_visible() {
   return on_gui<Result<bool>>(
       [this]() -> Result<bool> {
-        QWidget* w = pet_();
+        PageWindow* w = pet_();
         if (!w) return fail(no_pet());
         return w->isVisible();
       },
@@ -185,9 +167,9 @@ Result<bool> QtDesktop::pet_visible() {
 Result<WindowPoint> QtDesktop::pet_position() {
   return on_gui<Result<WindowPoint>>(
       [this]() -> Result<WindowPoint> {
-        QWidget* w = pet_();
+        PageWindow* w = pet_();
         if (!w) return fail(no_pet());
-        const QPoint p = to_physical(w->screen(), client_origin(w));
+        const QPoint p = to_physical(w->screen(), w->place());
         return WindowPoint{p.x(), p.y()};
       },
       fail(closing()));
@@ -196,7 +178,7 @@ Result<WindowPoint> QtDesktop::pet_position() {
 Result<WindowSize> QtDesktop::pet_size() {
   return on_gui<Result<WindowSize>>(
       [this]() -> Result<WindowSize> {
-        QWidget* w = pet_();
+        PageWindow* w = pet_();
         if (!w) return fail(no_pet());
         const Rect r = to_physical(w->screen(), w->geometry());
         return WindowSize{r.width, r.height};
@@ -207,7 +189,7 @@ Result<WindowSize> QtDesktop::pet_size() {
 Result<double> QtDesktop::pet_scale() {
   return on_gui<Result<double>>(
       [this]() -> Result<double> {
-        QWidget* w = pet_();
+        PageWindow* w = pet_();
         if (!w) return fail(no_pet());
         return static_cast<double>(ratio_of(w->screen()));
       },
@@ -217,7 +199,7 @@ Result<double> QtDesktop::pet_scale() {
 Result<std::optional<Screen>> QtDesktop::pet_screen() {
   return on_gui<Result<std::optional<Screen>>>(
       [this]() -> Result<std::optional<Screen>> {
-        QWidget* w = pet_();
+        PageWindow* w = pet_();
         if (!w) return fail(no_pet());
         if (!w->screen() || QGuiApplication::screens().isEmpty()) return std::optional<Screen>();
         return std::optional<Screen>(screen_from(w->screen()));
@@ -228,9 +210,9 @@ Result<std::optional<Screen>> QtDesktop::pet_screen() {
 Status QtDesktop::move_pet(WindowPoint to) {
   return on_gui<Status>(
       [this, to]() -> Status {
-        QWidget* w = pet_();
+        PageWindow* w = pet_();
         if (!w) return fail(no_pet());
-        place_client_area(w, to_logical(QPoint(to.x, to.y)), w->size());
+        w->place_client_area(to_logical(QPoint(to.x, to.y)), w->size());
         return {};
       },
       fail(closing()));
@@ -239,11 +221,11 @@ Status QtDesktop::move_pet(WindowPoint to) {
 Status QtDesktop::refit_pet(WindowPoint to, WindowSize size) {
   return on_gui<Status>(
       [this, to, size]() -> Status {
-        QWidget* w = pet_();
+        PageWindow* w = pet_();
         if (!w) return fail(no_pet());
         const qreal r = ratio_of(w->screen());
         const QSize want(std::max(1, saturate(size.width / r)), std::max(1, saturate(size.height / r)));
-        place_client_area(w, to_logical(QPoint(to.x, to.y)), want);
+        w->place_client_area(to_logical(QPoint(to.x, to.y)), want);
         return {};
       },
       fail(closing()));

@@ -17,9 +17,10 @@
 #include "platform/desktop.h"
 
 class QScreen;
-class QWidget;
 
 namespace nilora::shell {
+
+class PageWindow;
 
 // A screen's device-independent point in physical pixels: Qt keeps each
 // screen's native origin and scales within the screen.
@@ -29,19 +30,14 @@ Rect to_physical(QScreen* screen, const QRect& logical);
 QScreen* screen_at_physical(QPoint physical);
 // A physical point in Qt's device-independent pixels.
 QPoint to_logical(QPoint physical);
-// Where a window's client area begins, logical pixels: asked of the window
-// system where it can tell (X11), else Qt's record.
-QPoint client_origin(QWidget* window);
-// Puts a window's client area (not its frame) at `top_left` with `size`, in
-// one geometry change; positions are read back the same way (geometry()).
-void place_client_area(QWidget* window, QPoint top_left, QSize size);
+
 
 class QtDesktop final : public QObject, public Desktop {
   Q_OBJECT
  public:
   // `pet` answers the pet window (GUI thread only), null when there is none.
   // Made on the GUI thread.
-  explicit QtDesktop(std::function<QWidget*()> pet, QObject* parent = nullptr);
+  explicit QtDesktop(std::function<PageWindow*()> pet, QObject* parent = nullptr);
   ~QtDesktop() override;
 
   // From now on calls from other threads fail at once instead of waiting for
@@ -68,7 +64,7 @@ class QtDesktop final : public QObject, public Desktop {
   template <class T>
   T on_gui(std::function<T()> work, T closed);
 
-  std::function<QWidget*()> pet_;
+  std::function<PageWindow*()> pet_;
   // The X server's connection and root window, when Qt runs on X11.
   void* xcb_ = nullptr;
   uint32_t root_ = 0;

@@ -63,7 +63,7 @@ Shell::Shell(AppPaths paths) : paths_(std::move(paths)), context_(make_linux_con
   platform_->audio = audio_.get();
   platform_->shell.ui = this;
   platform_->shell.desktop = this;
-  desktop_ = std::make_unique<QtDesktop>([this]() -> QWidget* { return window("pet"); });
+  desktop_ = std::make_unique<QtDesktop>([this]() -> PageWindow* { return window("pet"); });
   platform_->desktop = desktop_.get();
 
   profile_ = new QWebEngineProfile(QStringLiteral("nilora"), this);
