@@ -504,7 +504,7 @@ export function projectDeleteRequest(project: WorkProject, onConfirm: () => Prom
   details.push(translate("Daily backups on this laptop keep an older copy for up to 7 days."));
   return {
     title: translate("Delete this project?"),
-    what: [project.name],
+    what: project.name,
     details,
     confirmLabel: translate("Delete project"),
     onConfirm,
