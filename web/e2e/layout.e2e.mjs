@@ -116,6 +116,12 @@ describe("layout guard", () => {
           found.push(...(await problemsAt(page, `sticky ${folded ? "folded" : "open"} ${language} ${size.width}x${size.height}`)));
         }
       }
+      // Under the pointer the folded bar shows its tools too, in the same room.
+      await page.mouse.move(60, 10);
+      for (const size of [{ width: 260, height: 40 }, { width: 180, height: 40 }]) {
+        await page.setViewportSize(size);
+        found.push(...(await problemsAt(page, `sticky folded under the pointer ${language} ${size.width}x${size.height}`)));
+      }
       await context.close();
     }
     assert.deepEqual(found, []);
