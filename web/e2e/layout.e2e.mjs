@@ -1,7 +1,8 @@
 // The layout guard: every workspace page and the sticky note, in English and
 // Hinglish, at the workspace's default size and at its smallest, with some
 // data in them. No control or text of a card may lie outside the card or the
-// window, none may be cut off, and no two controls may overlap.
+// window, none may be cut off, no two controls may overlap, and no table
+// heading may break over lines.
 // Run after `vite build`: node --test e2e/layout.e2e.mjs
 import { describe, it } from "node:test";
 import assert from "node:assert/strict";

@@ -1,8 +1,8 @@
 // What the layout guard looks for on a page as it is drawn: a control or a
 // text of a card that lies outside the card, a control cut off by a box that
-// hides its overflow, anything wider than the window, and two controls on top
-// of each other. Runs inside the page (page.evaluate), so it must not reach
-// anything outside its own body.
+// hides its overflow, anything wider than the window, two controls on top of
+// each other, and a table heading broken over lines. Runs inside the page
+// (page.evaluate), so it must not reach anything outside its own body.
 
 /** The problems on the page now, one line each; empty when the layout is clean. */
 export function layoutProblems() {
@@ -109,6 +109,15 @@ export function layoutProblems() {
       if (line.width <= SLACK || line.height <= SLACK) continue;
       check(`text "${node.textContent.trim().slice(0, 40)}" in ${describe(parent).split(" ")[0]}`, line, parent, true);
     }
+  }
+
+  // A table is read across: a heading or a row's name broken over lines no longer lines up with its numbers.
+  for (const cell of document.querySelectorAll("th")) {
+    if (!shown(cell)) continue;
+    const range = document.createRange();
+    range.selectNodeContents(cell);
+    const lines = new Set([...range.getClientRects()].filter((r) => r.width > SLACK).map((r) => Math.round(r.bottom)));
+    if (lines.size > 1) problems.push(`table heading "${cell.textContent.trim().slice(0, 40)}" breaks over ${lines.size} lines`);
   }
 
   // Two controls on top of each other: one hides (part of) the other from the pointer.
