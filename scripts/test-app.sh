@@ -1,5 +1,6 @@
 #!/usr/bin/env bash
-# Runs the desktop program's tests (tests/app) on a virtual display of its own.
+# Runs the desktop program's tests (tests/app) on a virtual display of its own,
+# or only the test files given.
 # Expects a finished build (scripts/build.sh).
 set -euo pipefail
 cd "$(dirname "$0")/.."
@@ -31,6 +32,11 @@ command -v xcompmgr >/dev/null || { echo "test-app: xcompmgr is not installed (s
 scripts/desktop-session.sh start "$workdir" || { echo "test-app: the window manager or compositor did not start" >&2; exit 1; }
 
 echo "== desktop program tests (DISPLAY=$DISPLAY, openbox, xcompmgr)"
+# Given test files, only those run.
+if [ $# -gt 0 ]; then
+  for file in "$@"; do node --test --test-reporter=spec "$file"; done
+  exit
+fi
 node --test --test-reporter=spec tests/app/app.test.mjs tests/app/voice.test.mjs
 node --test --test-reporter=spec tests/app/desktop.test.mjs
 node --test --test-reporter=spec tests/app/sticky.test.mjs

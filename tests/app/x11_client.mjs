@@ -275,7 +275,9 @@ export async function startTrayHost() {
   const opcode = await c.internAtom("_NET_SYSTEM_TRAY_OPCODE");
   const manager = await c.internAtom("MANAGER");
   const tray = c.newId();
-  const create = Buffer.alloc(32 + 4);
+  // Override-redirect, as a panel's tray stands where it is put: a window
+  // manager would frame and place an ordinary window elsewhere.
+  const create = Buffer.alloc(32 + 8);
   create[0] = 1;
   create[1] = 0;
   create.writeUInt16LE(create.length / 4, 2);
@@ -288,8 +290,9 @@ export async function startTrayHost() {
   create.writeUInt16LE(0, 20);
   create.writeUInt16LE(1, 22); // InputOutput
   create.writeUInt32LE(0, 24); // parent's visual
-  create.writeUInt32LE(0x800, 28); // event mask
-  create.writeUInt32LE(0x20000 | 0x80000, 32); // StructureNotify, SubstructureNotify
+  create.writeUInt32LE(0x200 | 0x800, 28); // override-redirect, event mask
+  create.writeUInt32LE(1, 32);
+  create.writeUInt32LE(0x20000 | 0x80000, 36); // StructureNotify, SubstructureNotify
   await c.request(create, { checked: true });
   const map = (w) => {
     const req = Buffer.alloc(8);
