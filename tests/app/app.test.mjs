@@ -80,6 +80,33 @@ describe("the desktop program", () => {
     assert.equal(await evaluate(client, `document.getElementById("root") !== null`), true);
   });
 
+  test("arguments a page cannot write as JSON are refused naming the command and the argument, an unknown name first", async () => {
+    // `args` is page source: its "\ud83d" becomes half of a surrogate pair in
+    // the page, as a text cut inside an emoji does.
+    const answer = (command, args) =>
+      evaluate(
+        client,
+        `(async () => { try { return "ok:" + JSON.stringify(await (await window.__NILORA_BRIDGE__).invoke(${JSON.stringify(command)}, ${args})); }
+                        catch (e) { return typeof e + ":" + e; } })()`,
+      );
+    assert.equal(
+      await answer("note_capture", `{ text: "Call mum \\ud83d" }`),
+      "string:invalid args `text` for command `note_capture`: lone surrogate `\\ud83d` in a string",
+    );
+    assert.equal(
+      await answer("note_capture", `{ text: "\\ud83d\\ude00\\ude00 twice" }`),
+      "string:invalid args `text` for command `note_capture`: lone surrogate `\\ude00` in a string",
+    );
+    assert.equal(
+      await answer("reminders_create_batch", `{ items: [{ text: "😀".slice(0, 1), due: "2030-01-07T10:00" }] }`),
+      "string:invalid args `items` for command `reminders_create_batch`: lone surrogate `\\ud83d` in a string",
+    );
+    assert.equal(await answer("note_capturex", `{ text: "\\ud83d" }`), "string:command note_capturex not found");
+    // A whole pair crosses the bridge and is stored as it was sent.
+    const stored = await answer("note_capture", `{ text: "Call mum \\ud83d\\ude00" }`);
+    assert.equal(JSON.parse(stored.slice(3)).text, "Call mum \u{1F600}");
+  });
+
   test("the page carries the policy with every script's hash, and an inline script does not run", async () => {
     const dist = path.join(root, "web", "dist");
     const hashes = [];
