@@ -338,7 +338,12 @@ void write_round(const Options& o, int round, Rng& rng, Model& model, Figures& f
     child.wait_exit();
     if (!killer.fired()) fault(round, "the harness ended before it was killed: " + child.error_text());
   }
-  if (!answered_any) ++fig.killed_in_startup;
+  if (!answered_any) {
+    ++fig.killed_in_startup;
+    // A kill meant for the writes that came before the first answer: start-up
+    // takes longer than measured so far (a busy machine).
+    if (delay >= startup) fig.startup_ms *= 1.25;
+  }
 
   const fs::path file = data / "quillmate.sqlite3";
   if (fs::exists(file)) {
@@ -426,9 +431,12 @@ int run(const Options& o) {
   {
     // The rows a new file starts with (the break settings, the profile) are
     // the model's first state.
+    // Its length is the first measure of a start-up on this machine.
+    const auto began = std::chrono::steady_clock::now();
     Child child(harness_args(o, data, docs));
     child.send(R"({"call":"db_status","args":{}})");
     if (!child.read_line(60000)) fault(0, "no first start: " + child.error_text());
+    fig.startup_ms = std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - began).count();
     child.finish();
     adopt(model, stored_entities(data / "quillmate.sqlite3"));
   }

@@ -521,6 +521,11 @@ inline const std::vector<WriteCommand>& write_commands() {
          const std::string action = c.args["action"];
          if (action == "delete") {
            m.at(key) = nullptr;
+           // Its focus sessions stay, without a task.
+           for (auto& [other, value] : m.entities) {
+             if (!value.is_null() && other.starts_with("focus:") && value["taskId"] == c.args["id"])
+               value["taskId"] = nullptr;
+           }
            return;
          }
          change(m, key, [&](json& t) {
