@@ -80,33 +80,6 @@ describe("the desktop program", () => {
     assert.equal(await evaluate(client, `document.getElementById("root") !== null`), true);
   });
 
-  test("arguments a page cannot write as JSON are refused naming the command and the argument, an unknown name first", async () => {
-    // `args` is page source: its "\ud83d" becomes half of a surrogate pair in
-    // the page, as a text cut inside an emoji does.
-    const answer = (command, args) =>
-      evaluate(
-        client,
-        `(async () => { try { return "ok:" + JSON.stringify(await (await window.__NILORA_BRIDGE__).invoke(${JSON.stringify(command)}, ${args})); }
-                        catch (e) { return typeof e + ":" + e; } })()`,
-      );
-    assert.equal(
-      await answer("note_capture", `{ text: "Call mum \\ud83d" }`),
-      "string:invalid args `text` for command `note_capture`: lone surrogate `\\ud83d` in a string",
-    );
-    assert.equal(
-      await answer("note_capture", `{ text: "\\ud83d\\ude00\\ude00 twice" }`),
-      "string:invalid args `text` for command `note_capture`: lone surrogate `\\ude00` in a string",
-    );
-    assert.equal(
-      await answer("reminders_create_batch", `{ items: [{ text: "😀".slice(0, 1), due: "2030-01-07T10:00" }] }`),
-      "string:invalid args `items` for command `reminders_create_batch`: lone surrogate `\\ud83d` in a string",
-    );
-    assert.equal(await answer("note_capturex", `{ text: "\\ud83d" }`), "string:command note_capturex not found");
-    // A whole pair crosses the bridge and is stored as it was sent.
-    const stored = await answer("note_capture", `{ text: "Call mum \\ud83d\\ude00" }`);
-    assert.equal(JSON.parse(stored.slice(3)).text, "Call mum \u{1F600}");
-  });
-
   test("the page carries the policy with every script's hash, and an inline script does not run", async () => {
     const dist = path.join(root, "web", "dist");
     const hashes = [];
@@ -231,14 +204,31 @@ describe("the desktop program", () => {
           minusInfinity: await send("prefs_set", { patch: { robotSize: -Infinity } }),
           nanInList: await send("reminders_delete_batch", { ids: [NaN] }),
           bigint: await send("reminder_snooze", { id: "x", minutes: 10n }),
+          // A text cut inside an emoji, as a length limit on the page cuts it.
+          cutEmoji: await send("reminders_create_batch", { items: [{ text: "\u{1F600}".slice(0, 1), due: "2031-01-07T10:00" }] }),
+          halfToUnknownName: await send("reminder_make", { text: "\uD800" }),
         };
-        return JSON.stringify({ same: before === (await stored()), answers, status: await send("db_status", {}) });
+        const same = before === (await stored());
+        // A whole pair crosses the bridge and is stored as sent.
+        const pair = await send("note_capture", { text: "Call mum \uD83D\uDE00" });
+        return JSON.stringify({ same, answers, pair, status: await send("db_status", {}) });
       })()`,
     );
-    const { same, answers, status } = JSON.parse(outcome);
+    const { same, answers, pair, status } = JSON.parse(outcome);
     for (const [name, answer] of Object.entries(answers)) {
       assert.ok(typeof answer.error === "string" && answer.error.length > 0, `${name}: ${JSON.stringify(answer)}`);
     }
+    // A lone half is named by its escape, under the argument that holds it;
+    // an unknown name is answered as unknown before its arguments are read.
+    const lone = (command, key, escape) =>
+      `invalid args \`${key}\` for command \`${command}\`: lone surrogate \`\\${escape}\` in a string`;
+    assert.equal(answers.highHalf.error, lone("reminder_create", "text", "ud800"));
+    assert.equal(answers.lowHalf.error, lone("reminder_create", "text", "udc00"));
+    assert.equal(answers.halfInDue.error, lone("reminder_create", "due", "ud800"));
+    assert.equal(answers.halfInKey.error, lone("prefs_set", "patch", "udbff"));
+    assert.equal(answers.cutEmoji.error, lone("reminders_create_batch", "items", "ud83d"));
+    assert.equal(answers.halfToUnknownName.error, "command reminder_make not found");
+    assert.equal(pair.ok?.text, "Call mum \u{1F600}");
     // The name's conversion to UTF-8 replaces the lone half with "?".
     assert.equal(answers.halfInName.error, "command reminder_create? not found");
     assert.match(answers.nan.error, /^data error: /);
