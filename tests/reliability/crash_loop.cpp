@@ -265,10 +265,11 @@ void show_check_ins(int round, Rng& rng, Model& model, const fs::path& file) {
   auto c = sql::Connection::open(file);
   if (!c) fault(round, c.error().message());
   for (int i = 0; i < 4; ++i) {
-    // A new second of 5 January for each, so that "newest" is never a tie.
+    // A new millisecond of 5 January for each, so that "newest" is never a tie.
     const int s = ++model.serial;
     char shown[32];
-    std::snprintf(shown, sizeof shown, "2025-01-05T%02d:%02d:%02d.000Z", (s / 3600) % 24, (s / 60) % 60, s % 60);
+    std::snprintf(shown, sizeof shown, "2025-01-05T%02d:%02d:%02d.%03dZ", (s / 3'600'000) % 24, (s / 60'000) % 60,
+                  (s / 1000) % 60, s % 1000);
     const std::string id = new_id();
     const char* kind = detail::kBreakKinds[rng() % 5];
     auto r = c->execute("INSERT INTO wellbeing_events (id, kind, shown_at, created_at, updated_at) VALUES (?1, ?2, ?3, ?3, ?3)",
