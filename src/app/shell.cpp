@@ -24,7 +24,7 @@
 #include "core/feature_parts.h"
 #include "desktop/window_events.h"
 #include "desktop/workspace.h"
-#include "lib/duplicate_keys.h"
+#include "lib/call_args.h"
 #include "pet/placement.h"
 #include "pet/visibility.h"
 #include "platform/linux/curl_https_get.h"
@@ -225,20 +225,16 @@ void Shell::dispatch(std::string name, std::string args_json, std::string window
     });
     return;
   }
-  auto args = nlohmann::json::parse(args_json, nullptr, false);
-  if (args.is_discarded()) {
-    reply(false, "invalid arguments");
-    return;
-  }
-  // The parsed value keeps only the last of a key given twice; the record
-  // readers refuse such a key instead, so it is looked for in the text (for a
-  // known command: an unknown one is answered as such).
-  if (auto refused = duplicate_field_failure(name, duplicate_keys(args_json))) {
-    const auto names = app_->command_names();
-    if (std::find(names.begin(), names.end(), name) != names.end()) {
-      reply(false, *refused);
+  // An unknown name is answered as such by the dispatcher, whatever came with it.
+  nlohmann::json args = nlohmann::json::object();
+  const auto names = app_->command_names();
+  if (std::find(names.begin(), names.end(), name) != names.end()) {
+    auto decoded = decode_call_args(name, args_json);
+    if (!decoded) {
+      reply(false, decoded.error());
       return;
     }
+    args = std::move(*decoded);
   }
   // The shell outlives every reply: it stops the core before it goes.
   app_->invoke(std::move(name), std::move(args), std::move(window), [this, reply = std::move(reply)](CommandReply r) {
