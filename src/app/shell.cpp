@@ -65,8 +65,7 @@ std::unique_ptr<XdgAutostart> make_sign_in_start(const AppPaths& paths) {
   if (auto program = running_program_path())
     entry.program = *program;
   else
-    std::fprintf(stderr, "start at sign-in: %s
-", program.error().message().c_str());
+    std::fprintf(stderr, "start at sign-in: %s\n", program.error().message().c_str());
   if (auto face = embedded_file("/nilo-face.png")) {
     entry.icon = paths.data_dir / "nilora-icon.png";
     entry.icon_image = std::move(*face);
