@@ -44,6 +44,7 @@ node --test --test-reporter=spec tests/app/pet.test.mjs tests/app/pet-behaviour.
 node --test --test-reporter=spec tests/app/mail.test.mjs
 node --test --test-reporter=spec tests/app/shell.test.mjs
 node --test --test-reporter=spec tests/app/quick.test.mjs
+node --test --test-reporter=spec tests/app/autostart.test.mjs
 node --test --test-reporter=spec web/e2e/workspace-desktop.e2e.mjs
 node --test --test-reporter=spec web/e2e/work-desktop.e2e.mjs
 node --test --test-reporter=spec web/e2e/notes-desktop.e2e.mjs

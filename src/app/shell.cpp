@@ -13,11 +13,13 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
+#include <cstdlib>
 #include <future>
 #include <mutex>
 #include <thread>
 
 #include "app_scheme.h"
+#include "embedded_files.h"
 #include "qt_desktop.h"
 #include "shell_settings.h"
 #include "workspace_window.h"
@@ -54,11 +56,32 @@ QString bridge_script_source() {
          QString::fromUtf8(boot.readAll()) + QStringLiteral("\n})();\n");
 }
 
+// The autostart entry names this executable, so a program that has moved is
+// found again at the next start-up, and carries Nilo's face as its icon, kept
+// in the data folder (nothing is installed outside it but the entry).
+std::unique_ptr<XdgAutostart> make_sign_in_start(const AppPaths& paths) {
+  AutostartEntry entry;
+  entry.name = "Nilora";
+  if (auto program = running_program_path())
+    entry.program = *program;
+  else
+    std::fprintf(stderr, "start at sign-in: %s\n", program.error().message().c_str());
+  if (auto face = embedded_file("/nilo-face.png")) {
+    entry.icon = paths.data_dir / "nilora-icon.png";
+    entry.icon_image = std::move(*face);
+  }
+  const auto folder = xdg_autostart_folder(std::getenv("XDG_CONFIG_HOME"), std::getenv("HOME"));
+  return std::make_unique<XdgAutostart>(folder.value_or(std::filesystem::path()), "com.tarnwell.app.desktop",
+                                        std::move(entry));
+}
+
 }  // namespace
 
 Shell::Shell(AppPaths paths) : paths_(std::move(paths)), context_(make_linux_context_probe()) {
   platform_.reset(new Platform{clock_, *this, *this, opener_});
   platform_->context = context_.get();
+  sign_in_ = make_sign_in_start(paths_);
+  platform_->sign_in = sign_in_.get();
   audio_ = make_qt_audio_output();
   platform_->audio = audio_.get();
   platform_->shell.ui = this;

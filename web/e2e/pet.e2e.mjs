@@ -103,7 +103,7 @@ for (const language of ["en", "hinglish"]) {
       assert.equal(first.close, 0);
       let from = await mark();
       await press(page, t.buddy);
-      const second = await bubbleState(page, language === "en" ? "Start me with Windows?" : "Windows ke saath");
+      const second = await bubbleState(page, language === "en" ? "Start me when you sign in?" : "Sign in karte hi mujhe");
       assert.deepEqual(second.buttons, [t.yes, t.no]);
       assert.deepEqual(await callsSince(from), [{ command: "profile_set", args: { patch: { personality: "buddy" } } }]);
       from = await mark();

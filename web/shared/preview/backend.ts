@@ -814,6 +814,8 @@ const handlers = {
     openWindow(`/settings.html#${page}`, "nilo-workspace");
   },
   app_version: () => VERSION,
+  // The preview stands for the Linux program.
+  app_platform: () => "linux",
   update_check_now: () => ({ status: "current", version: null }),
   update_open: () => {
     openWindow(`https://${UPDATE_HOST}/download`, "_blank");
