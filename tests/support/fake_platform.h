@@ -93,7 +93,7 @@ struct FakePlatform {
   FakeShellUi shell_hooks;
   FakeSoundStops sound_stops;
   FakeDesktopWindows desktop{windows};
-  FakeAudioOutput audio;
+  FakeAudioOutput audio{clock};
   FakeDesktop pet_desktop;
   FakeFrameClock frames;
   Platform platform{clock, events, windows, opener, &context,
