@@ -6,6 +6,7 @@
 
 import assert from "node:assert/strict";
 import { spawnSync } from "node:child_process";
+import fs from "node:fs";
 import path from "node:path";
 import { test } from "node:test";
 
@@ -130,6 +131,8 @@ test("every sound that answered true is heard in full, in order, and nothing els
     });
     const { pcm, originMs } = await recorder.stop();
     recorder = null;
+    if (process.env.NILORA_KEEP_RECORDING)
+      fs.writeFileSync(process.env.NILORA_KEEP_RECORDING, JSON.stringify({ originMs, done, pcm: Buffer.from(pcm.buffer).toString("base64") }));
 
     const calls = plan.map((p, i) => ({ ...p, ...done[i] }));
     const counted = calls.filter((c) => c.ui || c.clip);
@@ -161,10 +164,12 @@ test("every sound that answered true is heard in full, in order, and nothing els
         last = k;
       }
       const length = found[last].end - onset;
+      const shape = (list, from) => list.map((b) => `${sec(b.start - from)}-${sec(b.end - from)}`).join(" ");
+      const detail = `heard ${shape(found.slice(first, last + 1), onset)}; played ${shape(bursts(source), bursts(source)[0]?.start ?? 0)}`;
       if (stopped) {
-        assert.ok(length < expected - RATE * 0.8, `${name} ended at ${stopper.command}: heard ${sec(length)} s of ${sec(expected)} s`);
+        assert.ok(length < expected - RATE * 0.8, `${name} ended at ${stopper.command}: heard ${sec(length)} s of ${sec(expected)} s (${detail})`);
       } else {
-        assert.ok(Math.abs(length - expected) <= RATE * 0.1, `${name} at ${sec(onset)} s heard for ${sec(length)} s, ${sec(expected)} s expected`);
+        assert.ok(Math.abs(length - expected) <= RATE * 0.1, `${name} at ${sec(onset)} s heard for ${sec(length)} s, ${sec(expected)} s expected (${detail})`);
       }
       // The tone called inside a clip sounds in that clip's pause.
       const inside = calls[calls.indexOf(c) + 1];
