@@ -30,7 +30,7 @@ constexpr int kBufferMs = 250;
 // A stream with nothing left to play stays open this long for the next sound
 // (which then needs no new stream), then lets go of the server. Longer than
 // the buffer, so the end of the last sound has been heard by then.
-constexpr int kLingerMs = 2000;
+constexpr int kLingerMs = 3000;
 constexpr int kCheckMs = 200;
 
 // The image being played and how far the sink has read into it. Callers and
