@@ -26,7 +26,7 @@ constexpr int kRate = 24000;
 // What the sound server holds ahead of the listener: short, so that a tone
 // follows its click at once, yet long enough that a busy machine does not
 // starve the stream. Left to itself the server picks two seconds.
-constexpr int kBufferMs = 250;
+constexpr int kBufferMs = 400;
 // A stream with nothing left to play stays open this long for the next sound
 // (which then needs no new stream), then lets go of the server. Longer than
 // the buffer, so the end of the last sound has been heard by then.
