@@ -397,8 +397,8 @@ TEST_F(PassTest, PetStateIsSentOnlyWhenItChanges) {
   // Quiet mode stops the robot's voice before the state goes out.
   {
     auto v = app().voice.state.lock();
-    (*v)->voice_track = VoiceTrack{std::vector<int16_t>(240'000), fake_.clock.monotonic_ms(), 100};
-    (*v)->ui_track = VoiceTrack{std::vector<int16_t>(240'000), fake_.clock.monotonic_ms(), 100};
+    (*v)->voice_track = VoiceTrack{std::vector<int16_t>(240'000), 0, 100};
+    (*v)->ui_track = VoiceTrack{std::vector<int16_t>(240'000), 0, 100};
   }
   (void)fake_.sound_stops.take_log();
   edit_state([](SchedulerState& s) { s.dnd = true; });
