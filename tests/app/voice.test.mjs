@@ -2,7 +2,8 @@
 // listener hears them: played through the pet page's bridge into a private
 // PulseAudio server's null sink whose monitor is recorded, and answered with
 // the sound sentence when there is no server at all. Needs a display
-// (scripts/test-app.sh).
+// (scripts/test-app.sh). NILORA_KEEP_RECORDING=FILE keeps the recording of
+// the long run, with the calls' times, as JSON.
 
 import assert from "node:assert/strict";
 import { spawnSync } from "node:child_process";
@@ -70,6 +71,30 @@ test("without a sound server the program starts and voice_play answers the sente
     });
   } finally {
     delete process.env.PULSE_SERVER;
+    removeHome(home);
+  }
+});
+
+test("voice_play reaches a PulseAudio null sink", { skip: noPulse }, async () => {
+  const home = makeHome();
+  let server;
+  let recorder;
+  try {
+    server = await startPulse(home, "nilora_test");
+    recorder = startRecorder("nilora_test");
+    await recorderRunning(recorder);
+    await withProgram(home, async (client) => {
+      assert.equal(await evaluate(client, playHello), "true");
+      await sleep(3500);
+    });
+    const { pcm } = await recorder.stop();
+    recorder = null;
+    let peak = 0;
+    for (const s of pcm) peak = Math.max(peak, Math.abs(s));
+    assert.ok(peak > 1000, `the sink's monitor heard the clip (peak ${peak})`);
+  } finally {
+    if (recorder) await recorder.stop();
+    await stopPulse(server);
     removeHome(home);
   }
 });
