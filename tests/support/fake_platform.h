@@ -94,7 +94,7 @@ struct FakePlatform {
   FakeShellUi shell_hooks;
   FakeSoundStops sound_stops;
   FakeDesktopWindows desktop{windows};
-  FakeAudioOutput audio;
+  FakeAudioOutput audio{clock};
   FakeDesktop pet_desktop;
   FakeFrameClock frames;
   FakeSignInStart sign_in;
