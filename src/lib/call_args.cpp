@@ -119,8 +119,16 @@ std::string unreadable_json_reason(std::string_view text, size_t stopped_at, std
   if (auto dash = m.find(" - "); dash != std::string_view::npos) m.remove_prefix(dash + 3);
   std::string out(m);
   if (auto read = out.find("; last read: '"); read != std::string::npos) {
-    const auto expected = out.find("'; expected ", read);
-    out.erase(read, expected == std::string::npos ? std::string::npos : expected + 1 - read);
+    // What was read is the caller's own text and may hold anything, the
+    // reader's "'; expected" words too: the reader's part is the last one,
+    // and it is kept only while it is plain ASCII.
+    std::string expected;
+    if (auto e = out.rfind("'; expected "); e != std::string::npos && e > read) {
+      expected = out.substr(e + 1);
+      if (!std::all_of(expected.begin(), expected.end(), [](char c) { return c >= 0x20 && c < 0x7f; })) expected.clear();
+    }
+    out.erase(read);
+    out += expected;
   }
   return out;
 }

@@ -36,6 +36,8 @@ TEST(CallArgs, TextThatCannotBeReadIsNamedByTheArgumentItStoppedIn) {
       {R"({"text":"a")", whole + "unexpected end of input; expected '}'"},
       {"", whole + "unexpected end of input; expected '[', '{', or a literal"},
       {"undefined", whole + "invalid literal"},
+      // The text read holds the reader's own words and bytes that are not UTF-8.
+      {"{\"'; expected HH\xd4\xcf}d{}", whole + "invalid string: ill-formed UTF-8 byte; expected string literal"},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.text);
