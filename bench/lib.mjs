@@ -1,7 +1,7 @@
 // What the desktop benchmarks share: a virtual display of their own when
 // there is none, and the CPU time of a set of processes from /proc.
 
-import { spawn } from "node:child_process";
+import { execFileSync, spawn } from "node:child_process";
 import fs from "node:fs";
 import os from "node:os";
 import path from "node:path";
@@ -11,7 +11,13 @@ export const sleep = (ms) => new Promise((r) => setTimeout(r, ms));
 /** Clock ticks per second of /proc/<pid>/stat on Linux. */
 export const TICKS = 100;
 
-/** Starts Xvfb and sets DISPLAY when there is no display; null when there is one. */
+const root = path.resolve(path.dirname(new URL(import.meta.url).pathname), "..");
+
+/**
+ * Starts Xvfb and sets DISPLAY when there is no display; null when there is
+ * one. With NILORA_BENCH_DESKTOP=1 a window manager and a compositor run on
+ * it too (openbox and xcompmgr, as the desktop tests have them).
+ */
 export async function startDisplay() {
   if (process.env.DISPLAY) return null;
   const dir = fs.mkdtempSync(path.join(os.tmpdir(), "nilora-xvfb-"));
@@ -24,6 +30,14 @@ export async function startDisplay() {
     const text = fs.readFileSync(path.join(dir, "display"), "utf8").trim();
     if (text) {
       process.env.DISPLAY = `:${text}`;
+      if (process.env.NILORA_BENCH_DESKTOP === "1") {
+        try {
+          execFileSync(path.join(root, "scripts/desktop-session.sh"), ["start", dir], { stdio: "inherit" });
+        } catch (e) {
+          xvfb.kill();
+          throw new Error(`the window manager or compositor did not start: ${e.message}`);
+        }
+      }
       return { xvfb, dir };
     }
     await sleep(100);
@@ -36,6 +50,13 @@ export async function startDisplay() {
 /** Ends what startDisplay started. */
 export function stopDisplay(display) {
   if (!display) return;
+  if (process.env.NILORA_BENCH_DESKTOP === "1") {
+    try {
+      execFileSync(path.join(root, "scripts/desktop-session.sh"), ["stop", display.dir], { stdio: "inherit" });
+    } catch {
+      // ending Xvfb ends them too
+    }
+  }
   display.xvfb.kill();
   fs.rmSync(display.dir, { recursive: true, force: true });
 }

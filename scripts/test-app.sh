@@ -1,5 +1,6 @@
 #!/usr/bin/env bash
-# Runs the desktop program's tests (tests/app) on a virtual display of its own.
+# Runs the desktop program's tests (tests/app) on a virtual display of its own,
+# or only the test files given.
 # Expects a finished build (scripts/build.sh).
 set -euo pipefail
 cd "$(dirname "$0")/.."
@@ -15,7 +16,7 @@ command -v xdotool >/dev/null || { echo "test-app: xdotool is not installed (scr
 workdir=$(mktemp -d)
 Xvfb -displayfd 3 -screen 0 1280x800x24 -nolisten tcp 3>"$workdir/display" 2>"$workdir/xvfb.log" &
 xvfb=$!
-trap 'kill "$xvfb" 2>/dev/null || true; wait "$xvfb" 2>/dev/null || true; rm -rf "$workdir"' EXIT
+trap 'scripts/desktop-session.sh stop "$workdir" || true; kill "$xvfb" 2>/dev/null || true; wait "$xvfb" 2>/dev/null || true; rm -rf "$workdir"' EXIT
 for _ in $(seq 100); do
   [ -s "$workdir/display" ] && break
   kill -0 "$xvfb" 2>/dev/null || { cat "$workdir/xvfb.log" >&2; echo "test-app: Xvfb did not start" >&2; exit 1; }
@@ -24,13 +25,26 @@ done
 [ -s "$workdir/display" ] || { echo "test-app: Xvfb did not report its display" >&2; exit 1; }
 export DISPLAY=":$(tr -d '\n' < "$workdir/display")"
 
-echo "== desktop program tests (DISPLAY=$DISPLAY)"
+# Users run the program under a window manager and a compositor, which
+# decorate, stack, withdraw and composite its windows: the tests run there too.
+command -v openbox >/dev/null || { echo "test-app: openbox is not installed (scripts/setup.sh installs it)" >&2; exit 1; }
+command -v xcompmgr >/dev/null || { echo "test-app: xcompmgr is not installed (scripts/setup.sh installs it)" >&2; exit 1; }
+scripts/desktop-session.sh start "$workdir" || { echo "test-app: the window manager or compositor did not start" >&2; exit 1; }
+
+echo "== desktop program tests (DISPLAY=$DISPLAY, openbox, xcompmgr)"
+# Given test files, only those run.
+if [ $# -gt 0 ]; then
+  for file in "$@"; do node --test --test-reporter=spec "$file"; done
+  exit
+fi
 node --test --test-reporter=spec tests/app/app.test.mjs tests/app/voice.test.mjs
+node --test --test-reporter=spec tests/app/desktop.test.mjs
 node --test --test-reporter=spec tests/app/sticky.test.mjs
 node --test --test-reporter=spec tests/app/pet.test.mjs tests/app/pet-behaviour.test.mjs
 node --test --test-reporter=spec tests/app/mail.test.mjs
 node --test --test-reporter=spec tests/app/shell.test.mjs
 node --test --test-reporter=spec tests/app/quick.test.mjs
+node --test --test-reporter=spec tests/app/autostart.test.mjs
 node --test --test-reporter=spec web/e2e/workspace-desktop.e2e.mjs
 node --test --test-reporter=spec web/e2e/work-desktop.e2e.mjs
 node --test --test-reporter=spec web/e2e/notes-desktop.e2e.mjs

@@ -119,6 +119,8 @@ list(FILTER NILORA_TEST_SOURCES EXCLUDE REGEX "/tests/reliability/(crash_loop|fu
 list(FILTER NILORA_TEST_SOURCES EXCLUDE REGEX "/tests/(context/linux_signals|reliability/full_disk)_test\\.cpp$")
 # The update check's HTTPS transport is libcurl, on Linux only.
 list(FILTER NILORA_TEST_SOURCES EXCLUDE REGEX "/tests/(update/https_feed|platform/xdg_opener)_test\\.cpp$")
+# The autostart entry is Linux's way of starting at sign-in.
+list(FILTER NILORA_TEST_SOURCES EXCLUDE REGEX "/tests/platform/xdg_autostart_test\\.cpp$")
 add_executable(nilora_tests ${NILORA_TEST_SOURCES})
 target_precompile_headers(nilora_tests PRIVATE ${nilora_common_headers} <gtest/gtest.h> <gmock/gmock.h>)
 target_link_libraries(nilora_tests PRIVATE nilora_core nilora_test_support gtest gtest_main gmock)

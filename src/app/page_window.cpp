@@ -1,6 +1,7 @@
 #include "page_window.h"
 
 #include <QCloseEvent>
+#include <QTimer>
 #include <QWebChannel>
 #include <QWebEngineProfile>
 #include <QWindow>
@@ -8,9 +9,18 @@
 #include <cstdio>
 
 #include "app_scheme.h"
+#include "qt_desktop.h"
 #include "platform/linux/x11_window.h"
 
 namespace nilora::shell {
+
+namespace {
+
+// How long after a show the window system may still report a frame's
+// first place.
+constexpr qint64 kSettleMs = 1000;
+
+}  // namespace
 
 bool GuardedPage::acceptNavigationRequest(const QUrl& url, NavigationType, bool) {
   // Only our own origin; the user's browser is reached through the program's
@@ -47,7 +57,9 @@ PageWindow::PageWindow(QWebEngineProfile* profile, const WindowOptions& o, PageB
   if (o.skip_taskbar) flags = Qt::Tool;
   if (o.frameless) flags |= Qt::FramelessWindowHint | Qt::NoDropShadowWindowHint;
   if (o.always_on_top) flags |= Qt::WindowStaysOnTopHint;
-  if (!o.resizable) {
+  // A title hint would bring the window manager's decorations back: Qt drops
+  // the frameless hint when any title or button hint is asked for.
+  if (!o.resizable && !o.frameless) {
     flags |= Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowCloseButtonHint;
     flags &= ~(Qt::WindowMaximizeButtonHint | Qt::WindowMinimizeButtonHint);
   }
@@ -65,6 +77,7 @@ PageWindow::PageWindow(QWebEngineProfile* profile, const WindowOptions& o, PageB
     setFixedSize(o.width, o.height);
   setContextMenuPolicy(Qt::NoContextMenu);
   skip_taskbar_ = o.skip_taskbar;
+  frameless_ = o.frameless;
   setUrl(app_url(o.page));
 }
 
@@ -82,6 +95,12 @@ bool PageWindow::event(QEvent* event) {
 }
 
 void PageWindow::showEvent(QShowEvent* event) {
+  shown_.start();
+  if (!placed_) placed_ = geometry().topLeft();
+  // The window manager drops a window's states when it is hidden (withdrawn);
+  // the show event comes before the map, so the hint is there again when the
+  // window is mapped.
+  if (skip_taskbar_) x11_skip_taskbar(windowHandle());
   QWebEngineView::showEvent(event);
   if (on_visibility_) on_visibility_(true);
 }
@@ -93,7 +112,34 @@ void PageWindow::hideEvent(QHideEvent* event) {
 
 void PageWindow::moveEvent(QMoveEvent* event) {
   QWebEngineView::moveEvent(event);
+  const QPoint now = geometry().topLeft();
+  if (placed_ && now != *placed_ && shown_.isValid() && shown_.elapsed() < kSettleMs) {
+    // A window manager that frames a newly shown window can leave Qt with
+    // the frame's first place (Qt reads the place while the frame is still
+    // being set up, and nothing corrects it). Until the window system has
+    // settled, the program's own place stands; then it is checked.
+    const uint64_t serial = place_serial_;
+    QTimer::singleShot(kSettleMs / 4, this, [this, serial] { check_place(serial); });
+    return;
+  }
+  placed_ = now;  // the user or the window manager moved it
   if (on_moved_) on_moved_();
+}
+
+void PageWindow::check_place(uint64_t serial) {
+  // A later move of the program's own says where the window is.
+  if (serial != place_serial_) return;
+  const QPoint now = geometry().topLeft();
+  QPoint truth = now;
+  if (auto origin = x11_client_origin(windowHandle())) truth = to_logical(*origin);
+  if (truth != now) setGeometry(QRect(truth, size()));
+  placed_ = truth;
+  if (on_moved_) on_moved_();
+}
+
+void PageWindow::placed(QPoint client) {
+  placed_ = client;
+  ++place_serial_;
 }
 
 void PageWindow::resizeEvent(QResizeEvent* event) {
@@ -114,6 +160,37 @@ void PageWindow::set_on_top(bool on_top) {
   // the window system's own state keeps the page and the place.
   if (x11_set_above(windowHandle(), on_top)) return;
   if (QWindow* w = windowHandle()) w->setFlag(Qt::WindowStaysOnTopHint, on_top);
+}
+
+QPoint PageWindow::place() const {
+  const QPoint client = placed_.value_or(geometry().topLeft());
+  if (frameless_) return client;
+  const QMargins frame = windowHandle() ? windowHandle()->frameMargins() : QMargins();
+  return client - QPoint(frame.left(), frame.top());
+}
+
+void PageWindow::put_at(QPoint top_left) {
+  if (frameless_) {
+    place_client_area(top_left, size());
+  } else {
+    move(top_left);
+    placed(geometry().topLeft());
+  }
+}
+
+void PageWindow::place_client_area(QPoint top_left, QSize size) {
+  placed(top_left);
+  // A fixed-size window (the pet) keeps its size fixed: widening the limits
+  // first and narrowing them after lets the place and the size change in
+  // one request.
+  const QSize now = this->size();
+  const bool fixed = minimumSize() == now && maximumSize() == now;
+  if (size != now && fixed) {
+    setMinimumSize(now.boundedTo(size));
+    setMaximumSize(now.expandedTo(size));
+  }
+  setGeometry(QRect(top_left, size));
+  if (size != now && fixed) setFixedSize(size);
 }
 
 void PageWindow::show_passive() {

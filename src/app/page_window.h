@@ -4,6 +4,10 @@
 
 #include <QWebEnginePage>
 #include <QWebEngineView>
+#include <QElapsedTimer>
+
+#include <cstdint>
+#include <optional>
 
 #include "page_bridge.h"
 
@@ -60,6 +64,14 @@ class PageWindow final : public QWebEngineView {
   void on_close_request(std::function<bool()> callback) { on_close_request_ = std::move(callback); }
   // Stacks the window above others, or not, without making it anew.
   void set_on_top(bool on_top);
+  // Where the window stands, logical pixels: a frameless window's client
+  // area (what the user sees of it), an ordinary window's frame. put_at
+  // places the same corner, so a stored place comes back exactly.
+  QPoint place() const;
+  void put_at(QPoint top_left);
+  // Puts the client area (not the frame) at `top_left` with `size` in one
+  // geometry change, which the window manager applies as one.
+  void place_client_area(QPoint top_left, QSize size);
 
  protected:
   bool event(QEvent* event) override;
@@ -70,6 +82,11 @@ class PageWindow final : public QWebEngineView {
   void closeEvent(QCloseEvent* event) override;
 
  private:
+  // Where the program last put the client area, or where the user or the
+  // window manager moved it since; see moveEvent.
+  void placed(QPoint client);
+  void check_place(uint64_t serial);
+
   QString label_;
   GuardedPage* page_;
   QWebChannel* channel_;
@@ -79,6 +96,10 @@ class PageWindow final : public QWebEngineView {
   std::function<void()> on_resized_;
   std::function<bool()> on_close_request_;
   bool skip_taskbar_ = false;
+  bool frameless_ = false;
+  std::optional<QPoint> placed_;
+  uint64_t place_serial_ = 0;
+  QElapsedTimer shown_;
 };
 
 }  // namespace nilora::shell

@@ -17,6 +17,8 @@
 #include <xcb/xcb.h>
 #endif
 
+#include "page_window.h"
+
 namespace nilora::shell {
 
 namespace {
@@ -74,7 +76,7 @@ QPoint to_logical(QPoint physical) {
   return o + QPoint(qRound((physical.x() - o.x()) / r), qRound((physical.y() - o.y()) / r));
 }
 
-QtDesktop::QtDesktop(std::function<QWidget*()> pet, QObject* parent) : QObject(parent), pet_(std::move(pet)) {
+QtDesktop::QtDesktop(std::function<PageWindow*()> pet, QObject* parent) : QObject(parent), pet_(std::move(pet)) {
 #ifdef NILORA_HAVE_XCB
   if (QGuiApplication::platformName() == QLatin1String("xcb")) {
     auto* x11 = qGuiApp->nativeInterface<QNativeInterface::QX11Application>();
@@ -155,7 +157,7 @@ bool QtDesktop::has_pet() {
 Result<bool> QtDesktop::pet_visible() {
   return on_gui<Result<bool>>(
       [this]() -> Result<bool> {
-        QWidget* w = pet_();
+        PageWindow* w = pet_();
         if (!w) return fail(no_pet());
         return w->isVisible();
       },
@@ -165,9 +167,9 @@ Result<bool> QtDesktop::pet_visible() {
 Result<WindowPoint> QtDesktop::pet_position() {
   return on_gui<Result<WindowPoint>>(
       [this]() -> Result<WindowPoint> {
-        QWidget* w = pet_();
+        PageWindow* w = pet_();
         if (!w) return fail(no_pet());
-        const QPoint p = to_physical(w->screen(), w->frameGeometry().topLeft());
+        const QPoint p = to_physical(w->screen(), w->place());
         return WindowPoint{p.x(), p.y()};
       },
       fail(closing()));
@@ -176,9 +178,9 @@ Result<WindowPoint> QtDesktop::pet_position() {
 Result<WindowSize> QtDesktop::pet_size() {
   return on_gui<Result<WindowSize>>(
       [this]() -> Result<WindowSize> {
-        QWidget* w = pet_();
+        PageWindow* w = pet_();
         if (!w) return fail(no_pet());
-        const Rect r = to_physical(w->screen(), w->frameGeometry());
+        const Rect r = to_physical(w->screen(), w->geometry());
         return WindowSize{r.width, r.height};
       },
       fail(closing()));
@@ -187,7 +189,7 @@ Result<WindowSize> QtDesktop::pet_size() {
 Result<double> QtDesktop::pet_scale() {
   return on_gui<Result<double>>(
       [this]() -> Result<double> {
-        QWidget* w = pet_();
+        PageWindow* w = pet_();
         if (!w) return fail(no_pet());
         return static_cast<double>(ratio_of(w->screen()));
       },
@@ -197,7 +199,7 @@ Result<double> QtDesktop::pet_scale() {
 Result<std::optional<Screen>> QtDesktop::pet_screen() {
   return on_gui<Result<std::optional<Screen>>>(
       [this]() -> Result<std::optional<Screen>> {
-        QWidget* w = pet_();
+        PageWindow* w = pet_();
         if (!w) return fail(no_pet());
         if (!w->screen() || QGuiApplication::screens().isEmpty()) return std::optional<Screen>();
         return std::optional<Screen>(screen_from(w->screen()));
@@ -208,23 +210,22 @@ Result<std::optional<Screen>> QtDesktop::pet_screen() {
 Status QtDesktop::move_pet(WindowPoint to) {
   return on_gui<Status>(
       [this, to]() -> Status {
-        QWidget* w = pet_();
+        PageWindow* w = pet_();
         if (!w) return fail(no_pet());
-        // QWidget::move places the frame's corner, as the position is read.
-        w->move(to_logical(QPoint(to.x, to.y)));
+        w->place_client_area(to_logical(QPoint(to.x, to.y)), w->size());
         return {};
       },
       fail(closing()));
 }
 
-Status QtDesktop::resize_pet(WindowSize to) {
+Status QtDesktop::refit_pet(WindowPoint to, WindowSize size) {
   return on_gui<Status>(
-      [this, to]() -> Status {
-        QWidget* w = pet_();
+      [this, to, size]() -> Status {
+        PageWindow* w = pet_();
         if (!w) return fail(no_pet());
         const qreal r = ratio_of(w->screen());
-        // The pet window keeps a fixed size: the user never resizes it.
-        w->setFixedSize(std::max(1, saturate(to.width / r)), std::max(1, saturate(to.height / r)));
+        const QSize want(std::max(1, saturate(size.width / r)), std::max(1, saturate(size.height / r)));
+        w->place_client_area(to_logical(QPoint(to.x, to.y)), want);
         return {};
       },
       fail(closing()));

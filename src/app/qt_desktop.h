@@ -7,6 +7,7 @@
 #include <QObject>
 #include <QPoint>
 #include <QRect>
+#include <QSize>
 
 #include <atomic>
 #include <condition_variable>
@@ -16,9 +17,10 @@
 #include "platform/desktop.h"
 
 class QScreen;
-class QWidget;
 
 namespace nilora::shell {
+
+class PageWindow;
 
 // A screen's device-independent point in physical pixels: Qt keeps each
 // screen's native origin and scales within the screen.
@@ -29,12 +31,13 @@ QScreen* screen_at_physical(QPoint physical);
 // A physical point in Qt's device-independent pixels.
 QPoint to_logical(QPoint physical);
 
+
 class QtDesktop final : public QObject, public Desktop {
   Q_OBJECT
  public:
   // `pet` answers the pet window (GUI thread only), null when there is none.
   // Made on the GUI thread.
-  explicit QtDesktop(std::function<QWidget*()> pet, QObject* parent = nullptr);
+  explicit QtDesktop(std::function<PageWindow*()> pet, QObject* parent = nullptr);
   ~QtDesktop() override;
 
   // From now on calls from other threads fail at once instead of waiting for
@@ -51,7 +54,7 @@ class QtDesktop final : public QObject, public Desktop {
   Result<double> pet_scale() override;
   Result<std::optional<Screen>> pet_screen() override;
   Status move_pet(WindowPoint to) override;
-  Status resize_pet(WindowSize to) override;
+  Status refit_pet(WindowPoint to, WindowSize size) override;
   Result<Cursor> cursor() override;
   bool left_button_down() override;
 
@@ -61,7 +64,7 @@ class QtDesktop final : public QObject, public Desktop {
   template <class T>
   T on_gui(std::function<T()> work, T closed);
 
-  std::function<QWidget*()> pet_;
+  std::function<PageWindow*()> pet_;
   // The X server's connection and root window, when Qt runs on X11.
   void* xcb_ = nullptr;
   uint32_t root_ = 0;

@@ -13,18 +13,20 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
+#include <cstdlib>
 #include <future>
 #include <mutex>
 #include <thread>
 
 #include "app_scheme.h"
+#include "embedded_files.h"
 #include "qt_desktop.h"
 #include "shell_settings.h"
 #include "workspace_window.h"
 #include "core/feature_parts.h"
 #include "desktop/window_events.h"
 #include "desktop/workspace.h"
-#include "lib/duplicate_keys.h"
+#include "lib/call_args.h"
 #include "pet/placement.h"
 #include "pet/visibility.h"
 #include "platform/linux/curl_https_get.h"
@@ -54,16 +56,37 @@ QString bridge_script_source() {
          QString::fromUtf8(boot.readAll()) + QStringLiteral("\n})();\n");
 }
 
+// The autostart entry names this executable, so a program that has moved is
+// found again at the next start-up, and carries Nilo's face as its icon, kept
+// in the data folder (nothing is installed outside it but the entry).
+std::unique_ptr<XdgAutostart> make_sign_in_start(const AppPaths& paths) {
+  AutostartEntry entry;
+  entry.name = "Nilora";
+  if (auto program = running_program_path())
+    entry.program = *program;
+  else
+    std::fprintf(stderr, "start at sign-in: %s\n", program.error().message().c_str());
+  if (auto face = embedded_file("/nilo-face.png")) {
+    entry.icon = paths.data_dir / "nilora-icon.png";
+    entry.icon_image = std::move(*face);
+  }
+  const auto folder = xdg_autostart_folder(std::getenv("XDG_CONFIG_HOME"), std::getenv("HOME"));
+  return std::make_unique<XdgAutostart>(folder.value_or(std::filesystem::path()), "com.tarnwell.app.desktop",
+                                        std::move(entry));
+}
+
 }  // namespace
 
 Shell::Shell(AppPaths paths) : paths_(std::move(paths)), context_(make_linux_context_probe()) {
   platform_.reset(new Platform{clock_, *this, *this, opener_});
   platform_->context = context_.get();
+  sign_in_ = make_sign_in_start(paths_);
+  platform_->sign_in = sign_in_.get();
   audio_ = make_qt_audio_output();
   platform_->audio = audio_.get();
   platform_->shell.ui = this;
   platform_->shell.desktop = this;
-  desktop_ = std::make_unique<QtDesktop>([this]() -> QWidget* { return window("pet"); });
+  desktop_ = std::make_unique<QtDesktop>([this]() -> PageWindow* { return window("pet"); });
   platform_->desktop = desktop_.get();
 
   profile_ = new QWebEngineProfile(QStringLiteral("nilora"), this);
@@ -164,7 +187,7 @@ std::optional<std::string> Shell::setup() {
       if (!app_) return;
       WindowEvent e;
       e.kind = WindowEvent::Kind::Moved;
-      const Rect r = to_physical(pet->screen(), pet->frameGeometry());
+      const Rect r = to_physical(pet->screen(), QRect(pet->place(), pet->size()));
       e.x = r.x;
       e.y = r.y;
       e.outer_height = r.height;
@@ -225,20 +248,16 @@ void Shell::dispatch(std::string name, std::string args_json, std::string window
     });
     return;
   }
-  auto args = nlohmann::json::parse(args_json, nullptr, false);
-  if (args.is_discarded()) {
-    reply(false, "invalid arguments");
-    return;
-  }
-  // The parsed value keeps only the last of a key given twice; the record
-  // readers refuse such a key instead, so it is looked for in the text (for a
-  // known command: an unknown one is answered as such).
-  if (auto refused = duplicate_field_failure(name, duplicate_keys(args_json))) {
-    const auto names = app_->command_names();
-    if (std::find(names.begin(), names.end(), name) != names.end()) {
-      reply(false, *refused);
+  // An unknown name is answered as such by the dispatcher, whatever came with it.
+  nlohmann::json args = nlohmann::json::object();
+  const auto names = app_->command_names();
+  if (std::find(names.begin(), names.end(), name) != names.end()) {
+    auto decoded = decode_call_args(name, args_json);
+    if (!decoded) {
+      reply(false, decoded.error());
       return;
     }
+    args = std::move(*decoded);
   }
   // The shell outlives every reply: it stops the core before it goes.
   app_->invoke(std::move(name), std::move(args), std::move(window), [this, reply = std::move(reply)](CommandReply r) {
@@ -468,7 +487,7 @@ Status Shell::create(const PageWindowSpec& spec) {
         });
         // The page records its place a moment after the user stops moving.
         w->on_moved([w] {
-          const QPoint p = to_physical(w->screen(), w->frameGeometry().topLeft());
+          const QPoint p = to_physical(w->screen(), w->place());
           w->bridge()->deliver(QStringLiteral("window://moved"),
                                QStringLiteral("{\"x\":%1,\"y\":%2}").arg(p.x()).arg(p.y()));
         });
@@ -492,7 +511,7 @@ Status Shell::create(const PageWindowSpec& spec) {
           }
           return false;
         });
-        if (spec.position) w->move(to_logical(QPoint(spec.position->x, spec.position->y)));
+        if (spec.position) w->put_at(to_logical(QPoint(spec.position->x, spec.position->y)));
         else if (spec.centred) centre_window(w);
         bring_forward(w, spec.focus);
         return {};
@@ -532,7 +551,7 @@ Result<WindowGeometry> Shell::geometry(std::string_view label) {
         const qreal r = w->devicePixelRatioF();
         // Wayland keeps window positions to itself; only the size is known.
         if (!is_wayland()) {
-          const QPoint p = to_physical(w->screen(), w->frameGeometry().topLeft());
+          const QPoint p = to_physical(w->screen(), w->place());
           g.position = Point{p.x(), p.y()};
         }
         g.inner_width = static_cast<int32_t>(std::lround(w->width() * r));

@@ -22,6 +22,7 @@
 #include "page_window.h"
 #include "platform/linux/audio_qt.h"
 #include "platform/linux/context_linux.h"
+#include "platform/linux/xdg_autostart.h"
 #include "platform/linux/xdg_opener.h"
 #include "platform/platform.h"
 
@@ -99,6 +100,7 @@ class Shell final : public QObject, public EventSink, public WindowHost, public 
   XdgOpener opener_;
   std::unique_ptr<ContextProbe> context_;
   std::unique_ptr<AudioOutput> audio_;
+  std::unique_ptr<XdgAutostart> sign_in_;
   std::unique_ptr<Platform> platform_;
   std::unique_ptr<QtDesktop> desktop_;  // the screens and the pet window
   QWebEngineProfile* profile_ = nullptr;

@@ -9,6 +9,7 @@
 #include "pet/placement.h"
 #include "pet/walks.h"
 #include "scheduler/phases.h"
+#include "storage/settings/sign_in.h"
 #include "storage/settings/store.h"
 #include "storage/database.h"
 #include "storage/migrations.h"
@@ -125,6 +126,10 @@ Result<std::unique_ptr<App>> App::setup(Platform& platform, AppPaths paths, Setu
     }
     if (auto r = restore_pet_position(*desk, state.placement, stored); !r) return fail(r.error());
   }
+
+  // The sign-in entry follows the stored settings and names this program as
+  // it is now started; a failure is printed and start-up goes on.
+  follow_stored_sign_in_setting(state);
 
   // 16. Background work.
   if (options.start_background && state.steps.start_background) state.steps.start_background(state);

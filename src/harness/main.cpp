@@ -40,6 +40,7 @@
 #include <cstdio>
 #include <cstring>
 #include <future>
+#include <map>
 #include <iostream>
 #include <optional>
 #include <string>
@@ -50,7 +51,7 @@
 
 #include "clock/clock.h"
 #include "core/app.h"
-#include "lib/duplicate_keys.h"
+#include "lib/call_args.h"
 #include "core/feature_parts.h"
 #include "desktop/shortcuts.h"
 #include "desktop/tray.h"
@@ -153,29 +154,131 @@ nilora::CommandReply invoke_and_wait(App& app, std::string name, nlohmann::json 
   return answer.get();
 }
 
-void handle_call(App& app, FakePlatform& fake, const nlohmann::json& line, std::string_view text) {
-  const auto& name = line["call"];
+// The members of the line's top-level object as the raw texts of their values,
+// without reading those values: a call's arguments are decoded by the same
+// routine as the desktop program's, from the text as it was sent, so that an
+// argument that is not JSON (a lone surrogate escape) is answered as the
+// program answers it rather than as a broken line. Nothing for a line whose
+// shape is not an object of members.
+std::optional<std::map<std::string, std::string_view>> raw_members(std::string_view text) {
+  size_t i = 0;
+  auto skip_space = [&] {
+    while (i < text.size() && (text[i] == ' ' || text[i] == '\t' || text[i] == '\r' || text[i] == '\n')) ++i;
+  };
+  // Past one string, its quotes included; false when it never ends.
+  auto skip_string = [&] {
+    for (++i; i < text.size(); ++i) {
+      if (text[i] == '\\') ++i;
+      else if (text[i] == '"') return ++i, true;
+    }
+    return false;
+  };
+  auto skip_value = [&] {
+    int depth = 0;
+    while (i < text.size()) {
+      const char c = text[i];
+      if (c == '"') {
+        if (!skip_string()) return false;
+        if (depth == 0) return true;
+        continue;
+      }
+      if (c == '{' || c == '[') ++depth;
+      else if (c == '}' || c == ']') {
+        if (depth == 0) return true;
+        if (--depth == 0) return ++i, true;
+      } else if (depth == 0 && (c == ',' || c == ' ' || c == '\t' || c == '\r' || c == '\n')) {
+        return true;
+      }
+      ++i;
+    }
+    return depth == 0;
+  };
+  std::map<std::string, std::string_view> out;
+  skip_space();
+  if (i >= text.size() || text[i] != '{') return std::nullopt;
+  ++i;
+  skip_space();
+  if (i < text.size() && text[i] == '}') return out;
+  for (;;) {
+    skip_space();
+    const size_t key_at = i;
+    if (i >= text.size() || text[i] != '"' || !skip_string()) return std::nullopt;
+    auto key = nlohmann::json::parse(text.substr(key_at, i - key_at), nullptr, false);
+    if (!key.is_string()) return std::nullopt;
+    skip_space();
+    if (i >= text.size() || text[i] != ':') return std::nullopt;
+    ++i;
+    skip_space();
+    const size_t value_at = i;
+    if (!skip_value() || i == value_at) return std::nullopt;
+    out[key.get<std::string>()] = text.substr(value_at, i - value_at);
+    skip_space();
+    if (i < text.size() && text[i] == ',') {
+      ++i;
+      continue;
+    }
+    if (i < text.size() && text[i] == '}') break;
+    return std::nullopt;
+  }
+  ++i;
+  skip_space();
+  if (i != text.size()) return std::nullopt;
+  return out;
+}
+
+// `name` and `window` as parsed; `args_text` as it stood in the line.
+void handle_call(App& app, FakePlatform& fake, const nlohmann::json& name, std::string_view args_text,
+                 const nlohmann::json* window_value) {
   if (!name.is_string()) return print_error("call must name a command as a string");
-  // As the desktop shell: a key given twice inside an argument's record is
-  // found in the text, since the parsed line keeps only its last value.
-  std::vector<nilora::JsonPath> in_args;
-  for (auto& path : nilora::duplicate_keys(text))
-    if (path.size() > 1 && path.front() == "args") in_args.emplace_back(path.begin() + 1, path.end());
-  const auto names = app.command_names();
-  if (auto refused = nilora::duplicate_field_failure(name.get<std::string>(), in_args);
-      refused && std::find(names.begin(), names.end(), name.get<std::string>()) != names.end())
-    return print_error(*refused);
-  nlohmann::json args = nlohmann::json::object();
-  if (auto it = line.find("args"); it != line.end()) args = *it;
   std::string window = "settings";
-  if (auto it = line.find("window"); it != line.end()) {
-    if (!it->is_string()) return print_error("window must be a string");
-    window = it->get<std::string>();
+  if (window_value) {
+    if (!window_value->is_string()) return print_error("window must be a string");
+    window = window_value->get<std::string>();
+  }
+  // As the desktop shell: an unknown name is answered as such first, and the
+  // arguments of a known one are decoded from their text.
+  nlohmann::json args = nlohmann::json::object();
+  const auto names = app.command_names();
+  if (std::find(names.begin(), names.end(), name.get<std::string>()) != names.end()) {
+    auto decoded = nilora::decode_call_args(name.get<std::string>(), args_text);
+    if (!decoded) return print_error(decoded.error());
+    args = std::move(*decoded);
   }
   nilora::CommandReply reply = invoke_and_wait(app, name.get<std::string>(), std::move(args), std::move(window));
   print_events(fake);
   if (reply) print_answer(*reply);
   else print_error(reply.error());
+}
+
+// A call line, read or not: its arguments' text goes to the decoder as sent.
+// False when the line is no call that can be made out.
+bool handle_call_line(App& app, FakePlatform& fake, const nlohmann::json* line, std::string_view text) {
+  auto members = raw_members(text);
+  if (!members || !members->contains("call")) {
+    if (!line || !line->contains("call")) return false;
+    // A line the reader took but the scanner did not: its parsed arguments.
+    const auto args = line->find("args");
+    const auto window = line->find("window");
+    handle_call(app, fake, (*line)["call"], args == line->end() ? std::string("{}") : args->dump(),
+                window == line->end() ? nullptr : &*window);
+    return true;
+  }
+  // Of a line the reader refused, only the arguments may be what it could not read.
+  if (!line) {
+    for (const auto& [key, value] : *members)
+      if (key != "args" && !nlohmann::json::accept(value)) return false;
+  }
+  auto name = nlohmann::json::parse((*members)["call"], nullptr, false);
+  if (name.is_discarded()) return false;
+  std::optional<nlohmann::json> window;
+  if (auto it = members->find("window"); it != members->end()) {
+    window = nlohmann::json::parse(it->second, nullptr, false);
+    if (window->is_discarded()) return false;
+  }
+  const auto args = members->find("args");
+  handle_call(app, fake, name, args == members->end() ? std::string_view("{}") : args->second,
+              window ? &*window : nullptr);
+  return true;
 }
 
 // {"windowEvent":{"label":L,"event":"moved"|"resized"|"minimized"|"close"|"destroyed",...}}:
@@ -368,10 +471,13 @@ bool nesting_within(std::string_view text, int limit) {
 void handle_line(App& app, FakePlatform& fake, const std::string& text) {
   if (!nesting_within(text, 128)) return print_error("a line may nest at most 128 levels");
   nlohmann::json line = nlohmann::json::parse(text, nullptr, false);
-  if (line.is_discarded()) return print_error("not a JSON line");
+  if (line.is_discarded()) {
+    if (handle_call_line(app, fake, nullptr, text)) return;
+    return print_error("not a JSON line");
+  }
   if (!line.is_object() || line.size() == 0) return print_error("expected one JSON object per line");
 
-  if (line.contains("call")) return handle_call(app, fake, line, text);
+  if (line.contains("call") && handle_call_line(app, fake, &line, text)) return;
 
   if (auto it = line.find("clock"); it != line.end()) {
     if (!it->is_string()) return print_error("clock must be a text YYYY-MM-DDTHH:MM:SS");

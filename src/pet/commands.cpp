@@ -157,6 +157,31 @@ Result<WalkAnswer> pet_walk(PetServices& s, double dx, const std::function<bool(
   return WalkAnswer{walked, ms};
 }
 
+Status pet_fit(PetServices& s, double height) {
+  if (!(height >= 80 && height <= 720)) return fail(AppError::invalid("height out of range"));
+  if (!s.desk || !s.desk->has_pet()) return {};
+  Desktop& d = *s.desk;
+  auto scale = scale_of(d);
+  if (!scale) return fail(scale.error());
+  auto clamp_u32 = [](double v) { return static_cast<int32_t>(std::clamp(std::round(v), 0.0, 2147483647.0)); };
+  const WindowSize want{clamp_u32(280 * *scale), clamp_u32(height * *scale)};
+  // Under the move lock, so no movement frame comes between the read and the
+  // refit, and a movement in flight learns of the new height.
+  auto held = s.motion->move_lock.lock();
+  if (!held) return fail(held.error());
+  auto size = d.pet_size();
+  if (!size) return fail(size.error());
+  if (*size == want) return {};
+  auto pos = d.pet_position();
+  if (!pos) return fail(pos.error());
+  // The bottom edge, where the robot's feet are, stays where it was.
+  const int64_t y = int64_t{pos->y} + size->height - want.height;
+  if (auto r = d.refit_pet({pos->x, static_cast<int32_t>(std::clamp<int64_t>(y, INT32_MIN, INT32_MAX))}, want); !r)
+    return r;
+  s.motion->refits->fetch_add(1);
+  return {};
+}
+
 void wait_for_motion(PetServices& s) {
   while (s.motion->busy->load()) std::this_thread::sleep_for(std::chrono::milliseconds(1));
 }
@@ -185,24 +210,9 @@ void register_pet_commands(CommandTable& table, PetServices services) {
 
   table.add("pet_fit", [s](AppState&, Args& args, const std::string&) -> CommandReply {
     auto height = number_in(args, "height");
-    if (!height || *height < 80 || *height > 720) return range_error("height out of range");
-    if (!s->desk || !s->desk->has_pet()) return nlohmann::ordered_json(nullptr);
-    Desktop& d = *s->desk;
-    auto scale = scale_of(d);
-    if (!scale) return framework_or(scale.error());
-    auto clamp_u32 = [](double v) {
-      return static_cast<int32_t>(std::clamp(std::round(v), 0.0, 2147483647.0));
-    };
-    const WindowSize want{clamp_u32(280 * *scale), clamp_u32(*height * *scale)};
-    auto size = d.pet_size();
-    if (!size) return framework_or(size.error());
-    if (*size == want) return nlohmann::ordered_json(nullptr);
-    auto pos = d.pet_position();
-    if (!pos) return framework_or(pos.error());
-    if (auto r = d.resize_pet(want); !r) return framework_or(r.error());
-    const int64_t y = int64_t{pos->y} + size->height - want.height;
-    if (auto r = d.move_pet({pos->x, static_cast<int32_t>(std::clamp<int64_t>(y, INT32_MIN, INT32_MAX))}); !r)
-      return framework_or(r.error());
+    if (!height) return range_error("height out of range");
+    auto fitted = pet_fit(*s, *height);
+    if (!fitted) return std::unexpected(fitted.error().message());
     return nlohmann::ordered_json(nullptr);
   });
 

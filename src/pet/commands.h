@@ -36,6 +36,9 @@ Result<bool> pet_motion(PetServices& s, uint64_t token, double dx, double lift, 
                         std::string_view ease, double robot_size, bool edge_mode);
 Result<uint64_t> pet_motion_stop(PetServices& s, bool settle);
 Result<double> pet_settle(PetServices& s);
+// Fits the window to `height` logical pixels in one geometry change, its
+// bottom edge (the robot's feet) kept where it is; takes the move lock.
+Status pet_fit(PetServices& s, double height);
 struct WalkAnswer {
   double dx = 0;
   uint64_t ms = 0;

@@ -36,10 +36,17 @@ int32_t step(int32_t from, double e, int64_t delta) {
 Result<bool> animate_pet_window(Desktop& desk, PetMotion& motion, FrameClock& clock, const MotionRequest& req) {
   auto start_pos = desk.pet_position();
   if (!start_pos) return fail(start_pos.error());
-  const WindowPoint p0 = *start_pos;
-  const int64_t dx = int64_t{req.target.x} - p0.x, dy = int64_t{req.target.y} - p0.y;
+  auto start_size = desk.pet_size();
+  if (!start_size) return fail(start_size.error());
+  // The plan is kept for the window's bottom edge, where the robot's feet
+  // are: a change of the window's height during the movement (a bubble, a
+  // new robot size) then leaves the feet on the path.
+  int32_t height = start_size->height;
+  uint64_t refits_seen = motion.refits->load();
+  const int64_t b0 = int64_t{start_pos->y} + height;
+  const int64_t dx = int64_t{req.target.x} - start_pos->x, db = int64_t{req.target.y} + height - b0;
   const double duration_us = std::max<double>(static_cast<double>(req.ms) * 1000.0, 1000.0);
-  WindowPoint last = p0;
+  WindowPoint last = *start_pos;
   std::optional<Room> room;
   int32_t area_top = 0;
   int64_t period = frame_period_us(60);
@@ -66,15 +73,36 @@ Result<bool> animate_pet_window(Desktop& desk, PetMotion& motion, FrameClock& cl
     }
     const double p = std::min(static_cast<double>(now - start) / duration_us, 1.0);
     const double e = req.ease(p);
-    int32_t x = step(p0.x, e, dx), y = step(p0.y, e, dy);
-    if (room) {
-      x = std::clamp(x, std::min(p0.x, room->min_x), std::max(p0.x, room->max_x));
-      y = std::clamp(y, std::min(p0.y, area_top), std::max(p0.y, room->floor_y));
-    }
     {
       auto held = motion.move_lock.lock();
       if (!held) return false;
       if (motion.generation->load() != req.generation) return false;
+      if (const uint64_t refits = motion.refits->load(); refits != refits_seen) {
+        // Read under the lock that the refit held: the size and place are final.
+        auto size = desk.pet_size();
+        if (!size) return fail(size.error());
+        auto pos = desk.pet_position();
+        if (!pos) return fail(pos.error());
+        height = size->height;
+        last = *pos;
+        refits_seen = refits;
+        if (room) {  // the floor moved with the height
+          auto scale = desk.pet_scale();
+          if (!scale) return fail(scale.error());
+          auto area = monitor_at_point(desk, static_cast<int32_t>(int64_t{last.x} + size->width / 2),
+                                       static_cast<int32_t>(int64_t{last.y} + size->height / 2));
+          if (!area) return fail(area.error());
+          if (*area) room = room_and_floor(**area, *size, *scale, req.robot_size, req.edge_mode);
+        }
+      }
+      const int32_t y0 = static_cast<int32_t>(std::clamp<int64_t>(b0 - height, INT32_MIN, INT32_MAX));
+      int32_t x = step(start_pos->x, e, dx);
+      int32_t y = static_cast<int32_t>(std::clamp<int64_t>(
+          b0 + std::llround(e * static_cast<double>(db)) - height, INT32_MIN, INT32_MAX));
+      if (room) {
+        x = std::clamp(x, std::min(start_pos->x, room->min_x), std::max(start_pos->x, room->max_x));
+        y = std::clamp(y, std::min(y0, area_top), std::max(y0, room->floor_y));
+      }
       const WindowPoint to{x, y};
       if (to != last) {
         if (auto moved = desk.move_pet(to); !moved) return fail(moved.error());

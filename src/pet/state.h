@@ -34,6 +34,9 @@ struct PetMotion {
   std::shared_ptr<std::atomic<bool>> busy = std::make_shared<std::atomic<bool>>(false);
   std::shared_ptr<std::atomic<uint64_t>> generation = std::make_shared<std::atomic<uint64_t>>(0);
   Guarded<> move_lock;
+  // Raised under move_lock by every change of the window's size, so that a
+  // movement in flight keeps the feet where its plan put them.
+  std::shared_ptr<std::atomic<uint64_t>> refits = std::make_shared<std::atomic<uint64_t>>(0);
 };
 
 // Under move_lock: the claim when no movement holds one, else nothing (also

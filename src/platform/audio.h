@@ -1,7 +1,12 @@
 #pragma once
-// The desktop's sound output, as the voice module uses it: one stream that
-// plays a WAV image held in memory, replacing whatever plays.
+// The desktop's sound output, as the voice module uses it: one stream of 24 kHz
+// mono 16-bit samples. The output takes samples from the image it was last
+// handed and passes them on towards the listener; what it has taken is heard
+// whatever comes after, so a new image never cuts into a sound that goes on in
+// it. No call waits on the sound server: the outputs that talk to one do it on
+// their own thread.
 
+#include <cstddef>
 #include <cstdint>
 #include <vector>
 
@@ -10,12 +15,18 @@ namespace nilora {
 class AudioOutput {
  public:
   virtual ~AudioOutput() = default;
-  // Plays a 24 kHz mono 16-bit WAV image in place of whatever plays. The
-  // caller keeps the image alive and unchanged until the next play or stop.
-  // Answers whether playback started.
+  // Plays a 24 kHz mono 16-bit WAV image in place of what the output has not
+  // yet taken of the one before: the image begins right after the last sample
+  // taken. The output keeps a copy. Answers whether it can play (a device to
+  // play on and no failure since); false leaves nothing playing.
   virtual bool play(const std::vector<uint8_t>& wav) = 0;
-  // Stops playback; the image may be freed once this returns.
+  // Stops playback, dropping whatever the output still holds.
   virtual void stop() = 0;
+  // How many samples of the image last handed over the output has taken; the
+  // image's length once all of it has gone, 0 after a stop or a refused play.
+  // A caller that mixes a new image from here may see a few more taken by the
+  // time it hands that image over; they are heard twice, never skipped.
+  virtual size_t taken() = 0;
 };
 
 }  // namespace nilora

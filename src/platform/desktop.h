@@ -66,7 +66,9 @@ class Desktop {
   // The screen the pet window stands on, when any.
   virtual Result<std::optional<Screen>> pet_screen() = 0;
   virtual Status move_pet(WindowPoint to) = 0;
-  virtual Status resize_pet(WindowSize to) = 0;
+  // A new size and place in one geometry change, so the window never shows
+  // the new size at the old place.
+  virtual Status refit_pet(WindowPoint to, WindowSize size) = 0;
 
   virtual Result<Cursor> cursor() = 0;
   virtual bool left_button_down() = 0;

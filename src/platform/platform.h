@@ -17,6 +17,7 @@
 #include "platform/desktop.h"
 #include "platform/frame_clock.h"
 #include "platform/shell.h"
+#include "platform/sign_in_start.h"
 
 namespace nilora {
 
@@ -71,6 +72,9 @@ struct Platform {
   Desktop* desktop = nullptr;
   // What a movement's frames are timed by; the steady clock when unset.
   FrameClock* frames = nullptr;
+  // Whether the system starts the program at sign-in; without one the
+  // setting is only stored.
+  SignInStart* sign_in = nullptr;
 };
 
 }  // namespace nilora

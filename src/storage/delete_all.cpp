@@ -9,6 +9,7 @@
 #include "storage/settings/commands.h"
 #include "storage/settings/native.h"
 #include "storage/settings/prefs.h"
+#include "storage/settings/sign_in.h"
 
 namespace nilora {
 namespace fs = std::filesystem;
@@ -85,6 +86,10 @@ Status data_delete_all(AppState& app) {
       if (ec && later_failure) later_failure = fail(AppError::io(ec.message()));
     }
   }
+
+  // The fresh record has not been through the first-run questions, so the
+  // program no longer starts at sign-in.
+  if (auto r = follow_sign_in_setting(app, default_settings()); !r && later_failure) later_failure = r;
 
   (void)app.platform.shell.shortcut_host().unregister_all();
   register_shortcuts(app, default_settings());

@@ -1,7 +1,8 @@
 #pragma once
 // Delete-all: a fresh start. Every row of the user's tables goes, the seed
 // rows of a new database come back, the file is compacted, the backups are
-// removed and the running program forgets what it remembered of the old data.
+// removed, the program no longer starts at sign-in and the running program
+// forgets what it remembered of the old data.
 
 #include "lib/error.h"
 #include "storage/app_state.h"

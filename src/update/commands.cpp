@@ -56,6 +56,11 @@ void register_update_commands(CommandTable& table, UpdateWiring wiring) {
     return OJson(std::string(kAppVersion));
   });
 
+  table.add("app_platform", [](AppState&, Args& args, const std::string&) -> CommandReply {
+    if (!args.ok()) return refuse(args);
+    return OJson(std::string(kPlatformName));
+  });
+
   table.add("feedback_open_email", [](AppState& app, Args& args, const std::string&) -> CommandReply {
     auto kind = args.one_of("kind", {"problem", "idea", "other"});
     auto message = args.text("message");

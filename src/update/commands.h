@@ -1,5 +1,6 @@
 #pragma once
-// update_check_now, update_open, app_version and feedback_open_email.
+// update_check_now, update_open, app_version, app_platform and
+// feedback_open_email.
 
 #include <functional>
 #include <memory>

@@ -64,9 +64,8 @@ void play_nothing(VoiceState& v, AudioOutput* out) {
 
 }  // namespace
 
-std::span<const int16_t> track_remaining(const VoiceTrack& track, int64_t now_ms) {
-  const int64_t elapsed = std::max<int64_t>(0, now_ms - track.started_at_ms);
-  const uint64_t played = static_cast<uint64_t>(elapsed) * kVoiceRate / 1000;
+std::span<const int16_t> track_remaining(const VoiceTrack& track, size_t taken) {
+  const size_t played = track.played + taken;
   if (played >= track.samples.size()) return {};
   return std::span<const int16_t>(track.samples).subspan(played);
 }
@@ -105,12 +104,17 @@ std::vector<uint8_t> mix_wav(std::span<const MixInput> inputs) {
   return wav;
 }
 
-bool mix_and_play(VoiceState& v, AudioOutput* out, int64_t now_ms) {
+bool mix_and_play(VoiceState& v, AudioOutput* out, const std::function<void(VoiceState&)>& change) {
+  // The new image begins where the output stands in the one it plays now.
+  const size_t taken = out && !v.mixed_wav.empty() ? out->taken() : 0;
+  for (auto* track : {&v.voice_track, &v.ui_track})
+    if (*track) (*track)->played = std::min((*track)->played + taken, (*track)->samples.size());
+  if (change) change(v);
   MixInput inputs[2];
   size_t count = 0;
   for (auto* track : {&v.voice_track, &v.ui_track}) {
     if (!*track) continue;
-    auto rest = track_remaining(**track, now_ms);
+    auto rest = track_remaining(**track, 0);
     if (rest.empty()) {
       track->reset();
       continue;
@@ -121,10 +125,12 @@ bool mix_and_play(VoiceState& v, AudioOutput* out, int64_t now_ms) {
     play_nothing(v, out);
     return true;
   }
-  // The image being played is replaced only after its playback has stopped.
-  if (out) out->stop();
   v.mixed_wav = mix_wav(std::span<const MixInput>(inputs, count));
-  return out && out->play(v.mixed_wav);
+  if (out && out->play(v.mixed_wav)) return true;
+  v.voice_track.reset();
+  v.ui_track.reset();
+  std::vector<uint8_t>().swap(v.mixed_wav);
+  return false;
 }
 
 std::span<const int16_t> clip_samples(std::string_view name) {
@@ -172,29 +178,27 @@ Result<bool> start_voice_clip(Voice& voice, AudioOutput* out, int64_t now_ms, st
   if (!held) return fail(held.error());
   VoiceState& v = **held;
   if (kind == VoiceKind::Reaction && v.last_clip_at && now_ms - *v.last_clip_at < kReactionGapMs) return false;
-  v.voice_track = VoiceTrack{std::vector<int16_t>(samples.begin(), samples.end()), now_ms, std::min(volume, 100u)};
-  if (!mix_and_play(v, out, now_ms)) {
-    v.voice_track.reset();
+  if (!mix_and_play(v, out, [&](VoiceState& s) {
+        s.voice_track = VoiceTrack{std::vector<int16_t>(samples.begin(), samples.end()), 0, std::min(volume, 100u)};
+      }))
     return fail(AppError::invalid("Nilo's voice couldn't play. Check your sound output."));
-  }
   v.last_clip_at = now_ms;
   return true;
 }
 
-Result<bool> start_ui_sound(Voice& voice, AudioOutput* out, int64_t now_ms, std::vector<int16_t> samples,
-                            uint32_t volume) {
+Result<bool> start_ui_sound(Voice& voice, AudioOutput* out, std::vector<int16_t> samples, uint32_t volume) {
   if (volume == 0) return false;
   auto held = voice.state.lock();
   if (!held) return fail(held.error());
-  (*held)->ui_track = VoiceTrack{std::move(samples), now_ms, std::min(volume, 100u)};
-  return mix_and_play(**held, out, now_ms);
+  return mix_and_play(**held, out, [&](VoiceState& v) {
+    v.ui_track = VoiceTrack{std::move(samples), 0, std::min(volume, 100u)};
+  });
 }
 
-void stop_voice_clip(Voice& voice, AudioOutput* out, int64_t now_ms) {
+void stop_voice_clip(Voice& voice, AudioOutput* out) {
   auto held = voice.state.lock();
   if (!held) return;
-  (*held)->voice_track.reset();
-  (void)mix_and_play(**held, out, now_ms);
+  (void)mix_and_play(**held, out, [](VoiceState& v) { v.voice_track.reset(); });
 }
 
 void stop_all_sounds(Voice& voice, AudioOutput* out) {
@@ -205,21 +209,22 @@ void stop_all_sounds(Voice& voice, AudioOutput* out) {
   play_nothing(**held, out);
 }
 
-bool sound_housekeeping(Voice& voice, AudioOutput* out, int64_t now_ms) {
+bool sound_housekeeping(Voice& voice, AudioOutput* out) {
   auto held = voice.state.lock();
   if (!held) return false;
   VoiceState& v = **held;
-  const auto left = [&](const std::optional<VoiceTrack>& t) { return t && !track_remaining(*t, now_ms).empty(); };
+  const size_t taken = out && !v.mixed_wav.empty() ? out->taken() : 0;
+  const auto left = [&](const std::optional<VoiceTrack>& t) { return t && !track_remaining(*t, taken).empty(); };
   if (left(v.voice_track) || left(v.ui_track)) return false;
   if (!v.voice_track && !v.ui_track && v.mixed_wav.empty()) return false;
   v.voice_track.reset();
   v.ui_track.reset();
-  play_nothing(v, out);
+  std::vector<uint8_t>().swap(v.mixed_wav);
   return true;
 }
 
 void drop_voice(Voice& voice, AudioOutput* out) {
-  // Also when poisoned: the process is ending and the output must let go of the image.
+  // Also when poisoned: the process is ending, and its sound ends with it.
   if (out) out->stop();
   auto held = voice.state.lock();
   if (!held) return;
@@ -235,7 +240,7 @@ bool pet_window_hidden(WindowHost& windows, std::string_view window) {
 VoiceSounds::~VoiceSounds() { drop_voice(voice_, platform_.audio); }
 
 void VoiceSounds::stop_voice_clip() {
-  nilora::stop_voice_clip(voice_, platform_.audio, platform_.clock.monotonic_ms());
+  nilora::stop_voice_clip(voice_, platform_.audio);
   if (next_) next_->stop_voice_clip();
 }
 
@@ -245,7 +250,7 @@ void VoiceSounds::stop_all_sounds() {
 }
 
 void VoiceSounds::housekeeping() {
-  if (sound_housekeeping(voice_, platform_.audio, platform_.clock.monotonic_ms()) && next_) next_->stop_all_sounds();
+  if (sound_housekeeping(voice_, platform_.audio) && next_) next_->stop_all_sounds();
 }
 
 // ---- Commands
@@ -327,7 +332,7 @@ void register_voice_commands(CommandTable& table, Voice& voice, PetStateGate pet
 
   table.add("voice_stop", [&voice](AppState& app, Args& args, const std::string&) -> CommandReply {
     if (!args.ok()) return refuse(args);
-    stop_voice_clip(voice, app.platform.audio, app.platform.clock.monotonic_ms());
+    stop_voice_clip(voice, app.platform.audio);
     return nlohmann::ordered_json(nullptr);
   });
 
@@ -342,8 +347,7 @@ void register_voice_commands(CommandTable& table, Voice& voice, PetStateGate pet
         [&](const Prefs& p) -> Result<bool> {
           auto samples = synth_ui_sound(*sound);
           if (!samples) return fail(samples.error());
-          return start_ui_sound(voice, app.platform.audio, app.platform.clock.monotonic_ms(), std::move(*samples),
-                                p.voice_volume);
+          return start_ui_sound(voice, app.platform.audio, std::move(*samples), p.voice_volume);
         });
   });
 }

@@ -21,9 +21,9 @@ namespace nilora {
 
 inline constexpr uint32_t kVoiceRate = 24000;
 
-// The samples of a track not yet played at monotonic `now_ms`; empty once it
-// has finished.
-std::span<const int16_t> track_remaining(const VoiceTrack& track, int64_t now_ms);
+// The samples of a track still to go once the output has taken `taken` of the
+// image now playing; empty once all of it has gone.
+std::span<const int16_t> track_remaining(const VoiceTrack& track, size_t taken);
 
 struct MixInput {
   std::span<const int16_t> samples;
@@ -33,10 +33,14 @@ struct MixInput {
 // each scaled by gain / 100 (truncating), clamped to 16 bits.
 std::vector<uint8_t> mix_wav(std::span<const MixInput> inputs);
 
-// Drops finished tracks, mixes what is left and hands it to the output
-// (stopping it first). Nothing left: stops and answers true. Called with the
-// Voice lock held; `out` may be null (no output: answers false).
-bool mix_and_play(VoiceState& v, AudioOutput* out, int64_t now_ms);
+// Moves the tracks on by what the output has taken, lets `change` replace or
+// drop tracks (a new one starts at its first sample), drops the finished ones,
+// mixes what is left and hands it to the output in place of what it has not
+// taken yet, so a sound that goes on goes on without a break. Nothing left:
+// stops and answers true. A refused image leaves no track behind: a sound that
+// did not start must not start later with another. Called with the Voice lock
+// held; `out` may be null (no output: answers false).
+bool mix_and_play(VoiceState& v, AudioOutput* out, const std::function<void(VoiceState&)>& change = {});
 
 // A clip's samples; empty for a name outside the table.
 std::span<const int16_t> clip_samples(std::string_view name);
@@ -53,15 +57,15 @@ enum class VoiceKind { Message, Reaction, Preview };
 Result<bool> start_voice_clip(Voice& voice, AudioOutput* out, int64_t now_ms, std::string_view name,
                               VoiceKind kind, uint32_t volume);
 // Replaces the interface-sound track and answers whether the mix started.
-Result<bool> start_ui_sound(Voice& voice, AudioOutput* out, int64_t now_ms, std::vector<int16_t> samples,
-                            uint32_t volume);
+Result<bool> start_ui_sound(Voice& voice, AudioOutput* out, std::vector<int16_t> samples, uint32_t volume);
 
 // The stops. Both do nothing when the Voice lock is poisoned.
-void stop_voice_clip(Voice& voice, AudioOutput* out, int64_t now_ms);
+void stop_voice_clip(Voice& voice, AudioOutput* out);
 void stop_all_sounds(Voice& voice, AudioOutput* out);
-// End of a scheduler pass: once both tracks are finished, stops the output
-// and frees the tracks and the image. Answers whether it did.
-bool sound_housekeeping(Voice& voice, AudioOutput* out, int64_t now_ms);
+// End of a scheduler pass: once the output has taken all of both tracks, frees
+// the tracks and the image. The output is not stopped: what it has taken is
+// still on its way to the listener. Answers whether it freed anything.
+bool sound_housekeeping(Voice& voice, AudioOutput* out);
 // At the end of the process: stop and free everything.
 void drop_voice(Voice& voice, AudioOutput* out);
 

@@ -204,14 +204,31 @@ describe("the desktop program", () => {
           minusInfinity: await send("prefs_set", { patch: { robotSize: -Infinity } }),
           nanInList: await send("reminders_delete_batch", { ids: [NaN] }),
           bigint: await send("reminder_snooze", { id: "x", minutes: 10n }),
+          // A text cut inside an emoji, as a length limit on the page cuts it.
+          cutEmoji: await send("reminders_create_batch", { items: [{ text: "\u{1F600}".slice(0, 1), due: "2031-01-07T10:00" }] }),
+          halfToUnknownName: await send("reminder_make", { text: "\uD800" }),
         };
-        return JSON.stringify({ same: before === (await stored()), answers, status: await send("db_status", {}) });
+        const same = before === (await stored());
+        // A whole pair crosses the bridge and is stored as sent.
+        const pair = await send("note_capture", { text: "Call mum \uD83D\uDE00" });
+        return JSON.stringify({ same, answers, pair, status: await send("db_status", {}) });
       })()`,
     );
-    const { same, answers, status } = JSON.parse(outcome);
+    const { same, answers, pair, status } = JSON.parse(outcome);
     for (const [name, answer] of Object.entries(answers)) {
       assert.ok(typeof answer.error === "string" && answer.error.length > 0, `${name}: ${JSON.stringify(answer)}`);
     }
+    // A lone half is named by its escape, under the argument that holds it;
+    // an unknown name is answered as unknown before its arguments are read.
+    const lone = (command, key, escape) =>
+      `invalid args \`${key}\` for command \`${command}\`: lone surrogate \`\\${escape}\` in a string`;
+    assert.equal(answers.highHalf.error, lone("reminder_create", "text", "ud800"));
+    assert.equal(answers.lowHalf.error, lone("reminder_create", "text", "udc00"));
+    assert.equal(answers.halfInDue.error, lone("reminder_create", "due", "ud800"));
+    assert.equal(answers.halfInKey.error, lone("prefs_set", "patch", "udbff"));
+    assert.equal(answers.cutEmoji.error, lone("reminders_create_batch", "items", "ud83d"));
+    assert.equal(answers.halfToUnknownName.error, "command reminder_make not found");
+    assert.equal(pair.ok?.text, "Call mum \u{1F600}");
     // The name's conversion to UTF-8 replaces the lone half with "?".
     assert.equal(answers.halfInName.error, "command reminder_create? not found");
     assert.match(answers.nan.error, /^data error: /);

@@ -28,11 +28,18 @@ export async function freePort() {
   });
 }
 
-// A home of its own: data folder, temporary folder and runtime folder (which
-// keys the single-instance lock and socket).
+// A home of its own: data folder, temporary folder, runtime folder (which
+// keys the single-instance lock and socket) and configuration folder (where
+// the autostart entry goes).
 export function makeHome() {
   const dir = fs.mkdtempSync(path.join(os.tmpdir(), "nilora-app-"));
-  const home = { dir, data: path.join(dir, "data"), tmp: path.join(dir, "tmp"), runtime: path.join(dir, "run") };
+  const home = {
+    dir,
+    data: path.join(dir, "data"),
+    tmp: path.join(dir, "tmp"),
+    runtime: path.join(dir, "run"),
+    config: path.join(dir, "config"),
+  };
   for (const d of [home.data, home.tmp, home.runtime]) fs.mkdirSync(d, { mode: 0o700 });
   return home;
 }
@@ -48,6 +55,8 @@ export function launch(home, port) {
     ...process.env,
     XDG_DATA_HOME: home.data,
     XDG_RUNTIME_DIR: home.runtime,
+    // Never the user's own: a test that set one inside its home keeps it.
+    XDG_CONFIG_HOME: process.env.XDG_CONFIG_HOME?.startsWith(home.dir + path.sep) ? process.env.XDG_CONFIG_HOME : home.config,
     TMPDIR: home.tmp,
     QTWEBENGINE_REMOTE_DEBUGGING: `127.0.0.1:${port}`,
   };

@@ -29,7 +29,7 @@ const until = (check, limitMs = 15000) => waitUntil(check, limitMs, 25);
 
 // The X window of the pet of process `pid`.
 function petWindow(pid) {
-  const tree = execFileSync("xwininfo", ["-root", "-children"], { encoding: "utf8" });
+  const tree = execFileSync("xwininfo", ["-root", "-tree"], { encoding: "utf8" });
   for (const m of tree.matchAll(/^\s+(0x[0-9a-f]+) "Nilo": .* 280x\d+[+-]/gm)) {
     const props = execFileSync("xprop", ["-id", m[1], "_NET_WM_PID"], { encoding: "utf8" });
     if (props.includes(`= ${pid}\n`)) return m[1];

@@ -1,17 +1,23 @@
-// The robot's voice on the real desktop: played through the pet page's bridge
-// into a private PulseAudio server's null sink, and answered with the sound
-// sentence when there is no server at all. Needs a display (scripts/test-app.sh).
+// The robot's voice and the interface tones on the real desktop, as a
+// listener hears them: played through the pet page's bridge into a private
+// PulseAudio server's null sink whose monitor is recorded, and answered with
+// the sound sentence when there is no server at all. Needs a display
+// (scripts/test-app.sh). NILORA_KEEP_RECORDING=FILE keeps the recording of
+// the long run, with the calls' times, as JSON.
 
 import assert from "node:assert/strict";
-import { spawn, spawnSync } from "node:child_process";
+import { spawnSync } from "node:child_process";
 import fs from "node:fs";
 import path from "node:path";
 import { test } from "node:test";
 
-import { connect, evaluate, freePort, launch, makeHome, removeHome, stop, waitForBridge, waitForTarget } from "./launch.mjs";
+import { connect, evaluate, freePort, invoke, launch, makeHome, removeHome, stop, waitForBridge, waitForTarget } from "./launch.mjs";
+import { RATE, bursts, clipSamples, prepareQuietPet, recorderRunning, span, startPulse, startRecorder, stopPulse, toneSamples } from "./sound.mjs";
 
 const PET = "nilo://app/pet.html";
-const havePulse = spawnSync("sh", ["-c", "command -v pulseaudio && command -v parecord"]).status === 0;
+const havePulse = spawnSync("sh", ["-c", "command -v pulseaudio && command -v parec"]).status === 0;
+const noPulse = !havePulse && "pulseaudio is not installed";
+const sleep = (ms) => new Promise((r) => setTimeout(r, ms));
 
 async function withProgram(home, body) {
   const port = await freePort();
@@ -29,6 +35,33 @@ async function withProgram(home, body) {
 
 const playHello = `(async () => { try { return JSON.stringify(await (await window.__NILORA_BRIDGE__).invoke("voice_play", { clip: "hello", kind: "message" })); } catch (e) { return "error:" + e; } })()`;
 
+// Runs the steps in the page, one after the other, each `gap` ms after the
+// one before; answers each step's time (on the clock of sound.mjs) and answer.
+// A step that waits for the pet to be seen again does so before its gap.
+async function runInPage(client, steps) {
+  const text = await evaluate(
+    client,
+    `(async () => {
+       const bridge = await window.__NILORA_BRIDGE__;
+       const sleep = (ms) => new Promise((r) => setTimeout(r, ms));
+       const out = [];
+       for (const s of ${JSON.stringify(steps)}) {
+         const at = performance.timeOrigin + performance.now();
+         let answer;
+         try { answer = await bridge.invoke(s.command, s.args); } catch (e) { answer = "error:" + e; }
+         out.push({ at, answer });
+         if (s.untilVisible) {
+           while (document.visibilityState !== "visible") await sleep(50);
+           await sleep(300);
+         }
+         await sleep(s.gap);
+       }
+       return JSON.stringify(out);
+     })()`,
+  );
+  return JSON.parse(text);
+}
+
 test("without a sound server the program starts and voice_play answers the sentence", async () => {
   const home = makeHome();
   process.env.PULSE_SERVER = path.join(home.dir, "no-server");
@@ -42,39 +75,189 @@ test("without a sound server the program starts and voice_play answers the sente
   }
 });
 
-test("voice_play reaches a PulseAudio null sink", { skip: !havePulse && "pulseaudio is not installed" }, async () => {
+test("voice_play reaches a PulseAudio null sink", { skip: noPulse }, async () => {
   const home = makeHome();
-  const pulseDir = path.join(home.runtime, "pulse");
-  fs.mkdirSync(pulseDir, { recursive: true });
-  const socket = path.join(pulseDir, "native");
-  const server = spawn(
-    "pulseaudio",
-    ["-n", "--daemonize=no", "--exit-idle-time=-1", "--disable-shm", "-L", "module-null-sink sink_name=nilora_test",
-      "-L", `module-native-protocol-unix socket=${socket}`],
-    { env: { ...process.env, XDG_RUNTIME_DIR: home.runtime, HOME: home.dir }, stdio: "ignore" },
-  );
-  const recording = path.join(home.dir, "out.raw");
+  let server;
   let recorder;
   try {
-    for (let i = 0; i < 100 && !fs.existsSync(socket); i++) await new Promise((r) => setTimeout(r, 100));
-    assert.ok(fs.existsSync(socket), "the private sound server started");
-    process.env.PULSE_SERVER = `unix:${socket}`;
-    recorder = spawn("parecord", ["--raw", "--format=s16le", "--rate=24000", "--channels=1", "-d", "nilora_test.monitor", recording],
-      { env: { ...process.env }, stdio: "ignore" });
+    server = await startPulse(home, "nilora_test");
+    recorder = startRecorder("nilora_test");
+    await recorderRunning(recorder);
     await withProgram(home, async (client) => {
       assert.equal(await evaluate(client, playHello), "true");
-      await new Promise((r) => setTimeout(r, 3500));
+      await sleep(3500);
     });
-    recorder.kill("SIGINT");
-    await new Promise((r) => recorder.on("exit", r));
-    const pcm = fs.readFileSync(recording);
+    const { pcm } = await recorder.stop();
+    recorder = null;
     let peak = 0;
-    for (let i = 0; i + 1 < pcm.length; i += 2) peak = Math.max(peak, Math.abs(pcm.readInt16LE(i)));
+    for (const s of pcm) peak = Math.max(peak, Math.abs(s));
     assert.ok(peak > 1000, `the sink's monitor heard the clip (peak ${peak})`);
   } finally {
-    delete process.env.PULSE_SERVER;
-    recorder?.kill();
-    server.kill();
+    if (recorder) await recorder.stop();
+    await stopPulse(server);
+    removeHome(home);
+  }
+});
+
+// Calls at gaps from 0.3 s to 5 s: tones alone, clips alone, a tone inside a
+// clip's pause, a refused reaction, a stopped clip, a clip cut by hiding the
+// pet, calls from the hidden pet, and a stream that closed in a long quiet.
+const VOLUME = 65;
+const plan = [
+  { ui: "tap", gap: 300 },
+  { ui: "open", gap: 400 },
+  { ui: "done", gap: 600 },
+  { clip: "hello", gap: 1000 },
+  { clip: "happy", kind: "reaction", gap: 2600, expect: false }, // 1 s after a clip started
+  { ui: "send", gap: 400 },
+  { ui: "skip", gap: 500 },
+  // "curious" is silent from 0.6 s to 1.25 s: the tap sounds there, inside it.
+  { clip: "curious", gap: 850 },
+  { ui: "tap", gap: 2700, inside: true },
+  { ui: "snooze", gap: 5000 },
+  { clip: "sleepy2", gap: 4000 },
+  { ui: "undo", gap: 300 },
+  { ui: "tap", gap: 300 },
+  { clip: "care", kind: "preview", gap: 1000 },
+  { command: "voice_stop", gap: 2500, stops: true },
+  { clip: "love", gap: 1000 },
+  { command: "pet_hide", gap: 500, stops: true },
+  { clip: "hello", gap: 400, expect: false },
+  { ui: "tap", gap: 300, expect: false },
+  { command: "pet_show", gap: 200, untilVisible: true },
+  { ui: "done", gap: 800 },
+  { clip: "surprised2", gap: 3000 },
+  { ui: "tap", gap: 400 },
+  { clip: "hello2", kind: "reaction", gap: 3500 },
+  { ui: "send", gap: 1500 },
+];
+
+const stepOf = (p) =>
+  p.ui
+    ? { command: "ui_sound", args: { sound: p.ui }, gap: p.gap }
+    : p.clip
+      ? { command: "voice_play", args: { clip: p.clip, kind: p.kind ?? "message" }, gap: p.gap }
+      : { command: p.command, args: {}, gap: p.gap, untilVisible: p.untilVisible };
+
+const sec = (samples) => (samples / RATE).toFixed(3);
+
+test("every sound that answered true is heard in full, in order, and nothing else", { skip: noPulse }, async () => {
+  const home = makeHome();
+  let server;
+  let recorder;
+  try {
+    server = await startPulse(home, "nilora_test");
+    await prepareQuietPet(home);
+    recorder = startRecorder("nilora_test");
+    await recorderRunning(recorder);
+    let done;
+    await withProgram(home, async (client) => {
+      done = await runInPage(client, plan.map(stepOf));
+    });
+    const { pcm, originMs } = await recorder.stop();
+    recorder = null;
+    if (process.env.NILORA_KEEP_RECORDING)
+      fs.writeFileSync(process.env.NILORA_KEEP_RECORDING, JSON.stringify({ originMs, done, pcm: Buffer.from(pcm.buffer).toString("base64") }));
+
+    const calls = plan.map((p, i) => ({ ...p, ...done[i] }));
+    const counted = calls.filter((c) => c.ui || c.clip);
+    assert.ok(counted.length >= 20);
+    for (const c of counted) assert.equal(c.answer, c.expect ?? true, `${c.ui ?? c.clip} answered`);
+
+    const at = (ms) => Math.round(((ms - originMs) / 1000) * RATE);
+    const found = bursts(pcm);
+    const used = new Set();
+    const heard = calls.filter((c) => c.answer === true && !c.inside);
+    for (let i = 0; i < heard.length; i++) {
+      const c = heard[i];
+      const name = c.ui ?? c.clip;
+      const source = c.ui ? toneSamples(c.ui, VOLUME) : clipSamples(c.clip, VOLUME);
+      const expected = span(source);
+      const next = calls.slice(calls.indexOf(c) + 1);
+      const stopper = next.find((n) => n.stops);
+      const stopped = c.clip && stopper && stopper.at < (heard[i + 1]?.at ?? Infinity);
+      const first = found.findIndex((b, k) => !used.has(k) && b.start >= at(c.at - 50));
+      assert.ok(first >= 0, `${name} (called ${sec(at(c.at))} s into the recording) was heard`);
+      for (let k = 0; k < first; k++)
+        assert.ok(used.has(k), `no sound at ${sec(found[k].start)} s: nobody asked for one before ${name}`);
+      const onset = found[first].start;
+      if (heard[i + 1]) assert.ok(onset < at(heard[i + 1].at + 1000), `${name} (called ${sec(at(c.at))} s into the recording) was heard`);
+      const limit = onset + (stopped ? at(stopper.at) - at(c.at) + RATE * 0.8 : expected + RATE * 0.1);
+      let last = first;
+      for (let k = first; k < found.length && found[k].start <= limit; k++) {
+        used.add(k);
+        last = k;
+      }
+      const length = found[last].end - onset;
+      const shape = (list, from) => list.map((b) => `${sec(b.start - from)}-${sec(b.end - from)}`).join(" ");
+      const detail = `heard ${shape(found.slice(first, last + 1), onset)}; played ${shape(bursts(source), bursts(source)[0]?.start ?? 0)}`;
+      if (stopped) {
+        assert.ok(length < expected - RATE * 0.8, `${name} ended at ${stopper.command}: heard ${sec(length)} s of ${sec(expected)} s (${detail})`);
+      } else {
+        assert.ok(Math.abs(length - expected) <= RATE * 0.1, `${name} at ${sec(onset)} s heard for ${sec(length)} s, ${sec(expected)} s expected (${detail})`);
+      }
+      // The tone called inside a clip sounds in that clip's pause.
+      const inside = calls[calls.indexOf(c) + 1];
+      if (inside?.inside) {
+        const tone = found.slice(first, last + 1).some((b) => b.start > onset + RATE * 0.58 && b.start < onset + RATE * 1.19);
+        assert.ok(tone, `the ${inside.ui} inside ${name} was heard in its pause`);
+      }
+    }
+    for (let k = 0; k < found.length; k++)
+      assert.ok(used.has(k), `no sound at ${sec(found[k].start)} s: nobody asked for one (${heard.length} sounds expected)`);
+  } finally {
+    if (recorder) await recorder.stop();
+    await stopPulse(server);
+    removeHome(home);
+  }
+});
+
+// A sound server that stops answering must hold up neither the commands nor
+// the GUI thread (which hides the pet and stops the voice with it).
+test("a sound server that stops answering holds nothing up", { skip: noPulse }, async () => {
+  const home = makeHome();
+  let server;
+  try {
+    server = await startPulse(home, "nilora_test");
+    await prepareQuietPet(home);
+    await withProgram(home, async (client) => {
+      assert.equal(await invoke(client, "voice_play", { clip: "hello", kind: "message" }), true);
+      server.kill("SIGSTOP");
+      try {
+        const answers = JSON.parse(
+          await evaluate(
+            client,
+            `(async () => {
+               const bridge = await window.__NILORA_BRIDGE__;
+               const out = [];
+               for (const [command, args] of ${JSON.stringify([
+                 ["ui_sound", { sound: "tap" }],
+                 ["voice_play", { clip: "care", kind: "message" }],
+                 ["ui_sound", { sound: "done" }],
+                 ["voice_stop", {}],
+                 ["pet_hide", {}],
+                 ["pet_show", {}],
+                 ["ui_sound", { sound: "send" }],
+                 ["prefs_get", {}],
+               ])}) {
+                 const late = new Promise((r) => setTimeout(() => r("no answer within 5 s"), 5000));
+                 const answer = await Promise.race([bridge.invoke(command, args).then(() => "answered", (e) => "error:" + e), late]);
+                 out.push(command + ": " + answer);
+               }
+               return JSON.stringify(out);
+             })()`,
+          ),
+        );
+        for (const a of answers) assert.match(a, /: answered$/);
+      } finally {
+        server.kill("SIGCONT");
+      }
+      // The server is back: sounds play again.
+      await sleep(1000);
+      assert.equal(await invoke(client, "ui_sound", { sound: "tap" }), true);
+    });
+  } finally {
+    await stopPulse(server);
     removeHome(home);
   }
 });

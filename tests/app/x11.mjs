@@ -97,13 +97,15 @@ export async function sendDeleteWindow(window) {
   }
 }
 
-// Top-level windows with their title and place: [{id, title, x, y, width, height}].
+// Named windows with their title and place on the screen: [{id, title, x,
+// y, width, height}]. The whole tree, since a window manager puts each
+// top-level window into a frame of its own; the place is the client area's.
 export function listWindows() {
-  const out = execFileSync("xwininfo", ["-root", "-children"], { encoding: "utf8" });
+  const out = execFileSync("xwininfo", ["-root", "-tree"], { encoding: "utf8" });
   const windows = [];
   for (const line of out.split("\n")) {
-    const m = line.match(/^\s+(0x[0-9a-f]+) (?:"([^"]*)"|\(has no name\)).*?\s(\d+)x(\d+)\+(-?\d+)\+(-?\d+)/);
-    if (m) windows.push({ id: Number(m[1]), title: m[2] ?? "", width: +m[3], height: +m[4], x: +m[5], y: +m[6] });
+    const m = line.match(/^\s+(0x[0-9a-f]+) "([^"]*)".*?\s(\d+)x(\d+)[+-]+\d+[+-]+\d+\s+\+?(-?\d+)\+?(-?\d+)\s*$/);
+    if (m) windows.push({ id: Number(m[1]), title: m[2], width: +m[3], height: +m[4], x: +m[5], y: +m[6] });
   }
   return windows;
 }

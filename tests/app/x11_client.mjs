@@ -111,6 +111,103 @@ export class XClient {
     return r.readUInt32LE(8);
   }
 
+  // The window that owns the selection `name`, 0 for none.
+  async selectionOwner(name) {
+    const req = Buffer.alloc(8);
+    req[0] = 23; // GetSelectionOwner
+    req.writeUInt16LE(2, 2);
+    req.writeUInt32LE(await this.internAtom(name), 4);
+    const r = await this.request(req, { reply: true });
+    return r.readUInt32LE(8);
+  }
+
+  // The pixels of a rectangle of `window` (the root: what the screen shows)
+  // as [r, g, b] rows, read with GetImage in ZPixmap format (32 bits a pixel
+  // on a depth-24 screen).
+  async pixels(window, x, y, width, height) {
+    const req = Buffer.alloc(20);
+    req[0] = 73; // GetImage
+    req[1] = 2; // ZPixmap
+    req.writeUInt16LE(5, 2);
+    req.writeUInt32LE(window, 4);
+    req.writeInt16LE(x, 8);
+    req.writeInt16LE(y, 10);
+    req.writeUInt16LE(width, 12);
+    req.writeUInt16LE(height, 14);
+    req.writeUInt32LE(0xffffffff, 16);
+    const r = await this.request(req, { reply: true });
+    const data = r.subarray(32);
+    const rows = [];
+    for (let j = 0; j < height; j++) {
+      const row = [];
+      for (let i = 0; i < width; i++) {
+        const o = (j * width + i) * 4;
+        row.push([data[o + 2], data[o + 1], data[o]]);
+      }
+      rows.push(row);
+    }
+    return rows;
+  }
+
+  // A plain top-level window of the root's depth, unmapped; `states` are
+  // _NET_WM_STATE atoms by name for the window manager to apply at the map.
+  async createWindow({ x = 0, y = 0, width = 200, height = 150, title = "", states = [] } = {}) {
+    const id = this.newId();
+    const req = Buffer.alloc(36);
+    req[0] = 1; // CreateWindow
+    req[1] = 0; // the parent's depth
+    req.writeUInt16LE(9, 2);
+    req.writeUInt32LE(id, 4);
+    req.writeUInt32LE(this.root, 8);
+    req.writeInt16LE(x, 12);
+    req.writeInt16LE(y, 14);
+    req.writeUInt16LE(width, 16);
+    req.writeUInt16LE(height, 18);
+    req.writeUInt16LE(0, 20); // border
+    req.writeUInt16LE(1, 22); // InputOutput
+    req.writeUInt32LE(0, 24); // the parent's visual
+    req.writeUInt32LE(0x2, 28); // CWBackPixel
+    req.writeUInt32LE(0x303030, 32);
+    await this.request(req, { checked: true });
+    if (title) await this.setProperty(id, "WM_NAME", "STRING", 8, Buffer.from(title, "latin1"));
+    if (states.length) {
+      const atoms = Buffer.alloc(states.length * 4);
+      for (let i = 0; i < states.length; i++) atoms.writeUInt32LE(await this.internAtom(states[i]), i * 4);
+      await this.setProperty(id, "_NET_WM_STATE", "ATOM", 32, atoms);
+    }
+    return id;
+  }
+
+  async setProperty(window, name, type, format, data) {
+    const req = Buffer.alloc(24 + data.length + pad4(data.length));
+    req[0] = 18; // ChangeProperty
+    req[1] = 0; // Replace
+    req.writeUInt16LE(req.length / 4, 2);
+    req.writeUInt32LE(window, 4);
+    req.writeUInt32LE(await this.internAtom(name), 8);
+    req.writeUInt32LE(await this.internAtom(type), 12);
+    req[16] = format;
+    req.writeUInt32LE(data.length / (format / 8), 20);
+    data.copy(req, 24);
+    await this.request(req, { checked: true });
+  }
+
+  mapWindow(window) {
+    const req = Buffer.alloc(8);
+    req[0] = 8;
+    req.writeUInt16LE(2, 2);
+    req.writeUInt32LE(window, 4);
+    return this.request(req, { checked: true });
+  }
+
+  destroyWindow(window) {
+    const req = Buffer.alloc(8);
+    req[0] = 4;
+    req.writeUInt16LE(2, 2);
+    req.writeUInt32LE(window, 4);
+    return this.request(req, { checked: true });
+  }
+
   // The first key code whose first symbol is `keysym`.
   async keycodeOf(keysym) {
     const count = this.maxKeycode - this.minKeycode + 1;
@@ -178,7 +275,9 @@ export async function startTrayHost() {
   const opcode = await c.internAtom("_NET_SYSTEM_TRAY_OPCODE");
   const manager = await c.internAtom("MANAGER");
   const tray = c.newId();
-  const create = Buffer.alloc(32 + 4);
+  // Override-redirect, as a panel's tray stands where it is put: a window
+  // manager would frame and place an ordinary window elsewhere.
+  const create = Buffer.alloc(32 + 8);
   create[0] = 1;
   create[1] = 0;
   create.writeUInt16LE(create.length / 4, 2);
@@ -191,8 +290,9 @@ export async function startTrayHost() {
   create.writeUInt16LE(0, 20);
   create.writeUInt16LE(1, 22); // InputOutput
   create.writeUInt32LE(0, 24); // parent's visual
-  create.writeUInt32LE(0x800, 28); // event mask
-  create.writeUInt32LE(0x20000 | 0x80000, 32); // StructureNotify, SubstructureNotify
+  create.writeUInt32LE(0x200 | 0x800, 28); // override-redirect, event mask
+  create.writeUInt32LE(1, 32);
+  create.writeUInt32LE(0x20000 | 0x80000, 36); // StructureNotify, SubstructureNotify
   await c.request(create, { checked: true });
   const map = (w) => {
     const req = Buffer.alloc(8);

@@ -131,6 +131,52 @@ TEST(PetMotion, StopMidMoveEndsWithinAFrame) {
   }
 }
 
+TEST(PetMotion, ARefitKeepsTheFeetInOneChangeAlsoMidGlide) {
+  // Still: one geometry change, the bottom edge kept, the anchor untouched.
+  {
+    Rig r;
+    store_anchor(r.placement.current_anchor, {1624, 1038});
+    ASSERT_TRUE(pet_fit(r.s, 265));
+    EXPECT_EQ(r.desk.refits(), 1);
+    EXPECT_EQ(r.desk.moves(), 0);
+    EXPECT_EQ(r.desk.position(), (WindowPoint{1624, 773}));
+    EXPECT_EQ(r.desk.size(), (WindowSize{280, 265}));
+    ASSERT_TRUE(pet_fit(r.s, 265));  // already so: nothing changes
+    EXPECT_EQ(r.desk.refits(), 1);
+    EXPECT_EQ(r.anchor(), (Anchor{1624, 1038}));
+    EXPECT_EQ(pet_fit(r.s, 720.5).error().message(), "height out of range");
+  }
+  // Shorter and taller in the middle of glides along the floor and down to
+  // it: every frame after the refit keeps the feet on the glide's path.
+  for (const double height : {265.0, 415.0}) {
+    Rig r;
+    r.desk.place({800, 500});
+    const uint64_t token = r.stop();
+    r.frames.at_frame = 20;
+    size_t refit_at = 0;
+    r.frames.hook = [&] {
+      ASSERT_TRUE(pet_fit(r.s, height));
+      refit_at = r.desk.path().size();
+    };
+    auto ran = pet_motion(r.s, token, -200, 0, 1000, "linear", 96, false);
+    ASSERT_TRUE(ran && *ran);
+    const int32_t h = static_cast<int32_t>(height);
+    EXPECT_EQ(r.desk.size().height, h);
+    EXPECT_EQ(r.desk.position(), (WindowPoint{600, 1038 - h})) << height;
+    const auto path = r.desk.path();
+    ASSERT_GT(refit_at, 0u);
+    ASSERT_GT(path.size(), refit_at + 10);
+    int32_t bottom = path[refit_at - 1].y + 340;
+    for (size_t i = refit_at; i < path.size(); ++i) {
+      // Down towards the floor, never back up nor under it.
+      EXPECT_GE(path[i].y + h, bottom) << height << " frame " << i;
+      EXPECT_LE(path[i].y + h, 1038) << height << " frame " << i;
+      bottom = path[i].y + h;
+    }
+    EXPECT_EQ(r.anchor(), (Anchor{600, 1038}));
+  }
+}
+
 TEST(PetMotion, EdgeModeKeepsTheRobotSixtyPixelsIn) {
   Rig r;
   const uint64_t token = r.stop();

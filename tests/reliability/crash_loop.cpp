@@ -1,9 +1,13 @@
-// The crash loop: a nilora-harness makes random valid writes and is killed
-// with SIGKILL at a random moment; after every kill the database must pass
-// its integrity check, hold every acknowledged write (and nothing deleted may
-// come back), and a new harness must start on the same folder. Some rounds
-// kill the harness while it migrates a new file, or while it makes the daily
-// backup of a large one.
+// The crash loop: a nilora-harness makes random valid writes of every
+// feature (reminders, settings, notes and sticky places, projects, tasks and
+// the day's plan, focus sessions, break answers and break settings, the
+// profile, quiet mode and pauses) and is killed with SIGKILL at a random
+// moment. After every kill the database must pass its integrity check and
+// hold every acknowledged write, and nothing else: nothing deleted comes back,
+// and the call the kill cut off is stored whole or not at all. A new harness
+// must start on the same folder, without the quiet mode or pause of the last
+// run. Some rounds kill the harness while it migrates a new file, or while it
+// makes the daily backup of a large one.
 //
 //   nilora-crash-loop --harness PATH [--rounds N] [--seed S] [--dir DIR] [--quiet]
 //
@@ -16,6 +20,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
+#include <functional>
 #include <map>
 #include <set>
 #include <string>
@@ -42,6 +47,9 @@ struct Options {
 struct Figures {
   int rounds = 0;
   int64_t acknowledged = 0;
+  std::map<std::string, int64_t> acknowledged_by_command;
+  std::map<std::string, int64_t> checked_by_kind;  // stored entities compared after a kill, by kind
+  int restarts_checked = 0;  // first answers of a new run that showed no quiet mode or pause
   int64_t refused = 0;
   int64_t cut_off = 0;  // a write sent but not answered when the kill came
   int killed_in_startup = 0;
@@ -65,23 +73,101 @@ std::string integrity(const fs::path& file) {
   return all;
 }
 
-// What is stored, in the model's own terms.
-std::map<std::string, json> stored_entities(const fs::path& file) {
-  std::map<std::string, json> out;
+// What is stored, in the model's own terms: one reader per table.
+using Stored = std::map<std::string, json>;
+
+json column(const sql::Statement& st, int i) {
+  switch (sqlite3_column_type(st.handle(), i)) {
+    case SQLITE_NULL: return nullptr;
+    case SQLITE_INTEGER: return st.int64(i);
+    default: return st.text(i);
+  }
+}
+json flag(const sql::Statement& st, int i) { return st.int64(i) != 0; }
+
+// Runs `sql` and hands every row to `row`.
+void each_row(sql::Connection& c, const char* sql, const std::function<void(const sql::Statement&)>& row) {
+  auto st = c.prepare(sql);
+  if (!st) {
+    std::fprintf(stderr, "crash loop: %s: %s\n", sql, st.error().message().c_str());
+    std::exit(1);
+  }
+  while (st->step().value_or(false)) row(*st);
+}
+
+Stored stored_entities(const fs::path& file) {
+  Stored out;
   auto c = sql::Connection::open(file);
   if (!c) return out;
-  auto st = c->prepare(
-      "SELECT id, text, status, list_cleared, "
-      "(SELECT count(*) FROM reminder_events e WHERE e.reminder_id = r.id AND e.kind = 'snoozed'), "
-      "(SELECT count(*) FROM reminder_events e WHERE e.reminder_id = r.id AND e.kind = 'skipped') "
-      "FROM reminders r WHERE deleted_at IS NULL");
-  while (st && st->step().value_or(false)) {
-    out["reminder:" + st->text(0)] = detail::reminder_entity(st->text(1), st->text(2), static_cast<int>(st->int64(3)),
-                                                             static_cast<int>(st->int64(4)),
-                                                             static_cast<int>(st->int64(5)));
-  }
-  auto prefs = c->prepare("SELECT key, value FROM preferences WHERE deleted_at IS NULL");
-  while (prefs && prefs->step().value_or(false)) out["pref:" + prefs->text(0)] = json::parse(prefs->text(1), nullptr, false);
+  each_row(*c,
+           "SELECT id, text, status, list_cleared, "
+           "(SELECT count(*) FROM reminder_events e WHERE e.reminder_id = r.id AND e.kind = 'snoozed'), "
+           "(SELECT count(*) FROM reminder_events e WHERE e.reminder_id = r.id AND e.kind = 'skipped') "
+           "FROM reminders r WHERE deleted_at IS NULL",
+           [&](const sql::Statement& st) {
+             out["reminder:" + st.text(0)] =
+                 detail::reminder_entity(st.text(1), st.text(2), static_cast<int>(st.int64(3)),
+                                         static_cast<int>(st.int64(4)), static_cast<int>(st.int64(5)));
+           });
+  each_row(*c, "SELECT key, value FROM preferences WHERE deleted_at IS NULL", [&](const sql::Statement& st) {
+    out["pref:" + st.text(0)] = json::parse(st.text(1), nullptr, false);
+  });
+  each_row(*c,
+           "SELECT id, title, text, color, pinned, project_id, sticky, sticky_on_top, sticky_collapsed, version, "
+           "sticky_x, sticky_y, sticky_w, sticky_h FROM notes WHERE deleted_at IS NULL",
+           [&](const sql::Statement& st) {
+             out["note:" + st.text(0)] = {
+                 {"title", st.text(1)},     {"text", st.text(2)},      {"color", st.text(3)},
+                 {"pinned", flag(st, 4)},   {"projectId", column(st, 5)}, {"sticky", flag(st, 6)},
+                 {"onTop", flag(st, 7)},    {"collapsed", flag(st, 8)}, {"version", st.int64(9)},
+                 {"place", json::array({column(st, 10), column(st, 11), column(st, 12), column(st, 13)})}};
+           });
+  each_row(*c, "SELECT id, name, checkpoint, next_step, version FROM work_projects WHERE deleted_at IS NULL",
+           [&](const sql::Statement& st) {
+             out["project:" + st.text(0)] = {
+                 {"name", st.text(1)}, {"checkpoint", st.text(2)}, {"nextStep", st.text(3)}, {"version", st.int64(4)}};
+           });
+  each_row(*c,
+           "SELECT id, text, project_id, completed, priority, version, planned_for, completed_on FROM work_tasks "
+           "WHERE deleted_at IS NULL",
+           [&](const sql::Statement& st) {
+             out["task:" + st.text(0)] = {{"text", st.text(1)},          {"projectId", column(st, 2)},
+                                          {"completed", flag(st, 3)},     {"priority", flag(st, 4)},
+                                          {"version", st.int64(5)},       {"plannedFor", column(st, 6)},
+                                          {"completedOn", column(st, 7)}};
+           });
+  each_row(*c, "SELECT day, goal, reflection, next_step, reviewed, version FROM daily_plans WHERE deleted_at IS NULL",
+           [&](const sql::Statement& st) {
+             out["plan:" + st.text(0)] = {{"goal", st.text(1)},
+                                          {"reflection", st.text(2)},
+                                          {"nextStep", st.text(3)},
+                                          {"reviewed", flag(st, 4)},
+                                          {"version", st.int64(5)}};
+           });
+  each_row(*c, "SELECT id, planned_minutes, task_id, outcome FROM focus_sessions WHERE deleted_at IS NULL",
+           [&](const sql::Statement& st) {
+             out["focus:" + st.text(0)] = {{"minutes", st.int64(1)}, {"taskId", column(st, 2)}, {"outcome", column(st, 3)}};
+           });
+  each_row(*c,
+           "SELECT id, kind, choice, pending_cleared_at IS NOT NULL, recovery_started_at IS NOT NULL, shown_at "
+           "FROM wellbeing_events WHERE deleted_at IS NULL",
+           [&](const sql::Statement& st) {
+             out["break:" + st.text(0)] = {{"kind", st.text(1)},      {"choice", column(st, 2)},
+                                           {"cleared", flag(st, 3)},  {"recovery", flag(st, 4)},
+                                           {"shownAt", st.text(5)}};
+           });
+  each_row(*c,
+           "SELECT kind, enabled, interval_minutes, timer_seconds FROM wellbeing_settings WHERE deleted_at IS NULL",
+           [&](const sql::Statement& st) {
+             out["nudge:" + st.text(0)] = {
+                 {"enabled", flag(st, 1)}, {"intervalMinutes", st.int64(2)}, {"timerSeconds", st.int64(3)}};
+           });
+  // Without a row the profile is the default one (the next start makes the row).
+  out["profile"] = {{"personality", "buddy"}, {"chattiness", "normal"}};
+  each_row(*c, "SELECT personality, chattiness FROM pet_progress WHERE deleted_at IS NULL",
+           [&](const sql::Statement& st) {
+             out["profile"] = {{"personality", st.text(0)}, {"chattiness", st.text(1)}};
+           });
   return out;
 }
 
@@ -128,72 +214,158 @@ class Killer {
   std::thread thread_;
 };
 
-// One round of writes cut off by a kill; answers false when the harness ended
-// on its own (a start-up failure or a crash of its own).
+// A request answered within a round: its answer, or nullopt once the harness
+// is gone (killed).
+std::optional<json> ask(Child& child, int round, const json& request) {
+  if (!child.send(request.dump())) return std::nullopt;
+  auto line = child.read_answer(60000);
+  if (!line) return std::nullopt;
+  json answer = json::parse(*line, nullptr, false);
+  if (!answer.is_object()) fault(round, "not a JSON answer: " + *line);
+  return answer;
+}
+
+// Whether `stored` is exactly `m`: every entity it names as it says, and no
+// other row but the fresh ones of a cut-off call, all of them. The first
+// difference, or "".
+std::string difference(const Model& m, const Stored& stored) {
+  for (const auto& [key, want] : m.entities) {
+    const json have = value_of(stored, key);
+    if (have != want) return key + ": stored " + have.dump() + ", expected " + want.dump();
+  }
+  std::vector<std::pair<std::string, json>> extra;
+  for (const auto& [key, have] : stored) {
+    if (m.entities.contains(key)) continue;
+    extra.emplace_back(key.substr(0, key.find(':') + 1), have);
+  }
+  std::vector<std::pair<std::string, json>> fresh = m.fresh;
+  for (const auto& row : extra) {
+    auto it = std::find(fresh.begin(), fresh.end(), row);
+    if (it == fresh.end()) return "a row no write made: " + row.first + " " + row.second.dump();
+    fresh.erase(it);
+  }
+  if (!fresh.empty() && !extra.empty()) return "only part of a cut-off call's rows: " + fresh.front().second.dump() + " is missing";
+  if (!fresh.empty()) return "missing the new row " + fresh.front().second.dump();
+  return "";
+}
+
+// What the kill left becomes the model: the acknowledged writes, and the
+// cut-off call whole or not at all.
+void adopt(Model& model, const Stored& stored) {
+  for (auto& [key, value] : model.entities) value = value_of(stored, key);
+  for (const auto& [key, value] : stored) model.entities[key] = value;
+  model.fresh.clear();
+}
+
+// Check-ins as the scheduler shows them, put into the file between rounds so
+// that the break answers have something to answer.
+void show_check_ins(int round, Rng& rng, Model& model, const fs::path& file) {
+  const size_t open = model.live_where("break:", [](const json& b) { return b["choice"].is_null() && b["recovery"] == false; }).size();
+  if (open >= 4 || !fs::exists(file)) return;
+  auto c = sql::Connection::open(file);
+  if (!c) fault(round, c.error().message());
+  for (int i = 0; i < 4; ++i) {
+    // A new millisecond of 5 January for each, so that "newest" is never a tie.
+    const int s = ++model.serial;
+    char shown[32];
+    std::snprintf(shown, sizeof shown, "2025-01-05T%02d:%02d:%02d.%03dZ", (s / 3'600'000) % 24, (s / 60'000) % 60,
+                  (s / 1000) % 60, s % 1000);
+    const std::string id = new_id();
+    const char* kind = detail::kBreakKinds[rng() % 5];
+    auto r = c->execute("INSERT INTO wellbeing_events (id, kind, shown_at, created_at, updated_at) VALUES (?1, ?2, ?3, ?3, ?3)",
+                        id, std::string(kind), std::string(shown));
+    if (!r) fault(round, "cannot show a check-in: " + r.error().message());
+    model.entities["break:" + id] = {{"kind", kind}, {"choice", nullptr}, {"cleared", false}, {"recovery", false},
+                                     {"shownAt", shown}};
+  }
+}
+
+// One round of writes cut off by a kill.
 void write_round(const Options& o, int round, Rng& rng, Model& model, Figures& fig, const fs::path& data,
                  const fs::path& docs) {
+  show_check_ins(round, rng, model, data / "quillmate.sqlite3");
   // One kill in five lands during start-up, the rest while writes go on;
   // start-up takes what the machine makes of it, so its length is measured.
   const int startup = static_cast<int>(fig.startup_ms);
   const int delay = rng() % 5 == 0 ? static_cast<int>(rng() % static_cast<uint64_t>(startup + 1))
                                    : startup + static_cast<int>(rng() % 400);
-  std::optional<std::pair<const WriteCommand*, json>> in_flight;
+  std::optional<std::pair<const WriteCommand*, Call>> in_flight;
   bool answered_any = false;
   {
     const auto began = std::chrono::steady_clock::now();
     Child child(harness_args(o, data, docs));
     if (!child.started()) fault(round, "cannot start the harness");
     Killer killer(child.pid(), delay);
-    for (;;) {
-      const WriteCommand& cmd = pick_command(rng);
-      auto args = cmd.make(model, rng);
-      if (!args) continue;
-      in_flight = {&cmd, *args};
-      if (!child.send(json{{"call", cmd.name}, {"args", *args}}.dump())) break;
-      auto line = child.read_answer(60000);
-      if (!line) break;
-      json answer = json::parse(*line, nullptr, false);
-      if (!answer.is_object()) fault(round, "not a JSON answer: " + *line);
-      if (!answered_any) {
-        const double ms = std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - began).count();
-        fig.startup_ms = 0.8 * fig.startup_ms + 0.2 * ms;
-      }
+    // A new run starts without the last one's quiet mode or pause.
+    if (auto first = ask(child, round, json{{"call", "quiet_get"}, {"args", json::object()}})) {
+      const double ms = std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - began).count();
+      fig.startup_ms = 0.8 * fig.startup_ms + 0.2 * ms;
       answered_any = true;
-      in_flight.reset();
-      if (answer.contains("ok")) {
-        cmd.apply(model, *args, answer["ok"]);
-        ++fig.acknowledged;
-      } else {
-        ++fig.refused;
-        if (std::string(cmd.name) != "reminder_undo_complete" && std::string(cmd.name) != "reminder_complete")
-          fault(round, std::string(cmd.name) + " " + args->dump() + " refused: " + answer.dump());
+      if ((*first)["ok"] != quiet_at_start()) fault(round, "a new run starts with " + first->dump());
+      ++fig.restarts_checked;
+      model.quiet = quiet_at_start();
+      for (;;) {
+        const WriteCommand& cmd = pick_command(rng);
+        auto call = cmd.make(model, rng);
+        if (!call) continue;
+        in_flight = {&cmd, *call};
+        bool gone = false;
+        for (const json& request : call->before) {
+          auto answer = ask(child, round, request);
+          if (!answer) {
+            gone = true;
+            break;
+          }
+          if (!answer->contains("ok")) fault(round, request.dump() + " refused: " + answer->dump());
+        }
+        if (gone) break;
+        auto answer = ask(child, round, json{{"call", cmd.name}, {"args", call->args}});
+        if (!answer) break;
+        in_flight.reset();
+        if (answer->contains("ok")) {
+          if (cmd.check) {
+            if (auto wrong = cmd.check(model, (*answer)["ok"]); !wrong.empty()) fault(round, wrong);
+          }
+          cmd.apply(model, *call, (*answer)["ok"]);
+          ++fig.acknowledged;
+          ++fig.acknowledged_by_command[cmd.name];
+        } else {
+          ++fig.refused;
+          if (std::string(cmd.name) != "reminder_undo_complete" && std::string(cmd.name) != "reminder_complete")
+            fault(round, std::string(cmd.name) + " " + call->args.dump() + " refused: " + answer->dump());
+        }
       }
     }
     child.wait_exit();
     if (!killer.fired()) fault(round, "the harness ended before it was killed: " + child.error_text());
   }
-  if (!answered_any) ++fig.killed_in_startup;
+  if (!answered_any) {
+    ++fig.killed_in_startup;
+    // A kill meant for the writes that came before the first answer: start-up
+    // takes longer than measured so far (a busy machine).
+    if (delay >= startup) fig.startup_ms *= 1.25;
+  }
 
   const fs::path file = data / "quillmate.sqlite3";
   if (fs::exists(file)) {
     if (auto r = integrity(file); r != "ok") fault(round, "integrity_check: " + r);
   }
-  const auto stored = stored_entities(file);
-  // A call cut off by the kill may or may not have landed.
-  Model after = model;
-  if (in_flight) {
+  const Stored stored = stored_entities(file);
+  for (const auto& [key, value] : model.entities) ++fig.checked_by_kind[key.substr(0, key.find(':'))];
+  // A call cut off by the kill may or may not have landed, but whole.
+  const std::string as_acknowledged = difference(model, stored);
+  if (!as_acknowledged.empty()) {
+    if (!in_flight) fault(round, as_acknowledged);
     ++fig.cut_off;
+    Model after = model;
     in_flight->first->apply(after, in_flight->second, nullptr);
+    if (const std::string as_cut_off = difference(after, stored); !as_cut_off.empty())
+      fault(round, as_acknowledged + "; nor is it what " + in_flight->first->name + " " + in_flight->second.args.dump() +
+                       " would leave: " + as_cut_off);
+  } else if (in_flight) {
+    ++fig.cut_off;
   }
-  for (auto& [key, want] : model.entities) {
-    const json have = value_of(stored, key);
-    if (have == want) continue;
-    if (in_flight && have == value_of(after.entities, key)) {
-      want = have;
-      continue;
-    }
-    fault(round, key + ": stored " + have.dump() + ", acknowledged " + want.dump());
-  }
+  adopt(model, stored);
 }
 
 // Kills the harness while it migrates a new file; the next start finishes.
@@ -245,10 +417,8 @@ void backup_round(const Options& o, int round, Rng& rng, Model& model, Figures& 
     if (!name.ends_with(".sqlite3")) continue;  // an unfinished copy keeps its pending name
     if (auto r = integrity(e.path()); r != "ok") fault(round, "backup " + name + ": " + r);
   }
-  const auto stored = stored_entities(file);
-  for (const auto& [key, want] : model.entities) {
-    if (value_of(stored, key) != want) fault(round, key + " changed by a kill during the backup");
-  }
+  if (auto d = difference(model, stored_entities(file)); !d.empty())
+    fault(round, "changed by a kill during the backup: " + d);
   ++fig.backup_rounds;
 }
 
@@ -259,6 +429,18 @@ int run(const Options& o) {
   const fs::path data = o.dir / "data", docs = o.dir / "docs";
   fs::create_directories(docs);
   const auto started = std::chrono::steady_clock::now();
+  {
+    // The rows a new file starts with (the break settings, the profile) are
+    // the model's first state.
+    // Its length is the first measure of a start-up on this machine.
+    const auto began = std::chrono::steady_clock::now();
+    Child child(harness_args(o, data, docs));
+    child.send(R"({"call":"db_status","args":{}})");
+    if (!child.read_line(60000)) fault(0, "no first start: " + child.error_text());
+    fig.startup_ms = std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - began).count();
+    child.finish();
+    adopt(model, stored_entities(data / "quillmate.sqlite3"));
+  }
   for (int round = 1; round <= o.rounds; ++round) {
     if (round % 25 == 0) {
       migration_round(o, round, rng, fig);
@@ -283,11 +465,19 @@ int run(const Options& o) {
   for (const auto& [key, value] : model.entities) (value.is_null() ? gone : live)++;
   std::printf(
       "crash loop: %d rounds (seed %llu) in %.1f s: %lld writes acknowledged, %lld refused as expected, %lld cut off "
-      "by the kill, %d kills before the first answer, %d kills in the migrations, %d in the backup; %zu rows and "
-      "settings checked, %zu checked absent; every check held\n",
+      "by the kill, %d kills before the first answer, %d kills in the migrations, %d in the backup, %d new runs "
+      "checked for no quiet mode or pause; %zu rows and settings checked at the end, %zu checked absent; every check "
+      "held\n",
       fig.rounds, static_cast<unsigned long long>(o.seed), secs, static_cast<long long>(fig.acknowledged),
       static_cast<long long>(fig.refused), static_cast<long long>(fig.cut_off), fig.killed_in_startup,
-      fig.migration_rounds, fig.backup_rounds, live, gone);
+      fig.migration_rounds, fig.backup_rounds, fig.restarts_checked, live, gone);
+  if (!o.quiet) {
+    std::printf("acknowledged writes by command:");
+    for (const auto& [name, n] : fig.acknowledged_by_command) std::printf(" %s %lld;", name.c_str(), static_cast<long long>(n));
+    std::printf("\nstored entities compared after the kills, by kind:");
+    for (const auto& [kind, n] : fig.checked_by_kind) std::printf(" %s %lld;", kind.c_str(), static_cast<long long>(n));
+    std::printf("\n");
+  }
   return 0;
 }
 

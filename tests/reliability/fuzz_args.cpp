@@ -1,6 +1,7 @@
-// libFuzzer target: a command's argument payload through every argument
-// reader and the record readers behind them (repeat rules, batch items,
-// settings patches). A refusal must be a text a page can receive.
+// libFuzzer target: a command's argument text through the decoder, and the
+// payload through every argument reader and the record readers behind them
+// (repeat rules, batch items, settings patches). A refusal must be a text a
+// page can receive.
 
 #include <cstddef>
 #include <cstdint>
@@ -10,6 +11,7 @@
 #include <nlohmann/json.hpp>
 
 #include "lib/args.h"
+#include "lib/call_args.h"
 #include "reminders/actions.h"
 #include "repeat/repeat.h"
 #include "storage/settings/prefs.h"
@@ -52,6 +54,8 @@ void read_all(const nlohmann::json& payload, std::string_view key) {
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   const std::string_view text(reinterpret_cast<const char*>(data), size);
+  // The text as a page sent it: whatever it holds, the refusal names it in UTF-8.
+  if (auto decoded = nilora::decode_call_args("fuzz_command", text); !decoded) check_text(decoded.error());
   const auto payload = nlohmann::json::parse(text.begin(), text.end(), nullptr, false);
   if (payload.is_discarded()) return 0;
 

@@ -81,6 +81,13 @@ inline std::vector<MalformedCase> malformed_cases() {
       {"create: of duplicate keys the last counts", rc, R"({"text":"first","text":"last",)" + due + "}", true, "", text_is("last")},
       {"create: a NUL inside the text is kept", rc, R"({"text":"before\u0000after",)" + due + "}", true, "", text_is(std::string("before\0after", 12))},
       {"create: a text of escapes", rc, R"({"text":"\ud83d\ude00 \u00e9",)" + due + "}", true, "", text_is("\xF0\x9F\x98\x80 \xC3\xA9")},
+      // Argument texts that are not JSON: a page's string cut between the
+      // halves of an emoji is refused naming the argument, never stored.
+      {"create: a lone first half of a surrogate pair", rc, R"({"text":"cut \ud83d",)" + due + "}", false, invalid(rc, "text") + "lone surrogate `\\ud83d` in a string"},
+      {"create: a lone second half", rc, R"({"text":"\ude00",)" + due + "}", false, invalid(rc, "text") + "lone surrogate `\\ude00` in a string"},
+      {"create: a lone surrogate as a key", rc, R"({"\ud800":1,"text":"a",)" + due + "}", false, "command reminder_create arguments are not valid JSON: lone surrogate `\\ud800` in a string"},
+      {"batch: a lone surrogate in an item", rb, R"({"items":[{"text":"a\udbff",)" + due + "}]}", false, invalid(rb, "items") + "lone surrogate `\\udbff` in a string"},
+      {"an unknown name with unreadable arguments", "reminder_make", R"({"text":"\ud800"})", false, "command reminder_make not found"},
       // reminders_create_batch.
       {"batch: items a text", rb, R"({"items":"x"})", false, invalid(rb, "items")},
       {"batch: items an object", rb, R"({"items":{"text":"x"}})", false, invalid(rb, "items")},

@@ -1,6 +1,8 @@
 // Scheduler passes driven through the fake clock and context.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 #include "scheduler/windows.h"
 #include "scheduler_fixture.h"
 
@@ -395,8 +397,8 @@ TEST_F(PassTest, PetStateIsSentOnlyWhenItChanges) {
   // Quiet mode stops the robot's voice before the state goes out.
   {
     auto v = app().voice.state.lock();
-    (*v)->voice_track = VoiceTrack{std::vector<int16_t>(240'000), fake_.clock.monotonic_ms(), 100};
-    (*v)->ui_track = VoiceTrack{std::vector<int16_t>(240'000), fake_.clock.monotonic_ms(), 100};
+    (*v)->voice_track = VoiceTrack{std::vector<int16_t>(240'000), 0, 100};
+    (*v)->ui_track = VoiceTrack{std::vector<int16_t>(240'000), 0, 100};
   }
   (void)fake_.sound_stops.take_log();
   edit_state([](SchedulerState& s) { s.dnd = true; });
@@ -695,11 +697,11 @@ TEST_F(PassTest, SoundBuffersAreReleasedOnceNothingPlays) {
   context(10);
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
-    const int64_t now = fake_.clock.monotonic_ms();
     auto track = [&](int64_t left) -> std::optional<VoiceTrack> {
       if (left == 0) return std::nullopt;
-      // One second of samples that started so that `left` ms remain.
-      return VoiceTrack{std::vector<int16_t>(24'000), now - 1000 + left, 100};
+      // One second of samples of which `left` ms are still to go.
+      return VoiceTrack{std::vector<int16_t>(24'000), static_cast<size_t>(24 * std::clamp<int64_t>(1000 - left, 0, 1000)),
+                        100};
     };
     {
       auto v = app().voice.state.lock();

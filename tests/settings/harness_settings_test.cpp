@@ -210,5 +210,28 @@ TEST_F(SettingsHarness, TheKeyTableMatchesThePagesCopyAndTheDefaultRecord) {
   }
 }
 
+// The harness's sign-in facility is the recording one; it shows in the
+// windows answer while on. A new run turns it on again from the stored
+// settings, and delete-all turns it off.
+TEST_F(SettingsHarness, SignInStartFollowsTheFirstRunAnswerAcrossRuns) {
+  Lines out = run({
+      R"({"windows":true})",
+      R"({"call":"prefs_set","args":{"patch":{"onboarded":true,"autostart":true}},"window":"pet"})",
+      R"({"windows":true})",
+  });
+  ASSERT_EQ(out.size(), 4u);
+  EXPECT_FALSE(json::parse(out[0])["ok"].contains("startAtSignIn"));
+  EXPECT_EQ(json::parse(out[3])["ok"]["startAtSignIn"], true);
+
+  out = run({
+      R"({"windows":true})",
+      R"({"call":"data_delete_all","args":{}})",
+      R"({"windows":true})",
+  });
+  ASSERT_EQ(out.size(), 4u);
+  EXPECT_EQ(json::parse(out[0])["ok"]["startAtSignIn"], true);
+  EXPECT_FALSE(json::parse(out[3])["ok"].contains("startAtSignIn"));
+}
+
 }  // namespace
 }  // namespace nilora

@@ -1,7 +1,10 @@
 #pragma once
 // A sound output that records every hand-over instead of playing it: the
-// image's length and its largest sample, or a stop.
+// image's length and its largest sample, or a stop. It takes samples as the
+// clock moves, 24 a millisecond from the hand-over (or from a set delay after
+// it, as a sound server that is slow to start a stream).
 
+#include <algorithm>
 #include <cstdint>
 #include <cstdlib>
 #include <cstring>
@@ -10,6 +13,7 @@
 
 #include <nlohmann/json.hpp>
 
+#include "clock/clock.h"
 #include "platform/audio.h"
 
 namespace nilora {
@@ -21,14 +25,31 @@ class FakeAudioOutput final : public AudioOutput {
     std::vector<uint8_t> wav;  // a copy of what was handed over
   };
 
+  explicit FakeAudioOutput(Clock& clock) : clock_(clock) {}
+
   bool play(const std::vector<uint8_t>& wav) override {
+    const int64_t now = clock_.monotonic_ms();
     std::lock_guard lock(mutex_);
     log_.push_back({false, wav});
+    samples_ = failing_ || wav.size() < 44 ? 0 : (wav.size() - 44) / 2;
+    started_ms_ = now;
     return !failing_;
   }
   void stop() override {
     std::lock_guard lock(mutex_);
     log_.push_back({true, {}});
+    samples_ = 0;
+  }
+  size_t taken() override {
+    const int64_t now = clock_.monotonic_ms();
+    std::lock_guard lock(mutex_);
+    const auto elapsed = static_cast<size_t>(std::max<int64_t>(0, now - started_ms_ - delay_ms_));
+    return std::min(samples_, elapsed * 24);
+  }
+  // Each later image is taken from `ms` after its hand-over on.
+  void set_start_delay_ms(int64_t ms) {
+    std::lock_guard lock(mutex_);
+    delay_ms_ = ms;
   }
   // Later plays answer false (no device, server gone).
   void set_failing(bool failing) {
@@ -69,9 +90,13 @@ class FakeAudioOutput final : public AudioOutput {
   }
 
  private:
+  Clock& clock_;
   mutable std::mutex mutex_;
   std::vector<Entry> log_;
   bool failing_ = false;
+  size_t samples_ = 0;  // of the image playing
+  int64_t started_ms_ = 0;
+  int64_t delay_ms_ = 0;
 };
 
 }  // namespace nilora

@@ -78,10 +78,12 @@ Status FakeDesktop::move_pet(WindowPoint to) {
   return {};
 }
 
-Status FakeDesktop::resize_pet(WindowSize to) {
+Status FakeDesktop::refit_pet(WindowPoint to, WindowSize size) {
   std::lock_guard l(mutex_);
-  if (auto r = refuse_if("resize"); !r) return r;
-  size_ = to;
+  if (auto r = refuse_if("refit"); !r) return r;
+  position_ = to;
+  size_ = size;
+  ++refits_;
   return {};
 }
 
@@ -137,6 +139,10 @@ WindowSize FakeDesktop::size() const {
 int64_t FakeDesktop::moves() const {
   std::lock_guard l(mutex_);
   return moves_;
+}
+int64_t FakeDesktop::refits() const {
+  std::lock_guard l(mutex_);
+  return refits_;
 }
 std::vector<WindowPoint> FakeDesktop::path() const {
   std::lock_guard l(mutex_);

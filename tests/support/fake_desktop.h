@@ -28,7 +28,7 @@ class FakeDesktop final : public Desktop {
   Result<double> pet_scale() override;
   Result<std::optional<Screen>> pet_screen() override;
   Status move_pet(WindowPoint to) override;
-  Status resize_pet(WindowSize to) override;
+  Status refit_pet(WindowPoint to, WindowSize size) override;
   Result<Cursor> cursor() override;
   bool left_button_down() override;
 
@@ -41,12 +41,13 @@ class FakeDesktop final : public Desktop {
   void set_size(WindowSize size);
   void set_pointer(Cursor at, bool pressed);
   // Makes the named call ("screens", "primary", "position", "size", "move",
-  // "resize", "cursor", "visible") fail from now on; "" clears them.
+  // "refit", "cursor", "visible") fail from now on; "" clears them.
   void fail_on(std::string op);
 
   WindowPoint position() const;
   WindowSize size() const;
   int64_t moves() const;
+  int64_t refits() const;
   std::vector<WindowPoint> path() const;  // every move, in order
   // {position, size, moves} for the harness's window list.
   nlohmann::json pet_json() const;
@@ -64,6 +65,7 @@ class FakeDesktop final : public Desktop {
   Cursor cursor_;
   bool pressed_ = false;
   int64_t moves_ = 0;
+  int64_t refits_ = 0;
   std::vector<WindowPoint> path_;
   std::set<std::string> failing_;
 };

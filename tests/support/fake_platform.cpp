@@ -116,6 +116,7 @@ nlohmann::json FakePlatform::recorded() const {
   if (auto l = shell_hooks.languages(); !l.empty()) j["language"] = l.back();
   if (auto s = sound_stops.log(); !s.empty()) j["soundStops"] = s;
   if (auto q = shell_hooks.quiet_mode_check()) j["quietModeCheck"] = *q;
+  if (sign_in.is_on()) j["startAtSignIn"] = true;
   return j;
 }
 

@@ -19,6 +19,7 @@
 #include "support/fake_desktop_windows.h"
 #include "support/fake_frame_clock.h"
 #include "support/fake_shell.h"
+#include "support/fake_sign_in_start.h"
 #include "platform/platform.h"
 
 namespace nilora {
@@ -93,12 +94,13 @@ struct FakePlatform {
   FakeShellUi shell_hooks;
   FakeSoundStops sound_stops;
   FakeDesktopWindows desktop{windows};
-  FakeAudioOutput audio;
+  FakeAudioOutput audio{clock};
   FakeDesktop pet_desktop;
   FakeFrameClock frames;
+  FakeSignInStart sign_in;
   Platform platform{clock, events, windows, opener, &context,
                     ShellServices{&shortcuts, &shell_hooks.attach(desktop), &sound_stops, &desktop},
-                    &audio, &pet_desktop, &frames};
+                    &audio, &pet_desktop, &frames, &sign_in};
 
   // Windows, sounds and opened addresses, as one JSON object.
   nlohmann::json recorded() const;

@@ -234,6 +234,11 @@ TEST_F(UpdateCommands, FeedbackOpensTheLinkOrRefuses) {
   EXPECT_FALSE(app.call("feedback_open_email", {{"kind", "idea"}}));
   EXPECT_EQ(app.fake.opener.opened().size(), 1u);
   EXPECT_EQ(app.call("app_version").value(), nlohmann::ordered_json(std::string(kAppVersion)));
+#ifdef _WIN32
+  EXPECT_EQ(app.call("app_platform").value(), "windows");
+#else
+  EXPECT_EQ(app.call("app_platform").value(), "linux");
+#endif
 }
 
 }  // namespace

@@ -124,12 +124,13 @@ TEST(VoiceMixer, GainsClampingAndHeader) {
   EXPECT_EQ(u32_at(wav, 40), 200u);
 }
 
-TEST(VoiceMixer, TrackRemainingFromElapsedTime) {
-  VoiceTrack t{std::vector<int16_t>(2400, 1), 1000, 100};
-  EXPECT_EQ(track_remaining(t, 500).size(), 2400u);   // before the start
-  EXPECT_EQ(track_remaining(t, 1000).size(), 2400u);
-  EXPECT_EQ(track_remaining(t, 1050).size(), 1200u);  // 50 ms = 1200 samples
-  EXPECT_TRUE(track_remaining(t, 1100).empty());
+TEST(VoiceMixer, TrackRemainingFromWhatTheOutputTook) {
+  VoiceTrack t{std::vector<int16_t>(2400, 1), 600, 100};  // 600 taken with earlier images
+  EXPECT_EQ(track_remaining(t, 0).size(), 1800u);
+  EXPECT_EQ(track_remaining(t, 600).size(), 1200u);
+  EXPECT_EQ(track_remaining(t, 1799).size(), 1u);
+  EXPECT_TRUE(track_remaining(t, 1800).empty());
+  EXPECT_TRUE(track_remaining(t, 5000).empty());
 }
 
 TEST(VoiceTones, LengthsNotesAndUnknown) {
@@ -252,6 +253,7 @@ TEST_F(VoiceCommands, FailingOutput) {
   EXPECT_EQ(r.error(), "Nilo's voice couldn't play. Check your sound output.");
   EXPECT_FALSE(t.state().voice.state.lock().value()->voice_track);
   EXPECT_EQ(*t.call("ui_sound", {{"sound", "tap"}}, "pet"), false);
+  EXPECT_FALSE(t.state().voice.state.lock().value()->ui_track) << "a tone that did not start never starts late";
   t.fake.audio.set_failing(false);
   // The failed clip does not count as a start for the reaction rule.
   EXPECT_EQ(*play("hello", "reaction"), true);
@@ -273,14 +275,44 @@ TEST_F(VoiceCommands, ToneMidClipKeepsTheClipsPlaceAndVoiceStopKeepsTheTone) {
   t.fake.clock.advance_ms(100);
   ASSERT_TRUE(t.call("voice_stop"));
   auto log = t.fake.audio.take_log();
-  ASSERT_EQ(log.size(), 2u);
-  EXPECT_TRUE(log[0].stop);
-  EXPECT_EQ(log[1].wav.size(), 44u + 2 * (24 * 310 - 2400)) << "the tone plays on alone";
+  ASSERT_EQ(log.size(), 1u) << "no stop: the tone goes on without a break";
+  EXPECT_EQ(log[0].wav.size(), 44u + 2 * (24 * 310 - 2400)) << "the tone plays on alone";
   t.fake.clock.advance_ms(300);
   ASSERT_TRUE(t.call("voice_stop"));
   log = t.fake.audio.take_log();
   ASSERT_EQ(log.size(), 1u);
   EXPECT_TRUE(log[0].stop) << "nothing left: stopped";
+}
+
+// A sound server may start a stream a second or more after the hand-over.
+// Where a sound stands, and when it is over, follow what the output took.
+TEST_F(VoiceCommands, ASoundServerThatStartsLateLosesNothing) {
+  t.fake.audio.set_start_delay_ms(1300);
+  const size_t clip = clip_samples("sleepy2").size();
+  ASSERT_EQ(*play("sleepy2"), true);
+  t.fake.clock.advance_ms(1000);
+  ASSERT_EQ(*t.call("ui_sound", {{"sound", "tap"}}, "pet"), true);
+  auto plays = t.fake.audio.plays();
+  ASSERT_EQ(plays.size(), 2u);
+  EXPECT_EQ(plays[1].size(), 44 + 2 * clip) << "nothing of the clip was taken yet: all of it is in the mix";
+
+  // Long past the clip's own length, the output is still on it: the
+  // scheduler's housekeeping keeps the tracks.
+  t.fake.clock.advance_ms(3200);
+  EXPECT_FALSE(sound_housekeeping(t.state().voice, &t.fake.audio));
+  EXPECT_TRUE(t.state().voice.state.lock().value()->voice_track);
+  // A tone now joins the clip where the output stands in it.
+  ASSERT_EQ(*t.call("ui_sound", {{"sound", "tap"}}, "pet"), true);
+  plays = t.fake.audio.plays();
+  ASSERT_EQ(plays.size(), 3u);
+  EXPECT_EQ(plays[2].size(), 44 + 2 * (clip - 24 * (3200 - 1300))) << "the clip goes on from 1.9 s in";
+
+  t.fake.clock.advance_ms(1300 + 1300);
+  ASSERT_TRUE(sound_housekeeping(t.state().voice, &t.fake.audio));
+  auto held = t.state().voice.state.lock();
+  EXPECT_FALSE((*held)->voice_track || (*held)->ui_track);
+  EXPECT_TRUE((*held)->mixed_wav.empty());
+  for (const auto& e : t.fake.audio.take_log()) EXPECT_FALSE(e.stop) << "what the output took is still heard";
 }
 
 TEST_F(VoiceCommands, SettingsStopsReachTheVoice) {

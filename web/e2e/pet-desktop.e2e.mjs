@@ -1,28 +1,25 @@
-// The robot on the real pet page of the desktop program: drawn in 3D by the
-// web engine on Xvfb's software GL, no frame while still, never more than 30
-// frames a second while moving. Frames are counted by a script put in over
-// DevTools before the page loads; the page itself counts nothing.
+// The robot on the real pet page of the desktop program, with the web
+// engine's default flags: what a machine without GPU acceleration gets. The
+// engine's GPU blocklist turns WebGL off on Xvfb's software GL, so the robot
+// is drawn flat; still, it runs no frame loop and no animation. The 3D
+// drawing's frame rate is checked in the browser tests on the preview, where
+// a crash of the software GL driver cannot take the program down with it.
+// Frames are counted by a script put in over DevTools before the page loads;
+// the page itself counts nothing.
 // Needs a built program and DISPLAY (scripts/test-app.sh): node --test web/e2e/pet-desktop.e2e.mjs
 import { after, before, describe, it } from "node:test";
 import assert from "node:assert/strict";
 import { missing, sleep, startDesktop, stopDesktop, until as untilIn } from "./desktop.mjs";
 
 const counter = `(() => {
-  let tick = 0;
-  const drawn = new Set();
-  const times = [];
+  let ticks = 0;
   const raf = window.requestAnimationFrame.bind(window);
-  window.requestAnimationFrame = (cb) => raf((t) => { tick++; cb(t); });
-  const proto = WebGL2RenderingContext.prototype;
-  const real = proto.drawElements;
-  proto.drawElements = function (...a) {
-    if (!drawn.has(tick)) times.push(performance.now());
-    drawn.add(tick);
-    return real.apply(this, a);
-  };
-  window.__frames = () => drawn.size;
-  window.__frameTimes = () => times.slice();
+  window.requestAnimationFrame = (cb) => raf((t) => { ticks++; cb(t); });
+  window.__ticks = () => ticks;
 })();`;
+
+// CSS animations and transitions that are running now.
+const running = `document.getAnimations().filter((a) => a.playState === "running").length`;
 
 describe("the robot on the desktop pet page", { skip: missing ?? false }, () => {
   let desktop;
@@ -32,8 +29,6 @@ describe("the robot on the desktop pet page", { skip: missing ?? false }, () => 
   const until = (expression) => untilIn(client, expression, 30000, 100);
 
   before(async () => {
-    // Xvfb's software GL is offered to the engine only past its GPU blocklist.
-    process.env.QTWEBENGINE_CHROMIUM_FLAGS = "--ignore-gpu-blocklist";
     desktop = await startDesktop();
     ({ app, pet: client } = desktop);
     // A second launch shows the running program's pet window.
@@ -49,32 +44,27 @@ describe("the robot on the desktop pet page", { skip: missing ?? false }, () => 
 
   after(async () => {
     await stopDesktop(desktop, client);
-    delete process.env.QTWEBENGINE_CHROMIUM_FLAGS;
   });
 
-  it("draws the robot in 3D at no more than 30 frames a second", async () => {
-    await until(`document.querySelector(".character-stage")?.dataset.drawing === "3d" && window.__frames() > 0`);
-    // The greeting wave moves for two seconds.
-    await sleep(2500);
-    const times = await app.evaluate(client, `window.__frameTimes()`);
-    const perSecond = new Map();
-    for (const t of times) perSecond.set(Math.floor(t / 1000), (perSecond.get(Math.floor(t / 1000)) ?? 0) + 1);
-    const rates = [...perSecond.values()];
-    assert.ok(rates.length > 0 && Math.max(...rates) <= 30, `frames per second: ${rates}`);
-    const renderer = await app.evaluate(
+  it("draws the robot flat where the engine keeps WebGL off", async () => {
+    await until(`document.querySelector(".character-stage")?.dataset.drawing === "flat"`);
+    const box = await app.evaluate(
       client,
-      `(() => { const gl = document.createElement("canvas").getContext("webgl2"); const d = gl && gl.getExtension("WEBGL_debug_renderer_info"); return d ? gl.getParameter(d.UNMASKED_RENDERER_WEBGL) : String(!!gl); })()`,
+      `(() => { const r = document.querySelector(".character-stage svg")?.getBoundingClientRect(); return r ? [r.width, r.height] : null; })()`,
     );
-    console.log(`# GL renderer: ${renderer}`);
+    assert.ok(box && box[0] > 40 && box[1] > 40, `the flat robot's size: ${box}`);
+    const webgl2 = await app.evaluate(client, `Boolean(document.createElement("canvas").getContext("webgl2"))`);
+    console.log(`# WebGL2 with the default flags: ${webgl2}`);
   });
 
-  it("draws no frame in five still seconds", async () => {
+  it("runs no frame loop and no animation in five still seconds", async () => {
     await client.Emulation.setEmulatedMedia({ features: [{ name: "prefers-reduced-motion", value: "reduce" }] });
-    // The page's start-up bubbles (greeting, or an error while a command is
-    // missing) change the face as they come and go; stillness starts after them.
+    // The page's start-up bubbles change the face as they come and go;
+    // stillness starts after them.
     await sleep(10000);
-    const before = await app.evaluate(client, `window.__frames()`);
+    const before = await app.evaluate(client, `window.__ticks()`);
     await sleep(5000);
-    assert.equal((await app.evaluate(client, `window.__frames()`)) - before, 0);
+    assert.equal((await app.evaluate(client, `window.__ticks()`)) - before, 0);
+    assert.equal(await app.evaluate(client, running), 0);
   });
 });

@@ -11,13 +11,13 @@ const suite = browserSuite();
  * The pet page opened from a workspace window uses that window's preview backend,
  * which records every command on its way.
  */
-async function openPet(language, { reducedMotion = "reduce", onboarded = true, timezoneId } = {}) {
+async function openPet(language, { reducedMotion = "reduce", onboarded = true, timezoneId, prefs = {} } = {}) {
   const context = await suite.browser.newContext({ viewport: { width: 1000, height: 700 }, reducedMotion, timezoneId });
   await context.addInitScript((lang) => window.localStorage.setItem("nilo-language", lang), language);
   const host = await context.newPage();
   await host.goto(`${suite.server.origin}/settings.html#today`);
   await host.waitForFunction(() => typeof window.__quillmateMock === "function");
-  await host.evaluate(async (done) => {
+  await host.evaluate(async (patch) => {
     const real = window.__quillmateMock;
     window.__real = real;
     window.__calls = [];
@@ -25,8 +25,8 @@ async function openPet(language, { reducedMotion = "reduce", onboarded = true, t
       window.__calls.push({ command, args: JSON.parse(JSON.stringify(args ?? {})) });
       return real(command, args);
     };
-    if (done) await real("prefs_set", { patch: { onboarded: true } });
-  }, onboarded);
+    if (Object.keys(patch).length > 0) await real("prefs_set", { patch });
+  }, { ...(onboarded ? { onboarded: true } : {}), ...prefs });
   const errors = [];
   const [page] = await Promise.all([
     context.waitForEvent("page"),
@@ -103,7 +103,7 @@ for (const language of ["en", "hinglish"]) {
       assert.equal(first.close, 0);
       let from = await mark();
       await press(page, t.buddy);
-      const second = await bubbleState(page, language === "en" ? "Start me with Windows?" : "Windows ke saath");
+      const second = await bubbleState(page, language === "en" ? "Start me when you sign in?" : "Sign in karte hi mujhe");
       assert.deepEqual(second.buttons, [t.yes, t.no]);
       assert.deepEqual(await callsSince(from), [{ command: "profile_set", args: { patch: { personality: "buddy" } } }]);
       from = await mark();
@@ -545,4 +545,130 @@ describe("quick input, menu and panel", () => {
     assert.deepEqual(errors, []);
     await context.close();
   });
+});
+
+/**
+ * Every label of the bubbles' buttons and of the menu's tiles and rows that is
+ * cut short (ellipsis, or text running out of its box) or that wraps where it
+ * is meant to stay on one line; the day tile's line and the rows' hints may wrap.
+ */
+function unreadableLabels(page) {
+  return page.evaluate(() => {
+    const oneLine = ".bubble-button, .menu-tile > span:not(.menu-badge), .menu-day-title, .menu-row-label, .menu-title, .menu-status";
+    const mayWrap = ".menu-day-line, .menu-row-hint";
+    // Lines of the element's own text (icons beside it sit on other baselines).
+    const lines = (el) => {
+      const tops = [];
+      const walker = document.createTreeWalker(el, NodeFilter.SHOW_TEXT);
+      for (let node = walker.nextNode(); node; node = walker.nextNode()) {
+        const range = document.createRange();
+        range.selectNodeContents(node);
+        for (const r of range.getClientRects()) if (r.width > 0) tops.push(r.top);
+      }
+      tops.sort((a, b) => a - b);
+      return tops.filter((top, i) => i === 0 || top - tops[i - 1] > 4).length;
+    };
+    const faults = [];
+    for (const el of document.querySelectorAll(`${oneLine}, ${mayWrap}`)) {
+      const text = el.textContent.trim();
+      if (el.scrollWidth > el.clientWidth || el.scrollHeight > el.clientHeight + 1) faults.push(`cut: ${text}`);
+      else if (el.matches(oneLine) && lines(el) > 1) faults.push(`wrapped: ${text}`);
+    }
+    return faults;
+  });
+}
+
+describe("labels read whole", () => {
+  for (const language of ["en", "hinglish"]) {
+    const t = texts[language];
+    it(`every bubble with buttons and the menu, in ${language}, at every robot size`, async () => {
+      const { page, send, mock, context, errors } = await openPet(language, { onboarded: false });
+      const faults = [];
+      // Each view is checked at the three robot sizes, the setting changed under it
+      // (in turn up and down, so that each view starts at the size the last one ended with).
+      const sizes = [160, 128, 96];
+      let current = 96;
+      const atEverySize = async (what) => {
+        sizes.reverse();
+        for (const robotSize of sizes) {
+          if (robotSize !== current) await mock("prefs_set", { patch: { robotSize } });
+          current = robotSize;
+          await page.waitForFunction((w) => Math.abs(document.querySelector(".pet-stage").getBoundingClientRect().width - w) < 1, robotSize * 1.3);
+          for (const f of await unreadableLabels(page)) faults.push(`${what} at ${robotSize}: ${f}`);
+          if (robotSize === 96) await page.screenshot({ path: `${shots}pet-labels-${language}-${what.replace(/\W+/g, "-")}.png` });
+        }
+      };
+      const look = async (what, text) => {
+        await bubbleState(page, text);
+        await atEverySize(what);
+      };
+      await look("first run", t.hi);
+      await press(page, t.buddy);
+      await look("start with the computer", t.no);
+      await press(page, t.no);
+      await clear(page);
+
+      const r = await mock("reminder_create", { text: "Stretch", due: "2099-01-01T09:00", repeat: null, afterCall: false });
+      const r2 = await mock("reminder_create", { text: "Call mom", due: "2099-01-01T10:00", repeat: null, afterCall: false });
+      await mock("nudge_timer_set", { kind: "eyes", seconds: 5 });
+      await send({ type: "reminders", reason: "due", items: [r] });
+      await look("one reminder", t.snooze);
+      await press(page, t.done);
+      await look("done", t.undo);
+      await clear(page);
+      await send({ type: "reminders", reason: "due", items: [r, r2] });
+      await look("several reminders", t.show);
+      await clear(page);
+      await send({ type: "nudge", kinds: ["eyes"] });
+      await look("break", t.start);
+      await press(page, t.start);
+      await bubbleState(page, t.skip);
+      for (const f of await unreadableLabels(page)) faults.push(`countdown: ${f}`);
+      await look("time up", t.restart);
+      await clear(page);
+      await send({ type: "nudge", kinds: ["break"] });
+      await look("long break", t.start);
+      await clear(page);
+      await send({ type: "lessOften", kind: "water" });
+      await look("less often", t.reduce);
+      await clear(page);
+      const task = await mock("work_task_create", { input: { text: "Write the report", projectId: null, priority: false } });
+      const ref = { id: task.id, version: task.version };
+      for (const fields of [{ kinds: ["move"], task: ref }, { kinds: [], task: ref }, { kinds: ["water"], task: null }, { kinds: [], task: null }]) {
+        await send({ type: "focusDone", minutes: 25, ...fields });
+        await look(`focus done ${JSON.stringify(fields.kinds)} ${fields.task ? "task" : "no task"}`, t.start);
+        await clear(page);
+      }
+      await send({ type: "dayStart", count: 1, open: 0, firstAt: null, tasks: 3 });
+      await look("day start", t.plan);
+      await clear(page);
+      const summary = { remindersDone: 0, focusMinutes: 0, breaksTaken: 0, checkinsDone: 0, openCount: 0, daysTogether: 1 };
+      await send({ type: "dayEnd", summary, tasks: 2, again: false });
+      await look("day end", t.review);
+      await clear(page);
+      await send({ type: "update", version: "0.2.0" });
+      await look("update", t.update);
+      await clear(page);
+      await send({ type: "milestone", days: 30 });
+      await look("milestone", t.celebrate);
+      await clear(page);
+
+      // The desktop window grows to fit the menu; the preview's window is given room.
+      await page.setViewportSize({ width: 280, height: 640 });
+      const menu = page.locator(".nilo-quick-menu");
+      await page.locator(".pet-robot").click();
+      await menu.locator(".menu-day").waitFor();
+      await menu.hover();
+      await atEverySize("menu");
+      for (const sub of ["pause", "focus"]) {
+        await menu.locator(".menu-row").nth(sub === "focus" ? 2 : 3).click();
+        await page.locator(`.nilo-quick-menu[data-page="${sub}"]`).waitFor();
+        await atEverySize(`menu ${sub}`);
+        await page.keyboard.press("Escape");
+      }
+      assert.deepEqual(faults, []);
+      assert.deepEqual(errors, []);
+      await context.close();
+    });
+  }
 });

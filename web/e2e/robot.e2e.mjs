@@ -180,6 +180,50 @@ describe("robot drawing", () => {
     }
   });
 
+  it("the flat robot shows every prop the 3D robot draws, in every activity", async () => {
+    const { page, context, problems } = await open("flat", "?alive=0&reduced=1");
+    const misses = await page.evaluate(() => {
+      const shown = (el) => {
+        if (el.getBoundingClientRect().width === 0) return false;
+        for (let e = el; e; e = e.parentElement) {
+          const css = getComputedStyle(e);
+          if (css.display === "none" || css.visibility === "hidden" || Number(css.opacity) === 0) return false;
+        }
+        return true;
+      };
+      const out = [];
+      for (const headphones of [false, true]) {
+        for (const activity of window.__activities) {
+          for (const prop of [null, ...window.__robotProps]) {
+            window.__robot.update({ activity, prop, headphones });
+            // A prop more than half faded out (the cooler once walked away from) is not counted.
+            const drawn = Object.entries(window.__props3d(activity, prop, headphones)).filter(([, o]) => o >= 0.6).map(([name]) => name);
+            const missing = drawn.filter((name) => ![...document.querySelectorAll(`.robot-svg .svg-${name}`)].some(shown));
+            if (missing.length > 0) out.push(`${activity}${prop ? ` + ${prop}` : ""}${headphones ? " + headphones" : ""}: ${missing.join(", ")}`);
+          }
+        }
+        if (!headphones) window.__robot.update({ activity: "none", prop: null });
+      }
+      return out;
+    });
+    assert.deepEqual(misses, []);
+
+    // The water story and the water bubble, as the flat robot draws them.
+    const images = [];
+    await page.evaluate(() => window.__robot.update({ headphones: false, expression: "happy" }));
+    for (const [activity, prop, facing] of [
+      ["walk", "cooler", "right"], ["pickBottle", "cooler", "right"], ["fill", "cooler", "right"], ["capBottle", "bottle", "right"],
+      ["walk", "bottle", "left"], ["offer", "bottle", "front"], ["drink", null, "front"], ["fill", "cooler", "left"],
+    ]) {
+      await page.evaluate(([a, p, f]) => window.__robot.update({ activity: a, prop: p, facing: f }), [activity, prop, facing]);
+      await settle(page, 150);
+      images.push([`${activity} + ${prop ?? "no prop"}, facing ${facing}`, await page.locator("#stage").screenshot()]);
+    }
+    console.log(`# flat water scene: ${await sheet("flat", images, "water")}`);
+    assert.deepEqual(problems, []);
+    await context.close();
+  });
+
   it("unmounting deletes every program, buffer, texture and framebuffer", async () => {
     const context = await browsers.gl.newContext();
     await context.addInitScript(() => {

@@ -197,7 +197,14 @@ describe("reminders page", () => {
     await page.getByRole("alert").filter({ hasText: "Choose from 5 minutes to 2 hours." }).waitFor();
     await page.locator(".setting-row", { hasText: "Time when none is given" }).locator("input").fill("08:30");
     assert.deepEqual(await calls("prefs_set"), [{ patch: { snoozeMinutes: 15 } }, { patch: { defaultTime: "08:30" } }]);
-    assert.equal(await page.locator(".setting-row", { hasText: "Quick add shortcut" }).locator("input").inputValue(), "Ctrl+Shift+Space");
+    // The quick-add shortcut is changed here as on the Keyboard shortcuts page: click, then press the keys.
+    const shortcutRow = page.locator(".setting-row", { hasText: "Quick add shortcut" });
+    await shortcutRow.getByRole("button", { name: "Shortcut Ctrl+Shift+Space. Click to change" }).click();
+    await page.keyboard.press("Control+Alt+KeyR");
+    await toast(page, "Shortcut is now Ctrl+Alt+R");
+    assert.deepEqual((await calls("prefs_set")).at(-1), { patch: { shortcut: "Ctrl+Alt+R" } });
+    await shortcutRow.getByRole("button", { name: "Reset" }).click();
+    await toast(page, "Shortcut is now Ctrl+Shift+Space");
     await context.close();
   });
 });

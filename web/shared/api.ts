@@ -200,6 +200,7 @@ export const api = {
   shortcutsUnavailable: () => call("shortcuts_unavailable"),
   settingsOpen: () => call("settings_open"),
   appVersion: () => call("app_version"),
+  appPlatform: () => call("app_platform"),
   updateCheckNow: () => call("update_check_now"),
   updateOpen: () => call("update_open"),
   feedbackOpenEmail: (kind: FeedbackKind, message: string) => call("feedback_open_email", { kind, message }),

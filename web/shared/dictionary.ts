@@ -1036,4 +1036,7 @@ export const dictionary: Readonly<Record<string, string>> = {
   "them": "inhe",
   "Stretch": "Stretch",
   "Take a break": "Break le lo",
+  // Starting with the system, in the words of systems other than Windows
+  "Start when I sign in": "Sign in karte hi shuru karo",
+  "Your reminders stay on this laptop. Start me when you sign in?": "Tumhare reminders isi laptop par rehte hain. Sign in karte hi mujhe shuru karun?",
 };

@@ -20,6 +20,7 @@ export {
 export { Icon, iconPaths, type IconName } from "./icons";
 export { noteColors, startWindowDrag, type NoteColor } from "./helpers";
 export { applyAppearance, useLanguage } from "./appearance";
+export { getPlatform, signInText, type SignInText } from "./platform";
 export * from "./day";
 export { clockTimeText, durationFieldValue, minutesText, parseDurationInput, readNumber, unitMinutes, type DurationUnit } from "./durations";
 export {

@@ -256,7 +256,7 @@ function StickySheet({ note, onRecord }: { note: NoteRecord; onRecord: (record: 
         title={folded ? translate("Unfold") : translate("Fold")}
         onClick={() => void setFlags({ collapsed: !folded })}
       >
-        <Icon name={folded ? "chevron" : "minus"} size={14} />
+        <Icon name={folded ? "chevron" : "minus"} size={14} className={folded ? "sticky-unfold-icon" : undefined} />
       </button>
       <button
         type="button"

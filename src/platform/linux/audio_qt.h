@@ -1,9 +1,13 @@
 #pragma once
-// The sound output on Linux: one Qt Multimedia audio sink (24 kHz, mono,
+// The sound output on Linux: a Qt Multimedia audio sink (24 kHz, mono,
 // 16-bit) on the desktop's default output, which reaches PulseAudio and
-// PipeWire's pulse server. It lives on a thread of its own with an event loop,
-// never the GUI thread: the GUI thread stops the voice when it hides the pet,
-// and must not wait on itself.
+// PipeWire's pulse server. The sink reads the image from a buffer of our own
+// and goes on with silence after it, so one stream carries a run of sounds and
+// a new image follows seamlessly what the server already holds; a stream left
+// silent for a while is closed. The sink lives on a thread of its own with an
+// event loop: callers only swap the buffer and post to that thread, so neither
+// the GUI thread (which stops the voice when it hides the pet) nor a command
+// ever waits on the sound server.
 
 #include <memory>
 

@@ -3,6 +3,9 @@
 #include <QGuiApplication>
 #include <QWindow>
 
+#include <algorithm>
+#include <vector>
+
 #ifdef NILORA_HAVE_X11
 #include <X11/Xatom.h>
 #include <X11/Xlib.h>
@@ -16,13 +19,50 @@ void x11_skip_taskbar(QWindow* window) {
   auto* x11 = qGuiApp->nativeInterface<QNativeInterface::QX11Application>();
   Display* display = x11 ? x11->display() : nullptr;
   if (!display) return;
-  Atom states[] = {XInternAtom(display, "_NET_WM_STATE_SKIP_TASKBAR", False),
-                   XInternAtom(display, "_NET_WM_STATE_SKIP_PAGER", False)};
-  XChangeProperty(display, static_cast<::Window>(window->winId()), XInternAtom(display, "_NET_WM_STATE", False),
-                  XA_ATOM, 32, PropModeAppend, reinterpret_cast<unsigned char*>(states), 2);
+  const auto id = static_cast<::Window>(window->winId());
+  const Atom property = XInternAtom(display, "_NET_WM_STATE", False);
+  std::vector<Atom> states;
+  // Merged into what the window has, so showing it again adds nothing twice.
+  Atom type = None;
+  int format = 0;
+  unsigned long count = 0, after = 0;
+  unsigned char* data = nullptr;
+  if (XGetWindowProperty(display, id, property, 0, 64, False, XA_ATOM, &type, &format, &count, &after, &data) ==
+          Success &&
+      data) {
+    if (type == XA_ATOM && format == 32) {
+      const auto* atoms = reinterpret_cast<const Atom*>(data);
+      states.assign(atoms, atoms + count);
+    }
+    XFree(data);
+  }
+  for (const char* name : {"_NET_WM_STATE_SKIP_TASKBAR", "_NET_WM_STATE_SKIP_PAGER"}) {
+    const Atom a = XInternAtom(display, name, False);
+    if (std::find(states.begin(), states.end(), a) == states.end()) states.push_back(a);
+  }
+  XChangeProperty(display, id, property, XA_ATOM, 32, PropModeReplace, reinterpret_cast<unsigned char*>(states.data()),
+                  static_cast<int>(states.size()));
   XFlush(display);
 #else
   (void)window;
+#endif
+}
+
+std::optional<QPoint> x11_client_origin(QWindow* window) {
+#ifdef NILORA_HAVE_X11
+  if (!window || !window->handle() || QGuiApplication::platformName() != QLatin1String("xcb")) return std::nullopt;
+  auto* x11 = qGuiApp->nativeInterface<QNativeInterface::QX11Application>();
+  Display* display = x11 ? x11->display() : nullptr;
+  if (!display) return std::nullopt;
+  int x = 0, y = 0;
+  ::Window child = 0;
+  if (!XTranslateCoordinates(display, static_cast<::Window>(window->winId()), DefaultRootWindow(display), 0, 0, &x,
+                             &y, &child))
+    return std::nullopt;
+  return QPoint(x, y);
+#else
+  (void)window;
+  return std::nullopt;
 #endif
 }
 

@@ -1,6 +1,10 @@
 #pragma once
 // Window hints that Qt has no flag for on X11.
 
+#include <optional>
+
+#include <QPoint>
+
 class QWindow;
 
 namespace nilora {
@@ -15,5 +19,12 @@ void x11_skip_taskbar(QWindow* window);
 // stop (EWMH _NET_WM_STATE_ABOVE), without unmapping it. False when it cannot
 // (not X11, or the window is not mapped yet): the caller uses Qt's flag then.
 bool x11_set_above(QWindow* window, bool above);
+
+// Where the window's client area begins on the screen, in the X server's
+// pixels, asked of the server itself. Qt's own record can be stale: a window
+// manager that puts a new window into a frame makes Qt read the place while
+// the frame is still being set up, and nothing corrects it until the next
+// move. None off X11 or before the window has a native window.
+std::optional<QPoint> x11_client_origin(QWindow* window);
 
 }  // namespace nilora

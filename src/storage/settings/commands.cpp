@@ -6,6 +6,7 @@
 #include "lib/events.h"
 #include "storage/settings/native.h"
 #include "storage/settings/repair.h"
+#include "storage/settings/sign_in.h"
 #include "storage/settings/store.h"
 #include "storage/settings/validate.h"
 
@@ -77,11 +78,24 @@ Result<Prefs> prefs_set(AppState& app, const nlohmann::json& patch) {
     newly = std::move(*r);
   }
 
+  // Like the shortcuts, the sign-in entry changes before the write, so a
+  // system that refuses it leaves the stored answer as it was and the page
+  // shows the refusal; a failed write puts the old entry back.
+  const bool sign_in_named = names_sign_in_setting(patch);
+  if (sign_in_named) {
+    if (auto r = follow_sign_in_setting(app, *next); !r) {
+      for (const auto& c : newly) (void)host.unregister_combination(c);
+      return fail(r.error());
+    }
+  }
+
   // The record is not loaded again for the write: only this call changes
   // settings other than the pet's position and the update day (prefs_lock),
   // and the write leaves every key outside the patch as stored.
   if (auto w = store_patched_keys(app.db, app.platform.clock, *next, patch); !w) {
     for (const auto& c : newly) (void)host.unregister_combination(c);
+    // Printed by follow_sign_in_setting; the write's error is the answer.
+    if (sign_in_named) (void)follow_sign_in_setting(app, old);
     return fail(w.error());
   }
   const Prefs& saved = *next;

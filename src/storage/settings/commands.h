@@ -21,7 +21,9 @@ Result<Prefs> prefs_get(AppState& app);
 // Applies the patch and makes the running program follow it: shortcuts are
 // registered before the write and released after it, the native texts switch
 // language, the pet window follows `showOnlyWhenNeeded`, sounds stop as the
-// voice settings ask, and "prefs" is announced. A failure changes nothing and
+// voice settings ask, and "prefs" is announced. A patch naming `onboarded` or
+// `autostart` sets the sign-in start before the write (a refusal is answered)
+// and puts it back when the write fails. A failure changes nothing and
 // announces nothing.
 Result<Prefs> prefs_set(AppState& app, const nlohmann::json& patch);
 

@@ -3,6 +3,7 @@
 import {
   api,
   errorText,
+  signInText,
   translate,
   type Chattiness,
   type NudgeChoice,
@@ -440,7 +441,7 @@ export function createPetMessages(ctx: MessageContext) {
           })),
         }
       : {
-          text: translate("Your reminders stay on this laptop. Start me with Windows?"),
+          text: translate(signInText("Your reminders stay on this laptop. Start me with Windows?")),
           face: "happy",
           actions: [true, false].map((autostart) => ({
             label: translate(autostart ? "Yes" : "No"),

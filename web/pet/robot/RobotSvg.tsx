@@ -1,7 +1,7 @@
 // The flat robot: an SVG figure animated by CSS, drawn when 3D is not
 // available. Same parts and colours as the 3D robot, in the shapes of our
 // own robot pictures (rounded shell, big screen, little belly screen with a heart).
-import { useId, type ReactNode } from "react";
+import { useId, useRef, type ReactNode } from "react";
 import { RobotFace } from "./RobotFace";
 import type { Countdown, Expression, Look } from "./faces";
 import type { Prop } from "./draws";
@@ -24,13 +24,61 @@ export interface RobotSvgProps {
   lastInteraction?: number;
 }
 
+/** What the flat robot draws of the water-cooler scene, as the 3D one does. */
+export function coolerScene(prop: Prop | null | undefined, activity: string): { cooler: boolean; bottle: boolean } {
+  const atCooler = prop === "cooler" || prop === "bottle";
+  return {
+    // Walking back with the bottle leaves the cooler behind.
+    cooler: prop === "cooler" || (prop === "bottle" && activity !== "walk"),
+    bottle: activity === "drink" || prop === "bottle" || (atCooler && (activity === "pickBottle" || activity === "fill" || activity === "capBottle")),
+  };
+}
+
+/** The water bottle, centred on the hand at (x, 128) that holds it. */
+function Bottle({ x, capped }: { x: number; capped: boolean }) {
+  return (
+    <g className="svg-bottle">
+      <path d={`M${x - 4} 101 h8 q4 3 4 8 v24 q0 4 -4 4 h-8 q-4 0 -4 -4 v-24 q0 -5 4 -8 Z`} fill="#d6eefa" stroke="#8fbdd6" strokeWidth={0.9} opacity={0.95} />
+      <rect className="svg-bottle-water" x={x - 7} y={110} width={14} height={25} rx={3} fill="#7cc4ea" />
+      <rect x={x - 8} y={114} width={16} height={7} fill="#fdfbf6" stroke="#d3c9b7" strokeWidth={0.6} />
+      {capped && <rect className="svg-bottle-cap" x={x - 4.5} y={95.5} width={9} height={6} rx={2} fill="#7fc2b1" />}
+    </g>
+  );
+}
+
 const sitting = (p: RobotSvgProps) => p.pose === "sit" || p.prop === "desk" || p.prop === "book" || p.activity === "study" || p.activity === "read";
 
 /** Props drawn by the flat robot, behind or in front of the figure. */
-export function SvgProps({ prop, activity, sleeping, headphones, where }: { prop?: Prop | null; activity: string; sleeping?: boolean; headphones?: boolean; where: "behind" | "front" }): ReactNode {
+export function SvgProps({
+  prop,
+  activity,
+  sleeping,
+  headphones,
+  coolerSide = 1,
+  where,
+}: {
+  prop?: Prop | null;
+  activity: string;
+  sleeping?: boolean;
+  headphones?: boolean;
+  /** The side the water cooler stands on: −1 left, 1 right. */
+  coolerSide?: number;
+  where: "behind" | "front";
+}): ReactNode {
   const out: ReactNode[] = [];
   if (where === "behind") {
     if (prop === "cape") out.push(<path key="cape" className="svg-cape" d="M44 100 Q64 96 84 100 L96 150 Q64 158 32 150 Z" fill="#d9584f" />);
+    if (coolerScene(prop, activity).cooler) {
+      out.push(
+        <g key="cooler" className="svg-cooler" transform={coolerSide < 0 ? "translate(128 0) scale(-1 1)" : undefined}>
+          <rect x={112} y={110} width={26} height={46} rx={4} fill="#f3f4f2" stroke="#d3c9b7" />
+          <rect x={116} y={116} width={18} height={12} rx={3} fill="#dfe3e2" />
+          <rect x={118} y={124} width={4} height={4} rx={1} fill="#6fb7e8" />
+          <rect x={128} y={124} width={4} height={4} rx={1} fill="#e8847a" />
+          <path d="M114 110 L116 84 L134 84 L136 110 Z" fill="#bfe2f6" opacity={0.7} />
+        </g>,
+      );
+    }
     if (activity === "peekLeft" || activity === "peekRight" || activity === "hide") out.push(<rect key="curtain" className="svg-curtain" x={activity === "peekRight" ? 96 : -4} y={20} width={36} height={138} rx={6} fill="#b7a6d6" opacity={0.9} />);
     return out;
   }
@@ -62,7 +110,6 @@ export function SvgProps({ prop, activity, sleeping, headphones, where }: { prop
       </g>,
     );
   }
-  if (prop === "bottle" || activity === "drink") out.push(<g key="bottle" className="svg-bottle"><rect x={92} y={104} width={10} height={22} rx={4} fill="#9fd4f1" opacity={0.8} /><rect x={94} y={100} width={6} height={5} rx={2} fill="#cce0d6" /></g>);
   if (prop === "mug" || activity === "study") {
     out.push(
       <g key="mug" className="svg-mug">
@@ -77,7 +124,6 @@ export function SvgProps({ prop, activity, sleeping, headphones, where }: { prop
   if (prop === "drawing") out.push(<g key="drawing" className="svg-drawing"><rect x={70} y={146} width={34} height={10} fill="#fdfbf6" stroke="#d3c9b7" /><path d="M76 152 q6 -4 12 0 t10 0" fill="none" stroke="#ef9fb0" /><rect x={96} y={118} width={3} height={20} fill="#d9584f" transform="rotate(25 97 128)" /></g>);
   if (prop === "blocks") out.push(<g key="blocks" className="svg-blocks"><rect x={98} y={140} width={14} height={14} rx={2} fill="#ef9fb0" /><rect x={100} y={126} width={14} height={14} rx={2} fill="#9fc7f0" /><rect x={99} y={112} width={14} height={14} rx={2} fill="#d0e4da" /></g>);
   if (prop === "ball") out.push(<g key="ball" className="svg-ball"><circle cx={106} cy={146} r={9} fill="#f28f6b" /><path d="M97 146 h18" stroke="#fdfbf6" strokeWidth={2} /></g>);
-  if (prop === "cooler") out.push(<g key="cooler" className="svg-cooler"><rect x={112} y={110} width={26} height={46} rx={4} fill="#f3f4f2" stroke="#d3c9b7" /><path d="M114 110 L116 84 L134 84 L136 110 Z" fill="#bfe2f6" opacity={0.7} /></g>);
   if (activity === "stomp") out.push(<ellipse key="puff" className="svg-puff" cx={76} cy={154} rx={12} ry={4} fill="#d3c9b7" opacity={0.6} />);
   if (activity === "dizzy") out.push(<g key="stars" className="svg-dizzy">{[0, 1, 2].map((i) => <path key={i} d={`M${44 + i * 20} ${-2 + (i % 2) * 4} l2 4 4 1 -4 1 -2 4 -2 -4 -4 -1 4 -1 Z`} fill="#f2d58c" />)}</g>);
   if (sleeping || activity === "nap") out.push(<g key="z" className="svg-z" fill="#8fa99d" fontWeight={800}><text x={104} y={20} fontSize={12}>z</text><text x={114} y={8} fontSize={9}>z</text></g>);
@@ -90,10 +136,19 @@ export function RobotSvg(props: RobotSvgProps) {
   const sit = sitting(props);
   const classes = ["robot-svg", `act-${activity}`, sit ? "pose-sit" : "pose-stand", `lean-${facing}`].join(" ");
   const g = (name: string) => `url(#${id}-${name})`;
+  // As in 3D, the cooler stands on the side the robot faces while at it, and
+  // the bottle stays in that hand until it is put away.
+  const lastCoolerSide = useRef(1);
+  if (prop === "cooler") lastCoolerSide.current = facing === "left" ? -1 : 1;
+  const coolerSide = lastCoolerSide.current;
+  const scene = coolerScene(prop, activity);
+  const bottleHand = !scene.bottle ? null : activity === "drink" || coolerSide > 0 ? "r" : "l";
+  const capped = activity === "drink" || activity === "capBottle" || prop === "bottle";
   const arm = (x: number, side: "l" | "r") => (
-    <g className={`svg-arm svg-arm-${side}`} style={{ transformOrigin: `${x}px 99px` }}>
+    <g className={`svg-arm svg-arm-${side}${bottleHand === side ? " svg-holding" : ""}`} style={{ transformOrigin: `${x}px 99px` }}>
       <path d={`M${x} 99 L${x + (side === "l" ? -5 : 5)} 124`} stroke="#d3c9b7" strokeWidth={13} strokeLinecap="round" />
       <path d={`M${x} 99 L${x + (side === "l" ? -5 : 5)} 124`} stroke={g("body")} strokeWidth={10} strokeLinecap="round" />
+      {bottleHand === side && <Bottle x={x + (side === "l" ? -5 : 5)} capped={capped} />}
       <circle cx={x + (side === "l" ? -5 : 5)} cy={128} r={7} fill={g("mint")} />
     </g>
   );
@@ -138,7 +193,7 @@ export function RobotSvg(props: RobotSvgProps) {
         </g>
       )}
       <g className="svg-rig" style={{ transformOrigin: "64px 152px" }}>
-        <SvgProps prop={prop} activity={activity} where="behind" />
+        <SvgProps prop={prop} activity={activity} coolerSide={coolerSide} where="behind" />
         <g className="svg-leg svg-leg-l" style={{ transformOrigin: "53px 128px" }}>
           <rect x={46} y={124} width={14} height={24} rx={7} fill={g("body")} stroke="#d3c9b7" strokeWidth={1.2} />
           <ellipse cx={52} cy={151} rx={10} ry={5.5} fill={g("mint")} />
@@ -176,7 +231,7 @@ export function RobotSvg(props: RobotSvgProps) {
           {arm(37, "l")}
           {arm(91, "r")}
         </g>
-        <SvgProps prop={prop} activity={activity} sleeping={props.sleeping} headphones={props.headphones} where="front" />
+        <SvgProps prop={prop} activity={activity} sleeping={props.sleeping} headphones={props.headphones} coolerSide={coolerSide} where="front" />
       </g>
     </svg>
   );

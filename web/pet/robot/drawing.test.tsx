@@ -7,6 +7,7 @@ import { props, robotDraws } from "./draws";
 import { materials, RobotRenderer } from "./renderer";
 import { poseFor } from "./pose";
 import { CharacterStage } from "./CharacterStage";
+import { RobotSvg } from "./RobotSvg";
 
 describe("meshes", () => {
   it("every mesh builds within the vertex limit with unit normals and valid indices", () => {
@@ -80,5 +81,39 @@ describe("falling back to the flat robot", () => {
       <CharacterStage size={96} pose="stand" activity="none" facing="front" expression="happy" glow="#b0c2c3" reducedMotion alive={false} countdown={{ endsAt: Date.now() - 5000, seconds: 30 }} />,
     );
     expect(container.querySelector(".face-countdown text")?.textContent).toBe("0");
+  });
+});
+
+describe("the flat robot's water cooler", () => {
+  it("keeps the bottle in the hand on the cooler's side from the tap to the offer", () => {
+    const base = { size: 128, pose: "stand", expression: "happy", reducedMotion: true, lifeSigns: false } as const;
+    const { container, rerender } = render(<RobotSvg {...base} activity="fill" prop="cooler" facing="left" />);
+    // [step, the hand holding the bottle, cooler drawn, cooler mirrored to the left]
+    const seen = () => [
+      container.querySelector(".svg-holding")?.getAttribute("class")?.match(/svg-arm-([lr])/)?.[1] ?? null,
+      container.querySelector(".svg-cooler") !== null,
+      container.querySelector(".svg-cooler")?.getAttribute("transform") != null,
+    ];
+    const steps: Array<[string, Parameters<typeof RobotSvg>[0]["prop"], "left" | "right" | "front"]> = [
+      ["capBottle", "bottle", "left"],
+      ["walk", "bottle", "right"],
+      ["offer", "bottle", "front"],
+    ];
+    const out = [["fill", ...seen()]];
+    for (const [activity, prop, facing] of steps) {
+      rerender(<RobotSvg {...base} activity={activity} prop={prop} facing={facing} />);
+      out.push([activity, ...seen()]);
+    }
+    rerender(<RobotSvg {...base} activity="drink" prop={null} facing="front" />);
+    out.push(["drink", ...seen()]);
+    expect(out).toEqual([
+      ["fill", "l", true, true],
+      ["capBottle", "l", true, true],
+      ["walk", "l", false, false],
+      ["offer", "l", true, true],
+      // The drinking arm is the right one, whatever side the cooler was on.
+      ["drink", "r", false, false],
+    ]);
+    expect(container.querySelector(".svg-bottle-cap")).not.toBeNull();
   });
 });

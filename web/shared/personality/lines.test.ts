@@ -125,12 +125,26 @@ describe("personalityLine", () => {
     const line = personalityLine("buddy", "saved", { when: "at 9:00" }, "normal", random)!;
     expect(line).toBe("Saved for at 9:00.");
     setLanguage("hinglish");
-    expect(retranslate(line)).toBe("at 9:00 yaad dila dunga.");
+    expect(retranslate(line)).toBe("At 9:00 yaad dila dunga.");
     setLanguage("en");
     expect(retranslate(line)).toBe(line);
     const offer = personalityLine("buddy", "less_often", { kind: breakWord("water") }, "normal", first)!;
     setLanguage("hinglish");
-    expect(retranslate(offer)).toBe("paani ke reminders kam baar chahiye?");
+    expect(retranslate(offer)).toBe("Paani ke reminders kam baar chahiye?");
+  });
+
+  // A phrase filled in where a sentence begins takes a capital; inside a sentence,
+  // and the user's own text anywhere, it stays as written.
+  it.each([
+    ["en", "savage", "saved", { when: "tomorrow at 9 AM" }, 0, "Fine, I'll remember it. Tomorrow at 9 AM."],
+    ["en", "savage", "saved", { when: "tomorrow at 9 AM" }, 0.5, "Saved for tomorrow at 9 AM. You're welcome."],
+    ["hinglish", "buddy", "saved", { when: "kal 9 AM" }, 0.5, "Kal 9 AM yaad dila dunga."],
+    ["hinglish", "buddy", "less_often", { kind: "paani" }, 0, "Paani ke reminders kam baar chahiye?"],
+    ["en", "buddy", "due_one", { text: "call mom. then lunch" }, 0, "call mom. then lunch"],
+    ["en", "buddy", "unsure", { text: "call mom", when: "today at 5 PM" }, 0, "call mom, today at 5 PM. Did I get that right?"],
+  ] as const)("%s %s %s %j, pick at %s → %j", (lang, who, key, values, random, text) => {
+    setLanguage(lang);
+    expect(personalityLine(who, key, values, "normal", () => random)).toBe(text);
   });
 
   it("greets by the hour", () => {
@@ -146,6 +160,17 @@ describe("nudgeManySentence", () => {
     expect(nudgeManySentence("buddy", ["eyes", "stretch", "move"], "quiet", first)).toBe("Quick reset: take a few steps, sit up tall and look far away.");
   });
 
+  it.each([
+    ["en", 1, 6, "Little break? Look far away and sip some water."],
+    ["en", 0, 6, "Check-in time: look far away and sip some water."],
+    ["hinglish", 1, 2, "Chhota sa break? Door dekho aur thoda paani piyo."],
+  ] as const)("starts the acts with a capital where they open a sentence (%s, frame %d of %d)", (lang, frame, frames, text) => {
+    setLanguage(lang);
+    const picks = [(frame + 0.5) / frames, 0, 0];
+    let i = 0;
+    expect(nudgeManySentence("buddy", ["eyes", "water"], "normal", () => picks[i++])).toBe(text);
+  });
+
   it("falls back to the shortest phrases when the joined ones pass the budget", () => {
     // The last variants are long: four of them would not fit in 80 characters.
     const text = nudgeManySentence("buddy", ["move", "stretch", "eyes", "water"], "normal", () => 0.99);
@@ -155,7 +180,7 @@ describe("nudgeManySentence", () => {
   it("turns into the shortest sentence of the other language", () => {
     const text = nudgeManySentence("buddy", ["move", "water"], "normal", first);
     setLanguage("hinglish");
-    expect(retranslate(text)).toBe("Chhota sa break? thoda tehel lo aur thoda paani piyo.");
+    expect(retranslate(text)).toBe("Chhota sa break? Thoda tehel lo aur thoda paani piyo.");
   });
 });
 

@@ -86,19 +86,24 @@ function shortest(list: readonly string[]): string {
 export type LineValues = Readonly<Record<string, string | number | null | undefined>>;
 
 const PLACEHOLDER = /\{(\w+)\}/g;
+// Where a filled-in phrase opens a sentence: at the start of the line or after ". ", "? " or "! ".
+const SENTENCE_START = /(^|[.?!]\s+)$/;
 
 /**
  * Fills a line's placeholders in one pass, so a value is never searched for
  * placeholders itself (a reminder named "{count}" stays as typed). A missing
  * value fills in as empty text; texts other than the user's own `text` are
- * shown in the current language.
+ * shown in the current language, and begin with a capital where they open a
+ * sentence ("Little break? Look far away."), since the phrases are written
+ * to sit inside one.
  */
 export function fillLine(line: string, values: LineValues | null | undefined): string {
-  return line.replace(PLACEHOLDER, (_whole, name: string) => {
+  return line.replace(PLACEHOLDER, (_whole, name: string, offset: number) => {
     const value = values && Object.prototype.hasOwnProperty.call(values, name) ? values[name] : undefined;
     if (value === undefined || value === null) return "";
-    if (typeof value === "string" && name !== "text") return retranslate(value);
-    return String(value);
+    if (typeof value !== "string" || name === "text") return String(value);
+    const text = retranslate(value);
+    return SENTENCE_START.test(line.slice(0, offset)) ? text.charAt(0).toUpperCase() + text.slice(1) : text;
   });
 }
 

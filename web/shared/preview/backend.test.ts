@@ -520,6 +520,7 @@ describe("voice, sounds and the profile answer as the native side does", () => {
 describe("update and feedback", () => {
   it("answers as the native side does without a network", async () => {
     expect(await call("app_version")).toBe("0.1.0");
+    expect(await call("app_platform")).toBe("linux");
     expect(await call("update_check_now")).toEqual({ status: "current", version: null });
     await call("update_open");
     expect(window.open).toHaveBeenCalledWith("https://nilora.app/download", "_blank", undefined);

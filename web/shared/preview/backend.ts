@@ -814,6 +814,8 @@ const handlers = {
     openWindow(`/settings.html#${page}`, "nilo-workspace");
   },
   app_version: () => VERSION,
+  // The preview stands for the Linux program.
+  app_platform: () => "linux",
   update_check_now: () => ({ status: "current", version: null }),
   update_open: () => {
     openWindow(`https://${UPDATE_HOST}/download`, "_blank");
@@ -846,6 +848,55 @@ const handlers = {
   },
 } satisfies Handlers;
 
+/** The first UTF-16 unit of a text that is half of no pair, written as JSON escapes it. */
+function loneSurrogate(text: string): string | null {
+  for (let i = 0; i < text.length; i++) {
+    const unit = text.charCodeAt(i);
+    if (unit < 0xd800 || unit > 0xdfff) continue;
+    const next = text.charCodeAt(i + 1);
+    if (unit <= 0xdbff && next >= 0xdc00 && next <= 0xdfff) {
+      i++;
+      continue;
+    }
+    return `\\u${unit.toString(16).padStart(4, "0")}`;
+  }
+  return null;
+}
+
+/** The first lone surrogate of a value, its keys included, in the order JSON text writes them. */
+function loneSurrogateIn(value: unknown): string | null {
+  if (typeof value === "string") return loneSurrogate(value);
+  if (Array.isArray(value)) {
+    for (const item of value) {
+      const found = loneSurrogateIn(item);
+      if (found) return found;
+    }
+    return null;
+  }
+  if (value && typeof value === "object") {
+    for (const [key, item] of Object.entries(value)) {
+      const found = loneSurrogate(key) ?? loneSurrogateIn(item);
+      if (found) return found;
+    }
+  }
+  return null;
+}
+
+/**
+ * The desktop program receives arguments as JSON text, and a string holding
+ * half of a surrogate pair (one cut inside an emoji) is no JSON it can read:
+ * it refuses the call naming the argument, and so does the preview.
+ */
+function unreadableArguments(command: string, args: Args): string | null {
+  for (const [key, value] of Object.entries(args ?? {})) {
+    const inKey = loneSurrogate(key);
+    if (inKey) return `command ${command} arguments are not valid JSON: lone surrogate \`${inKey}\` in a string`;
+    const inValue = loneSurrogateIn(value);
+    if (inValue) return `invalid args \`${key}\` for command \`${command}\`: lone surrogate \`${inValue}\` in a string`;
+  }
+  return null;
+}
+
 /** Answers one command, or hands it to the opener's backend when this window has one to use. */
 export async function mockInvoke(command: string, args: Args = {}): Promise<unknown> {
   const opener = openerBackendWindow();
@@ -854,6 +905,8 @@ export async function mockInvoke(command: string, args: Args = {}): Promise<unkn
     ? (handlers as Handlers)[command as CommandName]
     : undefined;
   if (!handler) throw `unknown command ${command}`;
+  const unreadable = unreadableArguments(command, args);
+  if (unreadable) throw unreadable;
   return handler(args ?? {});
 }
 

@@ -7,7 +7,7 @@ import type { NoteRecord, NotesPage } from "./notes";
 import type { LessOftenMessage, PetBounds, PetCursor, PetState, PetWalk, Profile } from "./pet";
 import type { Reminder, RemindersToday } from "./reminders";
 import type { Prefs } from "./settings";
-import type { UpdateStatus } from "./shell";
+import type { AppPlatform, UpdateStatus } from "./shell";
 import type { ActivityReport, DailyPlan, DailySnapshot, DaySummary, WorkProject, WorkSnapshot, WorkTask } from "./work";
 
 export type CommandAnswers = {
@@ -117,6 +117,7 @@ export type CommandAnswers = {
   shortcuts_unavailable: string[];
   settings_open: null;
   app_version: string;
+  app_platform: AppPlatform;
   update_check_now: UpdateStatus;
   update_open: null;
   feedback_open_email: null;

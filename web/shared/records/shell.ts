@@ -4,3 +4,6 @@
 export type UpdateStatus = { status: "newer" | "current" | "failed"; version: string | null };
 
 export type FeedbackKind = "problem" | "idea" | "other";
+
+/** The answer of `app_platform`: the system the program is built for. */
+export type AppPlatform = "linux" | "windows";

@@ -154,6 +154,7 @@ export function BreaksPage({ profile, paused, pausedUntil, notify, fail }: Break
 
   return (
     <WorkspacePage
+      className="breaks-page"
       title={translate("Breaks & timing")}
       description={translate("Turn each break on or off, choose how often it comes, and set the hours Nilo may remind you.")}
     >

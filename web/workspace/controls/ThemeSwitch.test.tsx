@@ -16,6 +16,7 @@ vi.mock("../../shared", async (original) => ({
   useLiveQuery: () => [fake.prefs, () => (fake.refreshed += 1), null],
 }));
 
+import { setLanguage } from "../../shared";
 import { ThemeSwitch } from "./ThemeSwitch";
 
 beforeEach(() => {
@@ -32,6 +33,22 @@ describe("ThemeSwitch", () => {
     expect(auto.getAttribute("title")).toBe("Auto: follow Windows");
     expect(screen.getByRole("radio", { name: "Light" }).getAttribute("title")).toBe("Light mode");
     expect(auto.textContent).toBe("");
+  });
+
+  it("in Hinglish the tooltips are built of the Hinglish words", () => {
+    setLanguage("hinglish");
+    try {
+      render(<ThemeSwitch labels />);
+      const tips = screen.getAllByRole("radio").map((b) => [b.textContent, b.getAttribute("title")]);
+      // The dictionary keeps Light and Dark in English for Hinglish too.
+      expect(tips).toEqual([
+        ["Light", "Light mode"],
+        ["Dark", "Dark mode"],
+        ["Auto", "Auto: Windows ke hisaab se"],
+      ]);
+    } finally {
+      setLanguage("en");
+    }
   });
 
   it.each([

@@ -9,3 +9,4 @@ export { Toggle } from "./Toggle";
 export { ProjectSelect } from "./ProjectSelect";
 export { DurationInput, SecondsInput, type DurationInputProps } from "./DurationInput";
 export { TimeRange, type TimeRangeProps } from "./TimeRange";
+export { ShortcutField, saveShortcut, shortcutDefaults, shortcutOf, type ShortcutAction, type ShortcutPrefs } from "./ShortcutField";

@@ -4,15 +4,18 @@ export function WorkspacePage({
   title,
   description,
   action,
+  className,
   children,
 }: {
   title: ReactNode;
   description?: ReactNode;
   action?: ReactNode;
+  /** The page's own root class, which its stylesheet's rules sit under. */
+  className?: string;
   children?: ReactNode;
 }) {
   return (
-    <div className="workspace-page">
+    <div className={className ? `workspace-page ${className}` : "workspace-page"}>
       <header className="page-header">
         <div className="page-header-text">
           <h1 className="page-title">{title}</h1>

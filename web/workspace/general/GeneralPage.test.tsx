@@ -69,7 +69,7 @@ describe("GeneralPage", () => {
     const fail = vi.fn();
     render(<GeneralPage fail={fail} />);
     await act(async () => {
-      fireEvent.click(screen.getByRole("switch", { name: "Start with Windows" }));
+      fireEvent.click(screen.getByRole("switch", { name: "Start when I sign in" }));
     });
     expect(fake.patches).toEqual([{ autostart: false }]);
     expect(fail).toHaveBeenCalledWith("that shortcut can't be used");

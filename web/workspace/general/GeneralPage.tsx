@@ -1,5 +1,5 @@
 import { ErrorRow, Select, SettingRow, SettingsSection, ThemeSwitch, Toggle, WorkspacePage } from "../controls";
-import { api, translate, useLiveQuery, type Prefs } from "../../shared";
+import { api, signInText, translate, useLiveQuery, type Prefs } from "../../shared";
 import { ROBOT_NAME } from "../frame/pages";
 
 // What the page reads may lack keys: a missing one shows its default.
@@ -123,7 +123,7 @@ export function GeneralPage({ fail }: { fail: (failure: unknown) => void }) {
       </SettingsSection>
       <SettingsSection title={translate("Startup")}>
         <SettingRow
-          label={translate("Start with Windows")}
+          label={translate(signInText("Start with Windows"))}
           description={translate(
             "{0} opens by itself when you sign in, so breaks and reminders are never missed.",
             [ROBOT_NAME],

@@ -65,7 +65,7 @@ export function AboutPage({ profile }: { profile: Profile | null }) {
   ];
   const days = profile?.daysTogether ?? 0;
   return (
-    <WorkspacePage title={translate("Help & about")} description={translate("How to use {0}, and about this app.", [ROBOT_NAME])}>
+    <WorkspacePage className="help-page" title={translate("Help & about")} description={translate("How to use {0}, and about this app.", [ROBOT_NAME])}>
       <SettingsSection title={translate("How to use")}>
         <dl className="how-to help-body">
           {howTo.map(([label, text]) => (

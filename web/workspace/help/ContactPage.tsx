@@ -44,6 +44,7 @@ export function ContactPage({ notify, fail }: { notify: (m: StatusMessage) => vo
   const hint = kinds.find((k) => k.kind === kind)?.hint ?? "";
   return (
     <WorkspacePage
+      className="help-page"
       title={translate("Contact us")}
       description={translate("Found a problem, or want something new? Tell us. We read every message.")}
     >

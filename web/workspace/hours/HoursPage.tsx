@@ -49,6 +49,7 @@ export function HoursPage({ fail }: { fail: (failure: unknown) => void }) {
 
   return (
     <WorkspacePage
+      className="hours-page"
       title={translate("Working hours")}
       description={translate(
         "Tell Nilo when you work. Inside these hours it helps you keep track of your tasks; outside them it only looks after your health.",

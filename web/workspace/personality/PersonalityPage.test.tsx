@@ -52,7 +52,7 @@ vi.mock("../../shared", async (original) => {
   };
 });
 
-import { startPetState } from "../../shared";
+import { setLanguage, startPetState } from "../../shared";
 import { setVoiceDeps } from "../../shared/voice";
 import { PersonalityPage } from "./PersonalityPage";
 
@@ -198,5 +198,16 @@ describe("PersonalityPage", () => {
     page();
     expect(screen.getByText("Sounds: messages")).toBeTruthy();
     expect(screen.getByText("Sounds: play")).toBeTruthy();
+  });
+
+  it("in Hinglish the group's name inside the heading is the Hinglish word too", () => {
+    setLanguage("hinglish");
+    try {
+      page();
+      expect(screen.getByText("Sounds: khelna")).toBeTruthy();
+      expect(screen.queryByText("Sounds: play")).toBeNull();
+    } finally {
+      setLanguage("en");
+    }
   });
 });

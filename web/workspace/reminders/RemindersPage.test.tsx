@@ -8,6 +8,7 @@ const fake = vi.hoisted(() => ({
   error: null as string | null,
   retried: 0,
   sent: [] as unknown[][],
+  prefs: {} as Record<string, unknown>,
 }));
 
 vi.mock("../../shared", async (original) => {
@@ -18,12 +19,16 @@ vi.mock("../../shared", async (original) => {
       const isPrefs = String(query).includes("prefsGet");
       const retry = () => void fake.retried++;
       return isPrefs
-        ? [{ snoozeMinutes: 10, defaultTime: "09:00", shortcut: "Ctrl+Shift+Space" }, retry, null]
+        ? [fake.prefs, retry, null]
         : [fake.reminders, retry, fake.error];
     },
     api: {
       remindersActive: () => Promise.resolve([]),
-      prefsGet: () => Promise.resolve({}),
+      prefsGet: () => Promise.resolve(fake.prefs),
+      prefsSet: (patch: unknown) => {
+        fake.sent.push(["prefsSet", patch]);
+        return Promise.resolve(fake.prefs);
+      },
       reminderDelete: (id: string) => {
         fake.sent.push(["reminderDelete", id]);
         return Promise.resolve(null);
@@ -47,6 +52,12 @@ beforeEach(() => {
   fake.error = null;
   fake.retried = 0;
   fake.sent = [];
+  fake.prefs = {
+    snoozeMinutes: 10,
+    defaultTime: "09:00",
+    shortcut: "Ctrl+Shift+Space",
+    navigationShortcuts: { today: "Ctrl+Alt+D", tasks: "Ctrl+Alt+T", notes: "Ctrl+Alt+N" },
+  };
 });
 afterEach(() => {
   cleanup();
@@ -96,5 +107,26 @@ describe("RemindersPage", () => {
     });
     expect(fake.sent).toEqual([["reminderDelete", "b"]]);
     expect(screen.queryByRole("dialog")).toBeNull();
+  });
+
+  it("the quick-add shortcut is changed by pressing the keys, and a combination in use is refused", async () => {
+    const notify = vi.fn();
+    const fail = vi.fn();
+    render(<RemindersPage notify={notify} fail={fail} />);
+    const press = async (code: string) => {
+      fireEvent.click(screen.getByRole("button", { name: "Shortcut Ctrl+Shift+Space. Click to change" }));
+      const capture = screen.getByRole("button", { name: "Press the new shortcut, or Esc to cancel" });
+      await act(async () => {
+        fireEvent.keyDown(capture, { key: "x", code, ctrlKey: true, altKey: true });
+      });
+    };
+    await press("KeyT");
+    expect(fail).toHaveBeenCalledWith("that shortcut is already assigned to another action");
+    expect(fake.sent).toEqual([]);
+    await press("KeyR");
+    expect(fake.sent).toEqual([["prefsSet", { shortcut: "Ctrl+Alt+R" }]]);
+    expect(notify).toHaveBeenCalledWith({ text: "Shortcut is now Ctrl+Alt+R" });
+    // Quick add is the one shortcut that cannot be turned off.
+    expect(screen.queryByRole("button", { name: "Disable" })).toBeNull();
   });
 });

@@ -1,7 +1,17 @@
 // Reminders: add with a form, see every active one in time order, edit, delete,
 // and the reminder options.
 import { useCallback, useState } from "react";
-import { ActionButton, DurationInput, ErrorRow, SettingRow, SettingsSection, WorkspacePage } from "../controls";
+import {
+  ActionButton,
+  DurationInput,
+  ErrorRow,
+  saveShortcut,
+  SettingRow,
+  SettingsSection,
+  ShortcutField,
+  shortcutDefaults,
+  WorkspacePage,
+} from "../controls";
 import {
   api,
   Icon,
@@ -24,7 +34,6 @@ const remindersScope = ["reminders"];
 const prefsScope = ["prefs"];
 const remindersQuery = () => api.remindersActive();
 const prefsQuery = (): Promise<Prefs> => api.prefsGet();
-const DEFAULT_SHORTCUT = "Ctrl+Shift+Space";
 
 export type RemindersPageProps = {
   notify: (message: StatusMessage) => void;
@@ -68,12 +77,13 @@ export function RemindersPage({ notify, fail }: RemindersPageProps) {
 
   const list = reminders ? sortReminders(reminders) : null;
   const now = new Date();
-  const shortcut = prefs?.shortcut || DEFAULT_SHORTCUT;
+  const shortcut = prefs?.shortcut || shortcutDefaults.quickAdd;
 
   return (
     <>
       {dialog}
       <WorkspacePage
+        className="reminders-page"
         title={translate("Reminders")}
         description={translate(
           "{0} shows each reminder at its time, with Done, Snooze and Later. Reminders come even when health breaks are paused.",
@@ -172,7 +182,16 @@ export function RemindersPage({ notify, fail }: RemindersPageProps) {
             <SettingRow
               label={translate("Quick add shortcut")}
               description={translate("Press it in any app to type a reminder above {0}.", [ROBOT_NAME])}
-              control={(id) => <input id={id} className="field shortcut-field" readOnly value={prefs.shortcut} />}
+              control={(id) => (
+                <ShortcutField
+                  id={id}
+                  value={prefs.shortcut ?? ""}
+                  fallback={shortcutDefaults.quickAdd}
+                  canDisable={false}
+                  save={(value) => saveShortcut("quickAdd", value, notify)}
+                  fail={fail}
+                />
+              )}
             />
           </SettingsSection>
         ) : null}

@@ -31,6 +31,7 @@ export function ReportPage() {
 
   return (
     <WorkspacePage
+      className="report-page"
       title={translate("Activity report")}
       description={translate("How your health breaks, reminders and focus time went. Worked out on this laptop and never sent anywhere.")}
       action={periodPicker}

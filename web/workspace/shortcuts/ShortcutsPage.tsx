@@ -1,29 +1,31 @@
-import { useState, type KeyboardEvent } from "react";
-import { ActionButton, ErrorRow, SettingRow, SettingsSection, WorkspacePage } from "../controls";
-import { api, translate, useLiveQuery, type Prefs } from "../../shared";
+import {
+  ErrorRow,
+  saveShortcut,
+  SettingRow,
+  SettingsSection,
+  ShortcutField,
+  shortcutDefaults,
+  shortcutOf,
+  WorkspacePage,
+  type ShortcutAction,
+  type ShortcutPrefs,
+} from "../controls";
+import { api, translate, useLiveQuery } from "../../shared";
 import type { StatusMessage } from "../frame/statusLine";
-import { captureCombination, hasDuplicate, tooManyKeys } from "./shortcutKeys";
 
-type Action = "quickAdd" | "today" | "tasks" | "projects" | "notes" | "sticky" | "general";
-
-const rows: { action: Action; label: string; fallback: string }[] = [
-  { action: "quickAdd", label: "Quick add shortcut", fallback: "Ctrl+Shift+Space" },
-  { action: "today", label: "Today", fallback: "Ctrl+Alt+D" },
-  { action: "tasks", label: "Tasks", fallback: "Ctrl+Alt+T" },
-  { action: "projects", label: "Projects", fallback: "Ctrl+Alt+P" },
-  { action: "notes", label: "Notes", fallback: "Ctrl+Alt+N" },
-  { action: "sticky", label: "New sticky note", fallback: "Ctrl+Alt+K" },
-  { action: "general", label: "Appearance & startup", fallback: "Ctrl+Alt+S" },
+const rows: { action: ShortcutAction; label: string }[] = [
+  { action: "quickAdd", label: "Quick add shortcut" },
+  { action: "today", label: "Today" },
+  { action: "tasks", label: "Tasks" },
+  { action: "projects", label: "Projects" },
+  { action: "notes", label: "Notes" },
+  { action: "sticky", label: "New sticky note" },
+  { action: "general", label: "Appearance & startup" },
 ];
-
-type ShortcutPrefs = Pick<Prefs, "shortcut" | "navigationShortcuts">;
 
 const prefsScope = ["prefs"];
 const prefsQuery = (): Promise<ShortcutPrefs> => api.prefsGet();
 const unavailableQuery = (): Promise<string[]> => api.shortcutsUnavailable();
-
-const valueOf = (prefs: ShortcutPrefs, action: Action) =>
-  action === "quickAdd" ? (prefs.shortcut ?? "") : (prefs.navigationShortcuts?.[action] ?? "");
 
 /** Keyboard shortcuts: one field per action; a new combination is checked here before it is sent. */
 export function ShortcutsPage({
@@ -38,19 +40,6 @@ export function ShortcutsPage({
   const [unavailable] = useLiveQuery(unavailableQuery, prefsScope);
   if (error) return <ErrorRow error={error} retry={refresh} />;
   if (!prefs) return null;
-
-  const save = async (action: Action, value: string) => {
-    const fresh = await api.prefsGet();
-    const patch: Partial<ShortcutPrefs> =
-      action === "quickAdd"
-        ? { shortcut: value }
-        : { navigationShortcuts: { ...(fresh.navigationShortcuts ?? {}), [action]: value } };
-    const merged = { ...fresh, ...patch };
-    if (hasDuplicate(merged.shortcut ?? "", merged.navigationShortcuts ?? {}))
-      throw "that shortcut is already assigned to another action";
-    await api.prefsSet(patch);
-    notify({ text: value ? translate("Shortcut is now {0}", [value]) : translate("Shortcut disabled") });
-  };
 
   return (
     <WorkspacePage
@@ -82,10 +71,10 @@ export function ShortcutsPage({
             control={(id) => (
               <ShortcutField
                 id={id}
-                value={valueOf(prefs, row.action)}
-                fallback={row.fallback}
+                value={shortcutOf(prefs, row.action)}
+                fallback={shortcutDefaults[row.action]}
                 canDisable={row.action !== "quickAdd"}
-                save={(value) => save(row.action, value)}
+                save={(value) => saveShortcut(row.action, value, notify)}
                 fail={fail}
               />
             )}
@@ -93,85 +82,5 @@ export function ShortcutsPage({
         ))}
       </SettingsSection>
     </WorkspacePage>
-  );
-}
-
-function ShortcutField({
-  id,
-  value,
-  fallback,
-  canDisable,
-  save,
-  fail,
-}: {
-  id: string;
-  value: string;
-  fallback: string;
-  canDisable: boolean;
-  save: (value: string) => Promise<void>;
-  fail: (failure: unknown) => void;
-}) {
-  const [capturing, setCapturing] = useState(false);
-  const [saving, setSaving] = useState(false);
-
-  const store = (next: string) => {
-    setCapturing(false);
-    if (next === value || saving) return;
-    setSaving(true);
-    save(next)
-      .catch(fail)
-      .finally(() => setSaving(false));
-  };
-
-  const onKeyDown = (e: KeyboardEvent<HTMLButtonElement>) => {
-    if (!capturing) return;
-    if (e.key === "Tab") {
-      setCapturing(false);
-      return;
-    }
-    e.preventDefault();
-    e.stopPropagation();
-    if (e.key === "Escape") {
-      setCapturing(false);
-      return;
-    }
-    if (tooManyKeys(e)) {
-      fail("Use at most three keys for a shortcut.");
-      return;
-    }
-    const combination = captureCombination(e);
-    if (combination && !e.repeat) store(combination);
-  };
-
-  const shown = value || translate("Off");
-  return (
-    <div className="shortcut-field">
-      <button
-        id={id}
-        type="button"
-        className={`key-box shortcut-key${capturing ? " is-capturing" : ""}`}
-        aria-label={
-          capturing
-            ? translate("Press the new shortcut, or Esc to cancel")
-            : translate("Shortcut {0}. Click to change", [shown])
-        }
-        disabled={saving}
-        onClick={() => setCapturing(true)}
-        onBlur={() => setCapturing(false)}
-        onKeyDown={onKeyDown}
-      >
-        {capturing ? translate("Press keys…") : shown}
-      </button>
-      {!capturing && value !== fallback ? (
-        <ActionButton disabled={saving} onClick={() => store(fallback)}>
-          {translate("Reset")}
-        </ActionButton>
-      ) : null}
-      {!capturing && canDisable && value ? (
-        <ActionButton disabled={saving} onClick={() => store("")}>
-          {translate("Disable")}
-        </ActionButton>
-      ) : null}
-    </div>
   );
 }

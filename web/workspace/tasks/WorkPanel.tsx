@@ -454,6 +454,7 @@ export function WorkPanel({ mode }: { mode: WorkMode }) {
       {confirmElement}
       {header ? (
         <WorkspacePage
+          className="tasks-page"
           title={translate(mode === "tasks" ? "All tasks" : "Projects")}
           description={translate(
             mode === "tasks"
@@ -475,7 +476,7 @@ export function WorkPanel({ mode }: { mode: WorkMode }) {
           </div>
         </WorkspacePage>
       ) : (
-        <div className={`workspace-page work-page is-${mode}`}>
+        <div className={`workspace-page tasks-page work-page is-${mode}`}>
           {lines}
           {body}
         </div>
@@ -504,7 +505,7 @@ export function projectDeleteRequest(project: WorkProject, onConfirm: () => Prom
   details.push(translate("Daily backups on this laptop keep an older copy for up to 7 days."));
   return {
     title: translate("Delete this project?"),
-    what: [project.name],
+    what: project.name,
     details,
     confirmLabel: translate("Delete project"),
     onConfirm,

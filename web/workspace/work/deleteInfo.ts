@@ -25,7 +25,7 @@ export function taskDeleteRequest(
   if (task.projectId && projectName) details.push(translate("Project: {0}.", [projectName]));
   if (task.priority) details.push(translate("Marked as important."));
   details.push(translate(BACKUP_NOTICE));
-  return { title: translate("Delete this task?"), what: [task.text], details, onConfirm };
+  return { title: translate("Delete this task?"), what: task.text, details, onConfirm };
 }
 
 /** What the delete confirmation says about several tasks: the first five by name. */

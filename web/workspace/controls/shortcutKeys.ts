@@ -1,4 +1,4 @@
-// Key capture and the duplicate test of the Keyboard shortcuts page.
+// Key capture and the duplicate test of the shortcut field.
 
 /** What the capture reads of a key event. */
 export type KeyPress = {

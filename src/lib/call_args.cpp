@@ -1,0 +1,155 @@
+#include "lib/call_args.h"
+
+#include <algorithm>
+#include <optional>
+#include <vector>
+
+#include "lib/args.h"
+#include "lib/duplicate_keys.h"
+
+namespace nilora {
+
+namespace {
+
+// Follows the reader through a text that failed, to learn which argument's
+// value it was in when it stopped.
+class Locator final : public nlohmann::json_sax<nlohmann::json> {
+ public:
+  // Set once the reader stops: the argument, when it stopped inside one's value.
+  std::optional<std::string> argument;
+  size_t stopped_at = 0;
+  std::string message;
+
+  bool null() override { return value(); }
+  bool boolean(bool) override { return value(); }
+  bool number_integer(number_integer_t) override { return value(); }
+  bool number_unsigned(number_unsigned_t) override { return value(); }
+  bool number_float(number_float_t, const string_t&) override { return value(); }
+  bool string(string_t&) override { return value(); }
+  bool binary(binary_t&) override { return value(); }
+  bool start_object(std::size_t) override { return open(true); }
+  bool start_array(std::size_t) override { return open(false); }
+  bool end_object() override { return close(); }
+  bool end_array() override { return close(); }
+  bool key(string_t& k) override {
+    if (depth_ == 1 && top_is_object_) {
+      key_ = k;
+      in_value_ = true;
+    }
+    return true;
+  }
+  bool parse_error(std::size_t position, const std::string&, const nlohmann::detail::exception& e) override {
+    stopped_at = position;
+    message = e.what();
+    if (in_value_) argument = key_;
+    return false;
+  }
+
+ private:
+  bool value() {
+    if (depth_ == 1) in_value_ = false;
+    return true;
+  }
+  bool open(bool object) {
+    if (depth_ == 0) top_is_object_ = object;
+    ++depth_;
+    return true;
+  }
+  bool close() {
+    --depth_;
+    return value();
+  }
+
+  size_t depth_ = 0;
+  bool top_is_object_ = false;
+  bool in_value_ = false;
+  std::string key_;
+};
+
+std::optional<unsigned> hex4(std::string_view s) {
+  if (s.size() < 4) return std::nullopt;
+  unsigned v = 0;
+  for (char c : s.substr(0, 4)) {
+    v <<= 4;
+    if (c >= '0' && c <= '9') v |= static_cast<unsigned>(c - '0');
+    else if (c >= 'a' && c <= 'f') v |= static_cast<unsigned>(c - 'a' + 10);
+    else if (c >= 'A' && c <= 'F') v |= static_cast<unsigned>(c - 'A' + 10);
+    else return std::nullopt;
+  }
+  return v;
+}
+
+// The first surrogate escape that is not half of a pair: the one the reader
+// stopped at.
+std::optional<unsigned> first_lone_surrogate(std::string_view text) {
+  std::optional<unsigned> lead;  // a first half waiting for its second
+  for (size_t i = 0; i + 1 < text.size(); ++i) {
+    if (text[i] != '\\') continue;
+    std::optional<unsigned> unit;
+    if (text[i + 1] == 'u') unit = hex4(text.substr(i + 2));
+    if (lead && !(unit && *unit >= 0xDC00 && *unit <= 0xDFFF)) return lead;
+    if (lead) {
+      lead.reset();
+    } else if (unit && *unit >= 0xDC00 && *unit <= 0xDFFF) {
+      return unit;
+    } else if (unit && *unit >= 0xD800 && *unit <= 0xDBFF) {
+      lead = unit;
+    }
+    i += unit ? 5 : 1;  // an escaped character never starts another escape
+    if (lead && (i + 1 >= text.size() || text[i + 1] != '\\')) return lead;
+  }
+  return lead;
+}
+
+}  // namespace
+
+std::string unreadable_json_reason(std::string_view text, size_t stopped_at, std::string_view reader_message) {
+  if (reader_message.find("surrogate") != std::string_view::npos) {
+    if (auto unit = first_lone_surrogate(text.substr(0, std::min(stopped_at, text.size())))) {
+      static constexpr char kHex[] = "0123456789abcdef";
+      std::string escape = "\\u";
+      for (int shift = 12; shift >= 0; shift -= 4) escape += kHex[(*unit >> shift) & 0xF];
+      return "lone surrogate `" + escape + "` in a string";
+    }
+  }
+  // "[json.exception.parse_error.101] parse error at line 1, column 9: syntax
+  // error while parsing value - invalid literal; last read: 'nul'": the part
+  // after the dash, without what was read.
+  std::string_view m = reader_message;
+  if (auto dash = m.find(" - "); dash != std::string_view::npos) m.remove_prefix(dash + 3);
+  std::string out(m);
+  if (auto read = out.find("; last read: '"); read != std::string::npos) {
+    // What was read is the caller's own text and may hold anything, the
+    // reader's "'; expected" words too: the reader's part is the last one,
+    // and it is kept only while it is plain ASCII.
+    std::string expected;
+    if (auto e = out.rfind("'; expected "); e != std::string::npos && e > read) {
+      expected = out.substr(e + 1);
+      if (!std::all_of(expected.begin(), expected.end(), [](char c) { return c >= 0x20 && c < 0x7f; })) expected.clear();
+    }
+    out.erase(read);
+    out += expected;
+  }
+  return out;
+}
+
+std::string unreadable_args_text(std::string_view command, std::string_view reason) {
+  return "command " + std::string(command) + " arguments are not valid JSON: " + std::string(reason);
+}
+
+std::expected<nlohmann::json, std::string> decode_call_args(std::string_view command, std::string_view text) {
+  auto args = nlohmann::json::parse(text, nullptr, false);
+  if (args.is_discarded()) {
+    Locator where;
+    (void)nlohmann::json::sax_parse(text, &where);
+    const std::string reason = unreadable_json_reason(text, where.stopped_at, where.message);
+    if (where.argument) return std::unexpected(invalid_arg_text(command, *where.argument, reason));
+    return std::unexpected(unreadable_args_text(command, reason));
+  }
+  // The parsed value keeps only the last of a key given twice; the record
+  // readers refuse such a key instead, so it is looked for in the text.
+  if (auto refused = duplicate_field_failure(command, duplicate_keys(text))) return std::unexpected(*refused);
+  return args;
+}
+
+}  // namespace nilora

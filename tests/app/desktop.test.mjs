@@ -1,0 +1,254 @@
+// The program on a desktop as users run it: a window manager (openbox) and a
+// compositor (xcompmgr), which scripts/test-app.sh starts. The pet and the
+// sticky notes are undecorated, see-through windows that stay above the
+// others and off the taskbar and the pager through every hide and show and
+// never take the focus; the workspace keeps its frame; refits keep the
+// robot's feet on the floor; a full-screen window sends them all away and
+// they come back as they were.
+
+import assert from "node:assert/strict";
+import { execFileSync } from "node:child_process";
+import { after, before, describe, test } from "node:test";
+
+import {
+  connect,
+  evaluate,
+  finishOnboarding,
+  invokeResult,
+  launchOnPet,
+  makeHome,
+  removeHome,
+  stop,
+  waitForBridge,
+  waitForTarget,
+  waitUntil,
+} from "./launch.mjs";
+import { inputFocus, listWindows } from "./x11.mjs";
+import { XClient } from "./x11_client.mjs";
+
+const sleep = (ms) => new Promise((r) => setTimeout(r, ms));
+const STICKY = "nilo://app/sticky.html#";
+
+async function call(client, command, args = {}) {
+  const r = await invokeResult(client, command, args);
+  if ("error" in r) throw new Error(`${command}: ${r.error}`);
+  return r.ok;
+}
+
+const xprop = (id, ...names) => execFileSync("xprop", ["-id", String(id), ...names], { encoding: "utf8" });
+const rootProp = (name) => execFileSync("xprop", ["-root", name], { encoding: "utf8" });
+
+// What the window manager and the program say of a client window.
+function wmFacts(id) {
+  const text = xprop(id, "_MOTIF_WM_HINTS", "_NET_WM_STATE", "_NET_FRAME_EXTENTS", "WM_STATE");
+  const motif = text.match(/_MOTIF_WM_HINTS\(_MOTIF_WM_HINTS\) = (.*)/)?.[1].split(", ").map(Number);
+  const extents = text.match(/_NET_FRAME_EXTENTS\(CARDINAL\) = (.*)/)?.[1].split(", ").map(Number);
+  const states = text.match(/_NET_WM_STATE\(ATOM\) = (.*)/)?.[1].split(", ") ?? [];
+  // Motif's flags bit 1 says the decorations field counts.
+  const decorated = !motif || !(motif[0] & 2) || motif[2] !== 0;
+  return { decorated, extents, states, text };
+}
+
+// The program's client windows titled `title`, with their place.
+function windowsOf(pid, title) {
+  return listWindows().filter((w) => w.title === title && xprop(w.id, "_NET_WM_PID").includes(`= ${pid}\n`));
+}
+
+const mapped = (id) => /Map State: IsViewable/.test(execFileSync("xwininfo", ["-id", String(id)], { encoding: "utf8" }));
+
+// The bottom of the work area; the robot stands 2 px above it.
+function floorY() {
+  const [, y, , h] = rootProp("_NET_WORKAREA").split("=")[1].split(",").map(Number);
+  return y + h - 2;
+}
+
+function geometry(id) {
+  const info = execFileSync("xwininfo", ["-id", String(id)], { encoding: "utf8" });
+  const n = (label) => Number(info.match(new RegExp(`${label}:\\s+(-?\\d+)`))[1]);
+  return { x: n("Absolute upper-left X"), y: n("Absolute upper-left Y"), width: n("Width"), height: n("Height") };
+}
+
+// The client windows in the window manager's stacking order, bottom first.
+const stacking = () =>
+  (rootProp("_NET_CLIENT_LIST_STACKING").split("#")[1] ?? "")
+    .split(",")
+    .map((s) => Number(s.trim()))
+    .filter(Boolean);
+
+const near = (a, b, tolerance = 6) => a.every((v, i) => Math.abs(v - b[i]) <= tolerance);
+
+describe("on a desktop with a window manager and a compositor", () => {
+  let home, port, app, pet, petId, x;
+  const pages = [];
+
+  async function assertPetAsItShouldBe(when) {
+    const facts = wmFacts(petId);
+    assert.equal(facts.decorated, false, `${when}: decorated\n${facts.text}`);
+    assert.deepEqual(facts.extents, [0, 0, 0, 0], `${when}: ${facts.text}`);
+    for (const s of ["_NET_WM_STATE_ABOVE", "_NET_WM_STATE_SKIP_TASKBAR", "_NET_WM_STATE_SKIP_PAGER"])
+      assert.ok(facts.states.includes(s), `${when}: ${s} missing\n${facts.text}`);
+  }
+
+  const petShown = () => mapped(petId);
+
+  before(async () => {
+    assert.ok(process.env.DISPLAY, "these tests need a display: run them through scripts/test-app.sh");
+    assert.match(rootProp("_NET_SUPPORTING_WM_CHECK"), /window id/, "no window manager runs");
+    home = makeHome();
+    ({ port, app, pet } = await launchOnPet(home));
+    await finishOnboarding(pet);
+    await waitUntil(() => windowsOf(app.pid, "Nilo").length === 1);
+    petId = windowsOf(app.pid, "Nilo")[0].id;
+    await waitUntil(() => petShown());
+    x = await XClient.open();
+  });
+
+  after(async () => {
+    x?.close();
+    for (const c of pages) await c.close().catch(() => {});
+    await pet?.close().catch(() => {});
+    if (app) await stop(app);
+    if (home) removeHome(home);
+  });
+
+  test("the pet window has no decorations, stays above, off the taskbar and the pager, and is see-through", async () => {
+    await assertPetAsItShouldBe("at start");
+    // Beside the robot but inside its window the screen shows the desktop.
+    const g = geometry(petId);
+    const [inside] = (await x.pixels(x.root, g.x + 6, g.y + 6, 1, 1))[0];
+    const [desktop] = (await x.pixels(x.root, Math.max(0, g.x - 40), g.y + 6, 1, 1))[0];
+    assert.ok(near(inside, desktop), `inside the window ${inside}, the desktop beside it ${desktop}`);
+  });
+
+  test("hidden and shown in every way, the pet stays off the taskbar and above, and never takes the focus", async () => {
+    // A window of the user's, which the window manager focuses as it maps it.
+    const mine = await x.createWindow({ x: 100, y: 100, width: 400, height: 300, title: "the user's work" });
+    await x.mapWindow(mine);
+    await waitUntil(async () => (await inputFocus()) === mine);
+    try {
+      const ways = [
+        ["pet_hide and pet_show", () => call(pet, "pet_hide"), () => call(pet, "pet_show")],
+        [
+          "showOnlyWhenNeeded",
+          () => call(pet, "prefs_set", { patch: { showOnlyWhenNeeded: true } }),
+          () => call(pet, "prefs_set", { patch: { showOnlyWhenNeeded: false } }),
+        ],
+      ];
+      for (const [way, hide, show] of ways) {
+        for (let round = 0; round < 2; round++) {
+          await hide();
+          await waitUntil(() => !petShown());
+          await show();
+          await waitUntil(() => petShown());
+          await assertPetAsItShouldBe(`${way}, round ${round + 1}`);
+          const order = stacking();
+          assert.ok(order.indexOf(petId) > order.indexOf(mine), `${way}: the pet is below the user's window: ${order}`);
+          assert.equal(await inputFocus(), mine, `${way}: the pet took the focus`);
+        }
+      }
+    } finally {
+      await x.destroyWindow(mine);
+    }
+  });
+
+  test("the workspace window keeps its frame, title and taskbar entry, and closing it leaves the pet as it was", async () => {
+    await call(pet, "workspace_open", { page: "today" });
+    await waitUntil(() => windowsOf(app.pid, "Nilo · Your daily quillmate").length === 1);
+    const [ws] = windowsOf(app.pid, "Nilo · Your daily quillmate");
+    await waitUntil(() => mapped(ws.id));
+    const facts = wmFacts(ws.id);
+    assert.equal(facts.decorated, true, facts.text);
+    assert.ok(facts.extents && facts.extents[2] > 10, `no title bar: ${facts.text}`);
+    assert.ok(!facts.states.includes("_NET_WM_STATE_SKIP_TASKBAR"), facts.text);
+    // The title bar's close.
+    const workspace = await connect(port, await waitForTarget(port, "nilo://app/settings.html", app));
+    await evaluate(workspace, "window.close(); true").catch(() => {});
+    await workspace.close().catch(() => {});
+    const { sendDeleteWindow } = await import("./x11.mjs");
+    if (windowsOf(app.pid, "Nilo · Your daily quillmate").length) await sendDeleteWindow(ws.id);
+    await waitUntil(() => windowsOf(app.pid, "Nilo · Your daily quillmate").length === 0);
+    await waitUntil(() => petShown());
+    await assertPetAsItShouldBe("after the workspace closed");
+  });
+
+  test("fifty refits, some in the middle of a glide, leave the feet on the floor and the saved place on a screen", { timeout: 180_000 }, async () => {
+    const floor = floorY();
+    // The robot's own stories would move it meanwhile: a still robot.
+    await call(pet, "prefs_set", { patch: { reducedMotion: true } }).catch(() => {});
+    await call(pet, "pet_motion_stop", { settle: true });
+    const heights = [140, 210, 380, 90, 720, 300, 160, 455, 80, 260];
+    const sizes = [128, 160, 96, 160, 128];
+    const onFloor = async (when) => {
+      // The page refits as bubbles come and go: only the bottom edge counts.
+      await waitUntil(() => {
+        const g = geometry(petId);
+        return Math.abs(g.y + g.height - floor) <= 1 || `${when}: bottom ${g.y + g.height}, floor ${floor}`;
+      }, 3000);
+    };
+    for (let i = 0; i < 50; i++) {
+      if (i % 10 === 9) {
+        await call(pet, "prefs_set", { patch: { robotSize: sizes[Math.floor(i / 10)] } });
+      } else if (i % 5 === 2) {
+        // A glide along the floor with a refit half-way.
+        const token = await call(pet, "pet_motion_stop", { settle: true });
+        const glide = invokeResult(pet, "pet_motion", {
+          token,
+          dx: i % 2 ? -120 : 120,
+          lift: 0,
+          ms: 700,
+          ease: "linear",
+          robotSize: 96,
+          edgeMode: false,
+        });
+        await sleep(300);
+        await call(pet, "pet_fit", { height: heights[i % heights.length] });
+        await glide;
+      } else {
+        await call(pet, "pet_fit", { height: heights[i % heights.length] });
+      }
+      await onFloor(`refit ${i + 1}`);
+    }
+    // The watchdog stores the place at its next pass; it is on the screen.
+    await call(pet, "reminder_create", { text: "wake the pass", due: "2031-01-07T10:00" });
+    await waitUntil(async () => Array.isArray((await call(pet, "prefs_get")).petPosition), 20000);
+    const [px, bottom] = (await call(pet, "prefs_get")).petPosition;
+    const screen = execFileSync("xwininfo", ["-root"], { encoding: "utf8" });
+    const width = Number(screen.match(/Width: (\d+)/)[1]);
+    assert.ok(px >= 0 && px + 280 <= width, `petPosition x ${px}`);
+    assert.ok(Math.abs(bottom - floor) <= 1, `petPosition bottom ${bottom}, floor ${floor}`);
+  });
+
+  test("a full-screen window hides the pet and the sticky notes; after it they come back undecorated, above and off the taskbar", { timeout: 240_000 }, async () => {
+    const note = await call(pet, "note_sticky_new");
+    await call(pet, "note_save", { id: note.id, version: 1, input: { title: "", text: "groceries" } });
+    const page = await connect(port, await waitForTarget(port, STICKY + note.id, app));
+    pages.push(page);
+    await waitForBridge(page);
+    await waitUntil(() => windowsOf(app.pid, "Nilo sticky note").length === 1);
+    const [sticky] = windowsOf(app.pid, "Nilo sticky note");
+    await waitUntil(() => mapped(sticky.id));
+    const stickyFacts = (when) => {
+      const f = wmFacts(sticky.id);
+      assert.equal(f.decorated, false, `${when}: ${f.text}`);
+      for (const s of ["_NET_WM_STATE_SKIP_TASKBAR", "_NET_WM_STATE_SKIP_PAGER"])
+        assert.ok(f.states.includes(s), `${when}: ${s} missing\n${f.text}`);
+    };
+    stickyFacts("at first");
+
+    const film = await x.createWindow({ width: 640, height: 480, title: "a film", states: ["_NET_WM_STATE_FULLSCREEN"] });
+    await x.mapWindow(film);
+    try {
+      await waitUntil(() => /_NET_WM_STATE_FULLSCREEN/.test(xprop(film, "_NET_WM_STATE")));
+      await waitUntil(async () => (await inputFocus()) === film);
+      // A reminder's change wakes the scheduler, whose pass sees the full screen.
+      await call(pet, "reminder_create", { text: "after the film", due: "2031-01-07T10:00" });
+      await waitUntil(() => !petShown() && !mapped(sticky.id), 75_000, 200);
+    } finally {
+      await x.destroyWindow(film);
+    }
+    // The pass looks again within 15 s while it keeps the pet hidden.
+    await waitUntil(() => petShown() && mapped(sticky.id), 25_000, 200);
+    await assertPetAsItShouldBe("after the full screen");
+    stickyFacts("after the full screen");
+  });
+});

@@ -1,0 +1,68 @@
+// A call's argument text decoded as the shell and the harness decode it.
+#include "lib/call_args.h"
+
+#include <gtest/gtest.h>
+
+#include "lib/args.h"
+
+namespace nilora {
+namespace {
+
+using nlohmann::json;
+
+TEST(CallArgs, TextThatCannotBeReadIsNamedByTheArgumentItStoppedIn) {
+  const std::string in_text = "invalid args `text` for command `note_capture`: ";
+  const std::string whole = "command note_capture arguments are not valid JSON: ";
+  struct Case {
+    const char* text;
+    std::string answer;
+  };
+  const std::vector<Case> cases = {
+      // The halves of an emoji apart: what a page's string cut at a length sends.
+      {R"({"text":"cut \ud83d"})", in_text + "lone surrogate `\\ud83d` in a string"},
+      {R"({"text":"\ude00 after"})", in_text + "lone surrogate `\\ude00` in a string"},
+      // A first half followed by an escape that is no second half; the case of
+      // the hex digits does not matter.
+      {R"({"text":"\uD83D\u0041"})", in_text + "lone surrogate `\\ud83d` in a string"},
+      // A whole pair before the lone half is passed over.
+      {R"({"text":"\ud83d\ude00 \\ud800 \ud800"})", in_text + "lone surrogate `\\ud800` in a string"},
+      // Deep inside an argument's record, the argument is still the one named.
+      {R"({"id":"a","input":{"title":"t","items":[{"x":"\udfff"}]}})",
+       "invalid args `input` for command `note_capture`: lone surrogate `\\udfff` in a string"},
+      {R"({"id":"a","input":{"title":"t","text":nul}})",
+       "invalid args `input` for command `note_capture`: invalid literal"},
+      // Outside every argument's value: the arguments as a whole.
+      {R"({"\ud800":"x"})", whole + "lone surrogate `\\ud800` in a string"},
+      {R"({"text":"a")", whole + "unexpected end of input; expected '}'"},
+      {"", whole + "unexpected end of input; expected '[', '{', or a literal"},
+      {"undefined", whole + "invalid literal"},
+      // The text read holds the reader's own words and bytes that are not UTF-8.
+      {"{\"'; expected HH\xd4\xcf}d{}", whole + "invalid string: ill-formed UTF-8 byte; expected string literal"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.text);
+    auto r = decode_call_args("note_capture", c.text);
+    ASSERT_FALSE(r.has_value()) << r->dump();
+    EXPECT_EQ(r.error(), c.answer);
+    // The answer travels to the page as JSON: it must be valid UTF-8.
+    EXPECT_NO_THROW((void)json(r.error()).dump());
+  }
+}
+
+TEST(CallArgs, ReadableTextIsTheArgumentObjectUnlessARecordGivesAKeyTwice) {
+  auto ok = decode_call_args("note_capture", R"({"text":"\ud83d\ude00 fine","text":"last"})");
+  ASSERT_TRUE(ok.has_value()) << ok.error();
+  EXPECT_EQ((*ok)["text"], "last");
+  auto pair = decode_call_args("note_capture", R"({"text":"\ud83d\ude00"})");
+  ASSERT_TRUE(pair.has_value());
+  EXPECT_EQ((*pair)["text"], "\xF0\x9F\x98\x80");
+  EXPECT_EQ(decode_call_args("profile_set", R"({"patch":{"name":null,"name":null}})").error(),
+            invalid_arg_text("profile_set", "patch", "duplicate field `name`"));
+  // Bytes the reader refuses are never copied into the answer.
+  auto bad = decode_call_args("note_capture", "{\"text\":\"\xff\"}");
+  ASSERT_FALSE(bad.has_value());
+  EXPECT_EQ(bad.error(), "invalid args `text` for command `note_capture`: invalid string: ill-formed UTF-8 byte");
+}
+
+}  // namespace
+}  // namespace nilora
