@@ -54,22 +54,29 @@ Result<bool> animate_pet_window(Desktop& desk, PetMotion& motion, FrameClock& cl
   int64_t bounds_read = start - 1'000'000;
   int64_t deadline = start;
 
+  // The work area, the floor for the window's height and the frame period,
+  // read again at most every 300 ms and after every refit.
+  auto read_bounds = [&](int64_t now) -> Status {
+    auto size = desk.pet_size();
+    if (!size) return fail(size.error());
+    auto area = monitor_at_point(desk, static_cast<int32_t>(int64_t{last.x} + size->width / 2),
+                                 static_cast<int32_t>(int64_t{last.y} + size->height / 2));
+    if (!area) return fail(area.error());
+    if (*area) {
+      auto scale = desk.pet_scale();
+      if (!scale) return fail(scale.error());
+      room = room_and_floor(**area, *size, *scale, req.robot_size, req.edge_mode);
+      area_top = (*area)->y;
+      if (auto screen = desk.pet_screen(); screen && *screen) period = frame_period_us((*screen)->refresh);
+    }
+    bounds_read = now;
+    return {};
+  };
+
   for (;;) {
     const int64_t now = clock.now_us();
     if (now - bounds_read >= kBoundsEveryUs) {
-      auto size = desk.pet_size();
-      if (!size) return fail(size.error());
-      auto area = monitor_at_point(desk, static_cast<int32_t>(int64_t{last.x} + size->width / 2),
-                                   static_cast<int32_t>(int64_t{last.y} + size->height / 2));
-      if (!area) return fail(area.error());
-      if (*area) {
-        auto scale = desk.pet_scale();
-        if (!scale) return fail(scale.error());
-        room = room_and_floor(**area, *size, *scale, req.robot_size, req.edge_mode);
-        area_top = (*area)->y;
-        if (auto screen = desk.pet_screen(); screen && *screen) period = frame_period_us((*screen)->refresh);
-      }
-      bounds_read = now;
+      if (auto read = read_bounds(now); !read) return fail(read.error());
     }
     const double p = std::min(static_cast<double>(now - start) / duration_us, 1.0);
     const double e = req.ease(p);
@@ -86,14 +93,8 @@ Result<bool> animate_pet_window(Desktop& desk, PetMotion& motion, FrameClock& cl
         height = size->height;
         last = *pos;
         refits_seen = refits;
-        if (room) {  // the floor moved with the height
-          auto scale = desk.pet_scale();
-          if (!scale) return fail(scale.error());
-          auto area = monitor_at_point(desk, static_cast<int32_t>(int64_t{last.x} + size->width / 2),
-                                       static_cast<int32_t>(int64_t{last.y} + size->height / 2));
-          if (!area) return fail(area.error());
-          if (*area) room = room_and_floor(**area, *size, *scale, req.robot_size, req.edge_mode);
-        }
+        // The floor moved with the height.
+        if (auto read = read_bounds(now); !read) return fail(read.error());
       }
       const int32_t y0 = static_cast<int32_t>(std::clamp<int64_t>(b0 - height, INT32_MIN, INT32_MAX));
       int32_t x = step(start_pos->x, e, dx);

@@ -23,7 +23,7 @@ import {
   waitForTarget,
   waitUntil,
 } from "./launch.mjs";
-import { inputFocus, listWindows } from "./x11.mjs";
+import { inputFocus, listWindows, sendDeleteWindow } from "./x11.mjs";
 import { XClient } from "./x11_client.mjs";
 
 const sleep = (ms) => new Promise((r) => setTimeout(r, ms));
@@ -161,11 +161,7 @@ describe("on a desktop with a window manager and a compositor", () => {
     assert.ok(facts.extents && facts.extents[2] > 10, `no title bar: ${facts.text}`);
     assert.ok(!facts.states.includes("_NET_WM_STATE_SKIP_TASKBAR"), facts.text);
     // The title bar's close.
-    const workspace = await connect(port, await waitForTarget(port, "nilo://app/settings.html", app));
-    await evaluate(workspace, "window.close(); true").catch(() => {});
-    await workspace.close().catch(() => {});
-    const { sendDeleteWindow } = await import("./x11.mjs");
-    if (windowsOf(app.pid, "Nilo · Your daily quillmate").length) await sendDeleteWindow(ws.id);
+    await sendDeleteWindow(ws.id);
     await waitUntil(() => windowsOf(app.pid, "Nilo · Your daily quillmate").length === 0);
     await waitUntil(() => petShown());
     await assertPetAsItShouldBe("after the workspace closed");
