@@ -7,7 +7,6 @@
 #include <QObject>
 #include <QPoint>
 #include <QRect>
-#include <QSize>
 
 #include <atomic>
 #include <condition_variable>

@@ -149,14 +149,31 @@ export class XClient {
     return rows;
   }
 
-  // A plain top-level window of the root's depth, unmapped; `states` are
+  // A top-level window of the root's depth, unmapped; `states` are
   // _NET_WM_STATE atoms by name for the window manager to apply at the map.
-  async createWindow({ x = 0, y = 0, width = 200, height = 150, title = "", states = [] } = {}) {
+  // An override-redirect window is left alone by the window manager.
+  async createWindow({
+    x = 0,
+    y = 0,
+    width = 200,
+    height = 150,
+    title = "",
+    states = [],
+    background = 0x303030,
+    overrideRedirect = false,
+    eventMask = 0,
+  } = {}) {
     const id = this.newId();
-    const req = Buffer.alloc(36);
+    // Attribute values go in the order of their bits in the value mask.
+    const values = [];
+    let mask = 0;
+    if (background !== null) (mask |= 0x2), values.push(background); // CWBackPixel
+    if (overrideRedirect) (mask |= 0x200), values.push(1); // CWOverrideRedirect
+    if (eventMask) (mask |= 0x800), values.push(eventMask); // CWEventMask
+    const req = Buffer.alloc(32 + values.length * 4);
     req[0] = 1; // CreateWindow
     req[1] = 0; // the parent's depth
-    req.writeUInt16LE(9, 2);
+    req.writeUInt16LE(req.length / 4, 2);
     req.writeUInt32LE(id, 4);
     req.writeUInt32LE(this.root, 8);
     req.writeInt16LE(x, 12);
@@ -166,8 +183,8 @@ export class XClient {
     req.writeUInt16LE(0, 20); // border
     req.writeUInt16LE(1, 22); // InputOutput
     req.writeUInt32LE(0, 24); // the parent's visual
-    req.writeUInt32LE(0x2, 28); // CWBackPixel
-    req.writeUInt32LE(0x303030, 32);
+    req.writeUInt32LE(mask, 28);
+    values.forEach((v, i) => req.writeUInt32LE(v, 32 + i * 4));
     await this.request(req, { checked: true });
     if (title) await this.setProperty(id, "WM_NAME", "STRING", 8, Buffer.from(title, "latin1"));
     if (states.length) {
@@ -192,12 +209,12 @@ export class XClient {
     await this.request(req, { checked: true });
   }
 
-  mapWindow(window) {
+  mapWindow(window, { checked = true } = {}) {
     const req = Buffer.alloc(8);
     req[0] = 8;
     req.writeUInt16LE(2, 2);
     req.writeUInt32LE(window, 4);
-    return this.request(req, { checked: true });
+    return this.request(req, { checked });
   }
 
   destroyWindow(window) {
@@ -274,33 +291,17 @@ export async function startTrayHost() {
   const selection = await c.internAtom("_NET_SYSTEM_TRAY_S0");
   const opcode = await c.internAtom("_NET_SYSTEM_TRAY_OPCODE");
   const manager = await c.internAtom("MANAGER");
-  const tray = c.newId();
   // Override-redirect, as a panel's tray stands where it is put: a window
   // manager would frame and place an ordinary window elsewhere.
-  const create = Buffer.alloc(32 + 8);
-  create[0] = 1;
-  create[1] = 0;
-  create.writeUInt16LE(create.length / 4, 2);
-  create.writeUInt32LE(tray, 4);
-  create.writeUInt32LE(c.root, 8);
-  create.writeInt16LE(0, 12);
-  create.writeInt16LE(0, 14);
-  create.writeUInt16LE(64, 16);
-  create.writeUInt16LE(32, 18);
-  create.writeUInt16LE(0, 20);
-  create.writeUInt16LE(1, 22); // InputOutput
-  create.writeUInt32LE(0, 24); // parent's visual
-  create.writeUInt32LE(0x200 | 0x800, 28); // override-redirect, event mask
-  create.writeUInt32LE(1, 32);
-  create.writeUInt32LE(0x20000 | 0x80000, 36); // StructureNotify, SubstructureNotify
-  await c.request(create, { checked: true });
-  const map = (w) => {
-    const req = Buffer.alloc(8);
-    req[0] = 8;
-    req.writeUInt16LE(2, 2);
-    req.writeUInt32LE(w, 4);
-    return c.request(req);
-  };
+  const tray = await c.createWindow({
+    width: 64,
+    height: 32,
+    background: null,
+    overrideRedirect: true,
+    eventMask: 0x20000 | 0x80000, // StructureNotify, SubstructureNotify
+  });
+  // Icons may go away meanwhile: their maps are not waited on.
+  const map = (w) => c.mapWindow(w, { checked: false });
   await map(tray);
   const own = Buffer.alloc(16);
   own[0] = 22;
