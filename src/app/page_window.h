@@ -68,6 +68,7 @@ class PageWindow final : public QWebEngineView {
   // area (what the user sees of it), an ordinary window's frame. put_at
   // places the same corner, so a stored place comes back exactly.
   QPoint place() const;
+  bool frameless() const { return frameless_; }
   void put_at(QPoint top_left);
   // Puts the client area (not the frame) at `top_left` with `size` in one
   // geometry change, which the window manager applies as one.

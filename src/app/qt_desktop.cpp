@@ -5,6 +5,7 @@
 #include <QScreen>
 #include <QSize>
 #include <QThread>
+#include <QTimer>
 #include <QWidget>
 #include <QWindow>
 
@@ -41,6 +42,10 @@ Screen screen_from(QScreen* s) {
 }
 
 AppError closing() { return AppError::framework("the program is closing"); }
+
+// A glide is over when no move came for this long; the timer looks this often.
+constexpr auto kGlideOver = std::chrono::milliseconds(120);
+constexpr std::chrono::milliseconds kGlideCheck(100);
 AppError no_pet() { return AppError::framework("there is no pet window"); }
 
 int32_t saturate(double v) {
@@ -90,10 +95,25 @@ QtDesktop::QtDesktop(std::function<PageWindow*()> pet, QObject* parent) : QObjec
       }
     }
   }
+  if (xcb_) {
+    glide_timer_ = new QTimer(this);
+    glide_timer_->setInterval(kGlideCheck);
+    connect(glide_timer_, &QTimer::timeout, this, [this] {
+      {
+        std::lock_guard lock(mutex_);
+        if (glide_.active && std::chrono::steady_clock::now() - glide_.last < kGlideOver) return;
+      }
+      end_glide();
+    });
+    QCoreApplication::instance()->installNativeEventFilter(this);
+  }
 #endif
 }
 
-QtDesktop::~QtDesktop() { close(); }
+QtDesktop::~QtDesktop() {
+  if (xcb_) QCoreApplication::instance()->removeNativeEventFilter(this);
+  close();
+}
 
 void QtDesktop::close() {
   std::lock_guard lock(mutex_);
@@ -166,6 +186,10 @@ Result<bool> QtDesktop::pet_visible() {
 }
 
 Result<WindowPoint> QtDesktop::pet_position() {
+  {
+    std::lock_guard lock(mutex_);
+    if (glide_.active) return glide_.place;
+  }
   return on_gui<Result<WindowPoint>>(
       [this]() -> Result<WindowPoint> {
         PageWindow* w = pet_();
@@ -209,8 +233,10 @@ Result<std::optional<Screen>> QtDesktop::pet_screen() {
 }
 
 Status QtDesktop::move_pet(WindowPoint to) {
+  if (auto glided = glide_to(to)) return *glided;
   return on_gui<Status>(
       [this, to]() -> Status {
+        end_glide();
         PageWindow* w = pet_();
         if (!w) return fail(no_pet());
         w->place_client_area(to_logical(QPoint(to.x, to.y)), w->size());
@@ -222,6 +248,7 @@ Status QtDesktop::move_pet(WindowPoint to) {
 Status QtDesktop::refit_pet(WindowPoint to, WindowSize size) {
   return on_gui<Status>(
       [this, to, size]() -> Status {
+        end_glide();
         PageWindow* w = pet_();
         if (!w) return fail(no_pet());
         const qreal r = ratio_of(w->screen());
@@ -230,6 +257,93 @@ Status QtDesktop::refit_pet(WindowPoint to, WindowSize size) {
         return {};
       },
       fail(closing()));
+}
+
+std::optional<Status> QtDesktop::glide_to(WindowPoint to) {
+#ifdef NILORA_HAVE_XCB
+  if (!xcb_ || QThread::currentThread() == thread()) return std::nullopt;
+  auto* c = static_cast<xcb_connection_t*>(xcb_);
+  std::unique_lock lock(mutex_);
+  if (closed_) return fail(closing());
+  if (!glide_.active) {
+    lock.unlock();
+    // One trip to the GUI thread per glide: the window, if it can glide (a
+    // shown frameless window, whose client area is where the window stands).
+    const bool begun = on_gui<bool>(
+        [this] {
+          PageWindow* w = pet_();
+          if (!w || !w->isVisible() || !w->frameless() || !w->windowHandle()) return false;
+          const qreal r = ratio_of(w->screen());
+          const QSize size(qRound(w->width() * r), qRound(w->height() * r));
+          if (size.width() <= 0 || size.height() <= 0 || size.width() > 0xffff || size.height() > 0xffff) return false;
+          std::lock_guard held(mutex_);
+          glide_ = Glide{};
+          glide_.active = true;
+          glide_.window = static_cast<uint32_t>(w->winId());
+          glide_.width = static_cast<uint16_t>(size.width());
+          glide_.height = static_cast<uint16_t>(size.height());
+          const QPoint at = to_physical(w->screen(), w->place());
+          glide_.place = WindowPoint{at.x(), at.y()};
+          glide_.last = std::chrono::steady_clock::now();
+          glide_timer_->start();
+          return true;
+        },
+        false);
+    if (!begun) return std::nullopt;
+    lock.lock();
+    // Ended meanwhile (closing, or another report): Qt moves it this time.
+    if (!glide_.active) return closed_ ? std::optional<Status>(fail(closing())) : std::nullopt;
+  }
+  const uint32_t values[] = {static_cast<uint32_t>(to.x), static_cast<uint32_t>(to.y)};
+  xcb_configure_window(c, glide_.window, XCB_CONFIG_WINDOW_X | XCB_CONFIG_WINDOW_Y, values);
+  xcb_flush(c);
+  glide_.sent[glide_.count++ % glide_.sent.size()] = to;
+  glide_.place = to;
+  glide_.last = std::chrono::steady_clock::now();
+  return Status{};
+#else
+  (void)to;
+  return std::nullopt;
+#endif
+}
+
+void QtDesktop::end_glide() {
+  std::optional<WindowPoint> place;
+  {
+    std::lock_guard lock(mutex_);
+    if (glide_.active) place = glide_.place;
+    glide_.active = false;
+  }
+  if (glide_timer_) glide_timer_->stop();
+  if (!place) return;
+  // The X server has the window there already; Qt's record (and the web
+  // view's idea of its place on the screen) catch up in one change.
+  if (PageWindow* w = pet_()) w->place_client_area(to_logical(QPoint(place->x, place->y)), w->size());
+}
+
+bool QtDesktop::nativeEventFilter(const QByteArray& type, void* message, qintptr*) {
+#ifdef NILORA_HAVE_XCB
+  if (type != "xcb_generic_event_t") return false;
+  auto* event = static_cast<xcb_generic_event_t*>(message);
+  if ((event->response_type & 0x7f) != XCB_CONFIGURE_NOTIFY) return false;
+  auto* moved = reinterpret_cast<xcb_configure_notify_event_t*>(event);
+  std::lock_guard lock(mutex_);
+  if (!glide_.active || moved->window != glide_.window) return false;
+  // The window manager's report (sent, in screen coordinates) or the X
+  // server's own (the window's place in its parent, the screen when there is
+  // no frame) of one of the glide's moves.
+  if (moved->width == glide_.width && moved->height == glide_.height) {
+    const size_t n = std::min(glide_.count, glide_.sent.size());
+    for (size_t i = 0; i < n; ++i)
+      if (glide_.sent[i].x == moved->x && glide_.sent[i].y == moved->y) return true;
+  }
+  // Someone else moved or resized the window: Qt takes it from here.
+  glide_.active = false;
+#else
+  (void)type;
+  (void)message;
+#endif
+  return false;
 }
 
 Result<Cursor> QtDesktop::cursor() {

@@ -4,18 +4,23 @@
 // independent pixels per screen; the conversion to the physical pixels the
 // core uses lives here and nowhere else.
 
+#include <QAbstractNativeEventFilter>
 #include <QObject>
 #include <QPoint>
 #include <QRect>
 
+#include <array>
 #include <atomic>
+#include <chrono>
 #include <condition_variable>
 #include <functional>
 #include <mutex>
+#include <optional>
 
 #include "platform/desktop.h"
 
 class QScreen;
+class QTimer;
 
 namespace nilora::shell {
 
@@ -31,7 +36,7 @@ QScreen* screen_at_physical(QPoint physical);
 QPoint to_logical(QPoint physical);
 
 
-class QtDesktop final : public QObject, public Desktop {
+class QtDesktop final : public QObject, public Desktop, public QAbstractNativeEventFilter {
   Q_OBJECT
  public:
   // `pet` answers the pet window (GUI thread only), null when there is none.
@@ -57,7 +62,32 @@ class QtDesktop final : public QObject, public Desktop {
   Result<Cursor> cursor() override;
   bool left_button_down() override;
 
+  // Hears the X server's reports of the pet window's glide moves before Qt.
+  bool nativeEventFilter(const QByteArray& type, void* message, qintptr* result) override;
+
  private:
+  // A movement's frames, about 60 a second, go to the X server straight from
+  // the mover's thread. Through Qt each move cost the GUI thread four round
+  // trips to the X server (Qt asks the window's place and frame anew after
+  // every report) and a geometry update of the web view; Qt now hears of the
+  // glide once, where it ends. Reports of the glide's own moves are held back
+  // from Qt; any other report (the user's drag, the window manager) ends the
+  // glide and goes to Qt as it is.
+  struct Glide {
+    bool active = false;
+    uint32_t window = 0;
+    uint16_t width = 0, height = 0;  // physical pixels
+    WindowPoint place;               // where the last move put the window
+    std::array<WindowPoint, 16> sent{};  // the latest moves, whose reports may still come
+    size_t count = 0;
+    std::chrono::steady_clock::time_point last;
+  };
+  // The move sent as part of a glide; none when the window cannot glide (then
+  // Qt moves it).
+  std::optional<Status> glide_to(WindowPoint to);
+  // GUI thread: Qt is told where the glide left the window.
+  void end_glide();
+
   // Runs `work` on the GUI thread and answers its result; another thread
   // waits for it. `closed` is the answer once close() has been called.
   template <class T>
@@ -70,6 +100,8 @@ class QtDesktop final : public QObject, public Desktop {
   std::mutex mutex_;
   std::condition_variable answered_;
   bool closed_ = false;
+  Glide glide_;                          // under mutex_
+  QTimer* glide_timer_ = nullptr;  // GUI thread: ends a glide once its moves stop
 };
 
 }  // namespace nilora::shell

@@ -124,6 +124,25 @@ describe("the pet window's movements", () => {
     assert.equal(await answer(client, "glide"), true);
     assert.deepEqual(feet(id), [384, BOTTOM]);
     assert.ok(seen.size >= 15, `only ${seen.size} places seen: ${[...seen].join(" ")}`);
+    // The toolkit and the page learn where the glide left the window.
+    const [x, y] = where(id);
+    await until(async () => (await evaluate(client, "JSON.stringify([screenX, screenY])")) === JSON.stringify([x, y]));
+  });
+
+  test("a move by someone else right after a stopped glide stands, and the program follows it", async () => {
+    const token = await invoke(client, "pet_motion_stop", { settle: false });
+    await begin(client, "walk", "pet_motion", { ...glide, token, dx: 500, ease: "linear", ms: 3000 });
+    await until(() => where(id)[0] > 450);
+    await invoke(client, "pet_motion_stop", { settle: false });
+    assert.equal(await answer(client, "walk"), false);
+    // As a drag that starts at once would: the window manager moves the window.
+    execFileSync("xdotool", ["windowmove", String(Number(id)), "260", "140"]);
+    await sleep(600);
+    assert.deepEqual(where(id), [260, 140]);
+    await until(async () => (await evaluate(client, "JSON.stringify([screenX, screenY])")) === "[260,140]");
+    const drop = await invoke(client, "pet_settle");
+    assert.ok(drop > 0, String(drop));
+    assert.deepEqual(feet(id), [260, BOTTOM]);
   });
 
   test("a window dragged up and away drops back onto the floor on pet_settle", async () => {

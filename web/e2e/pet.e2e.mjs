@@ -345,6 +345,43 @@ describe("pet window behaviour", () => {
     await context.close();
   });
 
+  it("moves every CSS animation and transition of the page at most once every 33 ms", async () => {
+    const { page, context, errors } = await openPet("en", { reducedMotion: "no-preference" });
+    // A walk of the flat robot, a pupil's eased move and a bubble-like fade, started the page's way.
+    const seen = await page.evaluate(async () => {
+      const svg = `<svg xmlns="http://www.w3.org/2000/svg" class="robot-svg act-walk" viewBox="0 0 128 160" width="96" height="120">
+        <g class="svg-upper"><g class="svg-leg-l"></g><g class="svg-arm-r"></g></g>
+        <ellipse class="face-ellipse" cx="10" cy="10" rx="3" ry="3"></ellipse></svg>`;
+      const host = document.createElement("div");
+      host.className = "robot-face";
+      host.innerHTML = svg;
+      document.body.append(host);
+      const fade = document.createElement("div");
+      fade.style.cssText = "transition: opacity 400ms ease-out; opacity: 0";
+      document.body.append(fade);
+      await new Promise((r) => requestAnimationFrame(() => requestAnimationFrame(r)));
+      host.querySelector(".face-ellipse").setAttribute("cx", "20");
+      fade.style.opacity = "1";
+      await new Promise((r) => setTimeout(r, 300));
+      const out = document.getAnimations().filter((a) => host.contains(a.effect.target) || a.effect.target === fade);
+      return out.map((a) => ({
+        name: a.animationName ?? a.transitionProperty,
+        duration: a.effect.getTiming().duration,
+        easing: a.effect.getTiming().easing,
+        keyframeEasing: a.effect.getKeyframes()[0]?.easing,
+      }));
+    });
+    const names = seen.map((s) => s.name).sort();
+    assert.deepEqual(names, ["cx", "opacity", "svg-bob", "svg-swing", "svg-swing"]);
+    for (const s of seen) {
+      // One step every 33 ms, the eased curve kept on the keyframes.
+      assert.equal(s.easing, `steps(${Math.round(s.duration / 33)}, jump-none)`, JSON.stringify(s));
+      assert.notEqual(s.keyframeEasing, "linear", JSON.stringify(s));
+    }
+    assert.deepEqual(errors, []);
+    await context.close();
+  });
+
   it("plays a petting act on a double click and opens the menu on a single click", async () => {
     const { page, host, context, errors } = await openPet("en", { reducedMotion: "no-preference" });
     const robot = page.locator(".pet-robot");
