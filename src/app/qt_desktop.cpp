@@ -294,12 +294,15 @@ std::optional<Status> QtDesktop::glide_to(WindowPoint to) {
     // Ended meanwhile (closing, or another report): Qt moves it this time.
     if (!glide_.active) return closed_ ? std::optional<Status>(fail(closing())) : std::nullopt;
   }
-  const uint32_t values[] = {static_cast<uint32_t>(to.x), static_cast<uint32_t>(to.y)};
-  xcb_configure_window(c, glide_.window, XCB_CONFIG_WINDOW_X | XCB_CONFIG_WINDOW_Y, values);
-  xcb_flush(c);
+  // Known before it is sent, so its report is recognised whenever it comes.
   glide_.sent[glide_.count++ % glide_.sent.size()] = to;
   glide_.place = to;
   glide_.last = std::chrono::steady_clock::now();
+  const uint32_t window = glide_.window;
+  lock.unlock();
+  const uint32_t values[] = {static_cast<uint32_t>(to.x), static_cast<uint32_t>(to.y)};
+  xcb_configure_window(c, window, XCB_CONFIG_WINDOW_X | XCB_CONFIG_WINDOW_Y, values);
+  xcb_flush(c);
   return Status{};
 #else
   (void)to;

@@ -78,7 +78,7 @@ class QtDesktop final : public QObject, public Desktop, public QAbstractNativeEv
     uint32_t window = 0;
     uint16_t width = 0, height = 0;  // physical pixels
     WindowPoint place;               // where the last move put the window
-    std::array<WindowPoint, 16> sent{};  // the latest moves, whose reports may still come
+    std::array<WindowPoint, 64> sent{};  // the latest moves (a second's worth), whose reports may still come
     size_t count = 0;
     std::chrono::steady_clock::time_point last;
   };
