@@ -42,11 +42,11 @@ Screen screen_from(QScreen* s) {
 }
 
 AppError closing() { return AppError::framework("the program is closing"); }
+AppError no_pet() { return AppError::framework("there is no pet window"); }
 
 // A glide is over when no move came for this long; the timer looks this often.
-constexpr auto kGlideOver = std::chrono::milliseconds(120);
+constexpr std::chrono::milliseconds kGlideOver(120);
 constexpr std::chrono::milliseconds kGlideCheck(100);
-AppError no_pet() { return AppError::framework("there is no pet window"); }
 
 int32_t saturate(double v) {
   if (!std::isfinite(v)) return 0;

@@ -59,9 +59,7 @@ export function watchCadence(root: Document | HTMLElement): () => void {
   const started = (event: Event) => {
     const target = event.target;
     if (!(target instanceof Element)) return;
-    for (const animation of target.getAnimations()) {
-      if (animation.playState === "running" || animation.playState === "paused") holdToCadence(animation);
-    }
+    for (const animation of target.getAnimations()) holdToCadence(animation);
   };
   const kinds = ["animationstart", "transitionrun"] as const;
   for (const kind of kinds) root.addEventListener(kind, started, true);
