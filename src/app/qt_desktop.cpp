@@ -82,6 +82,16 @@ QPoint to_logical(QPoint physical) {
   return o + QPoint(qRound((physical.x() - o.x()) / r), qRound((physical.y() - o.y()) / r));
 }
 
+namespace {
+
+// Where `w` stands, as pet_position answers it; a glide starts from there.
+WindowPoint physical_place(const PageWindow& w) {
+  const QPoint p = to_physical(w.screen(), w.place());
+  return WindowPoint{p.x(), p.y()};
+}
+
+}  // namespace
+
 QtDesktop::QtDesktop(std::function<PageWindow*()> pet, QObject* parent) : QObject(parent), pet_(std::move(pet)) {
 #ifdef NILORA_HAVE_XCB
   if (QGuiApplication::platformName() == QLatin1String("xcb")) {
@@ -194,8 +204,7 @@ Result<WindowPoint> QtDesktop::pet_position() {
       [this]() -> Result<WindowPoint> {
         PageWindow* w = pet_();
         if (!w) return fail(no_pet());
-        const QPoint p = to_physical(w->screen(), w->place());
-        return WindowPoint{p.x(), p.y()};
+        return physical_place(*w);
       },
       fail(closing()));
 }
@@ -282,8 +291,7 @@ std::optional<Status> QtDesktop::glide_to(WindowPoint to) {
           glide_.window = static_cast<uint32_t>(w->winId());
           glide_.width = static_cast<uint16_t>(size.width());
           glide_.height = static_cast<uint16_t>(size.height());
-          const QPoint at = to_physical(w->screen(), w->place());
-          glide_.place = WindowPoint{at.x(), at.y()};
+          glide_.place = physical_place(*w);
           glide_.last = std::chrono::steady_clock::now();
           glide_timer_->start();
           return true;
