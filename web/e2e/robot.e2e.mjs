@@ -368,4 +368,38 @@ describe("robot drawing", () => {
     assert.ok(quiet, "a second without a frame while at rest");
     await moving.context.close();
   });
+
+  it("asleep, nothing runs between the few steps of the letters z: no CSS animation, no animation frame", async () => {
+    for (const kind of ["gl", "flat"]) {
+      const { page, context, problems } = await open(kind, "?alive=0");
+      // Every change of the letters, with what the page had asked for and drawn by then.
+      await page.evaluate(() => {
+        window.__steps = [];
+        new MutationObserver((records) => {
+          const letters = Number(records.at(-1).target.getAttribute("data-letters"));
+          const running = document.getAnimations().filter((a) => a.playState === "running").map((a) => a.animationName ?? a.transitionProperty ?? "?");
+          window.__steps.push({ at: performance.now(), letters, ticks: window.__ticks(), frames: window.__frames(), running });
+        }).observe(document.getElementById("stage"), { subtree: true, attributes: true, attributeFilter: ["data-letters"] });
+        window.__robot.update({ sleeping: true, expression: "sleeping", pose: "sit" });
+      });
+      // Once the robot has settled into its pose: a whole cycle of the letters
+      // (four steps) in which the page asks for no animation frame at all.
+      // Polled on a timer: waiting on animation frames would ask for them.
+      const cycle = await page
+        .waitForFunction(() => {
+          const s = window.__steps;
+          for (let i = 0; i + 4 < s.length; i++) if (s[i].ticks === s[i + 4].ticks) return s.slice(i, i + 5);
+          return null;
+        }, null, { timeout: 30_000, polling: 200 })
+        .then((h) => h.jsonValue())
+        .catch(async () => assert.fail(`${kind}: no cycle of the letters without animation frames: ${JSON.stringify(await page.evaluate(() => window.__steps))}`));
+      assert.deepEqual([...new Set(cycle.map((s) => s.letters))].sort(), [1, 2, 3], `${kind}: the letters come one by one`);
+      assert.equal(cycle[4].frames, cycle[0].frames, `${kind}: no frame drawn between the steps`);
+      assert.deepEqual(cycle.flatMap((s) => s.running), [], `${kind}: no CSS animation runs`);
+      const gaps = cycle.slice(1).map((s, i) => s.at - cycle[i].at);
+      assert.ok(Math.min(...gaps) >= 250, `${kind}: a few steps a second at most (${gaps.map((g) => g.toFixed(0))} ms apart)`);
+      assert.deepEqual(problems, []);
+      await context.close();
+    }
+  });
 });

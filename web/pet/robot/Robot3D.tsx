@@ -47,7 +47,7 @@ export default function Robot3D({ stage, onFail }: { stage: StageProps; onFail: 
   const box = { width: STAGE_W * unit, height: STAGE_H * unit, bottom: -FLOOR * unit - 2 };
   return (
     <div ref={hostRef} className="robot-3d" style={{ width: box.width, height: box.height, bottom: box.bottom }}>
-      <RobotFx key={String(stage.restartKey ?? "")} activity={stage.activity} prop={stage.prop ?? null} sleeping={!!stage.sleeping} />
+      <RobotFx key={String(stage.restartKey ?? "")} activity={stage.activity} prop={stage.prop ?? null} sleeping={!!stage.sleeping} reducedMotion={stage.reducedMotion} />
     </div>
   );
 }

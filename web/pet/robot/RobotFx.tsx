@@ -1,13 +1,17 @@
 // Effects over the 3D robot (confetti, hearts, tears, notes and the like),
 // drawn flat in hundredths of a stage unit. Every effect is a short CSS
-// animation; `pet-motion-off` stops them all.
+// animation, except the letters z of a sleeping robot, which step on a slow
+// timer (doze.tsx); `pet-motion-off` stops them all.
 import type { ReactNode } from "react";
 import type { Prop } from "./draws";
+import { DozeLetters, type DozeLetter } from "./doze";
 
 const CONFETTI = ["#a6dccb", "#efb9a3", "#bfaee0", "#f2d58c"];
 // The head's centre in overlay units (the stage is 360 × 300, the floor at 284).
 const HX = 180;
 const HY = 110;
+/** The letters z over the sleeping robot, lowest first. */
+const ZS: readonly DozeLetter[] = [[HX + 68, HY - 58, 18], [HX + 86, HY - 76, 22], [HX + 106, HY - 96, 26]];
 
 const sparkle = (x: number, y: number, s: number, delay: number, key: string) => (
   <path key={key} className="fx-sparkle" style={{ animationDelay: `${delay}s` }} d={`M${x} ${y - s} Q${x + s * 0.25} ${y - s * 0.25} ${x + s} ${y} Q${x + s * 0.25} ${y + s * 0.25} ${x} ${y + s} Q${x - s * 0.25} ${y + s * 0.25} ${x - s} ${y} Q${x - s * 0.25} ${y - s * 0.25} ${x} ${y - s} Z`} fill="#f2d58c" />
@@ -16,7 +20,7 @@ const heart = (x: number, y: number, s: number, delay: number, key: string) => (
   <path key={key} className="fx-heart" style={{ animationDelay: `${delay}s` }} transform={`translate(${x} ${y}) scale(${s})`} d="M0 6 C-9 0 -7 -7 -3.5 -7 C-1.5 -7 -0.3 -5.5 0 -4.5 C0.3 -5.5 1.5 -7 3.5 -7 C7 -7 9 0 0 6 Z" fill="#ef9fb0" />
 );
 
-export function RobotFx({ activity, prop, sleeping }: { activity: string; prop: Prop | null; sleeping: boolean }) {
+export function RobotFx({ activity, prop, sleeping, reducedMotion }: { activity: string; prop: Prop | null; sleeping: boolean; reducedMotion: boolean }) {
   const out: ReactNode[] = [];
   if (activity === "celebrate") {
     for (let i = 0; i < 18; i++) {
@@ -29,7 +33,7 @@ export function RobotFx({ activity, prop, sleeping }: { activity: string; prop: 
     out.push(...[0, 1, 2].map((i) => <text key={`n${i}`} className="fx-note" x={HX + 80 + i * 12} y={HY - 20 - i * 14} fontSize={22} fill="#bfaee0" style={{ animationDelay: `${i * 0.5}s` }}>♪</text>));
   }
   if (["love", "waveBoth"].includes(activity)) out.push(heart(HX - 70, HY - 60, 1.4, 0, "h1"), heart(HX + 75, HY - 75, 1.1, 0.35, "h2"), heart(HX + 40, HY - 95, 0.9, 0.7, "h3"));
-  if (sleeping || activity === "nap") out.push(...[0, 1, 2].map((i) => <text key={`z${i}`} className="fx-z" x={HX + 70 + i * 14} y={HY - 40 - i * 16} fontSize={16 + i * 4} fontWeight={800} fill="#8fa99d" style={{ animationDelay: `${i * 0.7}s` }}>z</text>));
+  if (sleeping || activity === "nap") out.push(<DozeLetters key="z" className="fx-z" at={ZS} reducedMotion={reducedMotion} />);
   if (activity === "dizzy") out.push(<g key="dizzy" className="fx-orbit" style={{ transformOrigin: `${HX}px ${HY - 75}px` }}>{[0, 1, 2].map((i) => <circle key={i} cx={HX + 60 * Math.cos((i * 2 * Math.PI) / 3)} cy={HY - 75 + 12 * Math.sin((i * 2 * Math.PI) / 3)} r={5} fill="#f2d58c" />)}</g>);
   if (activity === "cry") out.push(<path key="t1" className="fx-tear-left" d={`M${HX - 40} ${HY + 10} q-4 8 0 10 q4 -2 0 -10 Z`} fill="#8fd3ff" />, <path key="t2" className="fx-tear-right" d={`M${HX + 40} ${HY + 10} q-4 8 0 10 q4 -2 0 -10 Z`} fill="#8fd3ff" />);
   if (["sob", "wipe", "sulk"].includes(activity)) out.push(<path key="drip" className={activity === "sulk" ? "fx-drip fx-slow" : "fx-drip"} d={`M${HX - 30} ${HY + 25} q-4 8 0 10 q4 -2 0 -10 Z`} fill="#8fd3ff" />);

@@ -3,6 +3,7 @@
 // own robot pictures (rounded shell, big screen, little belly screen with a heart).
 import { useId, useRef, type ReactNode } from "react";
 import { RobotFace } from "./RobotFace";
+import { DozeLetters, type DozeLetter } from "./doze";
 import type { Countdown, Expression, Look } from "./faces";
 import type { Prop } from "./draws";
 import type { Facing, PoseName } from "./pose";
@@ -46,6 +47,9 @@ function Bottle({ x, capped }: { x: number; capped: boolean }) {
   );
 }
 
+/** The letters z over the sleeping flat robot, lowest first. */
+const ZS: readonly DozeLetter[] = [[104, 24, 10], [113, 14, 12.5], [123, 2, 15]];
+
 const sitting = (p: RobotSvgProps) => p.pose === "sit" || p.prop === "desk" || p.prop === "book" || p.activity === "study" || p.activity === "read";
 
 /** Props drawn by the flat robot, behind or in front of the figure. */
@@ -55,6 +59,7 @@ export function SvgProps({
   sleeping,
   headphones,
   coolerSide = 1,
+  reducedMotion = false,
   where,
 }: {
   prop?: Prop | null;
@@ -63,6 +68,7 @@ export function SvgProps({
   headphones?: boolean;
   /** The side the water cooler stands on: −1 left, 1 right. */
   coolerSide?: number;
+  reducedMotion?: boolean;
   where: "behind" | "front";
 }): ReactNode {
   const out: ReactNode[] = [];
@@ -126,7 +132,7 @@ export function SvgProps({
   if (prop === "ball") out.push(<g key="ball" className="svg-ball"><circle cx={106} cy={146} r={9} fill="#f28f6b" /><path d="M97 146 h18" stroke="#fdfbf6" strokeWidth={2} /></g>);
   if (activity === "stomp") out.push(<ellipse key="puff" className="svg-puff" cx={76} cy={154} rx={12} ry={4} fill="#d3c9b7" opacity={0.6} />);
   if (activity === "dizzy") out.push(<g key="stars" className="svg-dizzy">{[0, 1, 2].map((i) => <path key={i} d={`M${44 + i * 20} ${-2 + (i % 2) * 4} l2 4 4 1 -4 1 -2 4 -2 -4 -4 -1 4 -1 Z`} fill="#f2d58c" />)}</g>);
-  if (sleeping || activity === "nap") out.push(<g key="z" className="svg-z" fill="#8fa99d" fontWeight={800}><text x={104} y={20} fontSize={12}>z</text><text x={114} y={8} fontSize={9}>z</text></g>);
+  if (sleeping || activity === "nap") out.push(<DozeLetters key="z" className="svg-z" at={ZS} reducedMotion={reducedMotion} />);
   return out;
 }
 
@@ -231,7 +237,7 @@ export function RobotSvg(props: RobotSvgProps) {
           {arm(37, "l")}
           {arm(91, "r")}
         </g>
-        <SvgProps prop={prop} activity={activity} sleeping={props.sleeping} headphones={props.headphones} coolerSide={coolerSide} where="front" />
+        <SvgProps prop={prop} activity={activity} sleeping={props.sleeping} headphones={props.headphones} coolerSide={coolerSide} reducedMotion={props.reducedMotion} where="front" />
       </g>
     </svg>
   );

@@ -1,0 +1,50 @@
+// The letters z over a sleeping robot, in both drawings. The robot sleeps for
+// hours while the user is away, and an endless CSS animation would keep the
+// web engine producing a frame at every display refresh all that time. So the
+// letters change in a few discrete steps on a slow timer instead (one z, two,
+// three, a pause), and nothing runs between two steps.
+import { useEffect, useState } from "react";
+
+/** Time between two pictures of the letters. */
+export const DOZE_STEP_MS = 800;
+/** How many letters each step of the cycle shows. */
+const CYCLE = [1, 2, 3, 3] as const;
+/** Under reduced motion the letters rest, all of them shown. */
+const RESTING = 2;
+
+/** The number of letters shown at `step` of the cycle. */
+export function dozeLetters(step: number): number {
+  const n = CYCLE.length;
+  return CYCLE[((Math.floor(step) % n) + n) % n];
+}
+
+/** The current step of the cycle, advanced by a timer only while `moving`. */
+export function useDozeStep(moving: boolean): number {
+  const [step, setStep] = useState(0);
+  useEffect(() => {
+    if (!moving) return;
+    const timer = setInterval(() => setStep((s) => (s + 1) % CYCLE.length), DOZE_STEP_MS);
+    return () => clearInterval(timer);
+  }, [moving]);
+  return moving ? step : RESTING;
+}
+
+/** One letter: x and y of its baseline and its font size, in the drawing's units. */
+export type DozeLetter = readonly [x: number, y: number, size: number];
+
+/**
+ * The letters, lowest first. Its own component, so a step re-renders these few
+ * nodes and nothing else of the robot.
+ */
+export function DozeLetters({ at, className, reducedMotion }: { at: readonly DozeLetter[]; className: string; reducedMotion: boolean }) {
+  const shown = dozeLetters(useDozeStep(!reducedMotion));
+  return (
+    <g className={className} data-letters={shown} fill="#8fa99d" fontWeight={800}>
+      {at.slice(0, shown).map(([x, y, size], i) => (
+        <text key={i} x={x} y={y} fontSize={size}>
+          z
+        </text>
+      ))}
+    </g>
+  );
+}
