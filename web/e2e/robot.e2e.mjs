@@ -383,18 +383,19 @@ describe("robot drawing", () => {
         window.__robot.update({ sleeping: true, expression: "sleeping", pose: "sit" });
       });
       // Once the robot has settled into its pose: a whole cycle of the letters
-      // (four steps) in which the page asks for no animation frame at all.
-      // Polled on a timer: waiting on animation frames would ask for them.
+      // (one, two, three, each a change) in which the page asks for no
+      // animation frame at all. Polled on a timer: waiting on animation
+      // frames would ask for them.
       const cycle = await page
         .waitForFunction(() => {
           const s = window.__steps;
-          for (let i = 0; i + 4 < s.length; i++) if (s[i].ticks === s[i + 4].ticks) return s.slice(i, i + 5);
+          for (let i = 0; i + 3 < s.length; i++) if (s[i].ticks === s[i + 3].ticks) return s.slice(i, i + 4);
           return null;
-        }, null, { timeout: 30_000, polling: 200 })
+        }, null, { timeout: 60_000, polling: 200 })
         .then((h) => h.jsonValue())
         .catch(async () => assert.fail(`${kind}: no cycle of the letters without animation frames: ${JSON.stringify(await page.evaluate(() => window.__steps))}`));
       assert.deepEqual([...new Set(cycle.map((s) => s.letters))].sort(), [1, 2, 3], `${kind}: the letters come one by one`);
-      assert.equal(cycle[4].frames, cycle[0].frames, `${kind}: no frame drawn between the steps`);
+      assert.equal(cycle[3].frames, cycle[0].frames, `${kind}: no frame drawn between the steps`);
       assert.deepEqual(cycle.flatMap((s) => s.running), [], `${kind}: no CSS animation runs`);
       const gaps = cycle.slice(1).map((s, i) => s.at - cycle[i].at);
       assert.ok(Math.min(...gaps) >= 250, `${kind}: a few steps a second at most (${gaps.map((g) => g.toFixed(0))} ms apart)`);

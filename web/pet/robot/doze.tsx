@@ -5,8 +5,12 @@
 // three, a pause), and nothing runs between two steps.
 import { useEffect, useState } from "react";
 
-/** Time between two pictures of the letters. */
-export const DOZE_STEP_MS = 800;
+/**
+ * Time between two pictures of the letters. Each picture costs a trip through
+ * the web engine and the window system, several times the cost of a frame in
+ * a running animation; one every two seconds keeps sleep the cheapest state.
+ */
+export const DOZE_STEP_MS = 2000;
 /** How many letters each step of the cycle shows. */
 const CYCLE = [1, 2, 3, 3] as const;
 /** Under reduced motion the letters rest, all of them shown. */
