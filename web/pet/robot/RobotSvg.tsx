@@ -48,7 +48,7 @@ function Bottle({ x, capped }: { x: number; capped: boolean }) {
 }
 
 /** The letters z over the sleeping flat robot, lowest first. */
-const ZS: readonly DozeLetter[] = [[104, 24, 10], [113, 14, 12.5], [123, 2, 15]];
+const ZS: readonly DozeLetter[] = [[108, 22, 10], [117, 12, 12.5], [127, 1, 15]];
 
 const sitting = (p: RobotSvgProps) => p.pose === "sit" || p.prop === "desk" || p.prop === "book" || p.activity === "study" || p.activity === "read";
 
