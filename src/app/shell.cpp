@@ -246,8 +246,7 @@ void Shell::end_without_event_loop() {
     abandoned_ = true;
   }
   gui_answered_.notify_all();
-  // The desktop still answers this thread directly (the pet's place for the
-  // last position stored); other threads get "closing" at once.
+  // The pet's last place is known without it: moves are noted as they come.
   desktop_->close();
   if (desktop_shell_) desktop_shell_->wait_for_work();
   jobs_.waitForDone();

@@ -54,9 +54,8 @@ class Shell final : public QObject, public EventSink, public WindowHost, public 
   // Stops the core's work; call after the event loop has ended.
   void shutdown();
   // Stops the core's work when the event loop will never run again (the
-  // process is being ended from inside it): calls waiting for the GUI thread
-  // are answered as closed at once, and what runs on this thread runs
-  // directly.
+  // process is being ended from inside it); callable from any thread. Calls
+  // waiting for the GUI thread are answered as closed at once.
   void end_without_event_loop();
 
   PageWindow* window(std::string_view label) const;

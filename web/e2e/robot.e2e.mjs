@@ -73,12 +73,13 @@ const settle = (page, ms = 300) => page.waitForTimeout(ms);
 
 /**
  * Runs `update` in the page and waits until the robot shows it: a 3D frame
- * drawn after it, or for the flat robot the next two display frames.
+ * drawn after it (an update that changes nothing draws none, so the wait has
+ * a short limit), then the next two display frames.
  */
 async function updateShown(page, update, arg) {
   const before = await page.evaluate(() => window.__frames());
   await page.evaluate(update, arg);
-  await page.waitForFunction((n) => window.__robot.drawing() === "flat" || window.__frames() > n, before, { timeout: 10_000 });
+  await page.waitForFunction((n) => window.__robot.drawing() === "flat" || window.__frames() > n, before, { timeout: 3000 }).catch(() => {});
   await page.evaluate(() => new Promise((r) => requestAnimationFrame(() => requestAnimationFrame(r))));
 }
 
