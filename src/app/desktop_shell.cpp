@@ -40,6 +40,11 @@ void DesktopShell::drain() {
   while (!lane_.waitForDone(20)) QCoreApplication::processEvents();
 }
 
+void DesktopShell::wait_for_work() {
+  lane_.clear();
+  lane_.waitForDone();
+}
+
 void DesktopShell::build_tray(std::string_view language) {
   menu_ = new QMenu();
   for (const TrayEntry& entry : tray_menu()) {

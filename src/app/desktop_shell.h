@@ -37,6 +37,10 @@ class DesktopShell final : public QObject {
   // Waits for the presses being acted on, serving the GUI thread meanwhile
   // (they may wait for it). Call once the event loop has ended.
   void drain();
+  // Drops the presses not yet acted on and waits for the one being acted on,
+  // without serving the GUI thread: for a loop that will never run again,
+  // where the calls it makes there are answered as closed.
+  void wait_for_work();
 
  private:
   void on_press(const KeyCombination& pressed);

@@ -18,6 +18,7 @@
 
 #include "app_scheme.h"
 #include "embedded_files.h"
+#include "exit_hook.h"
 #include "quit_signals.h"
 #include "shell.h"
 #include "single_instance.h"
@@ -139,6 +140,9 @@ int run(int argc, char** argv) {
   Shell shell(paths);
   single.on_second_instance([&shell](std::function<void()> answered) { shell.on_second_instance(std::move(answered)); });
   quit_on_signals(&shell);
+  // Losing the X server ends the process from inside the loop below; the
+  // hook runs the ending the loop's end would have run.
+  end_through_shell_on_exit(shell);
   QObject::connect(&qapp, &QCoreApplication::aboutToQuit, &shell, [&shell] { shell.on_exit_request(); });
 
   // As the event loop starts: the pet window exists (hidden), then setup runs.
@@ -152,6 +156,7 @@ int run(int argc, char** argv) {
 
   const int status = qapp.exec();
   shell.shutdown();
+  disarm_exit_hook();
   return status;
 }
 

@@ -239,6 +239,20 @@ void Shell::shutdown() {
   desktop_->close();
 }
 
+void Shell::end_without_event_loop() {
+  closing_.store(true);
+  {
+    std::lock_guard lock(gui_mutex_);
+    abandoned_ = true;
+  }
+  gui_answered_.notify_all();
+  // The pet's last place is known without it: moves are noted as they come.
+  desktop_->close();
+  if (desktop_shell_) desktop_shell_->wait_for_work();
+  jobs_.waitForDone();
+  if (app_) app_->shutdown();
+}
+
 void Shell::dispatch(std::string name, std::string args_json, std::string window,
                      std::function<void(bool, std::string)> reply) {
   if (!app_) {
@@ -394,9 +408,26 @@ template <class T>
 T Shell::on_gui(std::function<T()> work, T closed) {
   if (QThread::currentThread() == thread()) return work();
   if (closing_.load()) return closed;
-  T out = closed;
-  QMetaObject::invokeMethod(this, [&out, &work] { out = work(); }, Qt::BlockingQueuedConnection);
-  return out;
+  struct Call {
+    std::optional<T> out;
+  };
+  auto call = std::make_shared<Call>();
+  // Not a blocking queued call: a loop that will never run again must be
+  // able to release the caller (end_without_event_loop).
+  const bool posted = QMetaObject::invokeMethod(
+      this,
+      [this, call, work = std::move(work)] {
+        T out = work();
+        std::lock_guard lock(gui_mutex_);
+        call->out.emplace(std::move(out));
+        gui_answered_.notify_all();
+      },
+      Qt::QueuedConnection);
+  if (!posted) return closed;
+  std::unique_lock lock(gui_mutex_);
+  gui_answered_.wait(lock, [&] { return call->out.has_value() || abandoned_; });
+  if (!call->out) return closed;
+  return std::move(*call->out);
 }
 
 Result<std::vector<Monitor>> Shell::monitors() {

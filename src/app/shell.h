@@ -10,6 +10,7 @@
 #include <QThreadPool>
 
 #include <atomic>
+#include <condition_variable>
 #include <map>
 #include <memory>
 #include <mutex>
@@ -52,6 +53,10 @@ class Shell final : public QObject, public EventSink, public WindowHost, public 
   void on_exit_request();
   // Stops the core's work; call after the event loop has ended.
   void shutdown();
+  // Stops the core's work when the event loop will never run again (the
+  // process is being ended from inside it); callable from any thread. Calls
+  // waiting for the GUI thread are answered as closed at once.
+  void end_without_event_loop();
 
   PageWindow* window(std::string_view label) const;
 
@@ -116,6 +121,11 @@ class Shell final : public QObject, public EventSink, public WindowHost, public 
   // Set when the event loop has ended: window requests from other threads
   // are refused instead of waiting for a loop that no longer runs.
   std::atomic<bool> closing_{false};
+  // Calls from other threads waiting for the GUI thread; `abandoned_` releases
+  // them when the loop will never serve them.
+  std::mutex gui_mutex_;
+  std::condition_variable gui_answered_;
+  bool abandoned_ = false;
   // Calls that arrived before the core was running; replayed once it is.
   std::vector<std::function<void()>> waiting_;
 

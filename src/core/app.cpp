@@ -1,6 +1,7 @@
 #include "core/app.h"
 
 #include <cstdio>
+#include <mutex>
 #include <system_error>
 
 #include "core/wiring.h"
@@ -36,7 +37,13 @@ class RunningApp final : public App {
   CoreState& state() override { return state_; }
 
   void shutdown() override {
-    if (stopped_.exchange(true)) return;
+    // A second caller (the process being ended from another thread while the
+    // first stops the core) returns once the core has stopped.
+    std::call_once(stopped_, [this] { stop(); });
+  }
+
+ private:
+  void stop() {
     // A movement still running ends at its next frame, so a minute-long glide
     // does not hold up the exit; a walk's thread is joined with the command
     // table, before the states it uses go.
@@ -50,7 +57,6 @@ class RunningApp final : public App {
     dispatcher_.shutdown();
   }
 
- private:
   static CommandTable make_table(CoreState& state) {
     CommandTable table;
     register_all_commands(table, state);
@@ -65,7 +71,7 @@ class RunningApp final : public App {
 
   CoreState state_;
   Dispatcher dispatcher_;
-  std::atomic<bool> stopped_{false};
+  std::once_flag stopped_;
 };
 
 }  // namespace

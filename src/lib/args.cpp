@@ -17,6 +17,17 @@ std::string command_not_found_text(std::string_view command) {
   return "command " + std::string(command) + " not found";
 }
 
+std::string caller_name(std::string_view name) {
+  constexpr size_t kWhole = 32;
+  constexpr size_t kCut = 24;
+  if (name.size() <= kWhole) return std::string(name);
+  // The cut steps back to the start of a character, so that a refusal never
+  // carries half of one.
+  size_t cut = kCut;
+  while (cut > 0 && (static_cast<unsigned char>(name[cut]) & 0xC0) == 0x80) --cut;
+  return std::string(name.substr(0, cut)) + "...";
+}
+
 namespace {
 
 using Json = nlohmann::json;

@@ -71,4 +71,9 @@ std::string missing_key_text(std::string_view command, std::string_view key);
 std::string invalid_arg_text(std::string_view command, std::string_view key, std::string_view reason);
 std::string command_not_found_text(std::string_view command);
 
+// A name the caller wrote (a key, a word), as a refusal shows it: whole up to
+// 32 bytes, longer ones cut to their first 24 bytes (at a character's start)
+// and "...", so that a refusal never repeats megabytes a page sent.
+std::string caller_name(std::string_view name);
+
 }  // namespace nilora

@@ -11,6 +11,11 @@ namespace nilora {
 
 namespace {
 
+constexpr std::string_view kNumberTooLarge = "number too large";
+constexpr std::string_view kUnreadableJson = "unreadable JSON";
+// The reader's longest description of a fault is under 90 characters.
+constexpr size_t kLongestReason = 120;
+
 // Follows the reader through a text that failed, to learn which argument's
 // value it was in when it stopped.
 class Locator final : public nlohmann::json_sax<nlohmann::json> {
@@ -112,25 +117,24 @@ std::string unreadable_json_reason(std::string_view text, size_t stopped_at, std
       return "lone surrogate `" + escape + "` in a string";
     }
   }
+  // The reader names a number it cannot hold by quoting all of it, and a
+  // page can send megabytes of digits.
+  if (reader_message.starts_with("[json.exception.out_of_range.406]")) return std::string(kNumberTooLarge);
+  if (!reader_message.starts_with("[json.exception.parse_error.101]")) return std::string(kUnreadableJson);
   // "[json.exception.parse_error.101] parse error at line 1, column 9: syntax
   // error while parsing value - invalid literal; last read: 'nul'": the part
-  // after the dash, without what was read.
+  // after the dash. Its words up to "; last read" are the reader's own (the
+  // lexer's fixed description of the fault); everything after is what was
+  // read, and a string value may hold anything, the reader's own words too,
+  // so nothing after it is kept.
   std::string_view m = reader_message;
-  if (auto dash = m.find(" - "); dash != std::string_view::npos) m.remove_prefix(dash + 3);
-  std::string out(m);
-  if (auto read = out.find("; last read: '"); read != std::string::npos) {
-    // What was read is the caller's own text and may hold anything, the
-    // reader's "'; expected" words too: the reader's part is the last one,
-    // and it is kept only while it is plain ASCII.
-    std::string expected;
-    if (auto e = out.rfind("'; expected "); e != std::string::npos && e > read) {
-      expected = out.substr(e + 1);
-      if (!std::all_of(expected.begin(), expected.end(), [](char c) { return c >= 0x20 && c < 0x7f; })) expected.clear();
-    }
-    out.erase(read);
-    out += expected;
-  }
-  return out;
+  const auto dash = m.find(" - ");
+  if (dash == std::string_view::npos) return std::string(kUnreadableJson);
+  m.remove_prefix(dash + 3);
+  if (auto read = m.find("; last read: "); read != std::string_view::npos) m = m.substr(0, read);
+  const bool plain = !m.empty() && m.size() <= kLongestReason &&
+                     std::all_of(m.begin(), m.end(), [](char c) { return c >= 0x20 && c < 0x7f; });
+  return plain ? std::string(m) : std::string(kUnreadableJson);
 }
 
 std::string unreadable_args_text(std::string_view command, std::string_view reason) {
@@ -143,7 +147,7 @@ std::expected<nlohmann::json, std::string> decode_call_args(std::string_view com
     Locator where;
     (void)nlohmann::json::sax_parse(text, &where);
     const std::string reason = unreadable_json_reason(text, where.stopped_at, where.message);
-    if (where.argument) return std::unexpected(invalid_arg_text(command, *where.argument, reason));
+    if (where.argument) return std::unexpected(invalid_arg_text(command, caller_name(*where.argument), reason));
     return std::unexpected(unreadable_args_text(command, reason));
   }
   // The parsed value keeps only the last of a key given twice; the record

@@ -17,17 +17,24 @@ namespace nilora {
 
 // The argument object of `command`, or the text the call answers:
 // - a text that is not JSON names the argument in whose value reading stopped
-//   (invalid_arg_text, with the reason), or, when it stopped outside every
-//   argument's value (a key, a comma, the braces), says the arguments as a
-//   whole cannot be read (unreadable_args_text);
+//   (invalid_arg_text, with its caller_name and the reason), or, when it
+//   stopped outside every argument's value (a key, a comma, the braces), says
+//   the arguments as a whole cannot be read (unreadable_args_text);
 // - a key given twice inside one argument's record is refused as the record
 //   reader would (duplicate_field_failure).
+// No answer carries more of what the caller sent than an argument's or a
+// field's name (as caller_name shows it) and a surrogate's escape.
 std::expected<nlohmann::json, std::string> decode_call_args(std::string_view command, std::string_view text);
 
-// Why a JSON text cannot be read. An unpaired UTF-16 surrogate escape (a page's
-// string cut between the two halves of an emoji, say) is named by its escape,
-// "lone surrogate `\ud83d` in a string"; any other fault by the reader's own
-// description. Never carries the bytes that were read, which may not be UTF-8.
+// Why a JSON text cannot be read, as the kind of fault only: an answer goes
+// back to a page that may have sent megabytes, and never repeats them. An
+// unpaired UTF-16 surrogate escape (a page's string cut between the two halves
+// of an emoji, say) is named by its escape, "lone surrogate `\ud83d` in a
+// string"; a number too long to hold is "number too large"; any other fault
+// by the reader's own description of it ("invalid literal", "invalid string:
+// missing closing quote", "unexpected end of input; expected '}'"), without
+// anything it read. A description the reader words otherwise reads
+// "unreadable JSON".
 std::string unreadable_json_reason(std::string_view text, size_t stopped_at, std::string_view reader_message);
 
 std::string unreadable_args_text(std::string_view command, std::string_view reason);

@@ -77,7 +77,8 @@ std::vector<JsonPath> duplicate_keys(std::string_view json_text) {
 
 std::optional<std::string> duplicate_field_failure(std::string_view command, const std::vector<JsonPath>& paths) {
   for (const auto& p : paths)
-    if (p.size() >= 2) return invalid_arg_text(command, p.front(), "duplicate field `" + p.back() + "`");
+    if (p.size() >= 2)
+      return invalid_arg_text(command, caller_name(p.front()), "duplicate field `" + caller_name(p.back()) + "`");
   return std::nullopt;
 }
 

@@ -17,7 +17,8 @@ std::vector<JsonPath> duplicate_keys(std::string_view json_text);
 
 // A call whose arguments (`paths` relative to the argument object) give a key
 // twice inside one argument's record is refused as the record reader would:
-// "duplicate field `KEY`" under that argument. A top-level argument given twice
+// "duplicate field `KEY`" under that argument, both names as caller_name
+// shows them. A top-level argument given twice
 // is read as its last value, as the parsed payload has it.
 std::optional<std::string> duplicate_field_failure(std::string_view command, const std::vector<JsonPath>& paths);
 

@@ -11,6 +11,7 @@
 #include <emmintrin.h>
 #endif
 
+#include "lib/args.h"
 #include "lib/text.h"
 
 namespace nilora {
@@ -31,7 +32,7 @@ std::expected<E, std::string> read_word(const Json& v, std::initializer_list<std
     if (text == word) return value;
     allowed += (allowed.empty() ? "`" : ", `") + std::string(word) + "`";
   }
-  return std::unexpected("unknown variant `" + text + "`, expected one of " + allowed);
+  return std::unexpected("unknown variant `" + caller_name(text) + "`, expected one of " + allowed);
 }
 
 char fold(char c) { return (c >= 'A' && c <= 'Z') ? static_cast<char>(c + 32) : c; }
@@ -400,7 +401,7 @@ std::expected<NotesQuery, std::string> notes_query_from_json(const Json& value) 
         return std::unexpected("invalid type: " + describe_json_value(v) + ", expected u32");
       }
     } else {
-      return std::unexpected("unknown field `" + key +
+      return std::unexpected("unknown field `" + caller_name(key) +
                              "`, expected one of `filter`, `search`, `sort`, `projectId`, `offset`");
     }
   }

@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "clock/clock.h"
+#include "lib/args.h"
 #include "lib/text.h"
 
 namespace nilora {
@@ -16,7 +17,7 @@ std::string invalid(const Json& v, std::string_view expected) {
 }
 
 std::string unknown_field(std::string_view key, std::string_view allowed) {
-  return "unknown field `" + std::string(key) + "`, expected " + std::string(allowed);
+  return "unknown field `" + caller_name(key) + "`, expected " + std::string(allowed);
 }
 
 // A boolean or null flag.

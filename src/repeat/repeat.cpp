@@ -3,6 +3,8 @@
 #include <array>
 #include <limits>
 
+#include "lib/args.h"
+
 namespace nilora {
 namespace {
 
@@ -26,7 +28,7 @@ std::string describe(const nlohmann::json& v) {
     case T::number_integer: return "integer `" + std::to_string(v.get<int64_t>()) + "`";
     case T::number_unsigned: return "integer `" + std::to_string(v.get<uint64_t>()) + "`";
     case T::number_float: return "floating point `" + v.dump() + "`";
-    case T::string: return "string " + v.dump();
+    case T::string: return "string " + caller_name(v.dump());
     case T::array: return "sequence";
     case T::object: return "map";
     default: return "value";
@@ -79,7 +81,7 @@ std::expected<std::optional<RepeatRule>, std::string> repeat_rule_from_value(con
     if (kWireNames[index] == name) break;
   }
   if (index == kWireNames.size()) {
-    return std::unexpected("unknown variant `" + name +
+    return std::unexpected("unknown variant `" + caller_name(name) +
                            "`, expected one of `daily`, `weekdays`, `weekly`, `monthly`, `interval`");
   }
   rule.freq = static_cast<RepeatRule::Freq>(index);

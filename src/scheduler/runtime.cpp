@@ -8,9 +8,13 @@ namespace nilora {
 namespace {
 
 std::mutex g_runtimes_mutex;
+// Never destroyed: a library may end the process with exit() while the
+// scheduler thread runs (the display's toolkit does when its server goes), and
+// destroying a runtime whose thread is still joinable would abort instead of
+// letting the program's own exit path finish.
 std::map<const CoreState*, std::unique_ptr<SchedulerRuntime>>& runtimes() {
-  static std::map<const CoreState*, std::unique_ptr<SchedulerRuntime>> m;
-  return m;
+  static auto* m = new std::map<const CoreState*, std::unique_ptr<SchedulerRuntime>>;
+  return *m;
 }
 
 }  // namespace

@@ -5,6 +5,8 @@
 #include <limits>
 #include <string>
 
+#include "lib/args.h"
+
 namespace nilora {
 namespace {
 
@@ -40,7 +42,7 @@ class Record {
       if (std::find(fields.begin(), fields.end(), name) == fields.end()) {
         std::string expected;
         for (std::string_view f : fields) expected += (expected.empty() ? "`" : ", `") + std::string(f) + "`";
-        refuse("unknown field `" + name + "`, expected one of " + expected);
+        refuse("unknown field `" + caller_name(name) + "`, expected one of " + expected);
         return;
       }
     }

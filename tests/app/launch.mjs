@@ -48,7 +48,8 @@ export function removeHome(home) {
   fs.rmSync(home.dir, { recursive: true, force: true });
 }
 
-export function launch(home, port) {
+// `more` adds to the environment or replaces in it (another display, say).
+export function launch(home, port, more = {}) {
   // `home.data` is where the program may keep its data; the rest keys the instance.
   if (!fs.existsSync(binary)) throw new Error(`${binary} is missing: build the program first (scripts/build.sh)`);
   const env = {
@@ -59,6 +60,7 @@ export function launch(home, port) {
     XDG_CONFIG_HOME: process.env.XDG_CONFIG_HOME?.startsWith(home.dir + path.sep) ? process.env.XDG_CONFIG_HOME : home.config,
     TMPDIR: home.tmp,
     QTWEBENGINE_REMOTE_DEBUGGING: `127.0.0.1:${port}`,
+    ...more,
   };
   // The web engine's sandbox cannot run as root.
   if (process.getuid?.() === 0) env.QTWEBENGINE_DISABLE_SANDBOX = "1";

@@ -59,8 +59,9 @@ async function start(patch) {
   await waitFor(client, `document.visibilityState === "visible"`, 20000);
   // Start afresh with the settings in place (no first-run questions).
   await client.Page.enable();
+  await evaluate(client, "window.__beforeReload = true");
   await client.Page.reload();
-  await sleep(500);
+  await waitFor(client, "!window.__beforeReload", 20000, "the page reloaded");
   await waitForBridge(client);
   await waitFor(client, `!!document.querySelector(".pet-stage")`, 20000);
   return { home, app, client };

@@ -22,6 +22,15 @@ const invoke = invokeResult;
 
 const until = (check, limitMs = 30000) => waitUntil(check, limitMs);
 
+// How many windows of the process `pid` are mapped (the tray menu is one of them).
+function visibleWindowsOf(pid) {
+  try {
+    return execFileSync("xdotool", ["search", "--onlyvisible", "--pid", String(pid)], { encoding: "utf8" }).split("\n").filter(Boolean).length;
+  } catch {
+    return 0; // xdotool answers failure when it finds none
+  }
+}
+
 async function pages(port, prefix) {
   const res = await fetch(`http://127.0.0.1:${port}/json/list`);
   return (await res.json()).filter((t) => t.type === "page" && t.url.startsWith(prefix));
@@ -127,8 +136,9 @@ describe("tray menu", () => {
     await until(async () => (await pages(port, STICKY + note.id)).length === 1);
     await sleep(500);
     // The icon sits in the tray's corner; the menu's last item is Quit.
+    const shown = visibleWindowsOf(app.pid);
     xdotool("mousemove", "6", "6", "click", "1");
-    await sleep(1000);
+    await until(async () => visibleWindowsOf(app.pid) > shown);
     xdotool("key", "Up", "Return");
     assert.deepEqual(await app.exited, { code: 0, signal: null });
     await pet.close().catch(() => {});

@@ -37,7 +37,14 @@ TEST(CallArgs, TextThatCannotBeReadIsNamedByTheArgumentItStoppedIn) {
       {"", whole + "unexpected end of input; expected '[', '{', or a literal"},
       {"undefined", whole + "invalid literal"},
       // The text read holds the reader's own words and bytes that are not UTF-8.
-      {"{\"'; expected HH\xd4\xcf}d{}", whole + "invalid string: ill-formed UTF-8 byte; expected string literal"},
+      {"{\"'; expected HH\xd4\xcf}d{}", whole + "invalid string: ill-formed UTF-8 byte"},
+      // A fault inside a string value: the caller's words before it stay out,
+      // the reader's own among them.
+      {"{\"text\":\"call me'; expected the caller's words\x01\"}",
+       in_text + "invalid string: control character U+0001 (SOH) must be escaped to \\u0001"},
+      {"{\"text\":\"no end'; expected '}'", in_text + "invalid string: missing closing quote"},
+      {R"({"text":-x})", in_text + "invalid number; expected digit after '-'"},
+      {R"({"text" 1})", in_text + "unexpected number literal; expected ':'"},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.text);
@@ -47,6 +54,39 @@ TEST(CallArgs, TextThatCannotBeReadIsNamedByTheArgumentItStoppedIn) {
     // The answer travels to the page as JSON: it must be valid UTF-8.
     EXPECT_NO_THROW((void)json(r.error()).dump());
   }
+}
+
+TEST(CallArgs, AnAnswerNamesTheArgumentAndTheFaultButNeverRepeatsWhatWasSent) {
+  const std::string digits(10'000'000, '7');
+  const std::string long_name(5'000, 'k');
+  // "ü" is two bytes: a cut between them steps back to the character's start.
+  const std::string umlauts = std::string(23, 'a') + "\xC3\xBC" + std::string(40, 'b');
+  struct Case {
+    std::string text;
+    std::string answer;
+  };
+  const std::vector<Case> cases = {
+      {R"({"minutes":)" + digits + "}", invalid_arg_text("focus_start", "minutes", "number too large")},
+      {R"({"minutes":-)" + digits + "e9}", invalid_arg_text("focus_start", "minutes", "number too large")},
+      {R"({"minutes":[1,)" + digits + ".5]}", invalid_arg_text("focus_start", "minutes", "number too large")},
+      {"[" + digits + "]", unreadable_args_text("focus_start", "number too large")},
+      // A name the caller made up is shown shortened.
+      {R"({")" + long_name + R"(":nul})", invalid_arg_text("focus_start", std::string(24, 'k') + "...", "invalid literal")},
+      {R"({")" + umlauts + R"(":nul})", invalid_arg_text("focus_start", std::string(23, 'a') + "...", "invalid literal")},
+      {R"({"patch":{")" + long_name + R"(":1,")" + long_name + R"(":2}})",
+       invalid_arg_text("focus_start", "patch", "duplicate field `" + std::string(24, 'k') + "...`")},
+      {R"({")" + long_name + R"(":{"a":1,"a":2}})",
+       invalid_arg_text("focus_start", std::string(24, 'k') + "...", "duplicate field `a`")},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.text.substr(0, 60));
+    auto r = decode_call_args("focus_start", c.text);
+    ASSERT_FALSE(r.has_value());
+    EXPECT_EQ(r.error(), c.answer);
+  }
+  // A name up to 32 bytes is shown whole.
+  EXPECT_EQ(caller_name(std::string(32, 'n')), std::string(32, 'n'));
+  EXPECT_EQ(caller_name(std::string(33, 'n')), std::string(24, 'n') + "...");
 }
 
 TEST(CallArgs, ReadableTextIsTheArgumentObjectUnlessARecordGivesAKeyTwice) {

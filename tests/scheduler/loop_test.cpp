@@ -2,6 +2,7 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
+#include <cstdlib>
 #include <deque>
 #include <thread>
 
@@ -132,6 +133,19 @@ TEST_F(BackgroundTest, StartsOnceShowsThePetUnlessHiddenAndStopsPromptly) {
     EXPECT_GE(passes.load(), 1);
     EXPECT_LE(passes.load(), 2);
   }
+}
+
+// A library may end the process with exit() while the scheduler thread runs
+// (the display's toolkit does when its X server goes away): the process ends
+// with that status, not with an abort over a thread still running.
+TEST_F(BackgroundTest, AnExitWhileTheSchedulerRunsEndsWithItsStatus) {
+  GTEST_FLAG_SET(death_test_style, "threadsafe");
+  EXPECT_EXIT(
+      {
+        start_background(app());
+        std::exit(3);
+      },
+      ::testing::ExitedWithCode(3), "");
 }
 
 TEST_F(BackgroundTest, PetCommandsAnswerTheStoredStateAndOnlyTheFirstReadyPokes) {

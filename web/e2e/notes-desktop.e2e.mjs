@@ -68,8 +68,9 @@ describe("notes in the desktop program", { skip: missing ?? false }, () => {
     const page = await stickyPage(made.ok.id);
     await typeInto(page, "Buy stamps");
     await until(page, `document.querySelector(".sticky-status")?.textContent === ""`);
-    await sleep(900);
-    assert.equal((await stored(made.ok.id)).text, "Buy stamps");
+    let note;
+    for (const end = Date.now() + 10000; (note = await stored(made.ok.id))?.text !== "Buy stamps" && Date.now() < end; ) await sleep(100);
+    assert.equal(note.text, "Buy stamps");
   });
 
   it("a close request right after typing keeps the words", async (t) => {

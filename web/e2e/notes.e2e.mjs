@@ -96,8 +96,11 @@ describe("Notes page", () => {
     await page.waitForFunction(() => document.activeElement?.classList.contains("note-title"));
     await page.keyboard.type("K");
     await page.locator(".note-row-main", { hasText: "Weekly team sync" }).click();
-    await page.waitForTimeout(300);
-    assert.equal((await mock("notes_list", { query: {} })).total, 4);
+    // Leaving the new note saves it.
+    let total;
+    for (const deadline = Date.now() + 10_000; (total = (await mock("notes_list", { query: {} })).total) !== 4 && Date.now() < deadline; )
+      await new Promise((r) => setTimeout(r, 20));
+    assert.equal(total, 4);
     await context.close();
   });
 

@@ -68,7 +68,8 @@ describe("Personality & voice page", () => {
     await slider.focus();
     const volumeBefore = (await calls("prefs_set")).length;
     await page.keyboard.press("ArrowLeft");
-    await page.waitForTimeout(200);
+    for (const deadline = Date.now() + 10_000; (await calls("prefs_set")).length === volumeBefore && Date.now() < deadline; )
+      await new Promise((r) => setTimeout(r, 20));
     const volume = (await calls("prefs_set")).slice(volumeBefore);
     assert.equal(volume.length, 1);
     assert.equal(typeof volume[0].patch.voiceVolume, "number");

@@ -38,7 +38,8 @@ describe("the robot on the desktop pet page", { skip: missing ?? false }, () => 
     await client.Page.enable();
     await client.Page.addScriptToEvaluateOnNewDocument({ source: counter });
     await client.Page.reload();
-    await sleep(500);
+    // The reloaded page, not the one before it, has the counter.
+    await until(`typeof window.__ticks === "function"`);
     await app.waitForBridge(client);
   });
 

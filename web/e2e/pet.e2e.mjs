@@ -39,10 +39,21 @@ async function openPet(language, { reducedMotion = "reduce", onboarded = true, t
   const mark = () => host.evaluate(() => window.__calls.length);
   const callsSince = (from) =>
     host.evaluate((n) => window.__calls.slice(n).filter((c) => !/^(prefs_get|profile_get|reminders_today|nudges_missed|nudges_get|pet_fit|pet_ready|pet_motion_stop|pet_motion|pet_bounds|pet_cursor)$/.test(c.command)), from);
+  // The calls since `from` once `count` of them have come (a press's handler
+  // may call after the click returns); past the limit, what came so far.
+  const callsUntil = async (from, count, limitMs = 10_000) => {
+    const deadline = Date.now() + limitMs;
+    let calls = await callsSince(from);
+    while (calls.length < count && Date.now() < deadline) {
+      await new Promise((r) => setTimeout(r, 20));
+      calls = await callsSince(from);
+    }
+    return calls;
+  };
   const mock = (command, args = {}) => host.evaluate(([c, a]) => window.__real(c, a), [command, args]);
   // The pet window hears the events of the window whose backend it uses.
   const send = (message) => host.evaluate((m) => window.quillmate.send(m), message);
-  return { page, host, context, errors, mark, callsSince, mock, send };
+  return { page, host, context, errors, mark, callsSince, callsUntil, mock, send };
 }
 
 const bubble = (page) => page.locator(".speech-bubble");
@@ -59,11 +70,13 @@ async function bubbleState(page, text) {
 
 /** Closes whatever bubbles are left (their dismiss commands are not checked here). */
 async function clear(page) {
-  for (let i = 0; i < 10 && (await bubble(page).count()) > 0; i++) {
+  const deadline = Date.now() + 20_000;
+  while ((await bubble(page).count()) > 0 && Date.now() < deadline) {
     const close = bubble(page).locator(".bubble-close");
     if ((await close.count()) === 0) break;
-    await close.click();
-    await page.waitForTimeout(30);
+    // A bubble may go or move while it is clicked (its own time runs out, the
+    // page refits its window): then the next round looks again.
+    await close.first().click({ timeout: 2000 }).catch(() => {});
   }
 }
 
@@ -116,7 +129,7 @@ for (const language of ["en", "hinglish"]) {
     });
 
     it("shows reminders as typed and acts on Done, Undo, Snooze and Later", async () => {
-      const { page, send, mark, callsSince, mock, context, errors } = await openPet(language);
+      const { page, send, mark, callsSince, callsUntil, mock, context, errors } = await openPet(language);
       const typed = "<img src=x onerror=alert(1)> {count}";
       const r = await mock("reminder_create", { text: typed, due: "2099-01-01T09:00", repeat: null, afterCall: false });
       await send({ type: "reminders", reason: "due", items: [r] });
@@ -131,8 +144,7 @@ for (const language of ["en", "hinglish"]) {
       assert.deepEqual(done.buttons, [t.undo]);
       assert.equal((await mock("reminders_active")).find((x) => x.id === r.id), undefined);
       await press(page, t.undo);
-      await page.waitForTimeout(200);
-      assert.deepEqual(commands(await callsSince(from)), ["reminder_complete", "reminder_undo_complete"]);
+      assert.deepEqual(commands(await callsUntil(from, 2)), ["reminder_complete", "reminder_undo_complete"]);
       assert.ok((await mock("reminders_active")).some((x) => x.id === r.id));
       await clear(page);
 
@@ -152,8 +164,7 @@ for (const language of ["en", "hinglish"]) {
       await bubbleState(page, "Call mom");
       from = await mark();
       await press(page, t.later);
-      await page.waitForTimeout(200);
-      assert.deepEqual(await callsSince(from), [{ command: "reminder_dismiss", args: { id: r2.id } }]);
+      assert.deepEqual(await callsUntil(from, 1), [{ command: "reminder_dismiss", args: { id: r2.id } }]);
       await send({ type: "reminders", reason: "due", items: [r, r2] });
       await bubbleState(page, "2");
       await press(page, t.show);
@@ -164,9 +175,11 @@ for (const language of ["en", "hinglish"]) {
     });
 
     it("counts a break down, restarts it and records the answer", async () => {
-      const { page, send, mark, callsSince, mock, context, errors } = await openPet(language);
+      const { page, host, send, mark, callsSince, callsUntil, mock, context, errors } = await openPet(language);
+      const before = await host.evaluate(() => window.__calls.length);
       await mock("nudge_timer_set", { kind: "eyes", seconds: 5 });
-      await page.waitForTimeout(300);
+      // The page fetches the break timers again on the change.
+      await host.waitForFunction((n) => window.__calls.slice(n).some((c) => c.command === "nudges_get"), before);
       await send({ type: "nudge", kinds: ["eyes"] });
       const nudge = await bubbleState(page, "");
       assert.deepEqual(nudge.buttons, [t.start, t.later, t.skip]);
@@ -184,8 +197,7 @@ for (const language of ["en", "hinglish"]) {
       await page.screenshot({ path: `${shots}pet-timeup-${language}.png` });
       assert.deepEqual(await callsSince(from), []);
       await press(page, t.done);
-      await page.waitForTimeout(300);
-      assert.deepEqual(await callsSince(from), [{ command: "nudge_answer", args: { kind: "eyes", choice: "done" } }]);
+      assert.deepEqual(await callsUntil(from, 1), [{ command: "nudge_answer", args: { kind: "eyes", choice: "done" } }]);
       await clear(page);
 
       // A lone long break offers Start and Skip; Skip answers it.
@@ -193,8 +205,7 @@ for (const language of ["en", "hinglish"]) {
       assert.deepEqual((await bubbleState(page, "")).buttons, [t.start, t.skip]);
       from = await mark();
       await press(page, t.skip);
-      await page.waitForTimeout(200);
-      assert.deepEqual(await callsSince(from), [{ command: "nudge_answer", args: { kind: "break", choice: "skip" } }]);
+      assert.deepEqual(await callsUntil(from, 1), [{ command: "nudge_answer", args: { kind: "break", choice: "skip" } }]);
 
       // Several kinds at once answer each kind in order; Later says so.
       await send({ type: "afterCall", kinds: ["move", "water"] });
@@ -202,8 +213,7 @@ for (const language of ["en", "hinglish"]) {
       assert.deepEqual(call.buttons, [t.start, t.later, t.skip]);
       from = await mark();
       await press(page, t.later);
-      await page.waitForTimeout(300);
-      assert.deepEqual(await callsSince(from), [
+      assert.deepEqual(await callsUntil(from, 2), [
         { command: "nudge_answer", args: { kind: "move", choice: "later" } },
         { command: "nudge_answer", args: { kind: "water", choice: "later" } },
       ]);
@@ -214,7 +224,7 @@ for (const language of ["en", "hinglish"]) {
       await bubbleState(page, "");
       from = await mark();
       await press(page, t.skip);
-      await page.waitForTimeout(200);
+      await bubble(page).waitFor({ state: "detached" });
       assert.deepEqual(await callsSince(from), []);
 
       await send({ type: "lessOften", kind: "water" });
@@ -222,14 +232,13 @@ for (const language of ["en", "hinglish"]) {
       assert.deepEqual(less.buttons, [t.reduce, t.keep]);
       from = await mark();
       await press(page, t.reduce);
-      await page.waitForTimeout(200);
-      assert.deepEqual(await callsSince(from), [{ command: "nudge_less_often", args: { kind: "water" } }]);
+      assert.deepEqual(await callsUntil(from, 1), [{ command: "nudge_less_often", args: { kind: "water" } }]);
       assert.deepEqual(errors, []);
       await context.close();
     });
 
     it("offers the end of a focus session in its four layouts", async () => {
-      const { page, send, mark, callsSince, mock, context, errors } = await openPet(language);
+      const { page, send, mark, callsSince, callsUntil, mock, context, errors } = await openPet(language);
       const task = await mock("work_task_create", { input: { text: "Write the report", projectId: null, priority: false } });
       const ref = { id: task.id, version: task.version };
       const layouts = [
@@ -247,9 +256,8 @@ for (const language of ["en", "hinglish"]) {
           await press(page, t.finish);
           await bubbleState(page, t.undo);
           await press(page, t.undo);
-          await page.waitForTimeout(300);
           assert.deepEqual(
-            (await callsSince(from)).map((c) => [c.command, c.args.action]),
+            (await callsUntil(from, 2)).map((c) => [c.command, c.args.action]),
             [["work_task_action", "complete"], ["work_task_action", "reopen"]],
           );
         } else if (!fields.task && fields.kinds.length === 0) {
@@ -260,8 +268,7 @@ for (const language of ["en", "hinglish"]) {
           await page.locator(".pet-status").waitFor();
           const from2 = await mark();
           await page.locator(".pet-status-button").click();
-          await page.waitForTimeout(300);
-          assert.deepEqual(commands(await callsSince(from2)), ["focus_stop"]);
+          assert.deepEqual(commands(await callsUntil(from2, 1)), ["focus_stop"]);
         }
         await clear(page);
       }
@@ -270,7 +277,7 @@ for (const language of ["en", "hinglish"]) {
     });
 
     it("greets the day, asks at its end and tells of updates and milestones", async () => {
-      const { page, send, mark, callsSince, context, errors } = await openPet(language);
+      const { page, send, mark, callsSince, callsUntil, context, errors } = await openPet(language);
       await send({ type: "dayStart", count: 2, open: 0, firstAt: "2026-03-10T09:05", tasks: 0 });
       const start = await bubbleState(page, "9:05 AM");
       assert.deepEqual(start.buttons, [t.show, t.close]);
@@ -305,8 +312,7 @@ for (const language of ["en", "hinglish"]) {
       assert.deepEqual(update.buttons, [t.update, t.later]);
       from = await mark();
       await press(page, t.update);
-      await page.waitForTimeout(200);
-      assert.deepEqual(await callsSince(from), [{ command: "update_open", args: {} }]);
+      assert.deepEqual(await callsUntil(from, 1), [{ command: "update_open", args: {} }]);
 
       await send({ type: "milestone", days: 30 });
       assert.deepEqual((await bubbleState(page, "30")).buttons, [t.celebrate]);
@@ -347,6 +353,11 @@ describe("pet window behaviour", () => {
 
   it("moves every CSS animation and transition of the page at most once every 33 ms", async () => {
     const { page, context, errors } = await openPet("en", { reducedMotion: "no-preference" });
+    // Played slower while read: a loaded machine may draw its next frame only
+    // after a 220 ms transition has ended, and an ended one is not reported.
+    const cdp = await context.newCDPSession(page);
+    await cdp.send("Animation.enable");
+    await cdp.send("Animation.setPlaybackRate", { playbackRate: 0.05 });
     // A walk of the flat robot, a pupil's eased move and a bubble-like fade, started the page's way.
     const seen = await page.evaluate(async () => {
       const svg = `<svg xmlns="http://www.w3.org/2000/svg" class="robot-svg act-walk" viewBox="0 0 128 160" width="96" height="120">
@@ -355,21 +366,32 @@ describe("pet window behaviour", () => {
       const host = document.createElement("div");
       host.className = "robot-face";
       host.innerHTML = svg;
-      document.body.append(host);
       const fade = document.createElement("div");
       fade.style.cssText = "transition: opacity 400ms ease-out; opacity: 0";
-      document.body.append(fade);
+      // Each animation as it starts, once the page's own listener on the
+      // document has seen it: a 220 ms transition may be over before a
+      // loaded machine reads the page again.
+      const started = new Map();
+      const note = (event) => {
+        if (!(host.contains(event.target) || event.target === fade)) return;
+        for (const a of event.target.getAnimations()) {
+          if (started.has(a)) continue;
+          started.set(a, {
+            name: a.animationName ?? a.transitionProperty,
+            duration: a.effect.getTiming().duration,
+            easing: a.effect.getTiming().easing,
+            keyframeEasing: a.effect.getKeyframes()[0]?.easing,
+          });
+        }
+      };
+      for (const kind of ["animationstart", "transitionrun"]) window.addEventListener(kind, note);
+      document.body.append(host, fade);
       await new Promise((r) => requestAnimationFrame(() => requestAnimationFrame(r)));
       host.querySelector(".face-ellipse").setAttribute("cx", "20");
       fade.style.opacity = "1";
-      await new Promise((r) => setTimeout(r, 300));
-      const out = document.getAnimations().filter((a) => host.contains(a.effect.target) || a.effect.target === fade);
-      return out.map((a) => ({
-        name: a.animationName ?? a.transitionProperty,
-        duration: a.effect.getTiming().duration,
-        easing: a.effect.getTiming().easing,
-        keyframeEasing: a.effect.getKeyframes()[0]?.easing,
-      }));
+      const deadline = performance.now() + 10_000;
+      while (started.size < 5 && performance.now() < deadline) await new Promise((r) => requestAnimationFrame(r));
+      return [...started.values()];
     });
     const names = seen.map((s) => s.name).sort();
     assert.deepEqual(names, ["cx", "opacity", "svg-bob", "svg-swing", "svg-swing"]);
@@ -452,7 +474,10 @@ describe("quick input, menu and panel", () => {
       ["task: write the tests", "Save task · no reminder time", "true"],
     ]) {
       await field.fill(text);
-      await page.locator('.qi-line[data-phase="ready"]').waitFor();
+      // The line of the text before may still read "ready" for a moment.
+      await page
+        .waitForFunction((want) => document.querySelector('.qi-line[data-phase="ready"] .qi-line-text')?.innerText.trim() === want, preview, { timeout: 10_000 })
+        .catch(() => {});
       assert.equal((await line(page).locator(".qi-line-text").innerText()).trim(), preview, text);
       assert.equal(await line(page).getAttribute("data-sure"), sure, text);
     }
@@ -492,7 +517,7 @@ describe("quick input, menu and panel", () => {
   });
 
   it("opens the menu pages, acts and closes itself after a quiet while", async () => {
-    const { page, mark, callsSince, context, errors } = await openPet("en");
+    const { page, mark, callsSince, callsUntil, context, errors } = await openPet("en");
     // The desktop window grows to fit the menu; the preview's window is given room.
     await page.setViewportSize({ width: 280, height: 640 });
     await robot(page).click();
@@ -520,8 +545,7 @@ describe("quick input, menu and panel", () => {
     let from = await mark();
     await menu(page).getByRole("button", { name: "For 1 hour" }).click();
     await menu(page).waitFor({ state: "detached" });
-    await page.waitForTimeout(200);
-    assert.deepEqual(await callsSince(from), [{ command: "nudges_pause", args: { minutes: 60 } }]);
+    assert.deepEqual(await callsUntil(from, 1), [{ command: "nudges_pause", args: { minutes: 60 } }]);
 
     // Under the pointer it stays; once the pointer leaves it goes after 10 s.
     await robot(page).click();

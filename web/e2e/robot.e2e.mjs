@@ -71,6 +71,18 @@ async function open(kind, query = "") {
 
 const settle = (page, ms = 300) => page.waitForTimeout(ms);
 
+/**
+ * Runs `update` in the page and waits until the robot shows it: a 3D frame
+ * drawn after it (an update that changes nothing draws none, so the wait has
+ * a short limit), then the next two display frames.
+ */
+async function updateShown(page, update, arg) {
+  const before = await page.evaluate(() => window.__frames());
+  await page.evaluate(update, arg);
+  await page.waitForFunction((n) => window.__robot.drawing() === "flat" || window.__frames() > n, before, { timeout: 3000 }).catch(() => {});
+  await page.evaluate(() => new Promise((r) => requestAnimationFrame(() => requestAnimationFrame(r))));
+}
+
 /** Decodes an 8-bit RGBA/RGB PNG (what Chromium's screenshots are). */
 function decodePng(buf) {
   let pos = 8;
@@ -132,8 +144,9 @@ describe("robot drawing", () => {
   it("draws in 3D with WebGL and in the flat fallback without it", async () => {
     for (const kind of ["gl", "flat"]) {
       const { page, context, problems } = await open(kind);
-      await settle(page, 600);
-      assert.equal(await page.evaluate(() => window.__robot.drawing()), kind === "gl" ? "3d" : "flat");
+      const want = kind === "gl" ? "3d" : "flat";
+      await page.waitForFunction((w) => window.__robot.drawing() === w && (w === "flat" || window.__frames() > 0), want, { timeout: 10_000 }).catch(() => {});
+      assert.equal(await page.evaluate(() => window.__robot.drawing()), want);
       if (kind === "flat") assert.equal(await page.evaluate(() => window.__robot.flat()), "WebGL2 unavailable");
       else assert.ok((await page.evaluate(() => window.__frames())) > 0, "the 3D robot drew frames");
       const shot = await page.locator("#stage").screenshot();
@@ -151,18 +164,14 @@ describe("robot drawing", () => {
       const { page, context, problems } = await open(kind, "?alive=0&reduced=1");
       const images = [];
       for (const expression of expressions) {
-        await page.evaluate((e) => window.__robot.update({ expression: e }), expression);
-        await settle(page, 250);
+        await updateShown(page, (e) => window.__robot.update({ expression: e }), expression);
         images.push([expression, await page.locator("#stage").screenshot()]);
       }
-      await page.evaluate(() => window.__robot.update({ expression: "neutral", icon: "gear" }));
-      await settle(page, 250);
+      await updateShown(page, () => window.__robot.update({ expression: "neutral", icon: "gear" }));
       images.push(["gear", await page.locator("#stage").screenshot()]);
-      await page.evaluate(() => window.__robot.update({ icon: null, countdown: { endsAt: Date.now() + 90_500, seconds: 120 } }));
-      await settle(page, 500);
+      await updateShown(page, () => window.__robot.update({ icon: null, countdown: { endsAt: Date.now() + 90_500, seconds: 120 } }));
       images.push(["countdown 1:30", await page.locator("#stage").screenshot()]);
-      await page.evaluate(() => window.__robot.update({ countdown: { endsAt: Date.now() + 8_500, seconds: 10 } }));
-      await settle(page, 500);
+      await updateShown(page, () => window.__robot.update({ countdown: { endsAt: Date.now() + 8_500, seconds: 10 } }));
       images.push(["countdown 9", await page.locator("#stage").screenshot()]);
       await page.evaluate(() => window.__robot.update({ countdown: null, activity: "wave", headphones: true, expression: "happy", reducedMotion: false, alive: true }));
       await settle(page, 700);
@@ -248,12 +257,13 @@ describe("robot drawing", () => {
     await page.goto(`${server.origin}/e2e/robot-gallery.html`);
     await page.waitForFunction(() => document.querySelector(".robot-canvas") && window.__live.Program > 0, null, { timeout: 20_000 });
     await page.evaluate(() => window.__robot.update({ prop: "ball", activity: "dribble", headphones: true }));
-    await settle(page, 800);
+    const drawsBall = () => window.__live.Program > 0 && window.__live.Buffer > 10 && window.__live.Texture >= 3 && window.__live.Framebuffer >= 1;
+    await page.waitForFunction(drawsBall, null, { timeout: 10_000 }).catch(() => {});
     const during = await page.evaluate(() => ({ ...window.__live }));
     assert.ok(during.Program > 0 && during.Buffer > 10 && during.Texture >= 3 && during.Framebuffer >= 1, JSON.stringify(during));
     const canvas = await page.evaluateHandle(() => document.querySelector(".robot-canvas"));
     await page.evaluate(() => window.__robot.dispose());
-    await settle(page, 300);
+    await page.waitForFunction(() => window.__live.Program === 0 && window.__live.Buffer === 0, null, { timeout: 10_000 }).catch(() => {});
     const left = await page.evaluate(() => window.__live);
     // Ours are deleted one by one; three.js's own defaults go with the context.
     assert.deepEqual({ Program: left.Program, Buffer: left.Buffer, Renderbuffer: left.Renderbuffer }, { Program: 0, Buffer: 0, Renderbuffer: 0 });
@@ -264,7 +274,7 @@ describe("robot drawing", () => {
 
   it("a lost context draws flat at once and stays flat", async () => {
     const { page, context } = await open("gl");
-    await settle(page);
+    await page.waitForFunction(() => window.__robot.drawing() === "3d", null, { timeout: 10_000 }).catch(() => {});
     assert.equal(await page.evaluate(() => window.__robot.drawing()), "3d");
     await page.evaluate(() => {
       window.__lose = document.querySelector(".robot-canvas").getContext("webgl2").getExtension("WEBGL_lose_context");

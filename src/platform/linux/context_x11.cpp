@@ -45,6 +45,12 @@ int probe_error_handler(Display* dpy, XErrorEvent* ev) {
   return g_previous_handler ? g_previous_handler(dpy, ev) : 0;
 }
 
+// A server that goes away (every logout) would end the process from whichever
+// thread probes next, a command's worker among them, by Xlib's default. The
+// program ends on its own way out when the toolkit sees the loss; the probe's
+// connection only stops answering.
+void probe_server_lost(Display*, void* lost) { static_cast<std::atomic<bool>*>(lost)->store(true); }
+
 // Runs a program (no shell) and answers its standard output, or none when it
 // cannot start, fails, or takes longer than the timeout.
 std::optional<std::string> run_capture(const std::vector<std::string>& argv, int timeout_ms) {
@@ -111,7 +117,7 @@ class LinuxContextProbe final : public ContextProbe {
   UserContext probe() override {
     std::lock_guard lock(mutex_);
     UserContext ctx;
-    if (!connect()) {
+    if (!connect() || lost_.load()) {
       ctx.unknown = true;  // no idle time can be read at all
     } else {
       read_idle_and_saver(ctx);
@@ -144,6 +150,7 @@ class LinuxContextProbe final : public ContextProbe {
     tried_ = true;
     display_ = XOpenDisplay(nullptr);
     if (!display_) return false;
+    XSetIOErrorExitHandler(display_, probe_server_lost, &lost_);
     g_probe_display.store(display_);
     // Installed once per process: a second probe must not chain to itself.
     static std::once_flag installed;
@@ -235,6 +242,7 @@ class LinuxContextProbe final : public ContextProbe {
   std::optional<std::chrono::steady_clock::time_point> session_read_at_;
   SessionProperties session_cache_{};
   Display* display_ = nullptr;
+  std::atomic<bool> lost_{false};  // the server went away; set by Xlib on the probing thread
   bool tried_ = false;
   bool has_saver_ = false;
   Atom net_active_window_ = 0;

@@ -1,0 +1,83 @@
+#include "exit_hook.h"
+
+#include <dlfcn.h>
+#include <unistd.h>
+
+#include <atomic>
+#include <chrono>
+#include <condition_variable>
+#include <cstdio>
+#include <cstdlib>
+#include <memory>
+#include <mutex>
+#include <system_error>
+#include <thread>
+
+#include "shell.h"
+
+namespace nilora::shell {
+
+namespace {
+
+std::atomic<Shell*> g_shell{nullptr};
+std::atomic<bool> g_ending{false};
+
+// A shutdown that cannot finish (a thread it waits for is itself stuck in
+// exit()) must not keep a program without a display alive.
+constexpr auto kShutdownLimit = std::chrono::seconds(3);
+
+[[noreturn]] void end_process(int status) {
+  std::fflush(nullptr);
+  std::_Exit(status);
+}
+
+// Returns only when no shell is armed.
+void end_through_armed_shell(int status) {
+  Shell* shell = g_shell.load();
+  if (!shell) return;
+  // A second caller (another library seeing the same lost server on another
+  // thread) waits: the first one ends the process.
+  if (g_ending.exchange(true)) {
+    for (;;) ::pause();
+  }
+  // On a thread of its own, so that the caller's thread (usually the GUI
+  // thread, deep inside the toolkit) only waits, with a limit.
+  struct Ending {
+    std::mutex mutex;
+    std::condition_variable done_signal;
+    bool done = false;
+  };
+  auto ending = std::make_shared<Ending>();
+  try {
+    std::thread([shell, ending] {
+      shell->end_without_event_loop();
+      std::lock_guard lock(ending->mutex);
+      ending->done = true;
+      ending->done_signal.notify_all();
+    }).detach();
+  } catch (const std::system_error&) {
+    end_process(status);
+  }
+  std::unique_lock lock(ending->mutex);
+  if (!ending->done_signal.wait_for(lock, kShutdownLimit, [&] { return ending->done; }))
+    std::fputs("the program's shutdown did not finish in time; ending without it\n", stderr);
+  end_process(status);
+}
+
+}  // namespace
+
+void end_through_shell_on_exit(Shell& shell) { g_shell.store(&shell); }
+
+void disarm_exit_hook() { g_shell.store(nullptr); }
+
+}  // namespace nilora::shell
+
+// The program's exit(), found before the C library's by every caller outside
+// the C library itself.
+extern "C" [[noreturn]] void exit(int status) noexcept {
+  nilora::shell::end_through_armed_shell(status);
+  using Exit = void (*)(int);
+  static const auto c_exit = reinterpret_cast<Exit>(::dlsym(RTLD_NEXT, "exit"));
+  if (c_exit) c_exit(status);
+  std::_Exit(status);
+}
