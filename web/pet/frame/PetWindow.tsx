@@ -50,6 +50,18 @@ const CHASE_POINTER_MS = 100;
 const clampUnit = (v: number) => Math.min(1, Math.max(-1, v));
 const gazeOf = (o: Offset) => ({ x: clampUnit(o.x / 100), y: clampUnit(o.y / 100) });
 
+/** The window stands 2 px above the work area's bottom and is 8 px taller than its column. */
+const FLOOR_GAP = 2;
+const FIT_SLACK = 8;
+const MAX_WINDOW = 720;
+const MIN_COLUMN = 160;
+
+/** The tallest column that keeps the whole window on the work area of its screen. */
+function columnRoom(): number {
+  const area = window.screen?.availHeight || MAX_WINDOW;
+  return Math.max(MIN_COLUMN, Math.min(MAX_WINDOW, area - FLOOR_GAP) - FIT_SLACK);
+}
+
 function useMedia(query: string): boolean {
   const [matches, setMatches] = useState(() => window.matchMedia(query).matches);
   useEffect(() => {
@@ -580,6 +592,14 @@ export function PetWindow() {
 
   // ---- fitting the window ----
   const column = useRef<HTMLDivElement>(null);
+  // The column never asks for more than the work area holds, so the menu and
+  // the panel scroll inside rather than push the window's top off the screen.
+  const [room, setRoom] = useState(columnRoom);
+  useEffect(() => {
+    const follow = () => setRoom(columnRoom());
+    window.addEventListener("resize", follow);
+    return () => window.removeEventListener("resize", follow);
+  }, []);
   useEffect(() => {
     const element = column.current;
     if (!element) return;
@@ -651,7 +671,7 @@ export function PetWindow() {
       onPointerMove={onPagePointerMove}
       onPointerLeave={() => pointer.cursorAway()}
     >
-      <div className="pet-column" ref={column}>
+      <div className="pet-column" ref={column} style={{ maxHeight: room }}>
         {banner && (
           <div className="pet-banner glass" role="alert">
             {retranslate(translate(banner))}
