@@ -24,7 +24,7 @@ import { PetPointer, zoneAt } from "../behaviour/pointer";
 import { useStoryStage, type Offset } from "../behaviour/stage";
 import { breakIntro, introStory, stillStory, type Story } from "../behaviour/stories";
 import { createPetMessages } from "../bubbles/messages";
-import { currentBubble, dropBubble, queueBubble, queuePreview, queueUnasked, showNow, type Bubble, type BubbleInput } from "../bubbles/queue";
+import { currentBubble, dropBubble, queueBubble, queuePreview, queueUnasked, replaceBubble, showNow, type Bubble, type BubbleInput } from "../bubbles/queue";
 import { SpeechBubble } from "../bubbles/SpeechBubble";
 import { useBubbleLife, useMessageVoice, useSpeaking } from "../bubbles/hooks";
 import { startPetConnection } from "./connection";
@@ -122,6 +122,21 @@ export function PetWindow() {
   }, []);
   const drop = useCallback((key: number) => setBubbles((q) => dropBubble(q, key)), []);
   const dropQuestions = useCallback(() => setBubbles((q) => q.filter((b) => b.question === undefined)), []);
+
+  // A bubble about a reminder or a task follows what is done to it elsewhere.
+  const queueNow = useRef(bubbles);
+  queueNow.current = bubbles;
+  const followChanges = useCallback(
+    (scope: string) => {
+      void messages.followChanges(scope, queueNow.current).then((changes) => {
+        if (changes.size === 0) return;
+        setBubbles((q) => [...changes].reduce((acc, [key, input]) => replaceBubble(acc, key, input), q));
+      });
+    },
+    // messages is made once with the queue operations.
+    // eslint-disable-next-line react-hooks/exhaustive-deps
+    [],
+  );
 
   const loadToday = useCallback(() => {
     api.remindersToday().then((t) => setTodayOpen(t.open.length), () => undefined);
@@ -283,6 +298,7 @@ export function PetWindow() {
       if (all || scope === "reminders") loadToday();
       if (all || scope === "activity") void loadMissed();
       if (all || scope === "nudges") loadTimers();
+      if (all || scope === "reminders" || scope === "work") followChanges(scope);
     });
     const offQuick = subscribeEvent(eventNames.quickAdd, () => {
       openQuickInput();
@@ -292,7 +308,7 @@ export function PetWindow() {
       offChanged();
       offQuick();
     };
-  }, [loadPrefs, loadProfile, loadToday, loadMissed, loadTimers, openQuickInput]);
+  }, [loadPrefs, loadProfile, loadToday, loadMissed, loadTimers, openQuickInput, followChanges]);
 
   useEffect(() => {
     if (pet.held > 0) loadToday();
