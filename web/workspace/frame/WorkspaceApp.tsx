@@ -135,7 +135,7 @@ function WorkspaceShell({
   // The current page's entry stays in view: in the strip of a narrow window
   // and in a short sidebar alike, also after the window changes its size.
   useEffect(() => {
-    const show = () => sidebar.current?.querySelector('[aria-current="page"]')?.scrollIntoView({ block: "nearest", inline: "nearest" });
+    const show = () => sidebar.current?.querySelector('[aria-current="page"]')?.scrollIntoView?.({ block: "nearest", inline: "nearest" });
     show();
     window.addEventListener("resize", show);
     return () => window.removeEventListener("resize", show);
