@@ -680,13 +680,14 @@ export function PetWindow() {
     : null;
 
   return (
-    <div
+    <main
       className={reducedMotion ? "pet-root pet-motion-off" : "pet-root"}
       style={{ ["--face-glow" as string]: glow }}
       onClickCapture={onClickCapture}
       onPointerMove={onPagePointerMove}
       onPointerLeave={() => pointer.cursorAway()}
     >
+      <h1 className="pet-heading">Nilo</h1>
       <div className="pet-column" ref={column} style={{ maxHeight: room }}>
         {banner && (
           <div className="pet-banner glass" role="alert">
@@ -806,6 +807,6 @@ export function PetWindow() {
           )}
         </div>
       </div>
-    </div>
+    </main>
   );
 }

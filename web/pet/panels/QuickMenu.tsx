@@ -214,7 +214,14 @@ export function QuickMenu(props: QuickMenuProps) {
         </button>
         {snapshot && progress !== null && (
           <div className="menu-progress">
-            <div className="menu-progress-bar" role="progressbar" aria-valuemin={0} aria-valuemax={100} aria-valuenow={progress}>
+            <div
+              className="menu-progress-bar"
+              role="progressbar"
+              aria-label={translate("{0} of {1} tasks done today", [snapshot.done, snapshot.todayTotal])}
+              aria-valuemin={0}
+              aria-valuemax={100}
+              aria-valuenow={progress}
+            >
               <span style={{ width: `${progress}%` }} />
             </div>
             <span className="menu-progress-text">

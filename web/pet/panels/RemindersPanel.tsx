@@ -33,7 +33,7 @@ function SectionHead(props: { icon: IconName; title: string; clearLabel: string;
   return (
     <div className="panel-section-head">
       <Icon name={props.icon} size={14} />
-      <h4>{props.title}</h4>
+      <h3>{props.title}</h3>
       <button type="button" className="panel-clear" aria-label={props.clearLabel} data-sound="tap" disabled={props.disabled} onClick={props.onClear}>
         {translate("Clear")}
       </button>
@@ -183,7 +183,7 @@ export function RemindersPanel({ emptyLine, onClose, onError, onStartBreak }: Re
       }}
     >
       <header className="panel-header">
-        <h3>{translate("Reminders")}</h3>
+        <h2>{translate("Reminders")}</h2>
         {count > 0 && <span className="panel-count">{count}</span>}
         <button type="button" className="panel-close" aria-label={translate("Close list")} data-sound="skip" onClick={onClose}>
           <Icon name="close" size={14} />
