@@ -121,6 +121,14 @@ export function PetWindow() {
     return { queueBubble: put(queueBubble), queueUnasked: put(queueUnasked), queuePreview: put(queuePreview), showNow: put(showNow) };
   }, []);
   const drop = useCallback((key: number) => setBubbles((q) => dropBubble(q, key)), []);
+  const robotBox = useRef<HTMLDivElement>(null);
+  // The panel takes the focus when opened to be used (menu tile, badge, a bubble's Show),
+  // not when the quick input shows the list beside what is being typed.
+  const [panelFocus, setPanelFocus] = useState(true);
+  const openPanel = useCallback(() => {
+    setPanelFocus(true);
+    setOpen("panel");
+  }, []);
   const dropQuestions = useCallback(() => setBubbles((q) => q.filter((b) => b.question === undefined)), []);
 
   // A bubble about a reminder or a task follows what is done to it elsewhere.
@@ -151,12 +159,12 @@ export function PetWindow() {
         snoozeMinutes: () => live.current.prefs?.snoozeMinutes ?? 10,
         hidesItself: () => live.current.hidesItself,
         breakTimers: () => live.current.breakTimers,
-        openPanel: () => setOpen("panel"),
+        openPanel,
         closePanel: () => setOpen((o) => (o === "panel" ? "none" : o)),
         reloadToday: loadToday,
         setOnboarding,
       }),
-    [ops, loadToday],
+    [ops, loadToday, openPanel],
   );
 
   // ---- the story stage and the idle brain ----
@@ -701,8 +709,12 @@ export function PetWindow() {
             left={pending}
             keys={menuKeys}
             onClose={closeMenu}
+            onEscape={() => {
+              closeMenu();
+              robotBox.current?.focus();
+            }}
             onAdd={openQuickInput}
-            onToday={() => setOpen("panel")}
+            onToday={openPanel}
             onWork={(page) => void api.workspaceOpen(page).catch(messages.showError)}
             onSticky={() => void api.noteStickyNew().catch(messages.showError)}
             onSettings={() => void api.settingsOpen().catch(messages.showError)}
@@ -714,7 +726,12 @@ export function PetWindow() {
         ) : panelOpen ? (
           <RemindersPanel
             emptyLine={emptyLine}
+            takeFocus={panelFocus}
             onClose={() => setOpen((o) => (o === "panel" ? "none" : o))}
+            onEscape={() => {
+              setOpen((o) => (o === "panel" ? "none" : o));
+              robotBox.current?.focus();
+            }}
             onError={messages.showError}
             onStartBreak={({ kind, ids }) => api.nudgeStartMissed(kind, ids).then((id) => messages.startMissedBreak(kind, id))}
           />
@@ -735,7 +752,10 @@ export function PetWindow() {
             onChange={quick.setText}
             onSubmit={(text) => void typed.submitTyped(text)}
             onFocusChange={quick.onFocusChange}
-            onToggleList={() => setOpen((o) => (o === "panel" ? "quick" : "panel"))}
+            onToggleList={() => {
+              setPanelFocus(false);
+              setOpen((o) => (o === "panel" ? "quick" : "panel"));
+            }}
             listOpen={panelOpen}
             onClose={closeQuickInput}
             preview={quick.preview}
@@ -765,6 +785,7 @@ export function PetWindow() {
           data-speaking={playback ? "true" : "false"}
         >
           <div
+            ref={robotBox}
             className="pet-robot"
             role="button"
             tabIndex={0}
@@ -800,7 +821,7 @@ export function PetWindow() {
               type="button"
               className="left-badge"
               aria-label={translate("{0} pending actions. Show them", [pending])}
-              onClick={() => setOpen("panel")}
+              onClick={openPanel}
             >
               {pending}
             </button>

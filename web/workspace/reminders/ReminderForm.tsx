@@ -12,9 +12,11 @@ export type ReminderFormProps = {
   onCancel?: () => void;
   saveLabel: string;
   now?: () => Date;
+  /** The text field takes the focus when the form appears (an edit the user just asked for). */
+  autoFocus?: boolean;
 };
 
-export function ReminderForm({ initial, onSave, onCancel, saveLabel, now = () => new Date() }: ReminderFormProps) {
+export function ReminderForm({ initial, onSave, onCancel, saveLabel, now = () => new Date(), autoFocus = false }: ReminderFormProps) {
   const [text, setText] = useState(initial.text);
   const [date, setDate] = useState(initial.due.slice(0, 10));
   const [time, setTime] = useState(initial.due.slice(11, 16));
@@ -61,13 +63,23 @@ export function ReminderForm({ initial, onSave, onCancel, saveLabel, now = () =>
   };
 
   return (
-    <form className="reminder-form" onSubmit={submit}>
+    <form
+      className="reminder-form"
+      onSubmit={submit}
+      onKeyDown={(e) => {
+        // Escape leaves an edit, as it leaves a task's; an open list takes it first.
+        if (e.key !== "Escape" || e.defaultPrevented || !onCancel) return;
+        e.preventDefault();
+        onCancel();
+      }}
+    >
       <label className="form-label" htmlFor={`${ids}-text`}>
         {translate("Remind me to")}
       </label>
       <input
         id={`${ids}-text`}
         className="field reminder-text"
+        autoFocus={autoFocus}
         maxLength={500}
         placeholder={translate("Call the doctor")}
         required
