@@ -52,7 +52,8 @@ async function resize(page, size) {
 
 /**
  * Whether the current page's entry of the menu and the Settings button show
- * whole: inside the window and inside every box that scrolls them.
+ * whole, inside the window and inside every box that scrolls them, and whether
+ * the window itself stays unscrolled.
  */
 function sidebarProblems() {
   const problems = [];
@@ -73,6 +74,9 @@ function sidebarProblems() {
   };
   whole(document.querySelector('.menu [aria-current="page"]'), "the current page's menu entry");
   whole(document.querySelector(".settings-button"), "the Settings button");
+  // The content area scrolls, never the window: the window's tinted background is one screen high.
+  const page = document.scrollingElement;
+  if (page.scrollHeight > page.clientHeight + 1) problems.push(`the window scrolls (${page.scrollHeight} of ${page.clientHeight}) past its background`);
   return problems;
 }
 const languages = ["en", "hinglish"];
