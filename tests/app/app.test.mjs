@@ -463,7 +463,7 @@ test("with no folder to hold the instance lock the program still starts", async 
   }
 });
 
-test("a reminder that comes due shows as a bubble on the pet page, and its Done completes it", { timeout: 180_000 }, async () => {
+test("reminders that come due show as a bubble on the pet page, which follows a deletion made elsewhere, and its Done completes the one left", { timeout: 180_000 }, async () => {
   assert.ok(process.env.DISPLAY, "these tests need a display: run them through scripts/test-app.sh");
   const home = makeHome();
   const port = await freePort();
@@ -483,9 +483,14 @@ test("a reminder that comes due shows as a bubble on the pet page, and its Done 
     const due = `${next.getFullYear()}-${pad(next.getMonth() + 1)}-${pad(next.getDate())}T${pad(next.getHours())}:${pad(next.getMinutes())}`;
     const text = "Water the plants <b>now</b> {count}";
     const reminder = await call("reminder_create", { text, due, repeat: null, afterCall: false });
+    const other = await call("reminder_create", { text: "Call the bank", due, repeat: null, afterCall: false });
 
     const bubbleText = `[...document.querySelectorAll(".speech-bubble .bubble-text")].map((p) => p.textContent).join("|")`;
-    await until(client, `${bubbleText}.includes(${JSON.stringify(text)})`, true, 120_000);
+    const buttons = `[...document.querySelectorAll(".speech-bubble .bubble-button")].map((b) => b.textContent).join("|")`;
+    // Both come in one bubble; deleting one as the Reminders page does turns it into the other's within 2 s.
+    await until(client, `${buttons} === "Show|Snooze|Later"`, true, 120_000);
+    assert.equal(await call("reminder_delete", { id: other.id }), null);
+    await until(client, `${bubbleText}.includes(${JSON.stringify(text)}) && ${buttons} === "Done|Snooze|Later"`, true, 2000);
     assert.equal(await evaluate(client, `document.querySelector(".speech-bubble b") === null`), true);
     const clicked = await evaluate(
       client,

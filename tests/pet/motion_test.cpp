@@ -146,6 +146,20 @@ TEST(PetMotion, ARefitKeepsTheFeetInOneChangeAlsoMidGlide) {
     EXPECT_EQ(r.anchor(), (Anchor{1624, 1038}));
     EXPECT_EQ(pet_fit(r.s, 720.5).error().message(), "height out of range");
   }
+  // Taller than the room above the feet: the top stays on the work area,
+  // on a scaled screen too; a shorter height then keeps that bottom edge.
+  for (const double scale : {1.0, 1.5}) {
+    Rig r;
+    r.desk.set_screens({Screen{{0, 0, 1366, 768}, {0, 0, 1366, 728}, scale, 60.0, true}});
+    r.desk.place({600, 300});  // 340 tall: feet at 640
+    ASSERT_TRUE(pet_fit(r.s, 450));
+    const int32_t tall = static_cast<int32_t>(std::lround(450 * scale));
+    EXPECT_EQ(r.desk.position().y, std::max(0, 640 - tall)) << scale;
+    EXPECT_EQ(r.desk.size().height, tall);
+    ASSERT_TRUE(pet_fit(r.s, 200));
+    const int32_t low = static_cast<int32_t>(std::lround(200 * scale));
+    EXPECT_EQ(r.desk.position().y + low, std::max(0, 640 - tall) + tall) << scale;
+  }
   // Shorter and taller in the middle of glides along the floor and down to
   // it: every frame after the refit keeps the feet on the glide's path.
   for (const double height : {265.0, 415.0}) {

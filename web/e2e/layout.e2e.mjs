@@ -1,55 +1,85 @@
 // The layout guard: every workspace page and the sticky note, in English and
-// Hinglish, at the workspace's default size and at its smallest, with some
-// data in them. No control or text of a card may lie outside the card or the
-// window, none may be cut off, no two controls may overlap, and no table
-// heading may break over lines.
+// Hinglish, at the workspace's default size, its smallest, a small screen's and
+// at large display scaling, with some data in them; and the pet's menu, panel
+// and quick input at every display scaling. No control or text of a card may
+// lie outside the card or the window, none may be cut off, no two controls may
+// overlap, no table heading may break over lines, the current page's menu entry
+// and Settings stay in view, and the pet window never outgrows the work area.
 // Run after `vite build`: node --test e2e/layout.e2e.mjs
 import { describe, it } from "node:test";
 import assert from "node:assert/strict";
-import { readFileSync } from "node:fs";
-import { browserSuite } from "./workspaceServer.mjs";
+import { readFileSync, writeFileSync } from "node:fs";
+import { browserSuite, recordingHost, shots } from "./workspaceServer.mjs";
 import { layoutProblems } from "./layoutCheck.mjs";
+import { seedPreview as seed } from "./seed.mjs";
 
 const suite = browserSuite();
 
 // Every page the workspace knows, read from its own page table so a new page is guarded too.
 const pageTable = readFileSync(new URL("../workspace/frame/pages.ts", import.meta.url), "utf8");
-const pageIds = [...pageTable.matchAll(/\{ id: "(\w+)"/g)].map((m) => m[1]);
+const pageIds = [...pageTable.matchAll(/\bid: "(\w+)"/g)].map((m) => m[1]);
 
+// The workspace window's client area: its default size, its smallest, a small
+// screen's, and a 1366x768 screen (a 40 px taskbar) at 125 % and 150 % display
+// scaling, where the window holds no more than the work area.
 const sizes = [
-  { width: 1180, height: 800 },
-  { width: 640, height: 440 },
+  { width: 1180, height: 800, scale: 1 },
+  { width: 900, height: 600, scale: 1 },
+  { width: 1093, height: 582, scale: 1.25 },
+  { width: 911, height: 485, scale: 1.5 },
+  { width: 640, height: 440, scale: 1 },
 ];
-const languages = ["en", "hinglish"];
+/** The screen of the scaled sizes: 1366x768 with a 40 px taskbar, in physical pixels. */
+const screen = { width: 1366, height: 768, workHeight: 728 };
+const scalings = [1, 1.25, 1.5];
+const sizeName = (size) => `${size.width}x${size.height}${size.scale === 1 ? "" : ` at ${size.scale * 100} %`}`;
 
-/** Rows with buttons on every page: long texts, a changed shortcut, a project, finished and important tasks. */
-async function seed(page) {
-  await page.evaluate(async () => {
-    const call = window.__quillmateMock;
-    const soon = new Date(Date.now() + 3 * 3600_000);
-    const due = (d) =>
-      `${d.getFullYear()}-${String(d.getMonth() + 1).padStart(2, "0")}-${String(d.getDate()).padStart(2, "0")}T${String(d.getHours()).padStart(2, "0")}:00`;
-    await call("reminder_create", {
-      text: "Send the signed rental agreement and the deposit receipt to the landlord before the weekend",
-      due: due(soon),
-      repeat: { freq: "daily" },
-      afterCall: false,
-    });
-    await call("reminder_create", { text: "Water the plants", due: due(new Date(soon.getTime() + 86400_000)), repeat: null, afterCall: false });
-    const prefs = await call("prefs_get", {});
-    await call("prefs_set", { patch: { navigationShortcuts: { ...prefs.navigationShortcuts, notes: "Ctrl+Alt+J" } } });
-    const project = await call("work_project_create", { name: "Launch my website with the new portfolio section" });
-    const input = (text, projectId = null) => ({ text, projectId, priority: false });
-    const long = await call("work_task_create", {
-      input: input("Prepare the client proposal with the three pricing options and the timeline for the second phase", project.id),
-    });
-    const starred = await call("work_task_action", { id: long.id, version: long.version, action: "prioritize" });
-    await call("work_task_action", { id: starred.id, version: starred.version, action: "today" });
-    const done = await call("work_task_create", { input: input("Book the train tickets") });
-    await call("work_task_action", { id: done.id, version: done.version, action: "complete" });
-    await call("work_task_create", { input: input("Reply to the accountant") });
+/** Sizes the page's window as the display scaling would: CSS pixels at the scale's device pixel ratio. */
+const sessions = new WeakMap();
+async function resize(page, size) {
+  // The override lasts as long as the session that made it.
+  if (!sessions.has(page)) sessions.set(page, await page.context().newCDPSession(page));
+  await sessions.get(page).send("Emulation.setDeviceMetricsOverride", {
+    width: size.width,
+    height: size.height,
+    deviceScaleFactor: size.scale,
+    mobile: false,
+    screenWidth: size.screenWidth ?? size.width,
+    screenHeight: size.screenHeight ?? size.height,
   });
+  await page.waitForFunction(([w, h]) => Math.abs(window.innerWidth - w) <= 1 && Math.abs(window.innerHeight - h) <= 1, [size.width, size.height], { polling: 50 });
 }
+
+/**
+ * Whether the current page's entry of the menu and the Settings button show
+ * whole, inside the window and inside every box that scrolls them, and whether
+ * the window itself stays unscrolled.
+ */
+function sidebarProblems() {
+  const problems = [];
+  const whole = (el, what) => {
+    if (!el) return;
+    const r = el.getBoundingClientRect();
+    const boxes = [{ left: 0, top: 0, right: document.documentElement.clientWidth, bottom: document.documentElement.clientHeight }];
+    for (let at = el.parentElement; at; at = at.parentElement) {
+      const style = getComputedStyle(at);
+      if (style.overflowX !== "visible" || style.overflowY !== "visible") boxes.push(at.getBoundingClientRect());
+    }
+    for (const b of boxes) {
+      if (r.left < b.left - 1 || r.right > b.right + 1 || r.top < b.top - 1 || r.bottom > b.bottom + 1) {
+        problems.push(`${what} is not in view (${Math.round(r.left)},${Math.round(r.top)}..${Math.round(r.right)},${Math.round(r.bottom)})`);
+        return;
+      }
+    }
+  };
+  whole(document.querySelector('.menu [aria-current="page"]'), "the current page's menu entry");
+  whole(document.querySelector(".settings-button"), "the Settings button");
+  // The content area scrolls, never the window: the window's tinted background is one screen high.
+  const page = document.scrollingElement;
+  if (page.scrollHeight > page.clientHeight + 1) problems.push(`the window scrolls (${page.scrollHeight} of ${page.clientHeight}) past its background`);
+  return problems;
+}
+const languages = ["en", "hinglish"];
 
 /** Waits until the page has drawn its content and nothing moves any more. */
 async function settled(page) {
@@ -76,7 +106,7 @@ async function problemsAt(page, where) {
 describe("layout guard", () => {
   for (const language of languages) {
     it(`every workspace page in ${language} keeps its controls inside their cards`, async () => {
-      const context = await suite.browser.newContext({ viewport: sizes[0] });
+      const context = await suite.browser.newContext({ viewport: { width: 1180, height: 800 } });
       await context.addInitScript((lang) => window.localStorage.setItem("nilo-language", lang), language);
       const page = await context.newPage();
       const errors = [];
@@ -87,11 +117,13 @@ describe("layout guard", () => {
       await seed(page);
       const found = [];
       for (const size of sizes) {
-        await page.setViewportSize(size);
+        await resize(page, size);
         for (const id of pageIds) {
           await page.evaluate((hash) => (location.hash = hash), id);
           await page.waitForFunction((hash) => document.querySelector(".workspace-main") && location.hash === `#${hash}`, id);
-          found.push(...(await problemsAt(page, `${id} ${language} ${size.width}x${size.height}`)));
+          const where = `${id} ${language} ${sizeName(size)}`;
+          found.push(...(await problemsAt(page, where)));
+          found.push(...(await page.evaluate(sidebarProblems)).map((p) => `${where}: ${p}`));
         }
       }
       assert.deepEqual(found, []);
@@ -103,7 +135,7 @@ describe("layout guard", () => {
   it("the sticky note, open and folded, at the workspace's sizes and its own", async () => {
     const found = [];
     for (const language of languages) {
-      const context = await suite.browser.newContext({ viewport: sizes[0] });
+      const context = await suite.browser.newContext({ viewport: { width: 1180, height: 800 } });
       await context.addInitScript((lang) => window.localStorage.setItem("nilo-language", lang), language);
       const page = await context.newPage();
       await page.goto(`${suite.server.origin}/sticky.html#preview-note-1`);
@@ -112,8 +144,8 @@ describe("layout guard", () => {
         await page.evaluate((collapsed) => window.__quillmateMock("note_set", { id: "preview-note-1", flags: { collapsed } }), folded);
         await page.locator(`.sticky-sheet${folded ? ".is-folded" : ":not(.is-folded)"}`).waitFor();
         const own = folded ? [{ width: 260, height: 40 }, { width: 180, height: 40 }] : [{ width: 260, height: 240 }, { width: 180, height: 120 }];
-        for (const size of [...sizes, ...own]) {
-          await page.setViewportSize(size);
+        for (const size of [sizes[0], sizes.at(-1), ...own]) {
+          await page.setViewportSize({ width: size.width, height: size.height });
           found.push(...(await problemsAt(page, `sticky ${folded ? "folded" : "open"} ${language} ${size.width}x${size.height}`)));
         }
       }
@@ -127,4 +159,87 @@ describe("layout guard", () => {
     }
     assert.deepEqual(found, []);
   });
+
+  it("the pet's menu, panel and quick input stay inside the work area at every display scaling", async () => {
+    const found = [];
+    const context = await suite.browser.newContext({ viewport: { width: 1180, height: 800 }, reducedMotion: "reduce" });
+    const { host, calls, mock } = await recordingHost(context, suite.server.origin);
+    await seed(host);
+    for (let i = 0; i < 6; i++) {
+      await mock("reminder_create", { text: `Call the bank about the second card, part ${i + 1}`, due: "2099-01-01T09:00", repeat: null, afterCall: false });
+    }
+    await mock("prefs_set", { patch: { onboarded: true, shortcut: "Ctrl+Alt+Space" } });
+    const [pet] = await Promise.all([context.waitForEvent("page"), host.evaluate(() => window.open("/pet.html", "pet", "width=280,height=300"))]);
+    await pet.locator(".pet-stage").waitFor();
+    for (const scale of scalings) {
+      const area = { width: Math.floor(screen.width / scale), height: Math.floor(screen.workHeight / scale) };
+      // The window takes the height the page asks for, as the desktop program's does:
+      // done once the page has asked for its column's height and the window has it.
+      const fitted = async () => {
+        for (let round = 0; round < 100; round++) {
+          const [want, now] = await pet.evaluate(() => [Math.ceil(document.querySelector(".pet-column").getBoundingClientRect().height) + 8, window.innerHeight]);
+          const asked = Math.round((await calls("pet_fit")).at(-1)?.args.height ?? 0);
+          if (asked === want && Math.abs(now - want) <= 1) return want;
+          if (asked === want) await resize(pet, { width: 280, height: want, scale, screenWidth: area.width, screenHeight: area.height });
+          else await pet.waitForTimeout(30);
+        }
+        throw new Error("the pet window never settled on a height");
+      };
+      const look = async (what) => {
+        const height = await fitted();
+        const where = `${what} at ${scale * 100} %`;
+        if (height > area.height - 2) found.push(`${where}: the window is ${height} px tall, the work area ${area.height} px`);
+        found.push(...(await pet.evaluate(layoutProblems, { upright: true })).map((p) => `${where}: ${p}`));
+        if (scale === 1.5 && what.startsWith("menu back from focus")) {
+          // Taken through the session that sized the window: the driver's own screenshot keeps its older size.
+          const { data } = await sessions.get(pet).send("Page.captureScreenshot", { format: "png" });
+          writeFileSync(`${shots}pet-fit-${what.replace(/\W+/g, "-")}.png`, Buffer.from(data, "base64"));
+        }
+      };
+      await resize(pet, { width: 280, height: 300, scale, screenWidth: area.width, screenHeight: area.height });
+      const menu = pet.locator(".nilo-quick-menu");
+      // The largest robot leaves the least room; at 100 % the default one is checked too.
+      for (const robotSize of scale === 1 ? [96, 160] : [160]) {
+        await mock("prefs_set", { patch: { robotSize } });
+        await pet.waitForFunction((w) => Math.abs(document.querySelector(".pet-stage").getBoundingClientRect().width - w) < 1, robotSize * 1.3);
+        await pet.locator(".pet-robot").click();
+        await menu.locator(".menu-day").waitFor();
+        await fitted();
+        await menu.hover();
+        await look(`menu, robot ${robotSize}`);
+        for (const sub of ["focus", "pause"]) {
+          await menu.getByRole("button", { name: sub === "focus" ? /Start focus session/ : /Pause break reminders/ }).click();
+          await pet.locator(`.nilo-quick-menu[data-page="${sub}"]`).waitFor();
+          await look(`menu ${sub}, robot ${robotSize}`);
+          await pet.keyboard.press("Escape");
+          await pet.locator('.nilo-quick-menu[data-page="main"] .menu-day').waitFor();
+          await look(`menu back from ${sub}, robot ${robotSize}`);
+        }
+        await menu.getByRole("button", { name: /Reminders/ }).click();
+        await pet.locator(".pet-panel .panel-row").first().waitFor();
+        await look(`reminders panel, robot ${robotSize}`);
+        await pet.locator(".pet-panel .panel-text").first().click();
+        await pet.locator(".reminder-detail").waitFor();
+        await look(`reminder detail, robot ${robotSize}`);
+        await pet.keyboard.press("Escape");
+        await pet.locator(".pet-panel .panel-row").first().waitFor();
+        await fitted();
+        await pet.locator(".pet-panel .panel-close").click();
+        await fitted();
+        await pet.locator(".pet-robot").click();
+        await menu.locator(".menu-day").waitFor();
+        await fitted();
+        await menu.getByRole("button", { name: "Add a reminder" }).click();
+        await pet.locator(".qi-field").fill("call the landlord tomorrow at 5 pm about the deposit");
+        await pet.locator(".qi-line").waitFor();
+        await look(`quick input, robot ${robotSize}`);
+        await pet.keyboard.press("Escape");
+        await pet.locator(".qi-field").waitFor({ state: "detached" });
+        await fitted();
+      }
+    }
+    await context.close();
+    assert.deepEqual(found, []);
+  });
 });
+

@@ -4,10 +4,15 @@
 // each other, and a table heading broken over lines. Runs inside the page
 // (page.evaluate), so it must not reach anything outside its own body.
 
-/** The problems on the page now, one line each; empty when the layout is clean. */
-export function layoutProblems() {
+/**
+ * The problems on the page now, one line each; empty when the layout is clean.
+ * With `upright`, anything that shows above or below the window counts too: a
+ * window that does not scroll (the pet's) must hold all it shows.
+ */
+export function layoutProblems({ upright = false } = {}) {
   const SLACK = 1;
   const width = document.documentElement.clientWidth;
+  const height = document.documentElement.clientHeight;
   const problems = [];
 
   const controlSelector =
@@ -83,6 +88,8 @@ export function layoutProblems() {
     const seen = visiblePart(rect, forText ? el : el.parentElement, card ? card.parentElement : null, forText ? card : null);
     if (!seen) return;
     if (widerThanWindow(seen, el)) problems.push(`${what} reaches outside the window (${Math.round(seen.left)}..${Math.round(seen.right)} of ${width})`);
+    if (upright && (seen.top < -SLACK || seen.bottom > height + SLACK))
+      problems.push(`${what} reaches above or below the window (${Math.round(seen.top)}..${Math.round(seen.bottom)} of ${height})`);
     if (!card) return;
     if (outside(seen, card.getBoundingClientRect())) problems.push(`${what} lies outside its card ${describe(card).split(" ")[0]}`);
     else {

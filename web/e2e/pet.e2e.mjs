@@ -733,3 +733,37 @@ describe("labels read whole", () => {
     });
   }
 });
+
+describe("bubbles follow what is done elsewhere", () => {
+  it("a reminder deleted elsewhere leaves its bubble; a deleted task leaves the focus bubble without Finish task", async () => {
+    const { page, send, mock, context, errors } = await openPet("en");
+    const gone = { timeout: 2000 };
+    const made = (text) => mock("reminder_create", { text, due: "2099-01-01T09:00", repeat: null, afterCall: false });
+    const rent = await made("Pay the rent");
+    const mom = await made("Call mom");
+    await send({ type: "reminders", reason: "due", items: [rent, mom] });
+    await bubbleState(page, "2");
+    // One of two deleted: the bubble is about the one left.
+    await mock("reminder_delete", { id: mom.id });
+    await bubble(page).filter({ hasText: "Pay the rent" }).waitFor(gone);
+    assert.deepEqual(await bubble(page).locator(".bubble-button").allInnerTexts(), ["Done", "Snooze", "Later"]);
+    // Snoozed elsewhere: no longer due, so the bubble goes.
+    await mock("reminder_snooze", { id: rent.id, minutes: 30 });
+    await bubble(page).waitFor({ state: "detached", ...gone });
+    // Deleted while its bubble shows.
+    const plants = await made("Water the plants");
+    await send({ type: "reminders", reason: "due", items: [plants] });
+    await bubbleState(page, "Water the plants");
+    await mock("reminder_delete", { id: plants.id });
+    await bubble(page).waitFor({ state: "detached", ...gone });
+
+    const task = await mock("work_task_create", { input: { text: "Write the report", projectId: null, priority: false } });
+    await send({ type: "focusDone", minutes: 25, kinds: [], task: { id: task.id, version: task.version } });
+    assert.deepEqual((await bubbleState(page, "Finish task")).buttons, ["Finish task", "Start", "Close"]);
+    await mock("work_task_action", { id: task.id, version: task.version, action: "delete" });
+    await page.waitForFunction(() => ![...document.querySelectorAll(".bubble-button")].some((b) => b.textContent.trim() === "Finish task"), null, { polling: 50, ...gone });
+    assert.deepEqual((await bubbleState(page, "Start")).buttons, ["Start", "Done"]);
+    assert.deepEqual(errors, []);
+    await context.close();
+  });
+});

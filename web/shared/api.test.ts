@@ -104,6 +104,10 @@ describe("errorText", () => {
     ["use at most three keys for a shortcut", "hinglish", "Shortcut ke liye zyada se zyada teen keys dabao."],
     ["Couldn't open your browser", "hinglish", "Browser nahi khul paaya"],
     ["Couldn’t open your browser", "hinglish", "Kuch gadbad ho gayi"],
+    // An argument the native side refused is said in the user's words, never as the developer's text.
+    ["invalid args `due` for command `reminder_create`: expected YYYY-MM-DDTHH:MM", "en", "Choose a date between the years 1970 and 9999."],
+    ["invalid args `due` for command `note_remind`: expected YYYY-MM-DDTHH:MM", "hinglish", "1970 aur 9999 ke beech ke saal ki date chuno."],
+    [new Error("invalid args `minutes` for command `reminder_snooze`: expected an unsigned 32-bit integer, found null"), "en", "Something went wrong"],
   ] as const)("%j in %s", (failure, language, expected) => {
     setLanguage(language);
     expect(errorText(failure)).toBe(expected);

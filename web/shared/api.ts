@@ -58,12 +58,19 @@ function isErrorLike(value: unknown): value is { message: string } {
 }
 
 /** The line of text a page shows for a failed command, in the current language. */
+/** The sentence a user reads for a date-time argument the native side refused. */
+export const DATE_RANGE_TEXT = "Choose a date between the years 1970 and 9999.";
+
 export function errorText(failure: unknown): string {
   let message: string;
   if (typeof failure === "string") message = failure;
   // Not `instanceof Error`: a preview window's failures can come from its opener's realm.
   else if (isErrorLike(failure)) message = failure.message;
   else return translate("Something went wrong");
+  // An argument the native side could not read names the command and the key:
+  // words for a developer, never shown as they stand.
+  const refused = /^invalid args `[^`]*` for command `[^`]*`: ([^]*)$/.exec(message);
+  if (refused) message = refused[1] === "expected YYYY-MM-DDTHH:MM" ? DATE_RANGE_TEXT : "Something went wrong";
   if (getLanguage() === "hinglish" && !hasEntry(message)) return translate("Something went wrong");
   return translate(message);
 }

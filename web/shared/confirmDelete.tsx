@@ -58,9 +58,15 @@ export function ConfirmDeleteDialog({ request, onClose }: { request: DeleteReque
 
   useEffect(() => {
     const d = dialog.current;
+    // The question gives the focus back to what asked it, while that is still there.
+    const opener = document.activeElement instanceof HTMLElement ? document.activeElement : null;
     if (d && !d.open) d.showModal?.();
     keep.current?.focus();
-    return () => d?.close?.();
+    return () => {
+      d?.close?.();
+      const lost = document.activeElement === null || document.activeElement === document.body || d?.contains(document.activeElement);
+      if (lost && opener?.isConnected) opener.focus();
+    };
   }, []);
 
   const confirm = () => {

@@ -1026,6 +1026,8 @@ export const dictionary: Readonly<Record<string, string>> = {
   "Add all {0} to today": "Saare {0} aaj mein jodo",
   // Notes page: the pager's name
   "Pages": "Panne",
+  // Reminder form: the dates the program keeps (years 1970 to 9999)
+  "Choose a date between the years 1970 and 9999.": "1970 aur 9999 ke beech ke saal ki date chuno.",
   // Sticky note: the bar of a folded note
   "Click to open · drag to move": "Kholne ke liye click · hilane ke liye drag",
   // Pet page: time words of the break timers

@@ -13,3 +13,12 @@ export async function startWindowDrag(): Promise<void> {
   const channel = await bridge();
   await channel.startDragging();
 }
+
+/**
+ * Where the floating layer of a control (a drop-down list, a menu) goes: into
+ * the dialog or landmark that holds the control, so that a screen reader finds
+ * it in the same region and a modal dialog keeps it above its backdrop; else the body.
+ */
+export function layerHost(control: Element | null): Element {
+  return control?.closest("dialog, main, nav, aside, [role=main], [role=region], [role=dialog]") ?? document.body;
+}

@@ -1,5 +1,5 @@
 // The shared front-end foundation in one import.
-export { api, errorText, invokeCommand, isDesktop, type Api, type Args, type NoteCreateOptions } from "./api";
+export { api, DATE_RANGE_TEXT, errorText, invokeCommand, isDesktop, type Api, type Args, type NoteCreateOptions } from "./api";
 export * from "./records";
 export { eventNames, listenEvent, subscribeEvent, type EventName, type Handler, type Remover } from "./events";
 export { subscribeAll, type SubscriptionBundle } from "./subscriptions";

@@ -16,7 +16,7 @@ import {
 import { breakTreatText, breakWord, greetingLine, nudgeManySentence, personalityLine, personalities, personalityPack, type LineKey, type LineValues } from "../../shared/personality";
 import { formatClockTime } from "../../shared/reminders";
 import { breakClip, breakGuidance, breakTimerSeconds, family, momentClips } from "../../shared/voice";
-import type { BubbleInput } from "./queue";
+import type { Bubble, BubbleAbout, BubbleInput } from "./queue";
 
 export type QueueOps = {
   queueBubble: (b: BubbleInput) => number;
@@ -168,7 +168,8 @@ export function createPetMessages(ctx: MessageContext) {
       },
     );
 
-  const remindersMessage = (items: readonly Reminder[], reason: string) => {
+  /** The bubble of delivered reminders; null when none is left. */
+  const remindersBubble = (items: readonly Reminder[], reason: string): BubbleInput | null => {
     const prefix = reason === "due" ? "due" : reason === "catchUp" ? "catch_up" : "after_busy";
     const snooze = ctx.snoozeMinutes();
     const snoozeAll = () =>
@@ -177,9 +178,10 @@ export function createPetMessages(ctx: MessageContext) {
         () => sayLine("snoozed", { minutes: snooze }),
       );
     const dismissAll = () => items.forEach((r) => quietly(() => api.reminderDismiss(r.id)));
+    const about = { kind: "reminders", items, reason } as const;
     if (items.length === 1) {
       const r = items[0];
-      ctx.queueUnasked({
+      return {
         text: line(`${prefix}_one` as LineKey, { text: r.text }) ?? r.text,
         face: "happy",
         voice: momentClips.reminder,
@@ -195,9 +197,11 @@ export function createPetMessages(ctx: MessageContext) {
           { label: translate("Later"), onClick: dismissAll },
         ],
         onDismiss: dismissAll,
-      });
-    } else if (items.length > 1) {
-      ctx.queueUnasked({
+        about,
+      };
+    }
+    if (items.length > 1) {
+      return {
         text: line(`${prefix}_many` as LineKey, { count: items.length }) ?? translate("{0} reminders", [items.length]),
         face: "happy",
         act: "wave",
@@ -209,8 +213,15 @@ export function createPetMessages(ctx: MessageContext) {
           { label: translate("Later"), onClick: dismissAll },
         ],
         onDismiss: dismissAll,
-      });
+        about,
+      };
     }
+    return null;
+  };
+
+  const remindersMessage = (items: readonly Reminder[], reason: string) => {
+    const bubble = remindersBubble(items, reason);
+    if (bubble) ctx.queueUnasked(bubble);
     ctx.reloadToday();
   };
 
@@ -267,7 +278,7 @@ export function createPetMessages(ctx: MessageContext) {
     else ctx.queueUnasked({ ...bubble, intro: water ? "water" : kinds.length === 1 ? breakStory[kinds[0]] : "stretchBreak" });
   };
 
-  const focusDone = (minutes: number, kinds: readonly NudgeKind[], task: { id: string; version: number } | null) => {
+  const focusDoneBubble = (minutes: number, kinds: readonly NudgeKind[], task: { id: string; version: number } | null): BubbleInput => {
     const hasKinds = kinds.length > 0;
     const text =
       (hasKinds ? line("focus_done_break", { minutes, care: breakTreatText(kinds) }) : line("focus_done", { minutes })) ?? translate("Focus done.");
@@ -303,8 +314,10 @@ export function createPetMessages(ctx: MessageContext) {
       ];
       onDismiss = () => undefined;
     }
-    ctx.queueUnasked({ text, face: "veryHappy", act: "celebrate", actions, onDismiss });
+    return { text, face: "veryHappy", act: "celebrate", actions, onDismiss, about: { kind: "focusDone", minutes, kinds, task } };
   };
+  const focusDone = (minutes: number, kinds: readonly NudgeKind[], task: { id: string; version: number } | null) =>
+    ctx.queueUnasked(focusDoneBubble(minutes, kinds, task));
 
   const dayStart = (count: number, open: number, firstAt: string | null, tasks: number) => {
     const hi = greetingLine(ctx.personality(), new Date(now()).getHours());
@@ -457,7 +470,56 @@ export function createPetMessages(ctx: MessageContext) {
           })),
         };
 
-  return { handleMessage, line, sayLine, showError, startFocus, startBreakCountdown, startMissedBreak, answerNudges, offerLessOften, onboardingBubble };
+  /**
+   * What becomes of the queued bubbles after a change made elsewhere (scope of
+   * "data://changed"): a reminder deleted, finished, snoozed or moved leaves its
+   * bubble, a renamed one renames it; a task deleted or finished drops its
+   * "Finish task", a changed one is finished at its new version. Answers the
+   * replacements by key: new content, or null to drop the bubble.
+   */
+  const followChanges = async (scope: string, queue: readonly Bubble[]): Promise<Map<number, BubbleInput | null>> => {
+    const out = new Map<number, BubbleInput | null>();
+    const all = scope === "all";
+    const reminderBubbles = queue.filter((b) => b.about?.kind === "reminders");
+    if ((all || scope === "reminders") && reminderBubbles.length > 0) {
+      const active = await api.remindersActive().catch(() => null);
+      if (active) {
+        for (const b of reminderBubbles) {
+          const about = b.about as Extract<BubbleAbout, { kind: "reminders" }>;
+          const left = about.items.flatMap((r) => {
+            const now = active.find((a) => a.id === r.id);
+            const moved =
+              !now ||
+              now.due !== r.due ||
+              JSON.stringify(now.repeat) !== JSON.stringify(r.repeat) ||
+              (now.snoozedUntil !== null && now.snoozedUntil !== r.snoozedUntil);
+            return moved ? [] : [{ ...r, text: now.text }];
+          });
+          const same = left.length === about.items.length && left.every((r, i) => r.text === about.items[i].text);
+          if (!same) out.set(b.key, remindersBubble(left, about.reason));
+        }
+      }
+    }
+    const taskBubbles = queue.filter((b) => b.about?.kind === "focusDone" && b.about.task !== null);
+    if ((all || scope === "work") && taskBubbles.length > 0) {
+      const snapshot = await api.workSnapshot(null, false, 0).catch(() => null);
+      if (snapshot) {
+        const open = [...snapshot.priorities, ...snapshot.tasks];
+        for (const b of taskBubbles) {
+          const about = b.about as Extract<BubbleAbout, { kind: "focusDone" }>;
+          const task = about.task!;
+          const now = open.find((t) => t.id === task.id);
+          // A task missing from a page that holds every open task is gone or finished.
+          if (!now && snapshot.total > snapshot.tasks.length) continue;
+          if (now && now.version === task.version) continue;
+          out.set(b.key, focusDoneBubble(about.minutes, about.kinds, now ? { id: now.id, version: now.version } : null));
+        }
+      }
+    }
+    return out;
+  };
+
+  return { handleMessage, followChanges, line, sayLine, showError, startFocus, startBreakCountdown, startMissedBreak, answerNudges, offerLessOften, onboardingBubble };
 }
 
 export type PetMessages = ReturnType<typeof createPetMessages>;

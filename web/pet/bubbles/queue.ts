@@ -1,6 +1,6 @@
 // The bubble record and the queue rules: which bubble waits, which replaces
 // which, and which one is current while the user is in a meeting or quiet mode.
-import type { PetState } from "../../shared";
+import type { NudgeKind, PetState, Reminder } from "../../shared";
 import type { VoiceName } from "../../shared/voice";
 
 export type BubbleAction = { label: string; primary?: boolean; onClick: () => void; sound?: string };
@@ -24,7 +24,13 @@ export type Bubble = {
   question?: string;
   unasked?: boolean;
   preview?: boolean;
+  /** What the bubble is about, so that it can follow changes made elsewhere. */
+  about?: BubbleAbout;
 };
+
+export type BubbleAbout =
+  | { kind: "reminders"; items: readonly Reminder[]; reason: string }
+  | { kind: "focusDone"; minutes: number; kinds: readonly NudgeKind[]; task: { id: string; version: number } | null };
 
 export type BubbleInput = Omit<Bubble, "key">;
 
@@ -50,4 +56,10 @@ export const dropBubble = (queue: readonly Bubble[], key: number): Bubble[] => q
 export function currentBubble(queue: readonly Bubble[], pet: Pick<PetState, "meeting" | "dnd">): Bubble | null {
   if (pet.meeting || pet.dnd) return queue.find((b) => !b.unasked || b.preview) ?? null;
   return queue[0] ?? null;
+}
+
+/** Puts new content under a queued bubble's key (so it is not spoken or introduced again), or drops it for null. */
+export function replaceBubble(queue: readonly Bubble[], key: number, input: BubbleInput | null): Bubble[] {
+  if (input === null) return dropBubble(queue, key);
+  return queue.map((b) => (b.key === key ? { ...input, key, unasked: b.unasked, preview: b.preview } : b));
 }

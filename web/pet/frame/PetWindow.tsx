@@ -24,7 +24,7 @@ import { PetPointer, zoneAt } from "../behaviour/pointer";
 import { useStoryStage, type Offset } from "../behaviour/stage";
 import { breakIntro, introStory, stillStory, type Story } from "../behaviour/stories";
 import { createPetMessages } from "../bubbles/messages";
-import { currentBubble, dropBubble, queueBubble, queuePreview, queueUnasked, showNow, type Bubble, type BubbleInput } from "../bubbles/queue";
+import { currentBubble, dropBubble, queueBubble, queuePreview, queueUnasked, replaceBubble, showNow, type Bubble, type BubbleInput } from "../bubbles/queue";
 import { SpeechBubble } from "../bubbles/SpeechBubble";
 import { useBubbleLife, useMessageVoice, useSpeaking } from "../bubbles/hooks";
 import { startPetConnection } from "./connection";
@@ -49,6 +49,18 @@ const CHASE_POLL_MS = 250;
 const CHASE_POINTER_MS = 100;
 const clampUnit = (v: number) => Math.min(1, Math.max(-1, v));
 const gazeOf = (o: Offset) => ({ x: clampUnit(o.x / 100), y: clampUnit(o.y / 100) });
+
+/** The window stands 2 px above the work area's bottom and is 8 px taller than its column. */
+const FLOOR_GAP = 2;
+const FIT_SLACK = 8;
+const MAX_WINDOW = 720;
+const MIN_COLUMN = 160;
+
+/** The tallest column that keeps the whole window on the work area of its screen. */
+function columnRoom(): number {
+  const area = window.screen?.availHeight || MAX_WINDOW;
+  return Math.max(MIN_COLUMN, Math.min(MAX_WINDOW, area - FLOOR_GAP) - FIT_SLACK);
+}
 
 function useMedia(query: string): boolean {
   const [matches, setMatches] = useState(() => window.matchMedia(query).matches);
@@ -109,7 +121,30 @@ export function PetWindow() {
     return { queueBubble: put(queueBubble), queueUnasked: put(queueUnasked), queuePreview: put(queuePreview), showNow: put(showNow) };
   }, []);
   const drop = useCallback((key: number) => setBubbles((q) => dropBubble(q, key)), []);
+  const robotBox = useRef<HTMLDivElement>(null);
+  // The panel takes the focus when opened to be used (menu tile, badge, a bubble's Show),
+  // not when the quick input shows the list beside what is being typed.
+  const [panelFocus, setPanelFocus] = useState(true);
+  const openPanel = useCallback(() => {
+    setPanelFocus(true);
+    setOpen("panel");
+  }, []);
   const dropQuestions = useCallback(() => setBubbles((q) => q.filter((b) => b.question === undefined)), []);
+
+  // A bubble about a reminder or a task follows what is done to it elsewhere.
+  const queueNow = useRef(bubbles);
+  queueNow.current = bubbles;
+  const followChanges = useCallback(
+    (scope: string) => {
+      void messages.followChanges(scope, queueNow.current).then((changes) => {
+        if (changes.size === 0) return;
+        setBubbles((q) => [...changes].reduce((acc, [key, input]) => replaceBubble(acc, key, input), q));
+      });
+    },
+    // messages is made once with the queue operations.
+    // eslint-disable-next-line react-hooks/exhaustive-deps
+    [],
+  );
 
   const loadToday = useCallback(() => {
     api.remindersToday().then((t) => setTodayOpen(t.open.length), () => undefined);
@@ -124,12 +159,12 @@ export function PetWindow() {
         snoozeMinutes: () => live.current.prefs?.snoozeMinutes ?? 10,
         hidesItself: () => live.current.hidesItself,
         breakTimers: () => live.current.breakTimers,
-        openPanel: () => setOpen("panel"),
+        openPanel,
         closePanel: () => setOpen((o) => (o === "panel" ? "none" : o)),
         reloadToday: loadToday,
         setOnboarding,
       }),
-    [ops, loadToday],
+    [ops, loadToday, openPanel],
   );
 
   // ---- the story stage and the idle brain ----
@@ -271,6 +306,7 @@ export function PetWindow() {
       if (all || scope === "reminders") loadToday();
       if (all || scope === "activity") void loadMissed();
       if (all || scope === "nudges") loadTimers();
+      if (all || scope === "reminders" || scope === "work") followChanges(scope);
     });
     const offQuick = subscribeEvent(eventNames.quickAdd, () => {
       openQuickInput();
@@ -280,7 +316,7 @@ export function PetWindow() {
       offChanged();
       offQuick();
     };
-  }, [loadPrefs, loadProfile, loadToday, loadMissed, loadTimers, openQuickInput]);
+  }, [loadPrefs, loadProfile, loadToday, loadMissed, loadTimers, openQuickInput, followChanges]);
 
   useEffect(() => {
     if (pet.held > 0) loadToday();
@@ -580,6 +616,14 @@ export function PetWindow() {
 
   // ---- fitting the window ----
   const column = useRef<HTMLDivElement>(null);
+  // The column never asks for more than the work area holds, so the menu and
+  // the panel scroll inside rather than push the window's top off the screen.
+  const [room, setRoom] = useState(columnRoom);
+  useEffect(() => {
+    const follow = () => setRoom(columnRoom());
+    window.addEventListener("resize", follow);
+    return () => window.removeEventListener("resize", follow);
+  }, []);
   useEffect(() => {
     const element = column.current;
     if (!element) return;
@@ -644,14 +688,15 @@ export function PetWindow() {
     : null;
 
   return (
-    <div
+    <main
       className={reducedMotion ? "pet-root pet-motion-off" : "pet-root"}
       style={{ ["--face-glow" as string]: glow }}
       onClickCapture={onClickCapture}
       onPointerMove={onPagePointerMove}
       onPointerLeave={() => pointer.cursorAway()}
     >
-      <div className="pet-column" ref={column}>
+      <h1 className="pet-heading">Nilo</h1>
+      <div className="pet-column" ref={column} style={{ maxHeight: room }}>
         {banner && (
           <div className="pet-banner glass" role="alert">
             {retranslate(translate(banner))}
@@ -664,8 +709,12 @@ export function PetWindow() {
             left={pending}
             keys={menuKeys}
             onClose={closeMenu}
+            onEscape={() => {
+              closeMenu();
+              robotBox.current?.focus();
+            }}
             onAdd={openQuickInput}
-            onToday={() => setOpen("panel")}
+            onToday={openPanel}
             onWork={(page) => void api.workspaceOpen(page).catch(messages.showError)}
             onSticky={() => void api.noteStickyNew().catch(messages.showError)}
             onSettings={() => void api.settingsOpen().catch(messages.showError)}
@@ -677,7 +726,12 @@ export function PetWindow() {
         ) : panelOpen ? (
           <RemindersPanel
             emptyLine={emptyLine}
+            takeFocus={panelFocus}
             onClose={() => setOpen((o) => (o === "panel" ? "none" : o))}
+            onEscape={() => {
+              setOpen((o) => (o === "panel" ? "none" : o));
+              robotBox.current?.focus();
+            }}
             onError={messages.showError}
             onStartBreak={({ kind, ids }) => api.nudgeStartMissed(kind, ids).then((id) => messages.startMissedBreak(kind, id))}
           />
@@ -698,7 +752,10 @@ export function PetWindow() {
             onChange={quick.setText}
             onSubmit={(text) => void typed.submitTyped(text)}
             onFocusChange={quick.onFocusChange}
-            onToggleList={() => setOpen((o) => (o === "panel" ? "quick" : "panel"))}
+            onToggleList={() => {
+              setPanelFocus(false);
+              setOpen((o) => (o === "panel" ? "quick" : "panel"));
+            }}
             listOpen={panelOpen}
             onClose={closeQuickInput}
             preview={quick.preview}
@@ -728,6 +785,7 @@ export function PetWindow() {
           data-speaking={playback ? "true" : "false"}
         >
           <div
+            ref={robotBox}
             className="pet-robot"
             role="button"
             tabIndex={0}
@@ -763,13 +821,13 @@ export function PetWindow() {
               type="button"
               className="left-badge"
               aria-label={translate("{0} pending actions. Show them", [pending])}
-              onClick={() => setOpen("panel")}
+              onClick={openPanel}
             >
               {pending}
             </button>
           )}
         </div>
       </div>
-    </div>
+    </main>
   );
 }

@@ -27,6 +27,8 @@ export type QuickMenuProps = {
   left: number;
   keys: MenuKeys;
   onClose: () => void;
+  /** Escape on the main page: the menu closes and the focus goes back to what opened it. */
+  onEscape?: () => void;
   onAdd: () => void;
   onToday: () => void;
   onWork: (page: string) => void;
@@ -106,7 +108,7 @@ export function QuickMenu(props: QuickMenuProps) {
     if (e.key === "Escape") {
       e.preventDefault();
       e.stopPropagation();
-      if (page === "main") onClose();
+      if (page === "main") (props.onEscape ?? onClose)();
       else setPage("main");
       return;
     }
@@ -214,7 +216,14 @@ export function QuickMenu(props: QuickMenuProps) {
         </button>
         {snapshot && progress !== null && (
           <div className="menu-progress">
-            <div className="menu-progress-bar" role="progressbar" aria-valuemin={0} aria-valuemax={100} aria-valuenow={progress}>
+            <div
+              className="menu-progress-bar"
+              role="progressbar"
+              aria-label={translate("{0} of {1} tasks done today", [snapshot.done, snapshot.todayTotal])}
+              aria-valuemin={0}
+              aria-valuemax={100}
+              aria-valuenow={progress}
+            >
               <span style={{ width: `${progress}%` }} />
             </div>
             <span className="menu-progress-text">

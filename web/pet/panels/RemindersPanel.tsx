@@ -22,7 +22,11 @@ export const UNDO_MS = 6000;
 
 export type RemindersPanelProps = {
   emptyLine: string;
+  /** The panel takes the focus when it opens (from the menu, the badge or a bubble, not from the quick input). */
+  takeFocus?: boolean;
   onClose: () => void;
+  /** Escape: the panel closes and the focus goes back to what opened it. */
+  onEscape?: () => void;
   onError: (failure: unknown) => void;
   onStartBreak: (group: { kind: NudgeKind; ids: string[] }) => Promise<unknown>;
 };
@@ -33,7 +37,7 @@ function SectionHead(props: { icon: IconName; title: string; clearLabel: string;
   return (
     <div className="panel-section-head">
       <Icon name={props.icon} size={14} />
-      <h4>{props.title}</h4>
+      <h3>{props.title}</h3>
       <button type="button" className="panel-clear" aria-label={props.clearLabel} data-sound="tap" disabled={props.disabled} onClick={props.onClear}>
         {translate("Clear")}
       </button>
@@ -41,7 +45,7 @@ function SectionHead(props: { icon: IconName; title: string; clearLabel: string;
   );
 }
 
-export function RemindersPanel({ emptyLine, onClose, onError, onStartBreak }: RemindersPanelProps) {
+export function RemindersPanel({ emptyLine, takeFocus = false, onClose, onEscape, onError, onStartBreak }: RemindersPanelProps) {
   const [today, setToday] = useState<RemindersToday | null>(null);
   const [missed, setMissed] = useState<MissedBreak[]>([]);
   const [starting, setStarting] = useState(false);
@@ -50,6 +54,17 @@ export function RemindersPanel({ emptyLine, onClose, onError, onStartBreak }: Re
   const [detail, setDetail] = useState<string | null>(null);
   const [confirmElement, confirmDelete] = useConfirmDelete();
   const list = useRef<HTMLDivElement>(null);
+  const panel = useRef<HTMLElement>(null);
+  // Where the user acts: the first reminder once the list is there, else the close button.
+  const focused = useRef(!takeFocus);
+  useEffect(() => {
+    if (focused.current || today === null) return;
+    focused.current = true;
+    (panel.current?.querySelector<HTMLElement>(".panel-text") ?? panel.current?.querySelector<HTMLElement>(".panel-close"))?.focus();
+  }, [today]);
+  // After a delete, once the question is closed and the row has gone, the focus
+  // moves to another reminder, or to the close button.
+  const [deleted, setDeleted] = useState<string | null>(null);
   const errors = useRef(onError);
   errors.current = onError;
 
@@ -78,7 +93,20 @@ export function RemindersPanel({ emptyLine, onClose, onError, onStartBreak }: Re
     );
   };
   const remove = (r: Reminder) =>
-    confirmDelete(reminderDeleteRequest(r, new Date(), () => api.reminderDelete(r.id).catch(onError)));
+    confirmDelete(
+      reminderDeleteRequest(r, new Date(), () =>
+        api.reminderDelete(r.id).then(() => {
+          setDetail(null);
+          setDeleted(r.id);
+        }, onError),
+      ),
+    );
+
+  useEffect(() => {
+    if (deleted === null || confirmElement || !today || [...today.open, ...today.upcoming, ...today.done].some((r) => r.id === deleted)) return;
+    setDeleted(null);
+    (panel.current?.querySelector<HTMLElement>(".panel-text") ?? panel.current?.querySelector<HTMLElement>(".panel-close"))?.focus();
+  }, [deleted, confirmElement, today]);
 
   const busy = starting || clearing !== null;
   const reminders = today ? [...today.open, ...today.upcoming, ...today.done] : [];
@@ -124,7 +152,7 @@ export function RemindersPanel({ emptyLine, onClose, onError, onStartBreak }: Re
   if (shown) {
     const isDone = done.some((r) => r.id === shown.id);
     return (
-      <section className="pet-panel glass" aria-label={translate("Today's reminders")}>
+      <section className="pet-panel glass" aria-label={translate("Today's reminders")} ref={panel}>
         <ReminderDetail
           reminder={shown}
           done={isDone}
@@ -175,15 +203,16 @@ export function RemindersPanel({ emptyLine, onClose, onError, onStartBreak }: Re
     <section
       className="pet-panel glass"
       aria-label={translate("Today's reminders")}
+      ref={panel}
       onKeyDown={(e) => {
         if (e.key === "Escape") {
           e.stopPropagation();
-          onClose();
+          (onEscape ?? onClose)();
         }
       }}
     >
       <header className="panel-header">
-        <h3>{translate("Reminders")}</h3>
+        <h2>{translate("Reminders")}</h2>
         {count > 0 && <span className="panel-count">{count}</span>}
         <button type="button" className="panel-close" aria-label={translate("Close list")} data-sound="skip" onClick={onClose}>
           <Icon name="close" size={14} />

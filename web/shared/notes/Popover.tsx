@@ -3,6 +3,7 @@
 import { createContext, useCallback, useContext, useEffect, useLayoutEffect, useRef, useState, type ReactNode } from "react";
 import { createPortal } from "react-dom";
 import { Icon, type IconName } from "../icons";
+import { layerHost } from "../helpers";
 
 // The open menu's close, for the items inside it.
 const CloseMenu = createContext<() => void>(() => undefined);
@@ -130,7 +131,7 @@ export function Popover({ label, trigger, className, menuClassName, align = "end
             >
               <CloseMenu.Provider value={close}>{children(close)}</CloseMenu.Provider>
             </div>,
-            document.body,
+            layerHost(button.current),
           )
         : null}
     </>

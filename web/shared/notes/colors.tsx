@@ -17,12 +17,12 @@ export const COLOR_NAMES: Readonly<Record<NoteColor, string>> = {
 export function ColorSwatches({ label, value, onPick }: { label: string; value: NoteColor; onPick: (color: NoteColor) => void }) {
   const close = useCloseMenu();
   return (
-    <div className="swatches" role="radiogroup" aria-label={label}>
+    <div className="swatches" role="group" aria-label={label}>
       {noteColors.map((color) => (
         <button
           key={color}
           type="button"
-          role="radio"
+          role="menuitemradio"
           aria-checked={value === color}
           aria-label={translate(COLOR_NAMES[color])}
           title={translate(COLOR_NAMES[color])}

@@ -1,6 +1,7 @@
 import { useCallback, useEffect, useLayoutEffect, useRef, useState, type KeyboardEvent, type ReactNode } from "react";
 import { createPortal } from "react-dom";
 import { Icon, translate } from "../../shared";
+import { layerHost } from "../../shared/helpers";
 import { placeList, typeAhead, typeAheadPending, type ListPlacement, type TypeAhead } from "./selectLogic";
 
 export type SelectOption = { value: string; label: string; description?: string };
@@ -187,7 +188,7 @@ export function Select({ id, label, value, options, onChange, disabled, classNam
           </div>
         ))}
       </div>,
-      document.body,
+      layerHost(control.current),
     );
   }
 

@@ -684,7 +684,7 @@ function TodayBody({
           />
         </section>
       </div>
-      <aside className="day-side">
+      <div className="day-side">
         {snapshot.previous && snapshot.previous.nextStep ? (
           <section className="work-card note-card">
             <p className="note-from">
@@ -695,7 +695,7 @@ function TodayBody({
           </section>
         ) : null}
         {focusCard}
-      </aside>
+      </div>
     </div>
   );
 }
@@ -784,7 +784,7 @@ function ReviewBody({
         </section>
         {form}
       </div>
-      <aside className="day-side">
+      <div className="day-side">
         {phase.allDone ? (
           <section className="work-card celebrate-card">
             <MoodLogo mood="cheer" className="nilo-logo celebrate-logo" />
@@ -822,7 +822,7 @@ function ReviewBody({
             <p className="card-text">{translate("Days you end with a note show up here.")}</p>
           )}
         </section>
-      </aside>
+      </div>
     </div>
   );
 }

@@ -1,4 +1,4 @@
-import { Suspense, useCallback, useEffect, useMemo, useRef, useState } from "react";
+import { Suspense, useCallback, useEffect, useMemo, useRef, useState, type WheelEvent } from "react";
 import { ErrorRow, MoodLogo, ThemeSwitch, Toast } from "../controls";
 import { api, clockTimeText, errorText, formatDate, Icon, translate, useLanguage, useLiveQuery } from "../../shared";
 import {
@@ -102,6 +102,13 @@ function MenuButton({
   );
 }
 
+/** In the strip of a narrow window the wheel moves the menu sideways, as a mouse without a side wheel can. */
+function wheelAcross(event: WheelEvent<HTMLElement>) {
+  const strip = event.currentTarget;
+  if (strip.scrollWidth <= strip.clientWidth || Math.abs(event.deltaX) >= Math.abs(event.deltaY)) return;
+  strip.scrollLeft += event.deltaY;
+}
+
 function WorkspaceShell({
   page,
   quietOn,
@@ -122,7 +129,17 @@ function WorkspaceShell({
   frame: FrameProps;
 }) {
   const main = useRef<HTMLElement>(null);
+  const sidebar = useRef<HTMLElement>(null);
   const inSettings = isSettingsSection(page);
+
+  // The current page's entry stays in view: in the strip of a narrow window
+  // and in a short sidebar alike, also after the window changes its size.
+  useEffect(() => {
+    const show = () => sidebar.current?.querySelector('[aria-current="page"]')?.scrollIntoView?.({ block: "nearest", inline: "nearest" });
+    show();
+    window.addEventListener("resize", show);
+    return () => window.removeEventListener("resize", show);
+  }, [page]);
   const route = routes[page];
   const tree = usePageTree();
   const memory = useMemo(() => new Map<string, unknown>(), [page]);
@@ -139,7 +156,7 @@ function WorkspaceShell({
       >
         {translate("Skip to content")}
       </a>
-      <aside className="sidebar">
+      <aside className="sidebar" ref={sidebar}>
         <button type="button" className="brand" aria-label={translate("Nilo home")} onClick={() => navigate("today")}>
           <MoodLogo mood="happy" className="nilo-logo brand-logo" />
           <span className="brand-text">
@@ -147,7 +164,7 @@ function WorkspaceShell({
             <span className="brand-tagline">{translate("Your daily quillmate")}</span>
           </span>
         </button>
-        <nav className="menu" aria-label={translate("Main menu")}>
+        <nav className="menu" aria-label={translate("Main menu")} onWheel={wheelAcross}>
           {workspacePages
             .filter((p) => p.menu)
             .map((p) => (

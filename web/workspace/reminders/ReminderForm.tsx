@@ -1,9 +1,9 @@
 // The reminder form: what, when, and how it repeats.
 import { useId, useMemo, useRef, useState, type FormEvent } from "react";
 import { ActionButton, DurationInput, Select } from "../controls";
-import { translate, type RepeatRule } from "../../shared";
+import { DATE_RANGE_TEXT, translate, type RepeatRule } from "../../shared";
 import { describeDue, describeRepeat } from "../../shared/reminders";
-import { DEFAULT_INTERVAL, MAX_INTERVAL, MIN_INTERVAL, repeatChoices, ruleFor, type RepeatChoice } from "./reminderForm";
+import { dateInRange, DEFAULT_INTERVAL, MAX_INTERVAL, MIN_INTERVAL, repeatChoices, ruleFor, type RepeatChoice } from "./reminderForm";
 
 export type ReminderFormProps = {
   initial: { text: string; due: string; repeat: RepeatRule | null };
@@ -12,9 +12,11 @@ export type ReminderFormProps = {
   onCancel?: () => void;
   saveLabel: string;
   now?: () => Date;
+  /** The text field takes the focus when the form appears (an edit the user just asked for). */
+  autoFocus?: boolean;
 };
 
-export function ReminderForm({ initial, onSave, onCancel, saveLabel, now = () => new Date() }: ReminderFormProps) {
+export function ReminderForm({ initial, onSave, onCancel, saveLabel, now = () => new Date(), autoFocus = false }: ReminderFormProps) {
   const [text, setText] = useState(initial.text);
   const [date, setDate] = useState(initial.due.slice(0, 10));
   const [time, setTime] = useState(initial.due.slice(11, 16));
@@ -25,7 +27,9 @@ export function ReminderForm({ initial, onSave, onCancel, saveLabel, now = () =>
   const [busy, setBusy] = useState(false);
   const ids = useId();
 
-  const due = date && time ? `${date}T${time}` : "";
+  // A date field takes years the program cannot keep (0202, 20000): said here, before anything is sent.
+  const dateWrong = date !== "" && !dateInRange(date);
+  const due = date && time && !dateWrong ? `${date}T${time}` : "";
   const saveable = text.trim() !== "" && due !== "";
 
   const options = useMemo(
@@ -59,13 +63,23 @@ export function ReminderForm({ initial, onSave, onCancel, saveLabel, now = () =>
   };
 
   return (
-    <form className="reminder-form" onSubmit={submit}>
+    <form
+      className="reminder-form"
+      onSubmit={submit}
+      onKeyDown={(e) => {
+        // Escape leaves an edit, as it leaves a task's; an open list takes it first.
+        if (e.key !== "Escape" || e.defaultPrevented || !onCancel) return;
+        e.preventDefault();
+        onCancel();
+      }}
+    >
       <label className="form-label" htmlFor={`${ids}-text`}>
         {translate("Remind me to")}
       </label>
       <input
         id={`${ids}-text`}
         className="field reminder-text"
+        autoFocus={autoFocus}
         maxLength={500}
         placeholder={translate("Call the doctor")}
         required
@@ -75,7 +89,22 @@ export function ReminderForm({ initial, onSave, onCancel, saveLabel, now = () =>
       <div className="reminder-when">
         <label className="form-field">
           <span className="form-label">{translate("Date")}</span>
-          <input type="date" className="field" required value={date} onChange={(e) => setDate(e.target.value)} />
+          <input
+            type="date"
+            className={dateWrong ? "field is-invalid" : "field"}
+            required
+            min="1970-01-01"
+            max="9999-12-31"
+            aria-invalid={dateWrong || undefined}
+            aria-describedby={dateWrong ? `${ids}-date-error` : undefined}
+            value={date}
+            onChange={(e) => setDate(e.target.value)}
+          />
+          {dateWrong ? (
+            <span className="field-message" id={`${ids}-date-error`} role="alert">
+              {translate(DATE_RANGE_TEXT)}
+            </span>
+          ) : null}
         </label>
         <label className="form-field">
           <span className="form-label">{translate("Time")}</span>

@@ -1,6 +1,6 @@
 // Reminders: add with a form, see every active one in time order, edit, delete,
 // and the reminder options.
-import { useCallback, useState } from "react";
+import { useCallback, useEffect, useRef, useState } from "react";
 import {
   ActionButton,
   DurationInput,
@@ -44,8 +44,29 @@ export function RemindersPage({ notify, fail }: RemindersPageProps) {
   const [reminders, refreshReminders, remindersError] = useLiveQuery(remindersQuery, remindersScope);
   const [prefs, refreshPrefs, prefsError] = useLiveQuery(prefsQuery, prefsScope);
   const [editing, setEditing] = useState<string | null>(null);
+  const list = useRef<HTMLElement>(null);
+  const upcoming = useRef<HTMLHeadingElement>(null);
+  // Where the focus goes once the list has drawn: back to a row's Edit after an
+  // edit ends, or to the list's heading once the question is closed and the
+  // deleted row has left the list.
+  const [focusAfter, setFocusAfter] = useState<{ edit: string } | { deleted: string } | null>(null);
+  const endEdit = (id: string) => {
+    setEditing(null);
+    setFocusAfter({ edit: id });
+  };
   const [formKey, setFormKey] = useState(0);
   const [dialog, confirmDelete] = useConfirmDelete();
+  useEffect(() => {
+    if (focusAfter === null) return;
+    if ("edit" in focusAfter) {
+      if (editing !== null) return;
+      list.current?.querySelector<HTMLElement>(`[data-edit="${CSS.escape(focusAfter.edit)}"]`)?.focus();
+    } else {
+      if (dialog || reminders?.some((r) => r.id === focusAfter.deleted)) return;
+      upcoming.current?.focus();
+    }
+    setFocusAfter(null);
+  }, [focusAfter, editing, dialog, reminders]);
 
   const retry = useCallback(() => {
     refreshReminders();
@@ -60,14 +81,17 @@ export function RemindersPage({ notify, fail }: RemindersPageProps) {
 
   const update = (id: string) => (text: string, due: string, rule: RepeatRule | null) =>
     api.reminderUpdate(id, text, due, rule).then(() => {
-      setEditing(null);
+      endEdit(id);
       notify({ text: translate("Reminder saved") });
     }, fail);
 
   const remove = (r: Reminder) =>
     confirmDelete(
       reminderDeleteRequest(r, new Date(), () =>
-        api.reminderDelete(r.id).then(() => notify({ text: translate("Reminder deleted") }), fail),
+        api.reminderDelete(r.id).then(() => {
+          setFocusAfter({ deleted: r.id });
+          notify({ text: translate("Reminder deleted") });
+        }, fail),
       ),
     );
 
@@ -75,7 +99,7 @@ export function RemindersPage({ notify, fail }: RemindersPageProps) {
     api.prefsSet(patch).then(() => done?.(), fail);
   };
 
-  const list = reminders ? sortReminders(reminders) : null;
+  const sorted = reminders ? sortReminders(reminders) : null;
   const now = new Date();
   const shortcut = prefs?.shortcut || shortcutDefaults.quickAdd;
 
@@ -104,23 +128,24 @@ export function RemindersPage({ notify, fail }: RemindersPageProps) {
             />
           </div>
         </SettingsSection>
-        <section className="settings-section" aria-labelledby="reminders-upcoming">
-          <h2 id="reminders-upcoming" className="section-title">
-            {list && list.length > 0 ? translate("Upcoming ({0})", [list.length]) : translate("Upcoming")}
+        <section className="settings-section" aria-labelledby="reminders-upcoming" ref={list}>
+          <h2 id="reminders-upcoming" className="section-title" ref={upcoming} tabIndex={-1}>
+            {sorted && sorted.length > 0 ? translate("Upcoming ({0})", [sorted.length]) : translate("Upcoming")}
           </h2>
-          {list ? (
-            list.length === 0 ? (
+          {sorted ? (
+            sorted.length === 0 ? (
               <p className="reminders-empty">{translate("No reminders yet. Add one above.")}</p>
             ) : (
               <ul className="section-card reminder-list">
-                {list.map((r) =>
+                {sorted.map((r) =>
                   editing === r.id ? (
                     <li key={r.id} className="reminder-row is-editing">
                       <ReminderForm
                         initial={{ text: r.text, due: editDue(r), repeat: r.repeat }}
                         onSave={update(r.id)}
-                        onCancel={() => setEditing(null)}
+                        onCancel={() => endEdit(r.id)}
                         saveLabel={translate("Save")}
+                        autoFocus
                       />
                     </li>
                   ) : (
@@ -134,7 +159,9 @@ export function RemindersPage({ notify, fail }: RemindersPageProps) {
                         </span>
                         <span className="reminder-when-line">{reminderLine(r, now)}</span>
                       </span>
-                      <ActionButton onClick={() => setEditing(r.id)}>{translate("Edit")}</ActionButton>
+                      <button type="button" className="action-button" data-edit={r.id} onClick={() => setEditing(r.id)}>
+                        {translate("Edit")}
+                      </button>
                       <ActionButton danger onClick={() => remove(r)}>
                         {translate("Delete")}
                       </ActionButton>

@@ -28,6 +28,15 @@ export function ruleFor(choice: RepeatChoice, due: string, intervalMinutes: numb
   }
 }
 
+/** Whether a date field's value is a day the program can keep: a real date in the years 1970 to 9999. */
+export function dateInRange(date: string): boolean {
+  const m = /^(\d{4})-(\d{2})-(\d{2})$/.exec(date);
+  if (!m) return false;
+  const [year, month, day] = [Number(m[1]), Number(m[2]), Number(m[3])];
+  const check = new Date(2000, month - 1, day);
+  return year >= 1970 && year <= 9999 && check.getMonth() === month - 1 && check.getDate() === day;
+}
+
 /** The start of the next full hour, as a local minute text. */
 export function nextFullHour(now: Date): string {
   const next = new Date(now.getTime());

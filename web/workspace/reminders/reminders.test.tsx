@@ -1,7 +1,7 @@
 // @vitest-environment jsdom
 import { afterEach, describe, expect, it } from "vitest";
 import { act, cleanup, fireEvent, render, screen } from "@testing-library/react";
-import type { Reminder, RepeatRule } from "../../shared";
+import { setLanguage, type Reminder, type RepeatRule } from "../../shared";
 import { ReminderForm } from "./ReminderForm";
 import { editDue, nextFullHour, reminderLine, ruleFor, sortReminders } from "./reminderForm";
 
@@ -94,6 +94,33 @@ function chooseRepeat(label: RegExp | string) {
 }
 
 describe("ReminderForm", () => {
+  it.each([
+    ["1969-12-31", "en", "Choose a date between the years 1970 and 9999."],
+    ["0202-03-05", "en", "Choose a date between the years 1970 and 9999."],
+    ["20000-03-05", "hinglish", "1970 aur 9999 ke beech ke saal ki date chuno."],
+  ] as const)("refuses the date %s before sending, saying which dates can be used (%s)", async (date, language, sentence) => {
+    try {
+      const saved: Saved[] = [];
+      const f = renderForm("2026-03-05T15:00", async (...a) => void saved.push(a));
+      act(() => setLanguage(language));
+      fireEvent.change(f.text, { target: { value: "Pay the rent" } });
+      fireEvent.change(f.date, { target: { value: date } });
+      expect(f.date.value).toBe(date);
+      expect(f.save.disabled).toBe(true);
+      expect(screen.getByRole("alert").textContent).toBe(sentence);
+      expect(f.date.getAttribute("aria-invalid")).toBe("true");
+      await act(async () => {
+        fireEvent.submit(f.save.closest("form")!);
+      });
+      expect(saved).toEqual([]);
+      fireEvent.change(f.date, { target: { value: "9999-12-31" } });
+      expect(screen.queryByRole("alert")).toBeNull();
+      expect(f.save.disabled).toBe(false);
+    } finally {
+      setLanguage("en");
+    }
+  });
+
   it("starts from the given time and saves only with a text", async () => {
     const saved: Saved[] = [];
     const f = renderForm("2026-03-05T15:00", async (...a) => void saved.push(a));

@@ -1,0 +1,121 @@
+// The keyboard alone: the pet's menu and reminders panel, the Reminders page's
+// edit form and the delete questions. The focus lands where the user acts next,
+// never on the page's body, and Escape closes what it opened.
+// Run after `vite build`: node --test e2e/keyboard.e2e.mjs
+import { describe, it } from "node:test";
+import assert from "node:assert/strict";
+import { browserSuite, recordingHost } from "./workspaceServer.mjs";
+
+const suite = browserSuite();
+
+/** A time zone where it is about noon now. */
+function noonZone() {
+  const hours = 12 - new Date().getUTCHours();
+  const offset = hours > 12 ? hours - 24 : hours < -11 ? hours + 24 : hours;
+  return offset === 0 ? "Etc/GMT" : `Etc/GMT${offset > 0 ? "-" : "+"}${Math.abs(offset)}`;
+}
+
+/** What has the focus: a short description for the assertions. */
+const focusOf = (page) =>
+  page.evaluate(() => {
+    const el = document.activeElement;
+    if (!el || el === document.body) return "body";
+    return `${el.tagName.toLowerCase()}.${[...el.classList].join(".")} ${el.getAttribute("aria-label") ?? el.textContent.trim().slice(0, 30)}`;
+  });
+
+describe("the keyboard alone", () => {
+  it("walks the pet's menu and reminders panel and deletes a reminder there", async () => {
+    // At noon, so that reminders three hours on are still today's.
+    const context = await suite.browser.newContext({ viewport: { width: 1000, height: 700 }, reducedMotion: "reduce", timezoneId: noonZone() });
+    const { host, mock } = await recordingHost(context, suite.server.origin);
+    await mock("prefs_set", { patch: { onboarded: true } });
+    const later = await host.evaluate(() => {
+      const at = new Date(Date.now() + 3 * 3_600_000);
+      const pad = (n) => String(n).padStart(2, "0");
+      return `${at.getFullYear()}-${pad(at.getMonth() + 1)}-${pad(at.getDate())}T${pad(at.getHours())}:${pad(at.getMinutes())}`;
+    });
+    for (const text of ["Stand up and stretch", "Call mom"]) await mock("reminder_create", { text, due: later, repeat: null, afterCall: false });
+    const [pet] = await Promise.all([context.waitForEvent("page"), host.evaluate(() => window.open("/pet.html", "pet", "width=280,height=700"))]);
+    await pet.setViewportSize({ width: 280, height: 700 });
+    const menu = pet.locator(".nilo-quick-menu");
+    const panel = pet.locator(".pet-panel");
+
+    await pet.locator(".pet-robot").focus();
+    await pet.keyboard.press("Enter");
+    await menu.locator(".menu-day").waitFor();
+    assert.match(await focusOf(pet), /^button\.menu-day/);
+    // Escape closes the menu and gives the focus back to Nilo.
+    await pet.keyboard.press("Escape");
+    await menu.waitFor({ state: "detached" });
+    assert.match(await focusOf(pet), /^div\.pet-robot/);
+
+    // The Reminders tile opens the panel with the focus in it, so Escape closes it at once.
+    await pet.keyboard.press("Enter");
+    await menu.locator(".menu-day").waitFor();
+    await menu.getByRole("button", { name: /^Reminders/ }).focus();
+    await pet.keyboard.press("Enter");
+    await panel.locator(".panel-row").first().waitFor();
+    assert.match(await focusOf(pet), /^button\.panel-text/);
+    await pet.keyboard.press("Escape");
+    await panel.waitFor({ state: "detached" });
+    assert.match(await focusOf(pet), /^div\.pet-robot/);
+
+    // Deleting: the question starts on Keep it; Escape keeps the reminder and the focus where it was.
+    await pet.keyboard.press("Enter");
+    await menu.getByRole("button", { name: /^Reminders/ }).focus();
+    await pet.keyboard.press("Enter");
+    const remove = panel.getByRole("button", { name: "Delete: Call mom" });
+    await remove.focus();
+    await pet.keyboard.press("Enter");
+    await pet.getByRole("dialog").waitFor();
+    assert.match(await focusOf(pet), /Keep it/);
+    await pet.keyboard.press("Escape");
+    await pet.getByRole("dialog").waitFor({ state: "detached" });
+    assert.match(await focusOf(pet), /Delete: Call mom/);
+    await pet.keyboard.press("Enter");
+    await pet.getByRole("dialog").waitFor();
+    await pet.keyboard.press("Tab");
+    await pet.keyboard.press("Enter");
+    await panel.getByText("Call mom").waitFor({ state: "detached" });
+    await pet.waitForFunction(() => document.activeElement !== document.body, null, { polling: 50 });
+    assert.match(await focusOf(pet), /^button\.panel-text Stand up and stretch/);
+    await context.close();
+  });
+
+  it("walks the Reminders page's edit form and delete question", async () => {
+    const context = await suite.browser.newContext({ viewport: { width: 1180, height: 800 } });
+    const page = await context.newPage();
+    await page.goto(`${suite.server.origin}/settings.html#reminders`);
+    await page.waitForFunction(() => typeof window.__quillmateMock === "function");
+    const made = await page.evaluate(() => window.__quillmateMock("reminder_create", { text: "Pay the rent", due: "2099-01-01T09:00", repeat: null, afterCall: false }));
+    const row = page.locator(".reminder-row").filter({ hasText: "Pay the rent" });
+    const edit = page.locator(`[data-edit="${made.id}"]`);
+    await edit.waitFor();
+
+    // Edit puts the focus in the form; Escape leaves it and goes back to Edit.
+    await edit.focus();
+    await page.keyboard.press("Enter");
+    await page.locator(".reminder-row.is-editing").waitFor();
+    assert.equal(await page.evaluate(() => document.activeElement?.value), "Pay the rent");
+    await page.keyboard.press("Escape");
+    await page.locator(".reminder-row.is-editing").waitFor({ state: "detached" });
+    assert.match(await focusOf(page), /^button\.action-button Edit/);
+    assert.equal(await page.evaluate(() => document.activeElement?.dataset.edit), made.id);
+
+    // The delete question: Escape keeps it and the focus on Delete; confirming moves the focus to the list.
+    await row.getByRole("button", { name: "Delete" }).focus();
+    await page.keyboard.press("Enter");
+    await page.getByRole("dialog").waitFor();
+    assert.match(await focusOf(page), /Keep it/);
+    await page.keyboard.press("Escape");
+    await page.getByRole("dialog").waitFor({ state: "detached" });
+    assert.match(await focusOf(page), /^button\.action-button\.is-danger Delete/);
+    await page.keyboard.press("Enter");
+    await page.getByRole("dialog").waitFor();
+    await page.keyboard.press("Tab");
+    await page.keyboard.press("Enter");
+    await row.waitFor({ state: "detached" });
+    assert.match(await focusOf(page), /^h2\.section-title Upcoming/);
+    await context.close();
+  });
+});
