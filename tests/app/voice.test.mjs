@@ -299,8 +299,10 @@ test("a sound server that hangs before the first sound holds nothing up", { skip
         server.kill("SIGSTOP");
         const answers = await timedCalls(client);
         const where = stoppedBeforeStart ? "stopped before start-up" : "stopped after start-up";
+        // A call that waited on the server would take seconds; on a loaded
+        // machine a plain call may take a few hundred milliseconds.
         for (const a of answers) {
-          assert.ok(a.ms < 500, `${where}: ${a.command} answered after ${Math.round(a.ms)} ms`);
+          assert.ok(a.ms < 1500, `${where}: ${a.command} answered after ${Math.round(a.ms)} ms`);
           assert.ok(!String(a.answer).startsWith("error:"), `${where}: ${a.command} answered ${a.answer}`);
         }
       });

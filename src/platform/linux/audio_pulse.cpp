@@ -23,7 +23,7 @@ constexpr uint32_t kRate = 24000;
 // What the sound server holds ahead of the listener: short, so that a tone
 // follows its click soon, yet long enough that a busy machine does not starve
 // the stream. Left to itself the server picks two seconds.
-constexpr uint32_t kBufferMs = 400;
+constexpr uint32_t kBufferMs = 250;
 // A stream with nothing left to play stays open this long for the next sound
 // (which then needs no new stream), then lets go of the server. Longer than
 // the buffer, so the end of the last sound has been heard by then.
@@ -33,7 +33,7 @@ constexpr int64_t kCheckMs = 200;
 // open stream this long without a word (libpulse asks it for the stream's
 // timing at least every 1.5 s), has stopped answering.
 constexpr int64_t kConnectLimitMs = 5000;
-constexpr int64_t kStallLimitMs = 3000;
+constexpr int64_t kStallLimitMs = 4000;
 // Looking for a server again after it went: soon, then every few seconds.
 constexpr int64_t kRetryFirstMs = 250;
 constexpr int64_t kRetryLastMs = 4000;
@@ -249,8 +249,9 @@ class Player {
     attr.prebuf = static_cast<uint32_t>(-1);
     attr.minreq = static_cast<uint32_t>(-1);
     attr.fragsize = static_cast<uint32_t>(-1);
-    const auto flags = static_cast<pa_stream_flags_t>(PA_STREAM_INTERPOLATE_TIMING | PA_STREAM_AUTO_TIMING_UPDATE |
-                                                      PA_STREAM_ADJUST_LATENCY);
+    // The sink keeps its own latency: asking it for ours would make it start
+    // the stream later.
+    const auto flags = static_cast<pa_stream_flags_t>(PA_STREAM_INTERPOLATE_TIMING | PA_STREAM_AUTO_TIMING_UPDATE);
     last_word_ = now_ms();
     check_at_ = last_word_ + kCheckMs;
     if (pa_stream_connect_playback(stream_, nullptr, &attr, flags, nullptr, nullptr) < 0) lose_server();
