@@ -372,10 +372,15 @@ test("sound comes back from a restarted or late sound server", { skip: noPulse }
         const heard = calls.filter((c) => c.answer === true);
         assert.equal(heard.length, 3, `${what}: sounds again within 10 s (${JSON.stringify(calls.map((c) => c.answer))})`);
         for (const c of calls) assert.ok(c.answer === true || c.answer === false, `${what}: ${c.answer}`);
-        await sleep(1500);
+        // Every call that answered true is heard; then a second more of the
+        // recording shows that nothing else is.
+        const tones = (pcm) => bursts(pcm).filter((b) => b.end - b.start > RATE * 0.1);
+        await waitUntil(() => tones(recorder.soFar()).length >= heard.length, 10000);
+        const upTo = recorder.samples() + RATE;
+        await waitUntil(() => recorder.samples() >= upTo, 10000);
         const { pcm } = await recorder.stop();
         recorder = null;
-        const found = bursts(pcm).filter((b) => b.end - b.start > RATE * 0.1);
+        const found = tones(pcm);
         assert.equal(found.length, heard.length, `${what}: every call that answered true was heard, and nothing else`);
       });
     } finally {
