@@ -8,8 +8,8 @@ packages=(
   cmake g++ make pkg-config git
   libsqlite3-dev nlohmann-json3-dev libbrotli-dev libcurl4-openssl-dev
   libgtest-dev libgmock-dev libbenchmark-dev
-  qt6-base-dev qt6-webengine-dev qt6-webchannel-dev qt6-multimedia-dev libqt6webenginecore6-bin
-  pulseaudio pulseaudio-utils opus-tools
+  qt6-base-dev qt6-webengine-dev qt6-webchannel-dev libqt6webenginecore6-bin
+  libpulse-dev pulseaudio pulseaudio-utils opus-tools
   libx11-dev libxss-dev
   xvfb xauth x11-utils x11-xserver-utils xdotool chromium librsvg2-bin openbox xcompmgr
   clang-16 libclang-rt-16-dev

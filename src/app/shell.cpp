@@ -82,7 +82,7 @@ Shell::Shell(AppPaths paths) : paths_(std::move(paths)), context_(make_linux_con
   platform_->context = context_.get();
   sign_in_ = make_sign_in_start(paths_);
   platform_->sign_in = sign_in_.get();
-  audio_ = make_qt_audio_output();
+  audio_ = make_pulse_audio_output();
   platform_->audio = audio_.get();
   platform_->shell.ui = this;
   platform_->shell.desktop = this;

@@ -21,7 +21,7 @@
 #include "core/app.h"
 #include "desktop_shell.h"
 #include "page_window.h"
-#include "platform/linux/audio_qt.h"
+#include "platform/linux/audio_pulse.h"
 #include "platform/linux/context_linux.h"
 #include "platform/linux/xdg_autostart.h"
 #include "platform/linux/xdg_opener.h"

@@ -2,9 +2,9 @@
 // The desktop's sound output, as the voice module uses it: one stream of 24 kHz
 // mono 16-bit samples. The output takes samples from the image it was last
 // handed and passes them on towards the listener; what it has taken is heard
-// whatever comes after, so a new image never cuts into a sound that goes on in
-// it. No call waits on the sound server: the outputs that talk to one do it on
-// their own thread.
+// whatever comes after but a stop, so a new image never cuts into a sound that
+// goes on in it. No call waits on the sound server: the outputs that talk to
+// one do it on their own thread.
 
 #include <cstddef>
 #include <cstdint>
@@ -20,13 +20,19 @@ class AudioOutput {
   // taken. The output keeps a copy. Answers whether it can play (a device to
   // play on and no failure since); false leaves nothing playing.
   virtual bool play(const std::vector<uint8_t>& wav) = 0;
-  // Stops playback, dropping whatever the output still holds.
+  // Stops playback: drops whatever the output holds that the listener has not
+  // heard yet, what it passed on to the sound server included. The next image
+  // begins where the listener is.
   virtual void stop() = 0;
   // How many samples of the image last handed over the output has taken; the
   // image's length once all of it has gone, 0 after a stop or a refused play.
   // A caller that mixes a new image from here may see a few more taken by the
   // time it hands that image over; they are heard twice, never skipped.
   virtual size_t taken() = 0;
+  // How many samples of that image the listener has heard by now, at most
+  // taken(): what a stop leaves heard. Of an image fully taken and over, its
+  // length.
+  virtual size_t heard() = 0;
 };
 
 }  // namespace nilora

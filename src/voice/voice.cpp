@@ -57,11 +57,6 @@ void put32(std::vector<uint8_t>& b, uint32_t v) {
 }
 void put_text(std::vector<uint8_t>& b, const char* s) { b.insert(b.end(), s, s + 4); }
 
-void play_nothing(VoiceState& v, AudioOutput* out) {
-  if (out) out->stop();
-  std::vector<uint8_t>().swap(v.mixed_wav);
-}
-
 }  // namespace
 
 std::span<const int16_t> track_remaining(const VoiceTrack& track, size_t taken) {
@@ -106,23 +101,48 @@ std::vector<uint8_t> mix_wav(std::span<const MixInput> inputs) {
 
 bool mix_and_play(VoiceState& v, AudioOutput* out, const std::function<void(VoiceState&)>& change) {
   // The new image begins where the output stands in the one it plays now.
-  const size_t taken = out && !v.mixed_wav.empty() ? out->taken() : 0;
-  for (auto* track : {&v.voice_track, &v.ui_track})
-    if (*track) (*track)->played = std::min((*track)->played + taken, (*track)->samples.size());
+  const bool playing = out && !v.mixed_wav.empty();
+  const size_t taken = playing ? out->taken() : 0;
+  std::optional<VoiceTrack>* slots[] = {&v.voice_track, &v.ui_track};
+  // Each track as it was: its samples (to know it again after `change`), where
+  // it stood before this image, and whether it has samples still to come.
+  const int16_t* had[] = {nullptr, nullptr};
+  size_t before[] = {0, 0};
+  bool left[] = {false, false};
+  for (size_t i = 0; i < 2; ++i) {
+    auto& track = *slots[i];
+    if (!track) continue;
+    had[i] = track->samples.data();
+    before[i] = track->played;
+    track->played = std::min(track->played + taken, track->samples.size());
+    left[i] = track->played < track->samples.size();
+  }
   if (change) change(v);
+  const auto stayed = [&](size_t i) { return *slots[i] && had[i] && (*slots[i])->samples.data() == had[i]; };
+  // A track that went, or was replaced, with samples still to come is cut.
+  if (playing && ((left[0] && !stayed(0)) || (left[1] && !stayed(1)))) {
+    // The stop drops what the listener has not heard yet, of every track: the
+    // ones that stay go on from where the listener is, their ends included.
+    const size_t heard = std::min(out->heard(), taken);
+    for (size_t i = 0; i < 2; ++i)
+      if (stayed(i)) (*slots[i])->played = std::min(before[i] + heard, (*slots[i])->samples.size());
+    out->stop();
+  }
   MixInput inputs[2];
   size_t count = 0;
-  for (auto* track : {&v.voice_track, &v.ui_track}) {
-    if (!*track) continue;
-    auto rest = track_remaining(**track, 0);
+  for (auto* slot : slots) {
+    if (!*slot) continue;
+    auto rest = track_remaining(**slot, 0);
     if (rest.empty()) {
-      track->reset();
+      slot->reset();
       continue;
     }
-    inputs[count++] = {rest, (*track)->gain};
+    inputs[count++] = {rest, (*slot)->gain};
   }
   if (count == 0) {
-    play_nothing(v, out);
+    // Nothing to come: what the output took is on its way to the listener
+    // and goes on to its end.
+    std::vector<uint8_t>().swap(v.mixed_wav);
     return true;
   }
   v.mixed_wav = mix_wav(std::span<const MixInput>(inputs, count));
@@ -204,9 +224,10 @@ void stop_voice_clip(Voice& voice, AudioOutput* out) {
 void stop_all_sounds(Voice& voice, AudioOutput* out) {
   auto held = voice.state.lock();
   if (!held) return;
-  (*held)->voice_track.reset();
-  (*held)->ui_track.reset();
-  play_nothing(**held, out);
+  (void)mix_and_play(**held, out, [](VoiceState& v) {
+    v.voice_track.reset();
+    v.ui_track.reset();
+  });
 }
 
 bool sound_housekeeping(Voice& voice, AudioOutput* out) {
@@ -260,7 +281,9 @@ namespace {
 // The gates: the pet window, then the user-context probe (before any lock: a
 // desktop probe may start a process, and the connection must not wait on
 // it), then the settings and the pet state under the connection and
-// scheduler locks, which stay held while the sound starts.
+// scheduler locks, which stay held while the sound starts: starting one never
+// waits on the sound server (the output only takes a copy and wakes its own
+// thread), so a hung server holds up no other command.
 template <class Allowed, class Start>
 CommandReply gated(AppState& app, const PetStateGate& pet_state, const std::string& window, Allowed allowed,
                    Start start) {

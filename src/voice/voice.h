@@ -36,9 +36,13 @@ std::vector<uint8_t> mix_wav(std::span<const MixInput> inputs);
 // Moves the tracks on by what the output has taken, lets `change` replace or
 // drop tracks (a new one starts at its first sample), drops the finished ones,
 // mixes what is left and hands it to the output in place of what it has not
-// taken yet, so a sound that goes on goes on without a break. Nothing left:
-// stops and answers true. A refused image leaves no track behind: a sound that
-// did not start must not start later with another. Called with the Voice lock
+// taken yet, so a sound that goes on goes on without a break. A track that
+// `change` replaced or dropped with samples still to come is cut: the output
+// is stopped, and the tracks that stay go on from what the listener has heard.
+// Otherwise nothing is stopped: what the output took is heard to its end, so a
+// stop with nothing left to cut changes nothing the listener hears. Nothing
+// left answers true. A refused image leaves no track behind: a sound that did
+// not start must not start later with another. Called with the Voice lock
 // held; `out` may be null (no output: answers false).
 bool mix_and_play(VoiceState& v, AudioOutput* out, const std::function<void(VoiceState&)>& change = {});
 
@@ -59,7 +63,8 @@ Result<bool> start_voice_clip(Voice& voice, AudioOutput* out, int64_t now_ms, st
 // Replaces the interface-sound track and answers whether the mix started.
 Result<bool> start_ui_sound(Voice& voice, AudioOutput* out, std::vector<int16_t> samples, uint32_t volume);
 
-// The stops. Both do nothing when the Voice lock is poisoned.
+// The stops: the voice clip, or both tracks. Only a track with samples still
+// to come is cut. Both do nothing when the Voice lock is poisoned.
 void stop_voice_clip(Voice& voice, AudioOutput* out);
 void stop_all_sounds(Voice& voice, AudioOutput* out);
 // End of a scheduler pass: once the output has taken all of both tracks, frees

@@ -65,6 +65,11 @@ export function startRecorder(sink) {
   return {
     /** Samples so far, so that a caller can wait for the recorder to run. */
     samples: () => Math.floor(bytes / 2),
+    /** The recording so far, so that a caller can wait for a sound to be heard. */
+    soFar() {
+      const all = Buffer.concat(chunks);
+      return new Int16Array(all.buffer.slice(all.byteOffset, all.byteOffset + 2 * Math.floor(all.length / 2)));
+    },
     async stop() {
       child.kill("SIGINT");
       await exited;

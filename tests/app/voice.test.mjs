@@ -11,7 +11,7 @@ import fs from "node:fs";
 import path from "node:path";
 import { test } from "node:test";
 
-import { connect, evaluate, freePort, invoke, launch, makeHome, removeHome, stop, waitForBridge, waitForTarget } from "./launch.mjs";
+import { connect, evaluate, freePort, invoke, launch, makeHome, removeHome, stop, waitForBridge, waitForTarget, waitUntil } from "./launch.mjs";
 import { RATE, bursts, clipSamples, prepareQuietPet, recorderRunning, span, startPulse, startRecorder, stopPulse, toneSamples } from "./sound.mjs";
 
 const PET = "nilo://app/pet.html";
@@ -257,6 +257,186 @@ test("a sound server that stops answering holds nothing up", { skip: noPulse }, 
       assert.equal(await invoke(client, "ui_sound", { sound: "tap" }), true);
     });
   } finally {
+    await stopPulse(server);
+    removeHome(home);
+  }
+});
+
+// Six tones at once, a settings read 0.2 s later and hiding the pet, timed in
+// the page: answers from the program itself, whatever the sound server does.
+async function timedCalls(client) {
+  return JSON.parse(
+    await evaluate(
+      client,
+      `(async () => {
+         const bridge = await window.__NILORA_BRIDGE__;
+         const timed = (command, args) => {
+           const t0 = performance.now();
+           const done = (answer) => ({ command, answer, ms: performance.now() - t0 });
+           return bridge.invoke(command, args).then(done, (e) => done("error:" + e));
+         };
+         const sounds = ["tap", "open", "send", "done", "skip", "undo"].map((sound) => timed("ui_sound", { sound }));
+         await new Promise((r) => setTimeout(r, 200));
+         const rest = [timed("prefs_get", {}), timed("pet_hide", {})];
+         return JSON.stringify((await Promise.all([...sounds, ...rest])).map((a) => ({ ...a, answer: typeof a.answer === "object" ? "settings" : a.answer })));
+       })()`,
+    ),
+  );
+}
+
+// A sound server that hangs before the program has played anything (after
+// the program connected, or before it started) holds up neither the commands,
+// nor the connection they share, nor the GUI thread that hides the pet.
+test("a sound server that hangs before the first sound holds nothing up", { skip: noPulse }, async () => {
+  for (const stoppedBeforeStart of [false, true]) {
+    const home = makeHome();
+    let server;
+    try {
+      server = await startPulse(home, "nilora_test");
+      await prepareQuietPet(home);
+      if (stoppedBeforeStart) server.kill("SIGSTOP");
+      await withProgram(home, async (client) => {
+        server.kill("SIGSTOP");
+        const answers = await timedCalls(client);
+        const where = stoppedBeforeStart ? "stopped before start-up" : "stopped after start-up";
+        // A call that waited on the server would take seconds; on a loaded
+        // machine a plain call may take a few hundred milliseconds.
+        for (const a of answers) {
+          assert.ok(a.ms < 1500, `${where}: ${a.command} answered after ${Math.round(a.ms)} ms`);
+          assert.ok(!String(a.answer).startsWith("error:"), `${where}: ${a.command} answered ${a.answer}`);
+        }
+      });
+    } finally {
+      server?.kill("SIGCONT");
+      await stopPulse(server);
+      removeHome(home);
+    }
+  }
+});
+
+// Calls "done" every 600 ms from the moment a new server runs until three
+// answered true (at most 10 s), and answers the calls with their answers.
+async function callUntilHeard(client) {
+  return JSON.parse(
+    await evaluate(
+      client,
+      `(async () => {
+         const bridge = await window.__NILORA_BRIDGE__;
+         const out = [];
+         const end = performance.now() + 10000;
+         while (performance.now() < end && out.filter((c) => c.answer === true).length < 3) {
+           let answer;
+           try { answer = await bridge.invoke("ui_sound", { sound: "done" }); } catch (e) { answer = "error:" + e; }
+           out.push({ at: performance.now(), answer });
+           await new Promise((r) => setTimeout(r, 600));
+         }
+         return JSON.stringify(out);
+       })()`,
+    ),
+  );
+}
+
+// Restarted sound servers, and one that starts only after the program: the
+// program finds the new one by itself, sound is heard again within 10 s, and
+// a call that answered true was heard.
+test("sound comes back from a restarted or late sound server", { skip: noPulse }, async () => {
+  for (const late of [false, true]) {
+    const home = makeHome();
+    const socket = path.join(home.runtime, "pulse", "native");
+    let server;
+    let recorder;
+    try {
+      if (late) {
+        await prepareQuietPet(home);
+        process.env.PULSE_SERVER = `unix:${socket}`;
+      } else {
+        server = await startPulse(home, "nilora_test");
+        await prepareQuietPet(home);
+      }
+      await withProgram(home, async (client) => {
+        const what = late ? "a server started after the program" : "a restarted server";
+        if (late) {
+          assert.equal(await invoke(client, "ui_sound", { sound: "tap" }), false, "no server yet: no sound");
+        } else {
+          assert.equal(await invoke(client, "ui_sound", { sound: "tap" }), true);
+          const gone = new Promise((r) => server.once("exit", r));
+          server.kill("SIGKILL");
+          await gone;
+          fs.rmSync(socket, { force: true });
+          await waitUntil(async () => (await invoke(client, "ui_sound", { sound: "tap" })) === false, 10000, 200);
+        }
+        server = await startPulse(home, "nilora_test");
+        recorder = startRecorder("nilora_test");
+        await recorderRunning(recorder);
+        const calls = await callUntilHeard(client);
+        const heard = calls.filter((c) => c.answer === true);
+        assert.equal(heard.length, 3, `${what}: sounds again within 10 s (${JSON.stringify(calls.map((c) => c.answer))})`);
+        for (const c of calls) assert.ok(c.answer === true || c.answer === false, `${what}: ${c.answer}`);
+        // Every call that answered true is heard; then a second more of the
+        // recording shows that nothing else is.
+        const tones = (pcm) => bursts(pcm).filter((b) => b.end - b.start > RATE * 0.1);
+        await waitUntil(() => tones(recorder.soFar()).length >= heard.length, 10000);
+        const upTo = recorder.samples() + RATE;
+        await waitUntil(() => recorder.samples() >= upTo, 10000);
+        const { pcm } = await recorder.stop();
+        recorder = null;
+        const found = tones(pcm);
+        assert.equal(found.length, heard.length, `${what}: every call that answered true was heard, and nothing else`);
+      });
+    } finally {
+      if (recorder) await recorder.stop();
+      await stopPulse(server);
+      removeHome(home);
+    }
+  }
+});
+
+// The pet menu's Quiet row plays a tap and turns quiet mode on with the same
+// click; hiding the pet and voice_stop come as quickly. None of them cuts a
+// tap the listener has not heard yet; each cuts a clip at once.
+test("a stop right after a tap lets the tap be heard in full, and cuts a clip", { skip: noPulse }, async () => {
+  const stops = [
+    { command: "voice_stop" },
+    { command: "dnd_set", args: { on: true }, after: { command: "dnd_set", args: { on: false } } },
+    { command: "pet_hide", after: { command: "pet_show", untilVisible: true } },
+  ];
+  const plan = [];
+  for (const stop of stops) {
+    for (const delay of [0, 60, 150]) plan.push({ sound: { command: "ui_sound", args: { sound: "tap" } }, delay, stop });
+    plan.push({ sound: { command: "voice_play", args: { clip: "hello", kind: "message" } }, delay: 400, stop, clip: true });
+  }
+  const steps = plan.flatMap((p) => [
+    { ...p.sound, gap: p.delay },
+    { command: p.stop.command, args: p.stop.args ?? {}, gap: p.stop.after ? 0 : 1200 },
+    ...(p.stop.after ? [{ ...p.stop.after, args: p.stop.after.args ?? {}, gap: 1200 }] : []),
+  ]);
+  const home = makeHome();
+  let server;
+  let recorder;
+  try {
+    server = await startPulse(home, "nilora_test");
+    await prepareQuietPet(home);
+    recorder = startRecorder("nilora_test");
+    await recorderRunning(recorder);
+    let done;
+    await withProgram(home, async (client) => {
+      done = await runInPage(client, steps);
+    });
+    const { pcm } = await recorder.stop();
+    recorder = null;
+    const answers = done.filter((d, i) => steps[i].command === "ui_sound" || steps[i].command === "voice_play");
+    for (const a of answers) assert.equal(a.answer, true);
+    const found = bursts(pcm);
+    assert.equal(found.length, plan.length, `one sound for each call: ${found.map((b) => sec(b.end - b.start)).join(" ")}`);
+    const tap = span(toneSamples("tap", VOLUME));
+    for (const [i, p] of plan.entries()) {
+      const length = found[i].end - found[i].start;
+      const what = `${p.clip ? "hello" : "tap"} with ${p.stop.command} ${p.delay} ms after`;
+      if (p.clip) assert.ok(length < RATE * (p.delay / 1000 + 0.5), `${what}: heard ${sec(length)} s`);
+      else assert.ok(Math.abs(length - tap) <= RATE * 0.03, `${what}: heard ${sec(length)} s of ${sec(tap)} s`);
+    }
+  } finally {
+    if (recorder) await recorder.stop();
     await stopPulse(server);
     removeHome(home);
   }

@@ -2,7 +2,8 @@
 // A sound output that records every hand-over instead of playing it: the
 // image's length and its largest sample, or a stop. It takes samples as the
 // clock moves, 24 a millisecond from the hand-over (or from a set delay after
-// it, as a sound server that is slow to start a stream).
+// it, as a sound server that is slow to start a stream), and the listener hears
+// them a set time after they were taken, as from a sound server's buffer.
 
 #include <algorithm>
 #include <cstdint>
@@ -45,6 +46,16 @@ class FakeAudioOutput final : public AudioOutput {
     std::lock_guard lock(mutex_);
     const auto elapsed = static_cast<size_t>(std::max<int64_t>(0, now - started_ms_ - delay_ms_));
     return std::min(samples_, elapsed * 24);
+  }
+  size_t heard() override {
+    const size_t t = taken();
+    std::lock_guard lock(mutex_);
+    return t - std::min(t, static_cast<size_t>(held_ms_) * 24);
+  }
+  // What was taken is heard `ms` later.
+  void set_held_ms(int64_t ms) {
+    std::lock_guard lock(mutex_);
+    held_ms_ = ms;
   }
   // Each later image is taken from `ms` after its hand-over on.
   void set_start_delay_ms(int64_t ms) {
@@ -97,6 +108,7 @@ class FakeAudioOutput final : public AudioOutput {
   size_t samples_ = 0;  // of the image playing
   int64_t started_ms_ = 0;
   int64_t delay_ms_ = 0;
+  int64_t held_ms_ = 0;
 };
 
 }  // namespace nilora

@@ -45,15 +45,17 @@ TEST_F(VoiceHarness, ClipToneStopAndFailingOutput) {
   EXPECT_EQ(out[3], json({{"ok", nullptr}}));
   EXPECT_EQ(out[5], json({{"error", "Nilo's voice couldn't play. Check your sound output."}}));
   const json sounds = out[6]["ok"]["sounds"];
-  // Each image takes the place of the one before without a stop, so what goes
-  // on in it goes on without a break.
-  ASSERT_EQ(sounds.size(), 4u) << sounds;
+  // The tone's image takes the place of the clip's without a stop, so the
+  // clip goes on without a break; voice_stop cuts the clip at once and the
+  // tone goes on alone from where the listener is.
+  ASSERT_EQ(sounds.size(), 5u) << sounds;
   EXPECT_EQ(sounds[0]["wav"], 44 + 139200);  // the whole clip, at volume 65
   EXPECT_GT(sounds[0]["peak"].get<int>(), 10000);
   EXPECT_LE(sounds[0]["peak"].get<int>(), 32767 * 65 / 100);
   EXPECT_EQ(sounds[1]["wav"], 44 + 139200 - 48000) << "the clip goes on one second in";
-  EXPECT_EQ(sounds[2]["wav"], 44 + 24 * 310 * 2) << "voice_stop leaves the tone";
-  EXPECT_EQ(sounds[3]["wav"], 44 + 116640) << "the refused play was handed over";
+  EXPECT_EQ(sounds[2], "stop") << "voice_stop cuts the clip";
+  EXPECT_EQ(sounds[3]["wav"], 44 + 24 * 310 * 2) << "voice_stop leaves the tone";
+  EXPECT_EQ(sounds[4]["wav"], 44 + 116640) << "the refused play was handed over";
   EXPECT_FALSE(out[6]["ok"].contains("soundStops")) << "voice_stop is not a settings stop";
 }
 

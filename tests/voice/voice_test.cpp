@@ -275,13 +275,98 @@ TEST_F(VoiceCommands, ToneMidClipKeepsTheClipsPlaceAndVoiceStopKeepsTheTone) {
   t.fake.clock.advance_ms(100);
   ASSERT_TRUE(t.call("voice_stop"));
   auto log = t.fake.audio.take_log();
-  ASSERT_EQ(log.size(), 1u) << "no stop: the tone goes on without a break";
-  EXPECT_EQ(log[0].wav.size(), 44u + 2 * (24 * 310 - 2400)) << "the tone plays on alone";
+  ASSERT_EQ(log.size(), 2u);
+  EXPECT_TRUE(log[0].stop) << "the clip is cut";
+  EXPECT_EQ(log[1].wav.size(), 44u + 2 * (24 * 310 - 2400)) << "the tone plays on alone";
   t.fake.clock.advance_ms(300);
   ASSERT_TRUE(t.call("voice_stop"));
+  EXPECT_TRUE(t.fake.audio.take_log().empty()) << "nothing left to cut: the output plays out what it took";
+}
+
+// The stops that quiet mode, hiding the pet and voice_stop make, while the
+// sound server holds 200 ms of what the output took: an interface tone is
+// heard to its end, a clip is cut at once.
+TEST(VoiceStops, OnlyATrackWithSamplesLeftIsCut) {
+  const std::vector<std::pair<const char*, std::function<void(VoiceRig&)>>> stops = {
+      {"voice_stop", [](VoiceRig& f) { ASSERT_TRUE(f.t.call("voice_stop")); }},
+      {"quiet mode on", [](VoiceRig& f) { ASSERT_TRUE(f.t.call("dnd_set", {{"on", true}})); }},
+      {"pet_hide", [](VoiceRig& f) { ASSERT_TRUE(f.t.call("pet_hide", json::object(), "pet")); }},
+  };
+  const size_t tap = synth_ui_sound("tap")->size();
+  for (const auto& [what, stop] : stops) {
+    for (int64_t after_ms : {0, 20, 60, 150, 200}) {
+      SCOPED_TRACE(std::string(what) + " " + std::to_string(after_ms) + " ms after");
+      {
+        VoiceRig f;
+        f.t.fake.audio.set_held_ms(200);
+        ASSERT_EQ(*f.t.call("ui_sound", {{"sound", "tap"}}, "pet"), true);
+        f.t.fake.clock.advance_ms(after_ms);
+        (void)f.t.fake.audio.take_log();
+        stop(f);
+        for (const auto& e : f.t.fake.audio.take_log()) {
+          EXPECT_FALSE(e.stop) << "a tap with nothing else playing is never stopped";
+          EXPECT_EQ(e.wav.size(), 44 + 2 * (tap - 24 * after_ms)) << "only the rest of the tap, where it stands";
+        }
+      }
+      {
+        VoiceRig f;
+        f.t.fake.audio.set_held_ms(200);
+        ASSERT_EQ(*f.play("hello"), true);
+        f.t.fake.clock.advance_ms(after_ms);
+        (void)f.t.fake.audio.take_log();
+        stop(f);
+        auto log = f.t.fake.audio.take_log();
+        ASSERT_EQ(log.size(), 1u);
+        EXPECT_TRUE(log[0].stop) << "the clip ends at once";
+      }
+    }
+  }
+}
+
+TEST_F(VoiceCommands, AToneUnderACutClipGoesOnFromWhereTheListenerIs) {
+  t.fake.audio.set_held_ms(200);
+  ASSERT_EQ(*play("hello"), true);
+  t.fake.clock.advance_ms(1000);
+  ASSERT_EQ(*t.call("ui_sound", {{"sound", "done"}}, "pet"), true);
+  t.fake.clock.advance_ms(250);  // 250 ms taken, 50 ms of it heard
+  (void)t.fake.audio.take_log();
+  ASSERT_TRUE(t.call("voice_stop"));
+  auto log = t.fake.audio.take_log();
+  ASSERT_EQ(log.size(), 2u);
+  EXPECT_TRUE(log[0].stop);
+  EXPECT_EQ(log[1].wav.size(), 44u + 2 * (24 * 310 - 24 * 50));
+  auto done = synth_ui_sound("done");
+  EXPECT_EQ(sample_at(log[1].wav, 0), (*done)[24 * 50] * 65 / 100);
+
+  // A tap that the output took whole but the listener has not heard yet is
+  // played again after the cut, from where the listener is.
+  t.fake.clock.advance_ms(1000);
+  ASSERT_EQ(*play("hello"), true);
+  t.fake.clock.advance_ms(500);
+  ASSERT_EQ(*t.call("ui_sound", {{"sound", "tap"}}, "pet"), true);
+  t.fake.clock.advance_ms(150);  // all 45 ms taken, 0 heard
+  (void)t.fake.audio.take_log();
+  ASSERT_TRUE(t.call("voice_stop"));
+  log = t.fake.audio.take_log();
+  ASSERT_EQ(log.size(), 2u);
+  EXPECT_TRUE(log[0].stop);
+  EXPECT_EQ(log[1].wav.size(), 44u + 2 * 24 * 45) << "the whole tap";
+
+  // A stop of both tracks cuts the tone the same way; once the tone has all
+  // been taken, it changes nothing.
+  t.fake.clock.advance_ms(1000);
+  ASSERT_EQ(*t.call("ui_sound", {{"sound", "done"}}, "pet"), true);
+  t.fake.clock.advance_ms(100);
+  (void)t.fake.audio.take_log();
+  t.state().voice_sounds.stop_all_sounds();
   log = t.fake.audio.take_log();
   ASSERT_EQ(log.size(), 1u);
-  EXPECT_TRUE(log[0].stop) << "nothing left: stopped";
+  EXPECT_TRUE(log[0].stop);
+  ASSERT_EQ(*t.call("ui_sound", {{"sound", "tap"}}, "pet"), true);
+  t.fake.clock.advance_ms(60);
+  (void)t.fake.audio.take_log();
+  t.state().voice_sounds.stop_all_sounds();
+  EXPECT_TRUE(t.fake.audio.take_log().empty());
 }
 
 // A sound server may start a stream a second or more after the hand-over.
