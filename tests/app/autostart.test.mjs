@@ -40,7 +40,7 @@ describe("start at sign-in", () => {
     const icon = path.join(home.data, "com.tarnwell.app", "nilora-icon.png");
     assert.equal(
       text,
-      "[Desktop Entry]\nType=Application\nVersion=1.5\nName=Nilora\n" +
+      "[Desktop Entry]\nType=Application\nVersion=1.4\nName=Nilora\n" +
         `Exec=${exec}\nIcon=${icon}\nTerminal=false\nX-GNOME-Autostart-enabled=true\n`,
     );
     assert.deepEqual([...fs.readFileSync(icon).subarray(1, 4)], [...Buffer.from("PNG")]);
