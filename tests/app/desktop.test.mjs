@@ -198,6 +198,21 @@ describe("on a desktop with a window manager and a compositor", () => {
           assert.equal(await inputFocus(), mine, `${way}: the pet took the focus`);
         }
       }
+      // A hide and a show at once: the window manager may handle the withdraw
+      // after the new map's states were written; they are asked for again.
+      for (let round = 1; round <= 5; round++) {
+        // Each answers once its work is handed to the window system: nothing waits for the manager between them.
+        await call(pet, "pet_hide");
+        await call(pet, "pet_show");
+        await waitUntil(async () => {
+          if (!petShown()) return "hidden";
+          const facts = wmFacts(petId);
+          return ["_NET_WM_STATE_ABOVE", "_NET_WM_STATE_SKIP_TASKBAR", "_NET_WM_STATE_SKIP_PAGER"].every((st) => facts.states.includes(st)) ||
+            `quick round ${round}: ${facts.text}`;
+        });
+        assert.ok(onEveryDesktop(petId), `quick round ${round}`);
+        assert.equal(await inputFocus(), mine, `quick round ${round}: the pet took the focus`);
+      }
     } finally {
       await x.destroyWindow(mine);
     }
