@@ -161,6 +161,8 @@ describe("on a desktop with a window manager and a compositor", () => {
   test("start-up shows the pet without taking the focus from the user's window", async () => {
     assert.equal(await inputFocus(), work);
     assert.equal(await activeWindow(), work);
+    // On the window itself, where window managers that skip Qt's user-time window read it.
+    assert.match(xprop(petId, "_NET_WM_USER_TIME"), /_NET_WM_USER_TIME\(CARDINAL\) = 0\n/);
   });
 
   test("the pet window has no decorations, stays above, off the taskbar and the pager, and is see-through", async () => {
