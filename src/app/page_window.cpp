@@ -101,6 +101,8 @@ void PageWindow::showEvent(QShowEvent* event) {
   // The window manager drops a window's states when it is hidden (withdrawn);
   // the show event comes before the map, so the hints are there again when
   // the window is mapped, and asked for again once the map is on its way.
+  // Kept for this showing, also for a native window Qt makes anew meanwhile.
+  hints_.passive = showing_passively_;
   x11_prepare_map(windowHandle(), hints_);
   QMetaObject::invokeMethod(this, [this] { x11_request_states(windowHandle(), hints_); }, Qt::QueuedConnection);
   QWebEngineView::showEvent(event);
@@ -197,9 +199,9 @@ void PageWindow::place_client_area(QPoint top_left, QSize size) {
 
 void PageWindow::show_passive() {
   if (isVisible()) return;
-  hints_.passive = true;
+  showing_passively_ = true;
   show();
-  hints_.passive = false;
+  showing_passively_ = false;
 }
 
 }  // namespace nilora::shell

@@ -99,6 +99,7 @@ class PageWindow final : public QWebEngineView {
   std::function<void()> on_resized_;
   std::function<bool()> on_close_request_;
   X11MapHints hints_;
+  bool showing_passively_ = false;  // inside show_passive
   bool frameless_ = false;
   std::optional<QPoint> placed_;
   uint64_t place_serial_ = 0;

@@ -118,6 +118,14 @@ void x11_request_states(QWindow* window, const X11MapHints& hints) {
   }
   if (hints.all_desktops)
     send_to_window_manager(display, id, "_NET_WM_DESKTOP", static_cast<long>(kAllDesktops), 1, 0);
+  // Qt deletes the window's own user time when it first makes its user-time
+  // window, which it does in the first show, after the properties above were
+  // written; the later maps find it again.
+  if (hints.passive) {
+    unsigned long zero = 0;
+    XChangeProperty(display, id, XInternAtom(display, "_NET_WM_USER_TIME", False), XA_CARDINAL, 32, PropModeReplace,
+                    reinterpret_cast<unsigned char*>(&zero), 1);
+  }
   XFlush(display);
 #else
   (void)window;

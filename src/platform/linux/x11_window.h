@@ -28,7 +28,9 @@ struct X11MapHints {
 void x11_prepare_map(QWindow* window, const X11MapHints& hints);
 
 // After the map has been requested: the same states asked of the window
-// manager with its client messages, as EWMH says for a mapped window. A
+// manager with its client messages, as EWMH says for a mapped window, and
+// the user time 0 of a passive show written again (Qt removes it from the
+// window at its first show). A
 // window manager that handles an earlier withdraw after the properties were
 // written has erased them; the messages come after the map in its queue, so
 // they stand whatever order it took.
