@@ -16,7 +16,7 @@ command -v xdotool >/dev/null || { echo "test-app: xdotool is not installed (scr
 workdir=$(mktemp -d)
 Xvfb -displayfd 3 -screen 0 1280x800x24 -nolisten tcp 3>"$workdir/display" 2>"$workdir/xvfb.log" &
 xvfb=$!
-trap 'scripts/desktop-session.sh stop "$workdir" || true; kill "$xvfb" 2>/dev/null || true; wait "$xvfb" 2>/dev/null || true; rm -rf "$workdir"' EXIT
+trap 'kill "$xvfb" 2>/dev/null || true; wait "$xvfb" 2>/dev/null || true; rm -rf "$workdir"' EXIT
 for _ in $(seq 100); do
   [ -s "$workdir/display" ] && break
   kill -0 "$xvfb" 2>/dev/null || { cat "$workdir/xvfb.log" >&2; echo "test-app: Xvfb did not start" >&2; exit 1; }
@@ -26,17 +26,38 @@ done
 export DISPLAY=":$(tr -d '\n' < "$workdir/display")"
 
 # Users run the program under a window manager and a compositor, which
-# decorate, stack, withdraw and composite its windows: the tests run there too.
+# decorate, stack, withdraw and composite its windows: the tests run there
+# too. NILORA_WM names the window manager for the given files (openbox when
+# unset); the whole run adds metacity for the tests of window states, focus,
+# virtual desktops and screen changes, which differ most between managers.
 command -v openbox >/dev/null || { echo "test-app: openbox is not installed (scripts/setup.sh installs it)" >&2; exit 1; }
 command -v xcompmgr >/dev/null || { echo "test-app: xcompmgr is not installed (scripts/setup.sh installs it)" >&2; exit 1; }
-scripts/desktop-session.sh start "$workdir" || { echo "test-app: the window manager or compositor did not start" >&2; exit 1; }
+command -v metacity >/dev/null || { echo "test-app: metacity is not installed (scripts/setup.sh installs it)" >&2; exit 1; }
+command -v dbus-launch >/dev/null || { echo "test-app: dbus-launch is not installed (scripts/setup.sh installs dbus-x11)" >&2; exit 1; }
 
-echo "== desktop program tests (DISPLAY=$DISPLAY, openbox, xcompmgr)"
+session() {
+  scripts/desktop-session.sh start "$workdir" "$1" || { echo "test-app: $1 did not start" >&2; exit 1; }
+  echo "== desktop program tests (DISPLAY=$DISPLAY, $1)"
+}
+
+# A desktop session's bus, as desktops have: metacity reads its settings there.
+dbus=""
+stop_bus() { [ -z "$dbus" ] || kill "$dbus" 2>/dev/null || true; }
+trap 'stop_bus; scripts/desktop-session.sh stop "$workdir" || true; kill "$xvfb" 2>/dev/null || true; wait "$xvfb" 2>/dev/null || true; rm -rf "$workdir"' EXIT
+start_bus() {
+  eval "$(dbus-launch --sh-syntax)"
+  dbus=$DBUS_SESSION_BUS_PID
+}
+
 # Given test files, only those run.
 if [ $# -gt 0 ]; then
+  wm=${NILORA_WM:-openbox}
+  [ "$wm" != metacity ] || start_bus
+  session "$wm"
   for file in "$@"; do node --test --test-reporter=spec "$file"; done
   exit
 fi
+session openbox
 node --test --test-reporter=spec tests/app/app.test.mjs tests/app/voice.test.mjs
 node --test --test-reporter=spec tests/app/desktop.test.mjs
 node --test --test-reporter=spec tests/app/sticky.test.mjs
@@ -51,3 +72,7 @@ node --test --test-reporter=spec web/e2e/workspace-desktop.e2e.mjs
 node --test --test-reporter=spec web/e2e/work-desktop.e2e.mjs
 node --test --test-reporter=spec web/e2e/notes-desktop.e2e.mjs
 node --test --test-reporter=spec web/e2e/pet-desktop.e2e.mjs
+scripts/desktop-session.sh stop "$workdir"
+start_bus
+session metacity
+node --test --test-reporter=spec tests/app/desktop.test.mjs

@@ -76,7 +76,8 @@ PageWindow::PageWindow(QWebEngineProfile* profile, const WindowOptions& o, PageB
   else
     setFixedSize(o.width, o.height);
   setContextMenuPolicy(Qt::NoContextMenu);
-  skip_taskbar_ = o.skip_taskbar;
+  hints_.skip_taskbar = o.skip_taskbar;
+  hints_.all_desktops = o.all_desktops;
   frameless_ = o.frameless;
   setUrl(app_url(o.page));
 }
@@ -90,7 +91,7 @@ PageWindow::~PageWindow() {
 bool PageWindow::event(QEvent* event) {
   // Qt makes the native window anew when the view's GL surface needs it; each
   // new one gets the hint before it is mapped.
-  if (event->type() == QEvent::WinIdChange && skip_taskbar_) x11_skip_taskbar(windowHandle());
+  if (event->type() == QEvent::WinIdChange) x11_prepare_map(windowHandle(), hints_);
   return QWebEngineView::event(event);
 }
 
@@ -98,9 +99,12 @@ void PageWindow::showEvent(QShowEvent* event) {
   shown_.start();
   if (!placed_) placed_ = geometry().topLeft();
   // The window manager drops a window's states when it is hidden (withdrawn);
-  // the show event comes before the map, so the hint is there again when the
-  // window is mapped.
-  if (skip_taskbar_) x11_skip_taskbar(windowHandle());
+  // the show event comes before the map, so the hints are there again when
+  // the window is mapped, and asked for again once the map is on its way.
+  // Kept for this showing, also for a native window Qt makes anew meanwhile.
+  hints_.passive = showing_passively_;
+  x11_prepare_map(windowHandle(), hints_);
+  QMetaObject::invokeMethod(this, [this] { x11_request_states(windowHandle(), hints_); }, Qt::QueuedConnection);
   QWebEngineView::showEvent(event);
   if (on_visibility_) on_visibility_(true);
 }
@@ -195,7 +199,9 @@ void PageWindow::place_client_area(QPoint top_left, QSize size) {
 
 void PageWindow::show_passive() {
   if (isVisible()) return;
+  showing_passively_ = true;
   show();
+  showing_passively_ = false;
 }
 
 }  // namespace nilora::shell

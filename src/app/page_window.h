@@ -10,6 +10,7 @@
 #include <optional>
 
 #include "page_bridge.h"
+#include "platform/linux/x11_window.h"
 
 class QWebChannel;
 class QWebEngineProfile;
@@ -38,6 +39,7 @@ struct WindowOptions {
   bool frameless = false;
   bool always_on_top = false;
   bool skip_taskbar = false;
+  bool all_desktops = false;  // on every virtual desktop, as the user's helpers are
   bool resizable = true;
   int min_width = 0;  // logical pixels; 0: none
   int min_height = 0;
@@ -96,7 +98,8 @@ class PageWindow final : public QWebEngineView {
   std::function<void()> on_moved_;
   std::function<void()> on_resized_;
   std::function<bool()> on_close_request_;
-  bool skip_taskbar_ = false;
+  X11MapHints hints_;
+  bool showing_passively_ = false;  // inside show_passive
   bool frameless_ = false;
   std::optional<QPoint> placed_;
   uint64_t place_serial_ = 0;

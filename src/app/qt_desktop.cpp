@@ -106,6 +106,20 @@ QtDesktop::QtDesktop(std::function<PageWindow*()> pet, QObject* parent) : QObjec
     }
   }
   if (xcb_) {
+    auto* c = static_cast<xcb_connection_t*>(xcb_);
+    static constexpr char kActive[] = "_NET_ACTIVE_WINDOW";
+    if (auto* atom = xcb_intern_atom_reply(c, xcb_intern_atom(c, 0, sizeof kActive - 1, kActive), nullptr)) {
+      net_active_window_ = atom->atom;
+      std::free(atom);
+    }
+    // The root window's property changes tell when the active window changes;
+    // added to the events Qt already hears there.
+    if (auto* attrs = xcb_get_window_attributes_reply(c, xcb_get_window_attributes(c, root_), nullptr)) {
+      const uint32_t mask = attrs->your_event_mask | XCB_EVENT_MASK_PROPERTY_CHANGE;
+      std::free(attrs);
+      xcb_change_window_attributes(c, root_, XCB_CW_EVENT_MASK, &mask);
+    }
+    user_work_ = active_window();
     glide_timer_ = new QTimer(this);
     glide_timer_->setInterval(kGlideCheck);
     connect(glide_timer_, &QTimer::timeout, this, [this] {
@@ -332,10 +346,63 @@ void QtDesktop::end_glide() {
   if (PageWindow* w = pet_()) w->place_client_area(to_logical(QPoint(place->x, place->y)), w->size());
 }
 
+uint32_t QtDesktop::active_window() {
+#ifdef NILORA_HAVE_XCB
+  if (!xcb_ || !net_active_window_) return 0;
+  auto* c = static_cast<xcb_connection_t*>(xcb_);
+  auto* reply =
+      xcb_get_property_reply(c, xcb_get_property(c, 0, root_, net_active_window_, XCB_ATOM_WINDOW, 0, 1), nullptr);
+  if (!reply) return 0;
+  uint32_t window = 0;
+  if (reply->format == 32 && xcb_get_property_value_length(reply) >= 4)
+    window = *static_cast<uint32_t*>(xcb_get_property_value(reply));
+  std::free(reply);
+  return window;
+#else
+  return 0;
+#endif
+}
+
+bool QtDesktop::is_active(uint32_t window) { return window != 0 && active_window() == window; }
+
+void QtDesktop::give_focus_back() {
+#ifdef NILORA_HAVE_XCB
+  if (!xcb_ || !user_work_) return;
+  auto* c = static_cast<xcb_connection_t*>(xcb_);
+  // Gone, or on another desktop (its frame unmapped): the window manager's
+  // own choice stands.
+  auto* attrs = xcb_get_window_attributes_reply(c, xcb_get_window_attributes(c, user_work_), nullptr);
+  if (!attrs) return;
+  const bool viewable = attrs->map_state == XCB_MAP_STATE_VIEWABLE;
+  std::free(attrs);
+  if (!viewable) return;
+  xcb_client_message_event_t e{};
+  e.response_type = XCB_CLIENT_MESSAGE;
+  e.format = 32;
+  e.window = user_work_;
+  e.type = net_active_window_;
+  // Sent for the user, whose own act (closing our window) this completes:
+  // window managers honour such a request without weighing timestamps.
+  e.data.data32[0] = 2;
+  e.data.data32[1] = XCB_CURRENT_TIME;
+  xcb_send_event(c, 0, root_, XCB_EVENT_MASK_SUBSTRUCTURE_REDIRECT | XCB_EVENT_MASK_SUBSTRUCTURE_NOTIFY,
+                 reinterpret_cast<const char*>(&e));
+  xcb_flush(c);
+#endif
+}
+
 bool QtDesktop::nativeEventFilter(const QByteArray& type, void* message, qintptr*) {
 #ifdef NILORA_HAVE_XCB
   if (type != "xcb_generic_event_t") return false;
   auto* event = static_cast<xcb_generic_event_t*>(message);
+  if ((event->response_type & 0x7f) == XCB_PROPERTY_NOTIFY) {
+    auto* changed = reinterpret_cast<xcb_property_notify_event_t*>(event);
+    if (changed->window == root_ && changed->atom == net_active_window_ && net_active_window_) {
+      const uint32_t active = active_window();
+      if (active && !(not_user_work_ && not_user_work_(active))) user_work_ = active;
+    }
+    return false;
+  }
   if ((event->response_type & 0x7f) != XCB_CONFIGURE_NOTIFY) return false;
   auto* moved = reinterpret_cast<xcb_configure_notify_event_t*>(event);
   std::lock_guard lock(mutex_);

@@ -62,7 +62,20 @@ class QtDesktop final : public QObject, public Desktop, public QAbstractNativeEv
   Result<Cursor> cursor() override;
   bool left_button_down() override;
 
-  // Hears the X server's reports of the pet window's glide moves before Qt.
+  // GUI thread. The windows of ours that are not the user's work (the pet,
+  // the workspace): the focus is never given back to them.
+  void set_not_user_work(std::function<bool(uint32_t)> test) { not_user_work_ = std::move(test); }
+  // GUI thread: whether `window` (an X window id) has the keyboard focus, as
+  // the window manager says (_NET_ACTIVE_WINDOW). False off X11.
+  bool is_active(uint32_t window);
+  // GUI thread: the window of the user's that had the focus last, other than
+  // ours, gets it back (when it is still on the screen). Asked of the window
+  // manager after a window of ours that had the focus went away, whatever
+  // window the manager chose on its own meanwhile.
+  void give_focus_back();
+
+  // Hears the X server's reports of the pet window's glide moves before Qt,
+  // and the window manager's changes of the active window.
   bool nativeEventFilter(const QByteArray& type, void* message, qintptr* result) override;
 
  private:
@@ -93,7 +106,13 @@ class QtDesktop final : public QObject, public Desktop, public QAbstractNativeEv
   template <class T>
   T on_gui(std::function<T()> work, T closed);
 
+  // The active window as the window manager names it; 0 for none.
+  uint32_t active_window();
+
   std::function<PageWindow*()> pet_;
+  std::function<bool(uint32_t)> not_user_work_;
+  uint32_t net_active_window_ = 0;  // the atom
+  uint32_t user_work_ = 0;          // GUI thread: the user's window that had the focus last
   // The X server's connection and root window, when Qt runs on X11.
   void* xcb_ = nullptr;
   uint32_t root_ = 0;

@@ -87,6 +87,11 @@ Shell::Shell(AppPaths paths) : paths_(std::move(paths)), context_(make_linux_con
   platform_->shell.ui = this;
   platform_->shell.desktop = this;
   desktop_ = std::make_unique<QtDesktop>([this]() -> PageWindow* { return window("pet"); });
+  desktop_->set_not_user_work([this](uint32_t id) {
+    for (std::string_view label : {std::string_view("pet"), kWorkspaceLabel})
+      if (PageWindow* w = window(label); w && static_cast<uint32_t>(w->internalWinId()) == id) return true;
+    return false;
+  });
   platform_->desktop = desktop_.get();
 
   profile_ = new QWebEngineProfile(QStringLiteral("nilora"), this);
@@ -132,6 +137,9 @@ void Shell::create_pet_window() {
   o.frameless = true;
   o.always_on_top = true;
   o.skip_taskbar = true;
+  // A helper off the taskbar is at hand on every virtual desktop; its
+  // bubbles, menu and quick input are inside its window.
+  o.all_desktops = true;
   o.resizable = false;
   auto* w = new PageWindow(profile_, o, [this](std::string name, std::string args, std::string window,
                                                std::function<void(bool, std::string)> reply) {
@@ -195,12 +203,34 @@ std::optional<std::string> Shell::setup() {
     });
   }
 
+  // A screen that changes its size, comes or goes, and a panel that takes or
+  // gives back room move the floor; the pet is put back on it at once,
+  // whatever its page is doing (a movement in flight is stopped, and the page
+  // plans from where the pet now stands).
+  auto follow_screen = [this](QScreen* screen) {
+    connect(screen, &QScreen::geometryChanged, this, [this] { put_pet_on_floor(); });
+    connect(screen, &QScreen::availableGeometryChanged, this, [this] { put_pet_on_floor(); });
+  };
+  for (QScreen* screen : QGuiApplication::screens()) follow_screen(screen);
+  connect(qGuiApp, &QGuiApplication::screenAdded, this, [this, follow_screen](QScreen* screen) {
+    follow_screen(screen);
+    put_pet_on_floor();
+  });
+  connect(qGuiApp, &QGuiApplication::screenRemoved, this, [this] { put_pet_on_floor(); });
+  connect(qGuiApp, &QGuiApplication::primaryScreenChanged, this, [this] { put_pet_on_floor(); });
+
   if (state.steps.start_background) state.steps.start_background(state);
 
   auto waiting = std::move(waiting_);
   waiting_.clear();
   for (auto& call : waiting) call();
   return std::nullopt;
+}
+
+void Shell::put_pet_on_floor() {
+  if (!app_ || closing_.load()) return;
+  nlohmann::json args = {{"settle", true}};
+  (void)app_->invoke("pet_motion_stop", std::move(args), "pet", [](CommandReply) {});
 }
 
 void Shell::on_second_instance(std::function<void()> answered) {
@@ -501,6 +531,8 @@ Status Shell::create(const PageWindowSpec& spec) {
         o.frameless = !spec.framed;
         o.always_on_top = spec.on_top;
         o.skip_taskbar = !spec.framed;
+        // Sticky notes are on every virtual desktop, like the pet.
+        o.all_desktops = !spec.framed;
         o.resizable = true;
         auto* w = new PageWindow(profile_, o, [this](std::string name, std::string args, std::string window,
                                                      std::function<void(bool, std::string)> reply) {
@@ -536,6 +568,13 @@ Status Shell::create(const PageWindowSpec& spec) {
           if (on_window_event(app_->state(), label, e, spawn)) return true;
           // An ordinary window is destroyed by its close, never kept hidden.
           if (framed) {
+            // The window manager gives the focus of a closed window to a
+            // window of its choosing, which can be the pet (the top of the
+            // stack); the user's own window gets it back instead, once the
+            // close (which unmaps the window) has reached the manager.
+            PageWindow* closing = window(label);
+            if (closing && desktop_->is_active(static_cast<uint32_t>(closing->internalWinId())))
+              QMetaObject::invokeMethod(this, [this] { desktop_->give_focus_back(); }, Qt::QueuedConnection);
             forget_window(label);
             e.kind = WindowEvent::Kind::Destroyed;
             (void)on_window_event(app_->state(), label, e, spawn);

@@ -96,6 +96,9 @@ class Shell final : public QObject, public EventSink, public WindowHost, public 
                 std::function<void(bool, std::string)> reply);
   void deliver(const QString& event, const QString& target, const QString& payload);
   void set_visible(std::string_view label, bool visible);
+  // GUI thread: stops the pet's movement and stands it on the floor of the
+  // screen it is on, after the screens or their work areas changed.
+  void put_pet_on_floor();
   // GUI thread: the window leaves the map at once and goes once its close
   // has run (workspace_window.cpp).
   void forget_window(const std::string& label);

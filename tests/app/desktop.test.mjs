@@ -4,7 +4,11 @@
 // others and off the taskbar and the pager through every hide and show and
 // never take the focus; the workspace keeps its frame; refits keep the
 // robot's feet on the floor; a full-screen window sends them all away and
-// they come back as they were.
+// they come back as they were. The pet and the sticky notes are on every
+// virtual desktop; closing the workspace gives the focus back to the user's
+// window; a screen that shrinks or grows and a panel that comes or goes put
+// the robot on the new floor. scripts/test-app.sh runs this file under
+// openbox and again under metacity.
 
 import assert from "node:assert/strict";
 import { execFileSync } from "node:child_process";
@@ -14,7 +18,9 @@ import {
   connect,
   evaluate,
   finishOnboarding,
+  freePort,
   invokeResult,
+  launch,
   launchOnPet,
   makeHome,
   removeHome,
@@ -23,10 +29,15 @@ import {
   waitForTarget,
   waitUntil,
 } from "./launch.mjs";
-import { inputFocus, listWindows, sendDeleteWindow } from "./x11.mjs";
+import { activeWindow, inputFocus, listWindows, sendDeleteWindow } from "./x11.mjs";
 import { XClient } from "./x11_client.mjs";
 
 const sleep = (ms) => new Promise((r) => setTimeout(r, ms));
+const atoms = (...values) => {
+  const b = Buffer.alloc(values.length * 4);
+  values.forEach((v, i) => b.writeUInt32LE(v, i * 4));
+  return b;
+};
 const STICKY = "nilo://app/sticky.html#";
 
 async function call(client, command, args = {}) {
@@ -75,18 +86,49 @@ const stacking = () =>
     .map((s) => Number(s.trim()))
     .filter(Boolean);
 
+// On every virtual desktop, as the window manager keeps it.
+const onEveryDesktop = (id) =>
+  /_NET_WM_DESKTOP\(CARDINAL\) = 4294967295/.test(xprop(id, "_NET_WM_DESKTOP")) ||
+  /_NET_WM_STATE_STICKY/.test(xprop(id, "_NET_WM_STATE"));
+const currentDesktop = () => Number(rootProp("_NET_CURRENT_DESKTOP").split("=")[1]);
+const toDesktop = (n) => execFileSync("xdotool", ["set_desktop", String(n)]);
+
+// The local minute `ms` from now, as the reminder commands take it.
+function localMinute(ms) {
+  const d = new Date(Date.now() + ms);
+  const pad = (n) => String(n).padStart(2, "0");
+  return `${d.getFullYear()}-${pad(d.getMonth() + 1)}-${pad(d.getDate())}T${pad(d.getHours())}:${pad(d.getMinutes())}`;
+}
+
+// The screen's size through RandR, as a user's display settings change it.
+function screenMode(width, height) {
+  const name = `${width}x${height}`;
+  const output = execFileSync("xrandr", { encoding: "utf8" }).match(/^(\S+) connected/m)[1];
+  if (!execFileSync("xrandr", { encoding: "utf8" }).includes(`   ${name} `)) {
+    try {
+      execFileSync("xrandr", ["--newmode", name, "0", String(width), "0", "0", "0", String(height), "0", "0", "0"], { stdio: "ignore" });
+    } catch {
+      // known to the server from an earlier run
+    }
+    execFileSync("xrandr", ["--addmode", output, name]);
+  }
+  execFileSync("xrandr", ["--output", output, "--mode", name]);
+}
+
 const near = (a, b, tolerance = 6) => a.every((v, i) => Math.abs(v - b[i]) <= tolerance);
 
 describe("on a desktop with a window manager and a compositor", () => {
-  let home, port, app, pet, petId, x;
+  let home, port, app, pet, petId, x, work;
   const pages = [];
 
   async function assertPetAsItShouldBe(when) {
     const facts = wmFacts(petId);
     assert.equal(facts.decorated, false, `${when}: decorated\n${facts.text}`);
-    assert.deepEqual(facts.extents, [0, 0, 0, 0], `${when}: ${facts.text}`);
+    // No frame: none reported (metacity), or one of no size (openbox).
+    assert.deepEqual(facts.extents ?? [0, 0, 0, 0], [0, 0, 0, 0], `${when}: ${facts.text}`);
     for (const s of ["_NET_WM_STATE_ABOVE", "_NET_WM_STATE_SKIP_TASKBAR", "_NET_WM_STATE_SKIP_PAGER"])
       assert.ok(facts.states.includes(s), `${when}: ${s} missing\n${facts.text}`);
+    assert.ok(onEveryDesktop(petId), `${when}: on one desktop only\n${xprop(petId, "_NET_WM_DESKTOP", "_NET_WM_STATE")}`);
   }
 
   const petShown = () => mapped(petId);
@@ -94,21 +136,33 @@ describe("on a desktop with a window manager and a compositor", () => {
   before(async () => {
     assert.ok(process.env.DISPLAY, "these tests need a display: run them through scripts/test-app.sh");
     assert.match(rootProp("_NET_SUPPORTING_WM_CHECK"), /window id/, "no window manager runs");
+    x = await XClient.open();
+    // The user works in a window of their own when the program starts.
+    work = await x.createWindow({ x: 40, y: 40, width: 500, height: 300, title: "the user's terminal" });
+    await x.mapWindow(work);
+    await waitUntil(async () => (await inputFocus()) === work);
     home = makeHome();
     ({ port, app, pet } = await launchOnPet(home));
     await finishOnboarding(pet);
     await waitUntil(() => windowsOf(app.pid, "Nilo").length === 1);
     petId = windowsOf(app.pid, "Nilo")[0].id;
     await waitUntil(() => petShown());
-    x = await XClient.open();
   });
 
   after(async () => {
+    if (work) await x.destroyWindow(work).catch(() => {});
     x?.close();
     for (const c of pages) await c.close().catch(() => {});
     await pet?.close().catch(() => {});
     if (app) await stop(app);
     if (home) removeHome(home);
+  });
+
+  test("start-up shows the pet without taking the focus from the user's window", async () => {
+    assert.equal(await inputFocus(), work);
+    assert.equal(await activeWindow(), work);
+    // On the window itself, where window managers that skip Qt's user-time window read it.
+    assert.match(xprop(petId, "_NET_WM_USER_TIME"), /_NET_WM_USER_TIME\(CARDINAL\) = 0\n/);
   });
 
   test("the pet window has no decorations, stays above, off the taskbar and the pager, and is see-through", async () => {
@@ -145,6 +199,21 @@ describe("on a desktop with a window manager and a compositor", () => {
           assert.ok(order.indexOf(petId) > order.indexOf(mine), `${way}: the pet is below the user's window: ${order}`);
           assert.equal(await inputFocus(), mine, `${way}: the pet took the focus`);
         }
+      }
+      // A hide and a show at once: the window manager may handle the withdraw
+      // after the new map's states were written; they are asked for again.
+      for (let round = 1; round <= 5; round++) {
+        // Each answers once its work is handed to the window system: nothing waits for the manager between them.
+        await call(pet, "pet_hide");
+        await call(pet, "pet_show");
+        await waitUntil(async () => {
+          if (!petShown()) return "hidden";
+          const facts = wmFacts(petId);
+          return ["_NET_WM_STATE_ABOVE", "_NET_WM_STATE_SKIP_TASKBAR", "_NET_WM_STATE_SKIP_PAGER"].every((st) => facts.states.includes(st)) ||
+            `quick round ${round}: ${facts.text}`;
+        });
+        assert.ok(onEveryDesktop(petId), `quick round ${round}`);
+        assert.equal(await inputFocus(), mine, `quick round ${round}: the pet took the focus`);
       }
     } finally {
       await x.destroyWindow(mine);
@@ -235,6 +304,8 @@ describe("on a desktop with a window manager and a compositor", () => {
     await x.mapWindow(film);
     try {
       await waitUntil(() => /_NET_WM_STATE_FULLSCREEN/.test(xprop(film, "_NET_WM_STATE")));
+      // The user turns to the film (a window manager may not focus a new window of another program).
+      execFileSync("xdotool", ["windowactivate", String(film)]);
       await waitUntil(async () => (await inputFocus()) === film);
       // A reminder's change wakes the scheduler, whose pass sees the full screen.
       await call(pet, "reminder_create", { text: "after the film", due: "2031-01-07T10:00" });
@@ -246,5 +317,96 @@ describe("on a desktop with a window manager and a compositor", () => {
     await waitUntil(() => petShown() && mapped(sticky.id), 25_000, 200);
     await assertPetAsItShouldBe("after the full screen");
     stickyFacts("after the full screen");
+  });
+
+  test("after a switch of virtual desktop the pet, its reminder bubble and the sticky notes are on the new one", { timeout: 180_000 }, async () => {
+    assert.ok(Number(rootProp("_NET_NUMBER_OF_DESKTOPS").split("=")[1]) >= 3, rootProp("_NET_NUMBER_OF_DESKTOPS"));
+    const [sticky] = windowsOf(app.pid, "Nilo sticky note");
+    assert.ok(sticky, "the sticky note of the full-screen test is open");
+    try {
+      toDesktop(2);
+      await waitUntil(() => currentDesktop() === 2);
+      await waitUntil(() => petShown() && mapped(sticky.id), 2000);
+      assert.ok(onEveryDesktop(sticky.id), xprop(sticky.id, "_NET_WM_DESKTOP", "_NET_WM_STATE"));
+      // A reminder that comes due now shows its bubble where the user is.
+      const text = "Call the plumber";
+      let made = await invokeResult(pet, "reminder_create", { text, due: localMinute(0), repeat: null, afterCall: false });
+      if ("error" in made) made = await invokeResult(pet, "reminder_create", { text, due: localMinute(60_000), repeat: null, afterCall: false });
+      assert.ok(!("error" in made), made.error);
+      const bubble = `[...document.querySelectorAll(".speech-bubble .bubble-text")].some((p) => p.textContent.includes(${JSON.stringify(text)}))`;
+      await waitUntil(async () => (await evaluate(pet, bubble)) === true, 130_000, 200);
+      assert.equal(currentDesktop(), 2);
+      assert.ok(petShown(), "the pet is not on the desktop the user is on");
+      await assertPetAsItShouldBe("on desktop 2");
+      // A second launch finds it there and leaves it.
+      const second = launch(home, await freePort());
+      assert.equal((await second.exited).code, 0, second.output);
+      assert.ok(petShown());
+    } finally {
+      toDesktop(0);
+      await waitUntil(() => currentDesktop() === 0);
+    }
+  });
+
+  test("closing the workspace gives the focus back to the user's window, never to the pet", async () => {
+    execFileSync("xdotool", ["windowactivate", "--sync", String(work)]);
+    await waitUntil(async () => (await inputFocus()) === work);
+    for (const round of [1, 2]) {
+      await call(pet, "workspace_open", { page: "today" });
+      await waitUntil(() => windowsOf(app.pid, "Nilo · Your daily quillmate").length === 1);
+      const [ws] = windowsOf(app.pid, "Nilo · Your daily quillmate");
+      await waitUntil(async () => (await activeWindow()) === ws.id || `round ${round}: active ${await activeWindow()}`);
+      await sendDeleteWindow(ws.id);
+      await waitUntil(() => windowsOf(app.pid, "Nilo · Your daily quillmate").length === 0);
+      await waitUntil(async () => (await activeWindow()) === work || `round ${round}: active ${await activeWindow()}, pet ${petId}`);
+      await waitUntil(async () => (await inputFocus()) === work);
+    }
+    // A hidden pet comes back without the focus, and so does a second launch's show.
+    await call(pet, "pet_hide");
+    await waitUntil(() => !petShown());
+    const second = launch(home, await freePort());
+    assert.equal((await second.exited).code, 0, second.output);
+    await waitUntil(() => petShown());
+    assert.equal(await inputFocus(), work);
+    assert.equal(await activeWindow(), work);
+  });
+
+  test("a screen that shrinks and grows and a panel that comes and goes put the robot on the new floor", { timeout: 120_000 }, async () => {
+    // Something on the pet page that keeps it busy: a bubble waiting for an answer.
+    await call(pet, "reminder_create", { text: "stand on the floor", due: localMinute(-60_000), repeat: null, afterCall: false }).catch(() => {});
+    const [width, height] = execFileSync("xwininfo", ["-root"], { encoding: "utf8" })
+      .match(/Width: (\d+)[\s\S]*Height: (\d+)/)
+      .slice(1)
+      .map(Number);
+    const standsOnFloor = (when) => async () => {
+      const g = geometry(petId);
+      const floor = floorY();
+      return Math.abs(g.y + g.height - floor) <= 2 || `${when}: bottom ${g.y + g.height}, floor ${floor}`;
+    };
+    try {
+      screenMode(1024, 600);
+      await waitUntil(() => floorY() === 600 - 2);
+      await waitUntil(standsOnFloor("shrunk"), 5000);
+      screenMode(width, height);
+      await waitUntil(() => floorY() === height - 2);
+      await waitUntil(standsOnFloor("grown"), 5000);
+    } finally {
+      screenMode(width, height);
+    }
+    // A panel along the bottom that reserves 48 px, then goes.
+    const panel = await x.createWindow({ x: 0, y: height - 48, width, height: 48, title: "a panel" });
+    await x.setProperty(panel, "_NET_WM_WINDOW_TYPE", "ATOM", 32, atoms(await x.internAtom("_NET_WM_WINDOW_TYPE_DOCK")));
+    const strut = [0, 0, 0, 48, 0, 0, 0, 0, 0, 0, 0, width - 1];
+    await x.setProperty(panel, "_NET_WM_STRUT_PARTIAL", "CARDINAL", 32, atoms(...strut));
+    await x.setProperty(panel, "_NET_WM_STRUT", "CARDINAL", 32, atoms(...strut.slice(0, 4)));
+    await x.mapWindow(panel);
+    try {
+      await waitUntil(() => floorY() === height - 48 - 2);
+      await waitUntil(standsOnFloor("with the panel"), 5000);
+    } finally {
+      await x.destroyWindow(panel);
+    }
+    await waitUntil(() => floorY() === height - 2);
+    await waitUntil(standsOnFloor("after the panel"), 5000);
   });
 });

@@ -126,3 +126,10 @@ export async function inputFocus() {
     c.socket.destroy();
   }
 }
+
+// The window the window manager names active (_NET_ACTIVE_WINDOW), 0 for none.
+export async function activeWindow() {
+  const text = execFileSync("xprop", ["-root", "_NET_ACTIVE_WINDOW"], { encoding: "utf8" });
+  const m = text.match(/window id # (0x[0-9a-f]+)/);
+  return m ? Number(m[1]) : 0;
+}

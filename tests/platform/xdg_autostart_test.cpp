@@ -1,6 +1,9 @@
 #include "platform/linux/xdg_autostart.h"
 
+#include <sys/wait.h>
 #include <unistd.h>
+
+#include <cstdio>
 
 #include <filesystem>
 #include <fstream>
@@ -124,7 +127,7 @@ TEST_F(XdgAutostartTest, OnWritesTheEntryWithItsIconAndOffRemovesIt) {
   ASSERT_TRUE(s.set_enabled(true).has_value());
   EXPECT_EQ(read(entry_path()), "[Desktop Entry]\n"
                                 "Type=Application\n"
-                                "Version=1.5\n"
+                                "Version=1.4\n"
                                 "Name=Nilora\n"
                                 "Exec=\"/opt/My Apps/nilora\"\n"
                                 "Icon=" + (dir / "data" / "nilora-icon.png").string() + "\n"
@@ -198,6 +201,80 @@ TEST_F(XdgAutostartTest, AnIconThatCannotBeWrittenLeavesTheEntryWithoutIt) {
   const std::string text = read(entry_path());
   EXPECT_EQ(text.find("Icon="), std::string::npos);
   EXPECT_NE(text.find("Exec=\"/opt/My Apps/nilora\"\n"), std::string::npos);
+}
+
+// Runs a program (no shell) and answers its exit status, with its output
+// in `out`; -1 when it cannot be started.
+int run(const std::vector<std::string>& argv, std::string* out = nullptr) {
+  std::string command;
+  for (const auto& a : argv) {
+    command += " '";
+    for (char c : a) command += c == '\'' ? std::string("'\\''") : std::string(1, c);
+    command += "'";
+  }
+  command += " 2>&1";
+  FILE* p = ::popen(command.c_str(), "r");
+  if (!p) return -1;
+  char buf[256];
+  std::string text;
+  while (size_t n = std::fread(buf, 1, sizeof buf, p)) text.append(buf, n);
+  if (out) *out = text;
+  const int status = ::pclose(p);
+  return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+}
+
+bool on_path(const char* program) { return run({"sh", "-c", std::string("command -v ") + program}) == 0; }
+
+// The entry as the desktop reads it: Debian's validator accepts it and GLib
+// (as GNOME's, Cinnamon's and Xfce's sessions do) starts the very program,
+// for folder names with every character that needs care in an Exec line.
+TEST_F(XdgAutostartTest, ValidatesAndGLibStartsTheProgramWhateverItsFolderIsCalled) {
+  if (!on_path("desktop-file-validate") || !on_path("gio"))
+    GTEST_SKIP() << "desktop-file-validate or gio missing (scripts/setup.sh installs them)";
+  const std::string names[] = {
+      "plain", "with space", "dollar $HOME", "double \"quotes\"", "single 'quotes'", R"(back\slash)",
+      "100% sure", "50%", "%%u", "ünïcödé 名前", "all of $ \" ' \\ % ü",
+  };
+  for (const auto& name : names) {
+    SCOPED_TRACE(name);
+    const fs::path bin = dir / "apps" / name;
+    fs::create_directories(bin);
+    const fs::path program = bin / "nilora";
+    const fs::path ran = dir / "ran";
+    fs::remove(ran);
+    std::ofstream(program) << "#!/bin/sh\necho \"$0\" > '" << ran.string() << "'\n";
+    fs::permissions(program, fs::perms::owner_all);
+    AutostartEntry e = entry;
+    e.program = program;
+    ASSERT_TRUE(XdgAutostart(folder, "com.tarnwell.app.desktop", e).set_enabled(true).has_value());
+
+    std::string said;
+    EXPECT_EQ(run({"desktop-file-validate", entry_path().string()}, &said), 0) << said << read(entry_path());
+    EXPECT_EQ(said, "");
+    ASSERT_EQ(run({"gio", "launch", entry_path().string()}, &said), 0) << said << read(entry_path());
+    // The launched program runs on its own: wait for its mark.
+    for (int i = 0; i < 500 && read(ran).empty(); ++i) ::usleep(10'000);
+    EXPECT_EQ(read(ran), program.string() + "\n") << read(entry_path());
+  }
+}
+
+TEST_F(XdgAutostartTest, AProgramPathThatIsNotUtf8IsRefusedWithNothingWritten) {
+  AutostartEntry e = entry;
+  e.program = "/opt/caf\xe9/nilora";
+  auto r = XdgAutostart(folder, "com.tarnwell.app.desktop", e).set_enabled(true);
+  ASSERT_FALSE(r.has_value());
+  EXPECT_EQ(r.error().message(),
+            "The program's path is not UTF-8 text, so starting at sign-in cannot be set up. Move the program to a "
+            "folder with a plain name.");
+  EXPECT_FALSE(fs::exists(entry_path()));
+
+  // An icon path that is not UTF-8 is only left out.
+  e = entry;
+  e.icon = dir / "caf\xe9" / "nilora-icon.png";
+  ::testing::internal::CaptureStderr();
+  ASSERT_TRUE(XdgAutostart(folder, "com.tarnwell.app.desktop", e).set_enabled(true).has_value());
+  (void)::testing::internal::GetCapturedStderr();
+  EXPECT_EQ(read(entry_path()).find("Icon="), std::string::npos);
 }
 
 TEST(RunningProgram, IsThisTestProgram) {

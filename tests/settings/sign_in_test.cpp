@@ -75,18 +75,44 @@ TEST(SignInStart, SettingsChangesThatNameEitherKeyFollow) {
 }
 
 TEST(SignInStart, RefusalIsAnsweredWithNothingWrittenOrRegistered) {
-  Running t;
+  Running t(R"({"onboarded":true,"autostart":false})");
+  const int64_t rows = t.count("SELECT count(*) FROM preferences");
   t.fake.sign_in.set_refusing(true);
   ::testing::internal::CaptureStderr();
-  auto r = t.set(R"({"onboarded":true,"autostart":true,"shortcut":"Ctrl+Alt+Q"})");
+  auto r = t.set(R"({"autostart":true,"shortcut":"Ctrl+Alt+Q"})");
   const std::string err = ::testing::internal::GetCapturedStderr();
   ASSERT_FALSE(r.has_value());
   EXPECT_EQ(r.error().message(), "file error: Permission denied");
   EXPECT_EQ(err, "start at sign-in: file error: Permission denied\n");
-  EXPECT_EQ(t.count("SELECT count(*) FROM preferences"), 0);
+  EXPECT_EQ(t.count("SELECT count(*) FROM preferences"), rows);
   EXPECT_EQ(t.fake.shortcuts.take_log(), (Log{"register Ctrl+Alt+Q", "unregister Ctrl+Alt+Q"}));
   EXPECT_EQ(t.fake.events.take_lines(), Log{});
-  EXPECT_FALSE(prefs_get(t.state())->onboarded);
+  EXPECT_FALSE(prefs_get(t.state())->autostart);
+  EXPECT_EQ(prefs_get(t.state())->shortcut, default_settings().shortcut);
+}
+
+// The first-run "Yes" on a system that refuses (a read-only or full
+// configuration folder): the question is answered for good, the start stays
+// off, and the answer says so for the page to tell the user.
+TEST(SignInStart, RefusedFirstRunYesIsStoredWithTheStartOff) {
+  for (const char* patch : {R"({"onboarded":true,"autostart":true})", R"({"onboarded":true})"}) {
+    SCOPED_TRACE(patch);
+    Running t;
+    t.fake.sign_in.set_refusing(true);
+    ::testing::internal::CaptureStderr();
+    auto r = t.set(patch);
+    const std::string err = ::testing::internal::GetCapturedStderr();
+    ASSERT_TRUE(r.has_value()) << r.error().message();
+    EXPECT_TRUE(r->onboarded);
+    EXPECT_FALSE(r->autostart);
+    EXPECT_EQ(err, "start at sign-in: file error: Permission denied\n");
+    EXPECT_EQ(t.fake.events.take_lines(), (Log{R"(data://changed * "prefs")"}));
+    auto stored = prefs_get(t.state());
+    ASSERT_TRUE(stored.has_value());
+    EXPECT_TRUE(stored->onboarded);
+    EXPECT_FALSE(stored->autostart);
+    EXPECT_FALSE(t.fake.sign_in.is_on());
+  }
 }
 
 TEST(SignInStart, FailedWritePutsTheEntryBack) {

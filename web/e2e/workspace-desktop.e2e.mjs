@@ -37,6 +37,29 @@ describe("workspace pages in the desktop program", { skip: missing ?? false }, (
 
   after(() => stopDesktop(desktop, client));
 
+  it("no settings section of the Linux build speaks of Windows, in English or Hinglish", async () => {
+    assert.equal(await native("app_platform", {}), "linux");
+    const sections = ["breaks", "hours", "quiet", "personality", "shortcuts", "general", "privacy"];
+    // Every text a user can meet: what is shown, and the names and tips of the controls.
+    const texts = `[document.body.innerText, ...[...document.querySelectorAll("[title], [aria-label]")].flatMap((e) => [e.getAttribute("title") ?? "", e.getAttribute("aria-label") ?? ""])].join("\\n")`;
+    try {
+      for (const language of ["en", "hinglish"]) {
+        await native("prefs_set", { patch: { language } });
+        for (const section of sections) {
+          // A fresh load of the section: nothing of the one before is left on the screen.
+          await app.evaluate(client, `window.__before = true; location.hash = ${JSON.stringify(section)}; location.reload(), true`);
+          await until(`!window.__before && document.querySelectorAll(".workspace-page .settings-section").length > 0`);
+          const text = await app.evaluate(client, texts);
+          assert.doesNotMatch(text, /Windows/, `${section} in ${language}:\n${text}`);
+        }
+      }
+    } finally {
+      await native("prefs_set", { patch: { language: "en" } });
+      await go("general", '[aria-label="Nilo size"]');
+      await until(`document.documentElement.lang === "en"`);
+    }
+  });
+
   it("choosing Medium stores robotSize 128", async () => {
     assert.equal(await stored("robotSize"), 96);
     await app.evaluate(client, `document.querySelector('[aria-label="Nilo size"]').click(), true`);

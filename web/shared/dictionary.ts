@@ -1041,4 +1041,19 @@ export const dictionary: Readonly<Record<string, string>> = {
   // Starting with the system, in the words of systems other than Windows
   "Start when I sign in": "Sign in karte hi shuru karo",
   "Your reminders stay on this laptop. Start me when you sign in?": "Tumhare reminders isi laptop par rehte hain. Sign in karte hi mujhe shuru karun?",
+  // The settings in the words of systems other than Windows
+  "Light or dark windows for Nilo. Auto follows your system when it tells apps its choice; otherwise it stays light.":
+    "Nilo ki windows light ya dark. Auto tumhare system ke saath chalta hai jab woh apps ko apni choice batata hai; warna light rehta hai.",
+  "Auto: follow the system": "Auto: system ke hisaab se",
+  "Fewer and calmer animations. If your system asks apps for fewer animations, this is always followed.":
+    "Kam aur shaant animations. Agar tumhara system apps se kam animations maangta hai, to yeh hamesha maana jaata hai.",
+  "To know when you’re in a call, it only checks whether the microphone or camera is in use (without keeping app names) and whether a window is full screen.":
+    "Tum call par ho ya nahi, yeh jaanne ke liye woh sirf dekhta hai ki microphone ya camera chal raha hai (app ke naam rakhe bina) aur koi window full screen hai ya nahi.",
+  "Messages can show in screen sharing and recordings: this system offers no way to hide them.":
+    "Messages screen sharing aur recordings mein dikh sakte hain: yeh system unhe chhupane ka koi tareeka nahi deta.",
+  // Starting at sign-in, when the system refuses it
+  "Starting by myself when you sign in could not be set up. You can try again in Settings.":
+    "Sign in karte hi khud shuru hona set nahi ho paaya. Settings mein dobara try kar sakte ho.",
+  "The program's path is not UTF-8 text, so starting at sign-in cannot be set up. Move the program to a folder with a plain name.":
+    "Program ka path UTF-8 text nahi hai, isliye sign in par shuru hona set nahi ho sakta. Program ko saade naam wale folder mein rakho.",
 };

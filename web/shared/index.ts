@@ -20,7 +20,7 @@ export {
 export { Icon, iconPaths, type IconName } from "./icons";
 export { noteColors, startWindowDrag, type NoteColor } from "./helpers";
 export { applyAppearance, useLanguage } from "./appearance";
-export { getPlatform, signInText, type SignInText } from "./platform";
+export { getPlatform, signInText, systemText, type SignInText, type SystemText } from "./platform";
 export * from "./day";
 export { clockTimeText, durationFieldValue, minutesText, parseDurationInput, readNumber, unitMinutes, type DurationUnit } from "./durations";
 export {

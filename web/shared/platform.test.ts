@@ -39,4 +39,27 @@ describe("texts about starting with the system", () => {
     await loadPlatform();
     expect(signInText("Start with Windows")).toBe(toggle);
   });
+
+  it("words every system text of other systems without Windows, in both languages, and keeps Windows' own words", async () => {
+    const { systemText } = await freshPlatform();
+    const windowsTexts = [
+      "Start with Windows",
+      "Your reminders stay on this laptop. Start me with Windows?",
+      "Light or dark windows for Nilo. Auto follows your Windows setting.",
+      "Auto: follow Windows",
+      "Fewer and calmer animations. If Windows animations are turned off, this is always followed.",
+      "To know when you’re in a call, it only checks whether the microphone or camera is in use (without keeping app names), full screen, and Windows Do not disturb.",
+      "Messages are hidden from screen sharing and recordings.",
+    ] as const;
+    for (const language of ["en", "hinglish"] as const) {
+      setLanguage(language);
+      for (const text of windowsTexts) {
+        const linux = translate(systemText(text, "linux"));
+        expect(linux).not.toMatch(/Windows/);
+        // Every wording is in the dictionary: a Hinglish reader never gets the English fallback.
+        if (language === "hinglish") expect(linux).not.toBe(systemText(text, "linux"));
+        expect(systemText(text, "windows")).toBe(text);
+      }
+    }
+  });
 });

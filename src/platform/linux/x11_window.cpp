@@ -13,38 +13,123 @@
 
 namespace nilora {
 
-void x11_skip_taskbar(QWindow* window) {
 #ifdef NILORA_HAVE_X11
-  if (!window || !window->handle() || QGuiApplication::platformName() != QLatin1String("xcb")) return;
+namespace {
+
+Display* x11_display_of(QWindow* window) {
+  if (!window || !window->handle() || QGuiApplication::platformName() != QLatin1String("xcb")) return nullptr;
   auto* x11 = qGuiApp->nativeInterface<QNativeInterface::QX11Application>();
-  Display* display = x11 ? x11->display() : nullptr;
+  return x11 ? x11->display() : nullptr;
+}
+
+// The window's desktop when it is on every one.
+constexpr unsigned long kAllDesktops = 0xFFFFFFFFul;
+
+std::vector<const char*> state_names(const X11MapHints& hints) {
+  std::vector<const char*> names;
+  if (hints.skip_taskbar) {
+    names.push_back("_NET_WM_STATE_SKIP_TASKBAR");
+    names.push_back("_NET_WM_STATE_SKIP_PAGER");
+  }
+  if (hints.all_desktops) names.push_back("_NET_WM_STATE_STICKY");
+  return names;
+}
+
+void send_to_window_manager(Display* display, ::Window window, const char* message, long a, long b, long c) {
+  XEvent e{};
+  e.xclient.type = ClientMessage;
+  e.xclient.window = window;
+  e.xclient.message_type = XInternAtom(display, message, False);
+  e.xclient.format = 32;
+  e.xclient.data.l[0] = a;
+  e.xclient.data.l[1] = b;
+  e.xclient.data.l[2] = c;
+  e.xclient.data.l[3] = 1;  // a normal application
+  XSendEvent(display, DefaultRootWindow(display), False, SubstructureRedirectMask | SubstructureNotifyMask, &e);
+}
+
+}  // namespace
+#endif
+
+void x11_prepare_map(QWindow* window, const X11MapHints& hints) {
+#ifdef NILORA_HAVE_X11
+  Display* display = x11_display_of(window);
   if (!display) return;
   const auto id = static_cast<::Window>(window->winId());
-  const Atom property = XInternAtom(display, "_NET_WM_STATE", False);
-  std::vector<Atom> states;
-  // Merged into what the window has, so showing it again adds nothing twice.
-  Atom type = None;
-  int format = 0;
-  unsigned long count = 0, after = 0;
-  unsigned char* data = nullptr;
-  if (XGetWindowProperty(display, id, property, 0, 64, False, XA_ATOM, &type, &format, &count, &after, &data) ==
-          Success &&
-      data) {
-    if (type == XA_ATOM && format == 32) {
-      const auto* atoms = reinterpret_cast<const Atom*>(data);
-      states.assign(atoms, atoms + count);
+  const auto names = state_names(hints);
+  if (!names.empty()) {
+    const Atom property = XInternAtom(display, "_NET_WM_STATE", False);
+    std::vector<Atom> states;
+    // Merged into what the window has, so showing it again adds nothing twice.
+    Atom type = None;
+    int format = 0;
+    unsigned long count = 0, after = 0;
+    unsigned char* data = nullptr;
+    if (XGetWindowProperty(display, id, property, 0, 64, False, XA_ATOM, &type, &format, &count, &after, &data) ==
+            Success &&
+        data) {
+      if (type == XA_ATOM && format == 32) {
+        const auto* atoms = reinterpret_cast<const Atom*>(data);
+        states.assign(atoms, atoms + count);
+      }
+      XFree(data);
     }
-    XFree(data);
+    for (const char* name : names) {
+      const Atom a = XInternAtom(display, name, False);
+      if (std::find(states.begin(), states.end(), a) == states.end()) states.push_back(a);
+    }
+    XChangeProperty(display, id, property, XA_ATOM, 32, PropModeReplace,
+                    reinterpret_cast<unsigned char*>(states.data()), static_cast<int>(states.size()));
   }
-  for (const char* name : {"_NET_WM_STATE_SKIP_TASKBAR", "_NET_WM_STATE_SKIP_PAGER"}) {
-    const Atom a = XInternAtom(display, name, False);
-    if (std::find(states.begin(), states.end(), a) == states.end()) states.push_back(a);
+  if (hints.all_desktops) {
+    unsigned long desktop = kAllDesktops;
+    XChangeProperty(display, id, XInternAtom(display, "_NET_WM_DESKTOP", False), XA_CARDINAL, 32, PropModeReplace,
+                    reinterpret_cast<unsigned char*>(&desktop), 1);
   }
-  XChangeProperty(display, id, property, XA_ATOM, 32, PropModeReplace, reinterpret_cast<unsigned char*>(states.data()),
-                  static_cast<int>(states.size()));
+  // Qt keeps the user time on a window of its own (_NET_WM_USER_TIME_WINDOW),
+  // which some window managers never read; they read it here. A show that
+  // may take the focus leaves the window manager its own rule.
+  const Atom user_time = XInternAtom(display, "_NET_WM_USER_TIME", False);
+  if (hints.passive) {
+    unsigned long zero = 0;
+    XChangeProperty(display, id, user_time, XA_CARDINAL, 32, PropModeReplace, reinterpret_cast<unsigned char*>(&zero),
+                    1);
+  } else {
+    XDeleteProperty(display, id, user_time);
+  }
   XFlush(display);
 #else
   (void)window;
+  (void)hints;
+#endif
+}
+
+void x11_request_states(QWindow* window, const X11MapHints& hints) {
+#ifdef NILORA_HAVE_X11
+  Display* display = x11_display_of(window);
+  if (!display || !window->isVisible()) return;
+  const auto id = static_cast<::Window>(window->winId());
+  const auto names = state_names(hints);
+  // Two states a message.
+  for (size_t i = 0; i < names.size(); i += 2) {
+    const long first = static_cast<long>(XInternAtom(display, names[i], False));
+    const long second = i + 1 < names.size() ? static_cast<long>(XInternAtom(display, names[i + 1], False)) : 0;
+    send_to_window_manager(display, id, "_NET_WM_STATE", 1 /* _NET_WM_STATE_ADD */, first, second);
+  }
+  if (hints.all_desktops)
+    send_to_window_manager(display, id, "_NET_WM_DESKTOP", static_cast<long>(kAllDesktops), 1, 0);
+  // Qt deletes the window's own user time when it first makes its user-time
+  // window, which it does in the first show, after the properties above were
+  // written; the later maps find it again.
+  if (hints.passive) {
+    unsigned long zero = 0;
+    XChangeProperty(display, id, XInternAtom(display, "_NET_WM_USER_TIME", False), XA_CARDINAL, 32, PropModeReplace,
+                    reinterpret_cast<unsigned char*>(&zero), 1);
+  }
+  XFlush(display);
+#else
+  (void)window;
+  (void)hints;
 #endif
 }
 

@@ -1,6 +1,7 @@
 #pragma once
 // Window hints that Qt has no flag for on X11.
 
+#include <cstdint>
 #include <optional>
 
 #include <QPoint>
@@ -9,11 +10,31 @@ class QWindow;
 
 namespace nilora {
 
-// Keeps a window off the taskbar and the pager (EWMH _NET_WM_STATE). Call
-// whenever the window gets a new native window, before it is mapped: Qt
-// merges the states already set into its own when it maps the window. Does
+// What the window manager is to keep for a window through every hide and
+// show (EWMH). A window manager drops a withdrawn window's states, so each
+// map states them again.
+struct X11MapHints {
+  bool skip_taskbar = false;  // off the taskbar and the pager
+  bool all_desktops = false;  // on every virtual desktop
+  bool passive = false;       // this map must not take the keyboard focus
+};
+
+// Before a map: the hints as properties of the window itself (merged into
+// the states it has, which Qt merges into its own when it maps the window),
+// and the user time 0 of a passive show on the window itself, where window
+// managers that do not read Qt's separate user-time window look for it. Call
+// whenever the window gets a new native window and before each show. Does
 // nothing off X11.
-void x11_skip_taskbar(QWindow* window);
+void x11_prepare_map(QWindow* window, const X11MapHints& hints);
+
+// After the map has been requested: the same states asked of the window
+// manager with its client messages, as EWMH says for a mapped window, and
+// the user time 0 of a passive show written again (Qt removes it from the
+// window at its first show). A
+// window manager that handles an earlier withdraw after the properties were
+// written has erased them; the messages come after the map in its queue, so
+// they stand whatever order it took.
+void x11_request_states(QWindow* window, const X11MapHints& hints);
 
 // Asks the window manager to keep a mapped window above the others, or to
 // stop (EWMH _NET_WM_STATE_ABOVE), without unmapping it. False when it cannot

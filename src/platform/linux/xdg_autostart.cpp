@@ -11,6 +11,8 @@
 #include <iterator>
 #include <system_error>
 
+#include "lib/text.h"
+
 namespace nilora {
 namespace fs = std::filesystem;
 namespace {
@@ -18,6 +20,10 @@ namespace {
 // The characters that make an Exec argument need quotes: the reserved ones
 // of the Desktop Entry rules, and a carriage return, which no launcher
 // should be trusted to keep unquoted.
+constexpr std::string_view kNotUtf8Program =
+    "The program's path is not UTF-8 text, so starting at sign-in cannot be set up. Move the program to a folder "
+    "with a plain name.";
+
 constexpr std::string_view kReserved = " \t\n\r\"'\\><~|&;$*?#()`";
 
 std::string errno_text(const fs::path& path, int code) {
@@ -101,10 +107,28 @@ std::string desktop_string_value(std::string_view text) {
   return out;
 }
 
+std::string desktop_exec_line(std::string_view program) {
+  // GLib looks for the program of an entry's Exec line before it undoes
+  // "%%", so it never finds a program whose path holds a "%" and skips the
+  // entry. The shell that runs such a program is found, and its argument
+  // reaches it with "%" undone, as every launcher reads an Exec line.
+  if (program.find('%') != std::string_view::npos)
+    return desktop_exec_argument("/bin/sh") + " -c " + desktop_exec_argument("exec \"$0\"") + " " +
+           desktop_exec_argument(program);
+  return desktop_exec_argument(program);
+}
+
+Status writable_in_entry(const fs::path& program) {
+  if (!is_valid_utf8(program.string())) return fail(AppError::invalid(std::string(kNotUtf8Program)));
+  return {};
+}
+
 std::string autostart_entry_text(const AutostartEntry& entry, bool with_icon) {
-  std::string text = "[Desktop Entry]\nType=Application\nVersion=1.5\n";
+  // 1.4: the newest version that Debian 12's desktop-file-validate knows;
+  // the entry uses nothing newer.
+  std::string text = "[Desktop Entry]\nType=Application\nVersion=1.4\n";
   text += "Name=" + desktop_string_value(entry.name) + "\n";
-  text += "Exec=" + desktop_exec_argument(entry.program.string()) + "\n";
+  text += "Exec=" + desktop_exec_line(entry.program.string()) + "\n";
   if (with_icon && !entry.icon.empty()) text += "Icon=" + desktop_string_value(entry.icon.string()) + "\n";
   text += "Terminal=false\nX-GNOME-Autostart-enabled=true\n";
   return text;
@@ -176,7 +200,13 @@ Status XdgAutostart::set_enabled(bool on) {
   }
 
   if (entry_.program.empty()) return fail(AppError::io("the path of the running program is unknown"));
+  if (auto r = writable_in_entry(entry_.program); !r) return r;
   bool with_icon = !entry_.icon.empty();
+  // Every value of an entry is UTF-8 text: an icon path that is not goes unnamed.
+  if (with_icon && !is_valid_utf8(entry_.icon.string())) {
+    std::fprintf(stderr, "start at sign-in: entry written without its icon: its path is not UTF-8 text\n");
+    with_icon = false;
+  }
   if (with_icon && !entry_.icon_image.empty()) {
     if (auto r = write_icon(); !r) {
       std::fprintf(stderr, "start at sign-in: entry written without its icon: %s\n", r.error().message().c_str());

@@ -31,6 +31,14 @@ std::optional<std::filesystem::path> xdg_autostart_folder(const char* xdg_config
 // then escaped as a string value (so a backslash ends up as four).
 std::string desktop_exec_argument(std::string_view argument);
 
+// The Exec value that starts `program`: the program itself, or, for a path
+// holding "%", a shell that starts it (GLib would not find the program).
+std::string desktop_exec_line(std::string_view program);
+
+// Refuses a program path that no entry can hold (not UTF-8 text), with the
+// sentence the user is shown.
+Status writable_in_entry(const std::filesystem::path& program);
+
 // A string value: backslash, newline, tab and carriage return escaped.
 std::string desktop_string_value(std::string_view text);
 

@@ -81,18 +81,27 @@ Result<Prefs> prefs_set(AppState& app, const nlohmann::json& patch) {
   // Like the shortcuts, the sign-in entry changes before the write, so a
   // system that refuses it leaves the stored answer as it was and the page
   // shows the refusal; a failed write puts the old entry back.
+  // The first-run answer is the exception: it is stored even when the
+  // system refuses, with the start left off, so the question is not asked
+  // again; the page reads `autostart` off in the answer and tells the user.
   const bool sign_in_named = names_sign_in_setting(patch);
+  nlohmann::json stored_patch = patch;
   if (sign_in_named) {
     if (auto r = follow_sign_in_setting(app, *next); !r) {
-      for (const auto& c : newly) (void)host.unregister_combination(c);
-      return fail(r.error());
+      const bool first_run_answer = !old.onboarded && next->onboarded && next->autostart;
+      if (!first_run_answer) {
+        for (const auto& c : newly) (void)host.unregister_combination(c);
+        return fail(r.error());
+      }
+      next->autostart = false;
+      stored_patch[setting_name(&Prefs::autostart)] = false;
     }
   }
 
   // The record is not loaded again for the write: only this call changes
   // settings other than the pet's position and the update day (prefs_lock),
   // and the write leaves every key outside the patch as stored.
-  if (auto w = store_patched_keys(app.db, app.platform.clock, *next, patch); !w) {
+  if (auto w = store_patched_keys(app.db, app.platform.clock, *next, stored_patch); !w) {
     for (const auto& c : newly) (void)host.unregister_combination(c);
     // Printed by follow_sign_in_setting; the write's error is the answer.
     if (sign_in_named) (void)follow_sign_in_setting(app, old);

@@ -1,4 +1,5 @@
 import { afterEach, beforeEach, describe, expect, it, vi } from "vitest";
+import { api, type Prefs } from "../../shared";
 import { resetPicks } from "../../shared/personality";
 import type { Bubble, BubbleInput } from "./queue";
 import { currentBubble, dropBubble, queuePreview, queueUnasked, showNow } from "./queue";
@@ -51,10 +52,10 @@ describe("countdown", () => {
 
 describe("messages", () => {
   let shown: Array<BubbleInput & { how: string }>;
-  const ctx = (extra: Record<string, unknown> = {}) => {
+  const ctxParts = (extra: Record<string, unknown> = {}): Parameters<typeof createPetMessages>[0] => {
     shown = [];
     const put = (how: string) => (bubble: BubbleInput) => shown.push({ ...bubble, how }) && shown.length;
-    return createPetMessages({
+    return {
       queueBubble: put("queue"),
       queueUnasked: put("unasked"),
       queuePreview: put("preview"),
@@ -69,11 +70,39 @@ describe("messages", () => {
       reloadToday: () => undefined,
       setOnboarding: () => undefined,
       now: () => 1000,
-    });
+    };
   };
+  const ctx = (extra: Record<string, unknown> = {}) => createPetMessages(ctxParts(extra));
 
   beforeEach(() => resetPicks());
   afterEach(() => vi.useRealTimers());
+
+  it.each([
+    ["the system starts it", true, true, ["All set! Double-click me for a little reaction."]],
+    [
+      "the system refuses",
+      true,
+      false,
+      [
+        "Starting by myself when you sign in could not be set up. You can try again in Settings.",
+        "All set! Double-click me for a little reaction.",
+      ],
+    ],
+    ["No", false, false, ["All set! Double-click me for a little reaction."]],
+  ] as const)("ends the first-run questions once the answer is stored: %s", async (_, yes, started, texts) => {
+    const onboarding: Array<number | null> = [];
+    const set = vi.spyOn(api, "prefsSet").mockResolvedValue({ onboarded: true, autostart: started } as Prefs);
+    try {
+      const m = createPetMessages({ ...ctxParts(), setOnboarding: (step) => void onboarding.push(step) });
+      const bubble = m.onboardingBubble(2);
+      bubble.actions![yes ? 0 : 1].onClick();
+      await vi.waitFor(() => expect(onboarding).toEqual([null]));
+      expect(set).toHaveBeenCalledWith({ onboarded: true, autostart: yes });
+      expect(shown.map((b) => b.text)).toEqual(texts);
+    } finally {
+      set.mockRestore();
+    }
+  });
 
   it("gives a water nudge no life and a move nudge 12 s, each with its story", () => {
     const m = ctx();

@@ -462,8 +462,16 @@ export function createPetMessages(ctx: MessageContext) {
             onClick: () =>
               run(
                 () => api.prefsSet({ onboarded: true, autostart }),
-                () => {
+                (saved) => {
                   ctx.setOnboarding(null);
+                  // The answer is kept even when the system refuses the start
+                  // at sign-in; the start is then off, and the user hears why once.
+                  if (autostart && saved.autostart === false)
+                    ctx.queueBubble({
+                      text: translate("Starting by myself when you sign in could not be set up. You can try again in Settings."),
+                      face: "thinking",
+                      ttlMs: 10_000,
+                    });
                   ctx.queueBubble({ text: translate("All set! Double-click me for a little reaction."), face: "happy", ttlMs: 4000 });
                 },
               ),

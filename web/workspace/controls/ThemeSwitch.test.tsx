@@ -29,8 +29,8 @@ describe("ThemeSwitch", () => {
   it("marks the stored theme and names the system choice for what it does", () => {
     render(<ThemeSwitch />);
     expect(screen.getByRole("radio", { name: "Dark" }).getAttribute("aria-checked")).toBe("true");
-    const auto = screen.getByRole("radio", { name: "Auto: follow Windows" });
-    expect(auto.getAttribute("title")).toBe("Auto: follow Windows");
+    const auto = screen.getByRole("radio", { name: "Auto: follow the system" });
+    expect(auto.getAttribute("title")).toBe("Auto: follow the system");
     expect(screen.getByRole("radio", { name: "Light" }).getAttribute("title")).toBe("Light mode");
     expect(auto.textContent).toBe("");
   });
@@ -44,7 +44,7 @@ describe("ThemeSwitch", () => {
       expect(tips).toEqual([
         ["Light", "Light mode"],
         ["Dark", "Dark mode"],
-        ["Auto", "Auto: Windows ke hisaab se"],
+        ["Auto", "Auto: system ke hisaab se"],
       ]);
     } finally {
       setLanguage("en");
@@ -74,7 +74,7 @@ describe("ThemeSwitch", () => {
     fake.save = () => new Promise((resolve, reject) => answers.push({ resolve, reject }));
     render(<ThemeSwitch labels />);
     fireEvent.click(screen.getByRole("radio", { name: "Light" }));
-    fireEvent.click(screen.getByRole("radio", { name: "Auto: follow Windows" }));
+    fireEvent.click(screen.getByRole("radio", { name: "Auto: follow the system" }));
     await act(async () => {
       answers[1].resolve({});
       answers[0].reject("database is busy after an earlier crash");

@@ -1,5 +1,5 @@
 import { useRef } from "react";
-import { api, applyAppearance, Icon, translate, useLiveQuery, type Appearance } from "../../shared";
+import { api, applyAppearance, Icon, systemText, translate, useLiveQuery, type Appearance } from "../../shared";
 
 const choices: ReadonlyArray<{ value: Appearance; label: string; icon: string }> = [
   { value: "light", label: "Light", icon: "sun" },
@@ -29,7 +29,7 @@ export function ThemeSwitch({ labels = false }: { labels?: boolean }) {
     <div role="radiogroup" aria-label={translate("Theme")} className={`theme-switch${labels ? " with-labels" : ""}`}>
       {choices.map((choice) => {
         const label = translate(choice.label);
-        const name = choice.value === "system" ? translate("Auto: follow Windows") : label;
+        const name = choice.value === "system" ? translate(systemText("Auto: follow Windows")) : label;
         const tip = choice.value === "system" ? name : translate("{0} mode", [label]);
         return (
           <button

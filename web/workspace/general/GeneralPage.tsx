@@ -1,5 +1,5 @@
 import { ErrorRow, Select, SettingRow, SettingsSection, ThemeSwitch, Toggle, WorkspacePage } from "../controls";
-import { api, signInText, translate, useLiveQuery, type Prefs } from "../../shared";
+import { api, signInText, systemText, translate, useLiveQuery, type Prefs } from "../../shared";
 import { ROBOT_NAME } from "../frame/pages";
 
 // What the page reads may lack keys: a missing one shows its default.
@@ -72,7 +72,7 @@ export function GeneralPage({ fail }: { fail: (failure: unknown) => void }) {
       <SettingsSection title={translate("On screen")}>
         <SettingRow
           label={translate("Theme")}
-          description={translate("Light or dark windows for Nilo. Auto follows your Windows setting.")}
+          description={translate(systemText("Light or dark windows for Nilo. Auto follows your Windows setting."))}
           control={() => <ThemeSwitch labels />}
         />
         <SettingRow
@@ -116,7 +116,7 @@ export function GeneralPage({ fail }: { fail: (failure: unknown) => void }) {
         <SettingRow
           label={translate("Reduce motion")}
           description={translate(
-            "Fewer and calmer animations. If Windows animations are turned off, this is always followed.",
+            systemText("Fewer and calmer animations. If Windows animations are turned off, this is always followed."),
           )}
           control={toggle("reducedMotion")}
         />

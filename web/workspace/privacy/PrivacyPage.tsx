@@ -1,6 +1,6 @@
 import { ActionButton, SectionBody, SettingRow, SettingsSection, WorkspacePage } from "../controls";
 import { useConfirmDelete } from "../../shared/confirmDelete";
-import { api, translate } from "../../shared";
+import { api, systemText, translate } from "../../shared";
 import { ROBOT_NAME } from "../frame/pages";
 import type { StatusMessage } from "../frame/statusLine";
 import { usePageMemory } from "../frame/pageMemory";
@@ -60,10 +60,12 @@ export function PrivacyPage({
             </li>
             <li>
               {translate(
-                "To know when you’re in a call, it only checks whether the microphone or camera is in use (without keeping app names), full screen, and Windows Do not disturb.",
+                systemText(
+                  "To know when you’re in a call, it only checks whether the microphone or camera is in use (without keeping app names), full screen, and Windows Do not disturb.",
+                ),
               )}
             </li>
-            <li>{translate("Messages are hidden from screen sharing and recordings.")}</li>
+            <li>{translate(systemText("Messages are hidden from screen sharing and recordings."))}</li>
           </ul>
           </SectionBody>
         </SettingsSection>
