@@ -23,8 +23,10 @@ std::atomic<Shell*> g_shell{nullptr};
 std::atomic<bool> g_ending{false};
 
 // A shutdown that cannot finish (a thread it waits for is itself stuck in
-// exit()) must not keep a program without a display alive.
-constexpr auto kShutdownLimit = std::chrono::seconds(3);
+// exit(), or a starved machine) must not keep a program without a display
+// alive: a session ending waits only a few seconds before it kills what is
+// left. Every write a command answered is committed already.
+constexpr auto kShutdownLimit = std::chrono::seconds(2);
 
 [[noreturn]] void end_process(int status) {
   std::fflush(nullptr);
