@@ -20,11 +20,16 @@ namespace nilora::shell {
 namespace {
 
 std::atomic<Shell*> g_shell{nullptr};
+// The process that armed the hook: a child forked from it (before it runs
+// another program) has its own way out and never touches the parent's core.
+std::atomic<pid_t> g_armed_in{0};
 std::atomic<bool> g_ending{false};
 
 // A shutdown that cannot finish (a thread it waits for is itself stuck in
-// exit()) must not keep a program without a display alive.
-constexpr auto kShutdownLimit = std::chrono::seconds(3);
+// exit(), or a starved machine) must not keep a program without a display
+// alive: a session ending waits only a few seconds before it kills what is
+// left. Every write a command answered is committed already.
+constexpr auto kShutdownLimit = std::chrono::seconds(2);
 
 [[noreturn]] void end_process(int status) {
   std::fflush(nullptr);
@@ -34,7 +39,7 @@ constexpr auto kShutdownLimit = std::chrono::seconds(3);
 // Returns only when no shell is armed.
 void end_through_armed_shell(int status) {
   Shell* shell = g_shell.load();
-  if (!shell) return;
+  if (!shell || ::getpid() != g_armed_in.load()) return;
   // A second caller (another library seeing the same lost server on another
   // thread) waits: the first one ends the process.
   if (g_ending.exchange(true)) {
@@ -66,7 +71,10 @@ void end_through_armed_shell(int status) {
 
 }  // namespace
 
-void end_through_shell_on_exit(Shell& shell) { g_shell.store(&shell); }
+void end_through_shell_on_exit(Shell& shell) {
+  g_armed_in.store(::getpid());
+  g_shell.store(&shell);
+}
 
 void disarm_exit_hook() { g_shell.store(nullptr); }
 

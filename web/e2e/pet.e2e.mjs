@@ -484,8 +484,10 @@ describe("quick input, menu and panel", () => {
 
     const from = await mark();
     await field.press("Enter");
-    await page.locator('.qi-line[data-phase="done"]').waitFor();
-    assert.equal((await line(page).locator(".qi-line-text").innerText()).trim(), "Done");
+    // Read as it shows: the toast goes after a moment, on a loaded machine
+    // before a second look.
+    const done = await page.waitForFunction(() => document.querySelector('.qi-line[data-phase="done"] .qi-line-text')?.innerText.trim());
+    assert.equal(await done.jsonValue(), "Done");
     await page.screenshot({ path: `${shots}pet-quick-done.png` });
     await bubbleState(page, "Task saved to All tasks.");
     assert.deepEqual(await callsSince(from), [
