@@ -175,14 +175,19 @@ Status pet_fit(PetServices& s, double height) {
   auto pos = d.pet_position();
   if (!pos) return fail(pos.error());
   // The bottom edge, where the robot's feet are, stays where it was, unless
-  // that would put the top above the work area: a window whose top is off
-  // the screen hides the menu's first lines, so the top wins.
+  // that would put the top of a shown window above the work area: a top off
+  // the screen hides the menu's first lines, so the top wins. A window not
+  // shown yet has no place of its own; the placement at start-up gives it one.
   const int64_t bottom = int64_t{pos->y} + size->height;
   int64_t y = bottom - want.height;
-  auto area = monitor_at_point(d, static_cast<int32_t>(int64_t{pos->x} + size->width / 2),
-                               static_cast<int32_t>(std::clamp<int64_t>(bottom - size->height / 2, INT32_MIN, INT32_MAX)));
-  if (!area) return fail(area.error());
-  if (*area && y < (*area)->y) y = (*area)->y;
+  auto shown = d.pet_visible();
+  if (!shown) return fail(shown.error());
+  if (*shown) {
+    auto area = monitor_at_point(d, static_cast<int32_t>(int64_t{pos->x} + size->width / 2),
+                                 static_cast<int32_t>(std::clamp<int64_t>(bottom - size->height / 2, INT32_MIN, INT32_MAX)));
+    if (!area) return fail(area.error());
+    if (*area && y < (*area)->y) y = (*area)->y;
+  }
   if (auto r = d.refit_pet({pos->x, static_cast<int32_t>(std::clamp<int64_t>(y, INT32_MIN, INT32_MAX))}, want); !r)
     return r;
   s.motion->refits->fetch_add(1);

@@ -160,6 +160,14 @@ TEST(PetMotion, ARefitKeepsTheFeetInOneChangeAlsoMidGlide) {
     const int32_t low = static_cast<int32_t>(std::lround(200 * scale));
     EXPECT_EQ(r.desk.position().y + low, std::max(0, 640 - tall) + tall) << scale;
   }
+  // A window not shown yet keeps its bottom edge: the placement at start-up puts it on the screen.
+  {
+    Rig r;
+    r.desk.set_pet_visible(false);
+    r.desk.place({0, 0});
+    ASSERT_TRUE(pet_fit(r.s, 500));
+    EXPECT_EQ(r.desk.position(), (WindowPoint{0, 340 - 500}));
+  }
   // Shorter and taller in the middle of glides along the floor and down to
   // it: every frame after the refit keeps the feet on the glide's path.
   for (const double height : {265.0, 415.0}) {

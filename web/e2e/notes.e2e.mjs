@@ -267,7 +267,7 @@ describe("sticky-note page", () => {
     await sticky.waitForTimeout(200);
     assert.equal((await calls("note_get")).length, before);
     await sticky.getByRole("button", { name: "Note menu" }).click();
-    await sticky.getByRole("radio", { name: "Pink" }).click();
+    await sticky.getByRole("menuitemradio", { name: "Pink" }).click();
     await sticky.waitForFunction(() => document.body.classList.contains("note-color-pink"));
     assert.equal(await sticky.evaluate(() => document.body.classList.contains("note-color-sky")), false);
     await context.close();
