@@ -1,7 +1,7 @@
 // Starting the desktop program on a data folder of its own and reaching its
 // pages through the Chrome DevTools protocol of its web engine.
 
-import { spawn } from "node:child_process";
+import { execFileSync, spawn } from "node:child_process";
 import fs from "node:fs";
 import net from "node:net";
 import os from "node:os";
@@ -64,6 +64,10 @@ export function launch(home, port, more = {}) {
   };
   // The web engine's sandbox cannot run as root.
   if (process.getuid?.() === 0) env.QTWEBENGINE_DISABLE_SANDBOX = "1";
+  // A suite runs for many minutes without input, after which the program
+  // counts the user as away and Nilo sleeps; each run starts with the user at
+  // the desk, as the X server's idle time says.
+  if (env.DISPLAY) execFileSync("xset", ["s", "reset"], { env });
   const child = spawn(binary, [], { env, stdio: ["ignore", "pipe", "pipe"] });
   child.output = "";
   child.stdout.on("data", (d) => (child.output += d));
