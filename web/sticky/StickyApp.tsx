@@ -272,7 +272,7 @@ function StickySheet({ note, onRecord }: { note: NoteRecord; onRecord: (record: 
 
   return (
     <main className={`sticky-sheet${folded ? " is-folded" : ""}`}>
-      <h1 className="sticky-heading">{shownTitle || translate("Sticky note")}</h1>
+      <h1 className="visually-hidden">{shownTitle || translate("Sticky note")}</h1>
       <div
         className="sticky-bar"
         title={folded ? translate("Click to open · drag to move") : translate("Drag to move · double-click to fold")}

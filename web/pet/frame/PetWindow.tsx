@@ -695,7 +695,7 @@ export function PetWindow() {
       onPointerMove={onPagePointerMove}
       onPointerLeave={() => pointer.cursorAway()}
     >
-      <h1 className="pet-heading">Nilo</h1>
+      <h1 className="visually-hidden">Nilo</h1>
       <div className="pet-column" ref={column} style={{ maxHeight: room }}>
         {banner && (
           <div className="pet-banner glass" role="alert">
