@@ -121,6 +121,9 @@ for (const { signal, writing } of cases) {
       console.log(`# exited ${Date.now() - killedAt} ms after the X server's ${signal}: ${JSON.stringify(status)}`);
       assert.equal(status.signal, null, app.output);
       assert.doesNotMatch(app.output, /terminate called|Aborted|core dumped/);
+      // The whole shutdown ran: none of the threads it waits for was the one
+      // that saw the loss first and went on to end the process itself.
+      assert.doesNotMatch(app.output, /shutdown did not finish in time/);
       // A call cut off by the exit is answered as failed once the page's connection closes.
       await Promise.race([Promise.all(writers), new Promise((r) => setTimeout(r, 10_000))]);
 

@@ -46,9 +46,19 @@ int probe_error_handler(Display* dpy, XErrorEvent* ev) {
 }
 
 // A server that goes away (every logout) would end the process from whichever
-// thread probes next, a command's worker among them, by Xlib's default. The
-// program ends on its own way out when the toolkit sees the loss; the probe's
+// thread probes next, a command's worker or the scheduler among them: Xlib's
+// default I/O error handler, process-wide like the one above, calls exit()
+// before a connection's own exit handler is asked. That thread is one the
+// program's shutdown waits for, so the shutdown could not finish. The program
+// ends on its own way out when the toolkit sees the loss; the probe's
 // connection only stops answering.
+XIOErrorHandler g_previous_io_handler = nullptr;
+
+int probe_io_error_handler(Display* dpy) {
+  if (dpy == g_probe_display.load()) return 0;  // on to probe_server_lost
+  return g_previous_io_handler ? g_previous_io_handler(dpy) : 0;
+}
+
 void probe_server_lost(Display*, void* lost) { static_cast<std::atomic<bool>*>(lost)->store(true); }
 
 // Runs a program (no shell) and answers its standard output, or none when it
@@ -154,7 +164,10 @@ class LinuxContextProbe final : public ContextProbe {
     g_probe_display.store(display_);
     // Installed once per process: a second probe must not chain to itself.
     static std::once_flag installed;
-    std::call_once(installed, [] { g_previous_handler = XSetErrorHandler(probe_error_handler); });
+    std::call_once(installed, [] {
+      g_previous_handler = XSetErrorHandler(probe_error_handler);
+      g_previous_io_handler = XSetIOErrorHandler(probe_io_error_handler);
+    });
     int event_base = 0, error_base = 0;
     has_saver_ = XScreenSaverQueryExtension(display_, &event_base, &error_base) != 0;
     net_active_window_ = XInternAtom(display_, "_NET_ACTIVE_WINDOW", False);
