@@ -308,7 +308,7 @@ std::optional<VoiceKind> read_kind(Args& args) {
   static constexpr std::string_view kWords[] = {"message", "reaction", "preview"};
   for (size_t i = 0; i < std::size(kWords); ++i)
     if (*word == kWords[i]) return static_cast<VoiceKind>(i);
-  args.fail("kind", "unknown variant `" + *word + "`, expected one of `message`, `reaction`, `preview`");
+  args.fail("kind", "unknown variant `" + caller_name(*word) + "`, expected one of `message`, `reaction`, `preview`");
   return std::nullopt;
 }
 

@@ -239,6 +239,10 @@ TEST_F(VoiceCommands, ErrorsAfterTheGates) {
   auto kind = t.call("voice_play", {{"clip", "hello"}, {"kind", "song"}}, "pet");
   ASSERT_FALSE(kind);
   EXPECT_NE(kind.error().find("unknown variant `song`"), std::string::npos) << kind.error();
+  // A long word the caller sent is not repeated whole.
+  auto long_kind = t.call("voice_play", {{"clip", "hello"}, {"kind", std::string(100'000, 's')}}, "pet");
+  ASSERT_FALSE(long_kind);
+  EXPECT_LT(long_kind.error().size(), 200u) << long_kind.error().substr(0, 200);
   auto sound = t.call("ui_sound", {{"sound", "boom"}}, "pet");
   ASSERT_FALSE(sound);
   EXPECT_EQ(sound.error(), "unknown sound");
