@@ -14,7 +14,7 @@ std::string invalid_arg_text(std::string_view command, std::string_view key, std
 }
 
 std::string command_not_found_text(std::string_view command) {
-  return "command " + std::string(command) + " not found";
+  return "command " + caller_name(command) + " not found";
 }
 
 std::string caller_name(std::string_view name) {

@@ -80,6 +80,7 @@ TEST_F(DispatcherTest, MatchesNamesExactly) {
            {"reminders_create_batchx", false},
            {"", false},
            {std::string("prefs_get\0", 10), false},
+           {std::string(40, 'x'), false},
        }) {
     Waiter w;
     int before = runs.load();
@@ -90,7 +91,9 @@ TEST_F(DispatcherTest, MatchesNamesExactly) {
       EXPECT_TRUE(r) << c.name;
       EXPECT_EQ(runs.load(), before + 1) << c.name;
     } else {
-      EXPECT_EQ(r, std::unexpected("command " + c.name + " not found"));
+      // A long name is not sent back whole.
+      const std::string shown = c.name.size() > 32 ? c.name.substr(0, 24) + "..." : c.name;
+      EXPECT_EQ(r, std::unexpected("command " + shown + " not found"));
       EXPECT_EQ(runs.load(), before) << c.name << ": nothing may run";
     }
   }

@@ -58,6 +58,23 @@ describe("commands", () => {
     expect(await failure("db_status")).toBe("unknown command db_status");
   });
 
+  it("shows no more than a few dozen bytes of what the caller sent in a refusal", async () => {
+    const long = "é".repeat(500_000);
+    const refusals = [
+      await failure(long),
+      await failure("voice_play", { clip: "hello", kind: long }),
+      await failure("feedback_open_email", { kind: long, message: "x" }),
+      await failure("feedback_open_email", { kind: [long], message: "x" }),
+      await failure("reminder_create", { [`${long}\ud800`]: 1 }),
+      await failure(`${long}`, { text: "\ud800" }),
+    ];
+    for (const refusal of refusals) {
+      expect(String(refusal).length, String(refusal).slice(0, 120)).toBeLessThan(200);
+      expect(String(refusal)).not.toMatch(/\ufffd/);
+    }
+    expect(refusals[1]).toContain("unknown variant `éééééééééééé...`");
+  });
+
   it("hands the call to the opener's backend when there is one", async () => {
     const opener = Object.assign(new EventTarget(), { __quillmateMock: vi.fn(async () => "from opener") });
     vi.stubGlobal("opener", opener);

@@ -29,6 +29,7 @@ import {
 } from "../records";
 import { APP_VERSION as VERSION, UPDATE_HOST } from "../buildConfig";
 import { feedbackLink } from "../mailLink";
+import { callerName, describeValue, quoted } from "./callerText";
 
 const LANGUAGE_KEY = "nilo-language";
 export const BATCH_LIMIT = 64;
@@ -306,7 +307,7 @@ type VoiceKind = (typeof VOICE_KINDS)[number];
 
 function voiceKind(kind: unknown): VoiceKind {
   if (!oneOf(kind, VOICE_KINDS))
-    throw `invalid args \`kind\` for command \`voice_play\`: unknown variant \`${String(kind)}\`, expected one of \`message\`, \`reaction\`, \`preview\``;
+    throw `invalid args \`kind\` for command \`voice_play\`: unknown variant \`${callerName(String(kind))}\`, expected one of \`message\`, \`reaction\`, \`preview\``;
   return kind;
 }
 
@@ -825,8 +826,8 @@ const handlers = {
       const words = "`problem`, `idea`, `other`";
       const reason =
         typeof kind === "string"
-          ? `unknown word ${JSON.stringify(kind)}, expected one of ${words}`
-          : `expected one of ${words}, found ${JSON.stringify(kind ?? null)}`;
+          ? `unknown word ${quoted(kind)}, expected one of ${words}`
+          : `expected one of ${words}, found ${describeValue(kind)}`;
       throw `invalid args \`kind\` for command \`feedback_open_email\`: ${reason}`;
     }
     const made = feedbackLink(kind, String(message ?? ""), VERSION);
@@ -890,9 +891,9 @@ function loneSurrogateIn(value: unknown): string | null {
 function unreadableArguments(command: string, args: Args): string | null {
   for (const [key, value] of Object.entries(args ?? {})) {
     const inKey = loneSurrogate(key);
-    if (inKey) return `command ${command} arguments are not valid JSON: lone surrogate \`${inKey}\` in a string`;
+    if (inKey) return `command ${callerName(command)} arguments are not valid JSON: lone surrogate \`${inKey}\` in a string`;
     const inValue = loneSurrogateIn(value);
-    if (inValue) return `invalid args \`${key}\` for command \`${command}\`: lone surrogate \`${inValue}\` in a string`;
+    if (inValue) return `invalid args \`${callerName(key)}\` for command \`${callerName(command)}\`: lone surrogate \`${inValue}\` in a string`;
   }
   return null;
 }
@@ -904,7 +905,7 @@ export async function mockInvoke(command: string, args: Args = {}): Promise<unkn
   const handler: ((args: Args) => unknown) | undefined = Object.prototype.hasOwnProperty.call(handlers, command)
     ? (handlers as Handlers)[command as CommandName]
     : undefined;
-  if (!handler) throw `unknown command ${command}`;
+  if (!handler) throw `unknown command ${callerName(command)}`;
   const unreadable = unreadableArguments(command, args);
   if (unreadable) throw unreadable;
   return handler(args ?? {});

@@ -2,6 +2,7 @@
 import { businessDay, nextDay } from "./time";
 import type { FocusSession } from "../records";
 import type { Handlers } from "./types";
+import { describeValue, quoted } from "./callerText";
 
 export type WorkServices = {
   changed(): void;
@@ -215,8 +216,8 @@ export function createWorkStore(services: WorkServices) {
         const words = TASK_ACTIONS.map((a) => `\`${a}\``).join(", ");
         const reason =
           typeof action === "string"
-            ? `unknown word ${JSON.stringify(action)}, expected one of ${words}`
-            : `expected one of ${words}, found ${JSON.stringify(action ?? null)}`;
+            ? `unknown word ${quoted(action)}, expected one of ${words}`
+            : `expected one of ${words}, found ${describeValue(action)}`;
         throw `invalid args \`action\` for command \`work_task_action\`: ${reason}`;
       }
       const task = lookup(id);
