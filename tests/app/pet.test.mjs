@@ -6,7 +6,7 @@
 // window's height to its content, so the floor depends on that height.
 
 import assert from "node:assert/strict";
-import { execFileSync } from "node:child_process";
+import { execFileSync, spawn } from "node:child_process";
 import { after, before, describe, test } from "node:test";
 
 import { connect, evaluate, freePort, invoke, launch, makeHome, removeHome, stop, waitForBridge, waitForTarget, waitUntil } from "./launch.mjs";
@@ -51,6 +51,24 @@ const feet = (id) => {
   return [x, y + h];
 };
 
+// Every place the X server gives the window from now on, from the window's
+// ConfigureNotify events (xev): what the window went through, whatever a
+// loaded machine lets a sampler catch. Resolves once xev listens.
+async function watchPlaces(id) {
+  const watcher = spawn("xev", ["-id", id, "-event", "structure", "-event", "property"], { stdio: ["ignore", "pipe", "ignore"] });
+  let events = "";
+  watcher.stdout.on("data", (d) => (events += d));
+  // A property of our own, set until xev reports it: from then on no move is missed.
+  await waitUntil(() => {
+    execFileSync("xprop", ["-id", id, "-f", "_NILORA_TEST_WATCH", "8s", "-set", "_NILORA_TEST_WATCH", "on"]);
+    return events.includes("_NILORA_TEST_WATCH");
+  }, 15000, 100);
+  return {
+    feet: () =>
+      [...events.matchAll(/ConfigureNotify event.*\n.*\((-?\d+),(-?\d+)\), width \d+, height (\d+)/g)].map((m) => [Number(m[1]), Number(m[2]) + Number(m[3])]),
+    stop: () => watcher.kill(),
+  };
+}
 
 const glide = { lift: 0, ease: "soft", robotSize: 96, edgeMode: false };
 
@@ -113,17 +131,14 @@ describe("the pet window's movements", () => {
     const token = await invoke(client, "pet_motion_stop", { settle: false });
     assert.equal(await invoke(client, "pet_motion", { ...glide, token, dx: 0, lift: 200, ms: 300 }), true);
     assert.deepEqual(feet(id), [984, BOTTOM - 200]);
+    const places = await watchPlaces(id);
     await begin(client, "glide", "pet_motion", { ...glide, token, dx: -600, ms: 1500 });
-    const seen = new Set();
-    const deadline = Date.now() + 5000;
-    let last = feet(id);
-    while (Date.now() < deadline && !(last[0] === 384 && last[1] === BOTTOM)) {
-      last = feet(id);
-      seen.add(last.join(","));
-    }
     assert.equal(await answer(client, "glide"), true);
     assert.deepEqual(feet(id), [384, BOTTOM]);
-    assert.ok(seen.size >= 15, `only ${seen.size} places seen: ${[...seen].join(" ")}`);
+    await until(() => places.feet().some(([x, y]) => x === 384 && y === BOTTOM));
+    places.stop();
+    const seen = new Set(places.feet().map((p) => p.join(",")));
+    assert.ok(seen.size >= 15, `only ${seen.size} places: ${[...seen].join(" ")}`);
     // The toolkit and the page learn where the glide left the window.
     const [x, y] = where(id);
     await until(async () => (await evaluate(client, "JSON.stringify([screenX, screenY])")) === JSON.stringify([x, y]));
