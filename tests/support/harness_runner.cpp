@@ -69,12 +69,13 @@ HarnessRun run_harness(const std::filesystem::path& work_dir, const std::vector<
   si.hStdError = err_file;
   PROCESS_INFORMATION pi{};
   const BOOL started = CreateProcessW(nullptr, cmd.data(), nullptr, nullptr, TRUE, 0, nullptr, nullptr, &si, &pi);
+  const DWORD start_error = started ? 0 : GetLastError();
   CloseHandle(in_file);
   CloseHandle(err_file);
   CloseHandle(out_write);
   if (!started) {
     CloseHandle(out_read);
-    r.err = "could not start " + std::string(NILORA_HARNESS_PATH);
+    r.err = "could not start " + std::string(NILORA_HARNESS_PATH) + " (error " + std::to_string(start_error) + ")";
     return r;
   }
   std::string all;
