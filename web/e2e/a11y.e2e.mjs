@@ -88,6 +88,9 @@ describe("screen readers", () => {
 
   it("the pet page with a bubble, its menu, the reminders panel and the quick input, over a dark and a light desktop", async () => {
     const context = await suite.browser.newContext({ viewport: { width: 1180, height: 800 }, reducedMotion: "reduce" });
+    // A morning, whenever the test runs: the seeded reminder due in three hours
+    // is due today, so the reminders panel has a row.
+    await context.clock.install({ time: new Date("2026-03-10T09:30:00") });
     const { host, mock } = await recordingHost(context, suite.server.origin);
     await seedPreview(host);
     await mock("prefs_set", { patch: { onboarded: true, shortcut: "Ctrl+Alt+Space" } });

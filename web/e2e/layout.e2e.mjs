@@ -163,6 +163,9 @@ describe("layout guard", () => {
   it("the pet's menu, panel and quick input stay inside the work area at every display scaling", async () => {
     const found = [];
     const context = await suite.browser.newContext({ viewport: { width: 1180, height: 800 }, reducedMotion: "reduce" });
+    // A morning, whenever the test runs: the seeded reminder due in three hours
+    // is due today, so the reminders panel has a row.
+    await context.clock.install({ time: new Date("2026-03-10T09:30:00") });
     const { host, calls, mock } = await recordingHost(context, suite.server.origin);
     await seed(host);
     for (let i = 0; i < 6; i++) {
