@@ -62,6 +62,9 @@ describe("tray and shortcuts", () => {
 
   test("Ctrl+Alt+N opens the workspace on notes and Ctrl+Alt+T turns the same window to tasks", async () => {
     assert.equal((await pages(port, WORKSPACE)).length, 0);
+    // The combinations are grabbed once start-up's background work runs; a
+    // press before that reaches no one (a loaded machine gets there later).
+    await until(async () => (await invoke(pet, "shortcuts_unavailable")).ok?.length === 0);
     xdotool("key", "--clearmodifiers", "ctrl+alt+n");
     await until(async () => (await pages(port, WORKSPACE + "#notes")).length === 1 || (await pages(port, WORKSPACE)));
     const [first] = await pages(port, WORKSPACE);
