@@ -82,8 +82,6 @@ Shell::Shell(AppPaths paths) : paths_(std::move(paths)), context_(make_linux_con
   platform_->context = context_.get();
   sign_in_ = make_sign_in_start(paths_);
   platform_->sign_in = sign_in_.get();
-  audio_ = make_pulse_audio_output();
-  platform_->audio = audio_.get();
   platform_->shell.ui = this;
   platform_->shell.desktop = this;
   desktop_ = std::make_unique<QtDesktop>([this]() -> PageWindow* { return window("pet"); });
@@ -162,6 +160,11 @@ PageWindow* Shell::window(std::string_view label) const {
 }
 
 std::optional<std::string> Shell::setup() {
+  // The sound thread starts connecting at once, and libpulse reads the
+  // environment as it does: only once the web engine has set itself up, which
+  // writes to the environment on this thread (no getenv may run beside that).
+  audio_ = make_pulse_audio_output();
+  platform_->audio = audio_.get();
   // The core runs every step up to the shared states; the tray and the pet's
   // place come before the background work, which may show the pet at once.
   SetupOptions options;
