@@ -5,19 +5,20 @@
 const encoder = new TextEncoder();
 const decoder = new TextDecoder();
 
-/** `text` cut to at most `bytes` bytes of UTF-8, at the start of a character. */
-function cutAt(text: string, bytes: number): string {
+/**
+ * `text` whole when its UTF-8 is at most `whole` bytes, else its first `cut`
+ * bytes (back to the start of a character) followed by `tail`. Encoded once.
+ */
+function shortened(text: string, whole: number, cut: number, tail: string): string {
   const encoded = encoder.encode(text);
-  let cut = bytes;
+  if (encoded.length <= whole) return text;
   while (cut > 0 && (encoded[cut] & 0xc0) === 0x80) cut--;
-  return decoder.decode(encoded.subarray(0, cut));
+  return decoder.decode(encoded.subarray(0, cut)) + tail;
 }
-
-const byteLength = (text: string) => encoder.encode(text).length;
 
 /** A name the caller wrote (a key, a word, a command): whole up to 32 bytes, else its first 24 and "...". */
 export function callerName(name: string): string {
-  return byteLength(name) <= 32 ? name : `${cutAt(name, 24)}...`;
+  return shortened(name, 32, 24, "...");
 }
 
 /** A value the caller sent, as "found ..." names it: a string's first bytes, and only the kind of a list or an object. */
@@ -31,6 +32,5 @@ export function describeValue(value: unknown): string {
 
 /** A string in JSON quotes, cut to 40 bytes with `..."` when longer. */
 export function quoted(text: string): string {
-  const shown = JSON.stringify(text);
-  return byteLength(shown) <= 40 ? shown : `${cutAt(shown, 37)}..."`;
+  return shortened(JSON.stringify(text), 40, 37, '..."');
 }
