@@ -59,10 +59,15 @@ async function watchPlaces(id) {
   let events = "";
   watcher.stdout.on("data", (d) => (events += d));
   // A property of our own, set until xev reports it: from then on no move is missed.
-  await waitUntil(() => {
-    execFileSync("xprop", ["-id", id, "-f", "_NILORA_TEST_WATCH", "8s", "-set", "_NILORA_TEST_WATCH", "on"]);
-    return events.includes("_NILORA_TEST_WATCH");
-  }, 15000, 100);
+  try {
+    await waitUntil(() => {
+      execFileSync("xprop", ["-id", id, "-f", "_NILORA_TEST_WATCH", "8s", "-set", "_NILORA_TEST_WATCH", "on"]);
+      return events.includes("_NILORA_TEST_WATCH");
+    }, 15000, 100);
+  } catch (e) {
+    watcher.kill(); // a running xev would keep the test process alive
+    throw e;
+  }
   return {
     feet: () =>
       [...events.matchAll(/ConfigureNotify event.*\n.*\((-?\d+),(-?\d+)\), width \d+, height (\d+)/g)].map((m) => [Number(m[1]), Number(m[2]) + Number(m[3])]),
@@ -132,11 +137,14 @@ describe("the pet window's movements", () => {
     assert.equal(await invoke(client, "pet_motion", { ...glide, token, dx: 0, lift: 200, ms: 300 }), true);
     assert.deepEqual(feet(id), [984, BOTTOM - 200]);
     const places = await watchPlaces(id);
-    await begin(client, "glide", "pet_motion", { ...glide, token, dx: -600, ms: 1500 });
-    assert.equal(await answer(client, "glide"), true);
-    assert.deepEqual(feet(id), [384, BOTTOM]);
-    await until(() => places.feet().some(([x, y]) => x === 384 && y === BOTTOM));
-    places.stop();
+    try {
+      await begin(client, "glide", "pet_motion", { ...glide, token, dx: -600, ms: 1500 });
+      assert.equal(await answer(client, "glide"), true);
+      assert.deepEqual(feet(id), [384, BOTTOM]);
+      await until(() => places.feet().some(([x, y]) => x === 384 && y === BOTTOM));
+    } finally {
+      places.stop();
+    }
     const seen = new Set(places.feet().map((p) => p.join(",")));
     assert.ok(seen.size >= 15, `only ${seen.size} places: ${[...seen].join(" ")}`);
     // The toolkit and the page learn where the glide left the window.
