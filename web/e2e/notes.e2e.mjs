@@ -10,8 +10,9 @@ const suite = browserSuite();
  * The Notes page opened from a host preview window, whose backend records every
  * command; `mock` runs a command on that backend directly.
  */
-async function openNotes({ width = 1280, height = 820, language = "en", theme = "light" } = {}) {
+async function openNotes({ width = 1280, height = 820, language = "en", theme = "light", clock = false } = {}) {
   const context = await suite.browser.newContext({ viewport: { width, height }, colorScheme: theme });
+  if (clock) await context.clock.install();
   await context.addInitScript(
     ([l, t]) => {
       localStorage.setItem("nilo-language", l);
@@ -36,19 +37,29 @@ const rowTitles = (page) => page.locator(".note-row-title").allInnerTexts();
 
 describe("Notes page", () => {
   it("searches once, 200 ms after the last key, from offset 0; an empty box lists everything", async () => {
-    const { page, calls, context, errors } = await openNotes();
+    const { page, calls, context, errors } = await openNotes({ clock: true });
     await rows(page).first().waitFor();
+    // The page's clock stands still while the keys go in, so the wait is measured
+    // on that clock whatever the machine's load.
+    await page.clock.pauseAt(Date.now() + 60_000);
     const before = (await calls("notes_list")).length;
-    // Keys well inside 200 ms of one another: one request, for the whole word.
-    await page.getByLabel("Search notes (Ctrl+F)").pressSequentially("bank", { delay: 10 });
+    const searches = async () =>
+      (await calls("notes_list"))
+        .slice(before)
+        .filter((c) => c.args.query.search)
+        .map((c) => [c.args.query.search, c.args.query.offset]);
+    const box = page.getByLabel("Search notes (Ctrl+F)");
+    await box.pressSequentially("ba");
+    await page.clock.runFor(150);
+    await box.pressSequentially("nk");
+    await page.clock.runFor(199);
+    assert.deepEqual(await searches(), []);
+    await page.clock.runFor(1);
     await page.waitForFunction(() => document.querySelectorAll(".note-row").length === 1);
-    const searches = (await calls("notes_list")).slice(before);
-    assert.deepEqual(
-      searches.filter((c) => c.args.query.search).map((c) => [c.args.query.search, c.args.query.offset]),
-      [["bank", 0]],
-    );
+    assert.deepEqual(await searches(), [["bank", 0]]);
     assert.deepEqual(await rowTitles(page), ["Call the bank about the card limit"]);
-    await page.getByLabel("Search notes (Ctrl+F)").press("Escape");
+    await box.press("Escape");
+    await page.clock.runFor(200);
     await page.waitForFunction(() => document.querySelectorAll(".note-row").length === 3);
     assert.deepEqual(errors, []);
     await context.close();

@@ -11,8 +11,9 @@ const suite = browserSuite();
  * The pet page opened from a workspace window uses that window's preview backend,
  * which records every command on its way.
  */
-async function openPet(language, { reducedMotion = "reduce", onboarded = true, timezoneId, prefs = {} } = {}) {
+async function openPet(language, { reducedMotion = "reduce", onboarded = true, timezoneId, prefs = {}, clock = false } = {}) {
   const context = await suite.browser.newContext({ viewport: { width: 1000, height: 700 }, reducedMotion, timezoneId });
+  if (clock) await context.clock.install();
   await context.addInitScript((lang) => window.localStorage.setItem("nilo-language", lang), language);
   const host = await context.newPage();
   await host.goto(`${suite.server.origin}/settings.html#today`);
@@ -447,7 +448,7 @@ describe("quick input, menu and panel", () => {
   const line = (page) => page.locator(".qi-line");
 
   it("types a line, previews it live and acts on Enter", async () => {
-    const { page, mark, callsSince, context, errors } = await openPet("en");
+    const { page, mark, callsSince, context, errors } = await openPet("en", { clock: true });
     await robot(page).click();
     await menu(page).waitFor();
     await menu(page).getByRole("button", { name: "Add a reminder" }).click();
@@ -458,11 +459,18 @@ describe("quick input, menu and panel", () => {
     assert.equal(await field.getAttribute("placeholder"), "Remind me to… (walk at 5 pm)");
     assert.equal(await field.getAttribute("aria-describedby"), "quick-input-preview");
 
-    await field.pressSequentially("water every hou", { delay: 20 });
+    // The page's clock stands still while the keys go in, so "Reading…" shows
+    // however slowly the machine types, and the preview comes on that clock.
+    await page.clock.pauseAt(Date.now() + 60_000);
+    await field.pressSequentially("water every hou");
+    await page.clock.runFor(100);
+    await field.pressSequentially("r");
+    await page.clock.runFor(139);
     assert.equal(await line(page).getAttribute("data-phase"), "reading");
     assert.equal((await line(page).innerText()).trim(), "Reading…");
-    await field.pressSequentially("r");
+    await page.clock.runFor(1);
     await page.locator('.qi-line[data-phase="ready"]').waitFor();
+    await page.clock.resume();
     assert.equal(await line(page).getAttribute("data-sure"), "true");
     assert.equal((await line(page).locator(".qi-line-text").innerText()).trim(), "Every hour");
     await page.screenshot({ path: `${shots}pet-quick-input.png` });
