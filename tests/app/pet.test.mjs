@@ -160,6 +160,9 @@ describe("the pet window's movements", () => {
     assert.equal(await answer(client, "walk"), false);
     // As a drag that starts at once would: the window manager moves the window.
     execFileSync("xdotool", ["windowmove", String(Number(id)), "260", "140"]);
+    // The window manager moves the window when it gets to the request; from
+    // then on nothing of the stopped glide may move it back.
+    await until(() => where(id).join() === "260,140");
     await sleep(600);
     assert.deepEqual(where(id), [260, 140]);
     await until(async () => (await evaluate(client, "JSON.stringify([screenX, screenY])")) === "[260,140]");

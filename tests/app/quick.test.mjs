@@ -53,6 +53,22 @@ async function typeLine(client, text) {
     await client.Input.dispatchKeyEvent({ type: "keyUp", key: ch });
   }
   await until(client, `document.querySelector(".qi-line")?.dataset.phase === "ready"`);
+  // The "done" line stays about a second: the page notes each phase as it
+  // shows, since polls over DevTools on a loaded machine may fall before and
+  // after it.
+  await evaluate(
+    client,
+    `(() => {
+      window.__phases = [];
+      window.__phaseWatch?.disconnect();
+      window.__phaseWatch = new MutationObserver(() => {
+        const phase = document.querySelector(".qi-line")?.dataset.phase;
+        if (phase && window.__phases.at(-1) !== phase) window.__phases.push(phase);
+      });
+      window.__phaseWatch.observe(document.body, { subtree: true, childList: true, attributes: true, attributeFilter: ["data-phase"] });
+      return true;
+    })()`,
+  );
   const enter = { key: "Enter", code: "Enter", windowsVirtualKeyCode: 13, nativeVirtualKeyCode: 13 };
   await client.Input.dispatchKeyEvent({ type: "rawKeyDown", ...enter });
   await client.Input.dispatchKeyEvent({ type: "char", text: "\r", ...enter });
@@ -92,7 +108,7 @@ test("a line typed under Nilo becomes a reminder in the database", { timeout: 18
     await until(client, `document.activeElement?.classList.contains("qi-field")`);
     const before = Date.now();
     await typeLine(client, "remind me to drink water in 10 minutes");
-    await until(client, `document.querySelector(".qi-line")?.dataset.phase === "done"`);
+    await until(client, `window.__phases.includes("done")`);
     const after = Date.now();
     await until(client, `[...document.querySelectorAll(".speech-bubble .bubble-text")].some((p) => p.textContent.startsWith("Drink water"))`);
 
@@ -108,7 +124,7 @@ test("a line typed under Nilo becomes a reminder in the database", { timeout: 18
     await click(client, ".nilo-quick-menu .menu-list .menu-row");
     await until(client, `document.activeElement?.classList.contains("qi-field")`);
     await typeLine(client, "water every hour");
-    await until(client, `document.querySelector(".qi-line")?.dataset.phase === "done"`);
+    await until(client, `window.__phases.includes("done")`);
     for (let i = 0; i < 100 && rows().length < 2; i++) await new Promise((r) => setTimeout(r, 100));
     const hourly = rows()[1];
     assert.equal(hourly.text, "Water");

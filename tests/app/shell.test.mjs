@@ -22,10 +22,12 @@ const invoke = invokeResult;
 
 const until = (check, limitMs = 30000) => waitUntil(check, limitMs);
 
-// How many windows of the process `pid` are mapped (the tray menu is one of them).
-function visibleWindowsOf(pid) {
+// How many windows of the process `pid` are mapped (the tray menu is one of
+// them), or of those the ones whose title matches `name`.
+function visibleWindowsOf(pid, name) {
+  const title = name ? ["--all", "--name", name] : [];
   try {
-    return execFileSync("xdotool", ["search", "--onlyvisible", "--pid", String(pid)], { encoding: "utf8" }).split("\n").filter(Boolean).length;
+    return execFileSync("xdotool", ["search", "--onlyvisible", "--pid", String(pid), ...title], { encoding: "utf8" }).split("\n").filter(Boolean).length;
   } catch {
     return 0; // xdotool answers failure when it finds none
   }
@@ -137,7 +139,10 @@ describe("tray menu", () => {
   test("a click opens the menu; Quit ends the program and leaves sticky notes on the screen", async () => {
     const note = (await invoke(pet, "note_sticky_new")).ok;
     await until(async () => (await pages(port, STICKY + note.id)).length === 1);
-    await sleep(500);
+    // Only the menu may add to the windows counted before the click: the
+    // note's page is listed once its window is made, and the window manager
+    // maps the window when it gets to it.
+    await until(() => visibleWindowsOf(app.pid, "^Nilo sticky note$") === 1);
     // The icon sits in the tray's corner; the menu's last item is Quit.
     const shown = visibleWindowsOf(app.pid);
     xdotool("mousemove", "6", "6", "click", "1");

@@ -83,14 +83,16 @@ test("voice_play reaches a PulseAudio null sink", { skip: noPulse }, async () =>
     server = await startPulse(home, "nilora_test");
     recorder = startRecorder("nilora_test");
     await recorderRunning(recorder);
+    const loudest = (pcm) => pcm.reduce((peak, s) => Math.max(peak, Math.abs(s)), 0);
     await withProgram(home, async (client) => {
       assert.equal(await evaluate(client, playHello), "true");
-      await sleep(3500);
+      // The program runs until the clip is heard: the stream, the server and
+      // the recorder each take their time on a loaded machine.
+      await waitUntil(() => loudest(recorder.soFar()) > 1000, 15000);
     });
     const { pcm } = await recorder.stop();
     recorder = null;
-    let peak = 0;
-    for (const s of pcm) peak = Math.max(peak, Math.abs(s));
+    const peak = loudest(pcm);
     assert.ok(peak > 1000, `the sink's monitor heard the clip (peak ${peak})`);
   } finally {
     if (recorder) await recorder.stop();
