@@ -47,25 +47,25 @@ async function click(client, selector) {
   await client.Input.dispatchMouseEvent({ type: "mouseReleased", x, y, button: "left", clickCount: 1 });
 }
 
-async function typeLine(client, text) {
+/** Types `text` into the quick input, presses Enter and waits for its "Done" line. */
+async function enterLine(client, text) {
   for (const ch of text) {
     await client.Input.dispatchKeyEvent({ type: "keyDown", text: ch, key: ch, unmodifiedText: ch });
     await client.Input.dispatchKeyEvent({ type: "keyUp", key: ch });
   }
   await until(client, `document.querySelector(".qi-line")?.dataset.phase === "ready"`);
-  // The "done" line stays about a second: the page notes each phase as it
-  // shows, since polls over DevTools on a loaded machine may fall before and
-  // after it.
+  // The "Done" line stays about a second: the page notes it as it shows, since
+  // polls over DevTools on a loaded machine may fall before and after it.
   await evaluate(
     client,
     `(() => {
-      window.__phases = [];
-      window.__phaseWatch?.disconnect();
-      window.__phaseWatch = new MutationObserver(() => {
-        const phase = document.querySelector(".qi-line")?.dataset.phase;
-        if (phase && window.__phases.at(-1) !== phase) window.__phases.push(phase);
+      window.__done = false;
+      const watch = new MutationObserver(() => {
+        if (!document.querySelector('.qi-line[data-phase="done"]')) return;
+        window.__done = true;
+        watch.disconnect();
       });
-      window.__phaseWatch.observe(document.body, { subtree: true, childList: true, attributes: true, attributeFilter: ["data-phase"] });
+      watch.observe(document.body, { subtree: true, childList: true, attributes: true, attributeFilter: ["data-phase"] });
       return true;
     })()`,
   );
@@ -73,6 +73,7 @@ async function typeLine(client, text) {
   await client.Input.dispatchKeyEvent({ type: "rawKeyDown", ...enter });
   await client.Input.dispatchKeyEvent({ type: "char", text: "\r", ...enter });
   await client.Input.dispatchKeyEvent({ type: "keyUp", ...enter });
+  await until(client, "window.__done");
 }
 
 const localMinute = (ms) => {
@@ -107,8 +108,7 @@ test("a line typed under Nilo becomes a reminder in the database", { timeout: 18
     await click(client, ".nilo-quick-menu .menu-list .menu-row");
     await until(client, `document.activeElement?.classList.contains("qi-field")`);
     const before = Date.now();
-    await typeLine(client, "remind me to drink water in 10 minutes");
-    await until(client, `window.__phases.includes("done")`);
+    await enterLine(client, "remind me to drink water in 10 minutes");
     const after = Date.now();
     await until(client, `[...document.querySelectorAll(".speech-bubble .bubble-text")].some((p) => p.textContent.startsWith("Drink water"))`);
 
@@ -123,8 +123,7 @@ test("a line typed under Nilo becomes a reminder in the database", { timeout: 18
     await until(client, `document.querySelector(".nilo-quick-menu") !== null`);
     await click(client, ".nilo-quick-menu .menu-list .menu-row");
     await until(client, `document.activeElement?.classList.contains("qi-field")`);
-    await typeLine(client, "water every hour");
-    await until(client, `window.__phases.includes("done")`);
+    await enterLine(client, "water every hour");
     for (let i = 0; i < 100 && rows().length < 2; i++) await new Promise((r) => setTimeout(r, 100));
     const hourly = rows()[1];
     assert.equal(hourly.text, "Water");
