@@ -9,7 +9,7 @@
 #include <cstdio>
 
 #include "desktop/shortcuts.h"
-#include "platform/linux/global_shortcuts.h"
+#include "global_shortcuts.h"
 
 namespace nilora::shell {
 

@@ -10,7 +10,7 @@
 
 #include "app_scheme.h"
 #include "qt_desktop.h"
-#include "platform/linux/x11_window.h"
+#include "x11_window.h"
 
 namespace nilora::shell {
 

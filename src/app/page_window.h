@@ -10,7 +10,7 @@
 #include <optional>
 
 #include "page_bridge.h"
-#include "platform/linux/x11_window.h"
+#include "x11_window.h"
 
 class QWebChannel;
 class QWebEngineProfile;

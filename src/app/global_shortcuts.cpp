@@ -1,4 +1,4 @@
-#include "platform/linux/global_shortcuts.h"
+#include "global_shortcuts.h"
 
 #include <QAbstractNativeEventFilter>
 #include <QCoreApplication>

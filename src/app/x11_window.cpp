@@ -1,4 +1,4 @@
-#include "platform/linux/x11_window.h"
+#include "x11_window.h"
 
 #include <QGuiApplication>
 #include <QWindow>
