@@ -1,8 +1,15 @@
 #!/usr/bin/env bash
-# Fails when a file under src/ includes a header of a layer above its own.
+# Fails when a file under src/ includes a header of a layer above its own, or
+# a Qt header outside the shell (src/app): the core and the platform
+# implementations build without Qt.
 # Layers, bottom first; a folder may include its own headers and those of any
 # layer below, never one of its own layer or above. Folders not listed fail
 # too, so that a new folder takes its place here first.
+#
+#   scripts/check-includes.sh              checks this checkout
+#   scripts/check-includes.sh DIR          checks DIR/src
+#   scripts/check-includes.sh --self-test  plants wrong includes in a scratch
+#                                          tree and fails unless each is caught
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
@@ -19,9 +26,65 @@ LAYERS=(
   "scheduler"
   "desktop"
   "core"
-  "platform/linux platform/windows support"
+  "platform/linux platform/windows tests/support"
   "app harness"
 )
+
+# The one folder whose files may include Qt's headers.
+QT_FOLDER="app"
+
+self_test() {
+  local script tree out
+  script="$PWD/scripts/check-includes.sh"
+  tree=$(mktemp -d)
+  trap 'rm -rf "$tree"' RETURN
+  plant() { mkdir -p "$tree/src/$(dirname "$1")"; printf '%s\n' "$2" >"$tree/src/$1"; }
+
+  plant app/window.cpp '#include <QWindow>'
+  plant app/shell.h '#include "core/app.h"'
+  plant lib/text.h '#include <string>'
+  plant platform/linux/queue.cpp '#include <queue>'
+  if ! out=$("$script" "$tree" 2>&1); then
+    echo "include order self-test: a clean tree was refused:" >&2
+    echo "$out" >&2
+    return 1
+  fi
+
+  # Each planted line must be named in the refusal.
+  local -a planted=(
+    'lib/text.cpp:#include <QString>'
+    'platform/linux/sound.cpp:#  include <QtCore/QObject>'
+    'platform/windows/tray.h:#include<QIcon>'
+    'core/setup.cpp:#include "QDir"'
+    'lib/args.h:#include "core/app.h"'
+  )
+  local entry
+  for entry in "${planted[@]}"; do plant "${entry%%:*}" "${entry#*:}"; done
+  if out=$("$script" "$tree" 2>&1); then
+    echo "include order self-test: planted includes were not refused" >&2
+    return 1
+  fi
+  local failed=0
+  for entry in "${planted[@]}"; do
+    if ! grep -qF "src/${entry%%:*}:" <<<"$out"; then
+      echo "include order self-test: src/${entry%%:*} (${entry#*:}) was not refused" >&2
+      failed=1
+    fi
+  done
+  if grep -qF "src/app/" <<<"$out"; then
+    echo "include order self-test: the shell's own includes were refused:" >&2
+    echo "$out" >&2
+    failed=1
+  fi
+  ((failed)) && return 1
+  echo "include order self-test: ok"
+}
+
+if [[ ${1:-} == --self-test ]]; then
+  self_test
+  exit
+fi
+[[ -n ${1:-} ]] && cd "$1"
 
 declare -A rank
 for i in "${!LAYERS[@]}"; do
@@ -29,12 +92,14 @@ for i in "${!LAYERS[@]}"; do
 done
 
 # The folder a path under src/ belongs to: platform/linux and
-# platform/windows are the implementations the shell hands in (the tests' fakes are "support/", in
-# tests/), the rest of platform is the interfaces the core is handed.
+# platform/windows are the implementations the shell hands in, the rest of
+# platform is the interfaces the core is handed. "support/" is the test
+# doubles of tests/support, which only the harness and tests link.
 folder_of() {
   case "$1" in
     platform/linux/*) echo platform/linux ;;
     platform/windows/*) echo platform/windows ;;
+    support/*) echo tests/support ;;
     */*) echo "${1%%/*}" ;;
     *) echo "" ;;
   esac
@@ -58,6 +123,14 @@ while IFS=: read -r file line text; do
     failed=1
   fi
 done < <(grep -rnE '^[[:space:]]*#[[:space:]]*include[[:space:]]*"' src --include='*.h' --include='*.cpp' || true)
+
+# Qt's headers all begin with Q (<QWindow>, <QtCore/QObject>), in angle
+# brackets or quotes.
+while IFS=: read -r file line text; do
+  [[ $(folder_of "${file#src/}") == "$QT_FOLDER" ]] && continue
+  echo "include order: $file:$line: ${text#"${text%%[![:space:]]*}"}: Qt is included only in src/$QT_FOLDER" >&2
+  failed=1
+done < <(grep -rnE '^[[:space:]]*#[[:space:]]*include[[:space:]]*[<"]Q' src --include='*.h' --include='*.cpp' || true)
 
 if ((failed)); then
   echo "include order: FAILED (the order is in scripts/check-includes.sh and the README's Layout)" >&2

@@ -5,6 +5,7 @@ cd "$(dirname "$0")/.."
 scripts/setup.sh
 echo "== include order"
 scripts/check-includes.sh
+scripts/check-includes.sh --self-test
 scripts/build.sh
 
 echo "== native tests"
