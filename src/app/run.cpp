@@ -143,7 +143,6 @@ int run(int argc, char** argv) {
   // Losing the X server ends the process from inside the loop below; the
   // hook runs the ending the loop's end would have run.
   end_through_shell_on_exit(shell);
-  QObject::connect(&qapp, &QCoreApplication::aboutToQuit, &shell, [&shell] { shell.on_exit_request(); });
 
   // As the event loop starts: the pet window exists (hidden), then setup runs.
   shell.create_pet_window();

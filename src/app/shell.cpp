@@ -248,10 +248,6 @@ void Shell::on_second_instance(std::function<void()> answered) {
   });
 }
 
-void Shell::on_exit_request() {
-  // The core's shutdown keeps the pet's last place (its last watchdog run).
-}
-
 void Shell::shutdown() {
   // Work still running may wait for the GUI thread (a sticky window being
   // opened by the restore); the loop keeps serving it until it is done.

@@ -49,9 +49,8 @@ class Shell final : public QObject, public EventSink, public WindowHost, public 
   // A second launch asked for us; `answered` runs (on any thread) once the
   // pet has been shown or left alone.
   void on_second_instance(std::function<void()> answered);
-  // The event loop is about to end.
-  void on_exit_request();
-  // Stops the core's work; call after the event loop has ended.
+  // Stops the core's work (its last watchdog run keeps the pet's last
+  // place); call after the event loop has ended.
   void shutdown();
   // Stops the core's work when the event loop will never run again (the
   // process is being ended from inside it); callable from any thread. Calls

@@ -17,13 +17,13 @@ namespace nilora {
 namespace fs = std::filesystem;
 namespace {
 
-// The characters that make an Exec argument need quotes: the reserved ones
-// of the Desktop Entry rules, and a carriage return, which no launcher
-// should be trusted to keep unquoted.
 constexpr std::string_view kNotUtf8Program =
     "The program's path is not UTF-8 text, so starting at sign-in cannot be set up. Move the program to a folder "
     "with a plain name.";
 
+// The characters that make an Exec argument need quotes: the reserved ones
+// of the Desktop Entry rules, and a carriage return, which no launcher
+// should be trusted to keep unquoted.
 constexpr std::string_view kReserved = " \t\n\r\"'\\><~|&;$*?#()`";
 
 std::string errno_text(const fs::path& path, int code) {
