@@ -13,13 +13,13 @@
 #include <system_error>
 #include <thread>
 
-#include "shell.h"
-
 namespace nilora::shell {
 
 namespace {
 
-std::atomic<Shell*> g_shell{nullptr};
+// Set once per arming and never freed: an exit() on another thread may be
+// running the one it read while the hook is disarmed or armed again.
+std::atomic<const std::function<void()>*> g_ending_work{nullptr};
 // The process that armed the hook: a child forked from it (before it runs
 // another program) has its own way out and never touches the parent's core.
 std::atomic<pid_t> g_armed_in{0};
@@ -36,10 +36,10 @@ constexpr auto kShutdownLimit = std::chrono::seconds(2);
   std::_Exit(status);
 }
 
-// Returns only when no shell is armed.
-void end_through_armed_shell(int status) {
-  Shell* shell = g_shell.load();
-  if (!shell || ::getpid() != g_armed_in.load()) return;
+// Returns only when the hook is not armed.
+void end_through_armed_ending(int status) {
+  const std::function<void()>* work = g_ending_work.load();
+  if (!work || ::getpid() != g_armed_in.load()) return;
   // A second caller (another library seeing the same lost server on another
   // thread) waits: the first one ends the process.
   if (g_ending.exchange(true)) {
@@ -54,8 +54,8 @@ void end_through_armed_shell(int status) {
   };
   auto ending = std::make_shared<Ending>();
   try {
-    std::thread([shell, ending] {
-      shell->end_without_event_loop();
+    std::thread([work, ending] {
+      (*work)();
       std::lock_guard lock(ending->mutex);
       ending->done = true;
       ending->done_signal.notify_all();
@@ -71,19 +71,31 @@ void end_through_armed_shell(int status) {
 
 }  // namespace
 
-void end_through_shell_on_exit(Shell& shell) {
+void end_through_on_exit(std::function<void()> ending) {
+  if (!exit_hook_in_force())
+    std::fputs(
+        "exit hook: the libraries' exit() is not this program's, so losing the display ends the program without "
+        "stopping its work first\n",
+        stderr);
   g_armed_in.store(::getpid());
-  g_shell.store(&shell);
+  g_ending_work.store(new std::function<void()>(std::move(ending)));
 }
 
-void disarm_exit_hook() { g_shell.store(nullptr); }
+void disarm_exit_hook() { g_ending_work.store(nullptr); }
+
+bool exit_hook_in_force() {
+  // Looked up as a library's undefined exit() is bound: first match in the
+  // global scope, which starts with the program itself.
+  void* const bound = ::dlsym(RTLD_DEFAULT, "exit");
+  return bound && bound == reinterpret_cast<void*>(&::exit);
+}
 
 }  // namespace nilora::shell
 
 // The program's exit(), found before the C library's by every caller outside
 // the C library itself.
 extern "C" [[noreturn]] void exit(int status) noexcept {
-  nilora::shell::end_through_armed_shell(status);
+  nilora::shell::end_through_armed_ending(status);
   using Exit = void (*)(int);
   static const auto c_exit = reinterpret_cast<Exit>(::dlsym(RTLD_NEXT, "exit"));
   if (c_exit) c_exit(status);

@@ -142,7 +142,7 @@ int run(int argc, char** argv) {
   quit_on_signals(&shell);
   // Losing the X server ends the process from inside the loop below; the
   // hook runs the ending the loop's end would have run.
-  end_through_shell_on_exit(shell);
+  end_through_on_exit([&shell] { shell.end_without_event_loop(); });
 
   // As the event loop starts: the pet window exists (hidden), then setup runs.
   shell.create_pet_window();

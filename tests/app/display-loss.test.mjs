@@ -124,6 +124,8 @@ for (const { signal, writing } of cases) {
       // The whole shutdown ran: none of the threads it waits for was the one
       // that saw the loss first and went on to end the process itself.
       assert.doesNotMatch(app.output, /shutdown did not finish in time/);
+      // The program's exit() was the one the toolkit called, as it checks at start.
+      assert.doesNotMatch(app.output, /exit hook:/);
       // A call cut off by the exit is answered as failed once the page's connection closes.
       await Promise.race([Promise.all(writers), new Promise((r) => setTimeout(r, 10_000))]);
 
