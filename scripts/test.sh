@@ -6,6 +6,8 @@ scripts/setup.sh
 echo "== include order"
 scripts/check-includes.sh
 scripts/check-includes.sh --self-test
+echo "== page lint"
+(cd web && npm run lint)
 scripts/build.sh
 
 echo "== native tests"

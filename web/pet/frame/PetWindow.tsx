@@ -253,7 +253,7 @@ export function PetWindow() {
         now: () => new Date(),
         defaultTime: () => live.current.prefs?.defaultTime,
       }),
-    [ops, messages, openQuickInput, closeQuickInput, dropQuestions],
+    [ops, messages, openQuickInput, closeQuickInput, playActionSound, dropQuestions],
   );
 
   // ---- one-shot activities ----

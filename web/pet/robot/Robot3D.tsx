@@ -1,6 +1,6 @@
 // The 3D robot: the canvas, its frame loop and the effects overlay. Loaded as
 // a chunk of its own, so the flat robot never pays for three.js.
-import { useEffect, useRef } from "react";
+import { useEffect, useEffectEvent, useRef } from "react";
 import { RobotEngine } from "./engine";
 import { RobotFx } from "./RobotFx";
 import { STAGE_H, STAGE_W, FLOOR } from "./renderer";
@@ -14,6 +14,10 @@ export default function Robot3D({ stage, onFail }: { stage: StageProps; onFail: 
   const failRef = useRef(onFail);
   failRef.current = onFail;
 
+  // The engine starts from the stage of its first frame; later changes go
+  // through setProps.
+  const startEngine = useEffectEvent((canvas: HTMLCanvasElement) => new RobotEngine(canvas, stage, (reason) => failRef.current(reason)));
+
   useEffect(() => {
     const host = hostRef.current;
     if (!host) return;
@@ -23,7 +27,7 @@ export default function Robot3D({ stage, onFail }: { stage: StageProps; onFail: 
     host.appendChild(canvas);
     let engine: RobotEngine;
     try {
-      engine = new RobotEngine(canvas, stage, (reason) => failRef.current(reason));
+      engine = startEngine(canvas);
     } catch (e) {
       canvas.remove();
       failRef.current(e instanceof Error ? e.message : String(e));
@@ -35,8 +39,6 @@ export default function Robot3D({ stage, onFail }: { stage: StageProps; onFail: 
       engine.dispose();
       canvas.remove();
     };
-    // The engine lives as long as the canvas; later changes go through setProps.
-    // eslint-disable-next-line react-hooks/exhaustive-deps
   }, []);
 
   useEffect(() => {

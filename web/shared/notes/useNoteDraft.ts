@@ -38,30 +38,41 @@ export type NoteDraft = {
   dismissMerged: () => void;
 };
 
-export function useNoteDraft(note: NoteRecord, onSaved?: (record: NoteRecord) => void): NoteDraft {
-  const [, rerender] = useState(0);
-  const refresh = useCallback(() => rerender((n) => n + 1), []);
-  const s = useRef({
+type DraftState = {
+  id: string;
+  words: DraftWords;
+  confirmed: DraftWords;
+  version: number;
+  status: SaveState;
+  error: string | null;
+  merged: boolean;
+  running: boolean;
+  waiters: Array<(ok: boolean) => void> | null;
+  timer: ReturnType<typeof setTimeout> | null;
+};
+
+// The autosave of one note: its state and the calls that change it, made once
+// per open note. `refresh` shows a change; `saved` is told of each stored record.
+function makeAutosave(note: NoteRecord, refresh: () => void, saved: { current?: (record: NoteRecord) => void }) {
+  const s: DraftState = {
     id: note.id,
     words: wordsOf(note),
     confirmed: wordsOf(note),
     version: note.version,
-    status: "saved" as SaveState,
-    error: null as string | null,
+    status: "saved",
+    error: null,
     merged: false,
     running: false,
-    waiters: null as Array<(ok: boolean) => void> | null,
-    timer: null as ReturnType<typeof setTimeout> | null,
-  }).current;
-  const savedCallback = useRef(onSaved);
-  savedCallback.current = onSaved;
+    waiters: null,
+    timer: null,
+  };
 
   const clearTimer = () => {
     if (s.timer !== null) clearTimeout(s.timer);
     s.timer = null;
   };
 
-  const run = useCallback(async (): Promise<boolean> => {
+  const run = async (): Promise<boolean> => {
     s.running = true;
     s.status = "saving";
     s.error = null;
@@ -82,7 +93,7 @@ export function useNoteDraft(note: NoteRecord, onSaved?: (record: NoteRecord) =>
       s.confirmed = wordsOf(record);
       s.status = sameWords(s.words, s.confirmed) ? "saved" : "saving";
       ok = true;
-      savedCallback.current?.(record);
+      saved.current?.(record);
     } catch (failure) {
       s.status = "failed";
       s.error = errorText(failure);
@@ -97,10 +108,9 @@ export function useNoteDraft(note: NoteRecord, onSaved?: (record: NoteRecord) =>
       void again.then((result) => waiters.forEach((w) => w(result)));
     }
     return ok;
-    // eslint-disable-next-line react-hooks/exhaustive-deps
-  }, []);
+  };
 
-  const save = useCallback((): Promise<boolean> => {
+  const save = (): Promise<boolean> => {
     clearTimer();
     if (sameWords(s.words, s.confirmed) && !s.running) {
       if (s.status !== "saved") {
@@ -112,18 +122,26 @@ export function useNoteDraft(note: NoteRecord, onSaved?: (record: NoteRecord) =>
     }
     if (s.running) return new Promise((resolve) => (s.waiters ??= []).push(resolve));
     return run();
-    // eslint-disable-next-line react-hooks/exhaustive-deps
-  }, []);
+  };
 
-  const change = useCallback((patch: Partial<DraftWords>, immediately = false) => {
+  const change = (patch: Partial<DraftWords>, immediately = false) => {
     s.words = { ...s.words, ...patch };
     s.status = "saving";
     clearTimer();
     refresh();
     if (immediately) void save();
     else s.timer = setTimeout(() => void save(), AUTOSAVE_DELAY_MS);
-    // eslint-disable-next-line react-hooks/exhaustive-deps
-  }, []);
+  };
+
+  return { s, save, change };
+}
+
+export function useNoteDraft(note: NoteRecord, onSaved?: (record: NoteRecord) => void): NoteDraft {
+  const [, rerender] = useState(0);
+  const refresh = useCallback(() => rerender((n) => n + 1), []);
+  const savedCallback = useRef(onSaved);
+  savedCallback.current = onSaved;
+  const [{ s, save, change }] = useState(() => makeAutosave(note, refresh, savedCallback));
 
   // A newer record of this note from elsewhere.
   useEffect(() => {

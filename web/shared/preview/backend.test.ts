@@ -450,7 +450,7 @@ describe("work answers as the native side does", () => {
     // Folded, "Zed" comes after "_x" although "Z" comes before "_" in code order.
     expect(projects.map((p: { name: string }) => p.name.toLowerCase())).toEqual(["_x", "alpha", "alpha", "beta", "zed"]);
     const a = await task("a");
-    const b = await task("b");
+    await task("b");
     await task("c", { priority: true });
     await call("work_task_update", { id: a.id, version: a.version, input: { text: "a2", priority: false } });
     const { tasks } = await call("work_snapshot", { projectId: null, completed: false, offset: 0 });

@@ -18,7 +18,7 @@ import {
 import { personalityPack } from "../../shared/personality";
 import { breakTimerDefaults, durationWords, relativeTimeText } from "../../shared/voice/timers";
 import type { StatusMessage } from "../frame/statusLine";
-import { breakKinds, type BreakKindRow } from "./breakKinds";
+import { breakKinds, type BreakKindRow } from "../../shared/breakKinds";
 import "./breaks.css";
 
 const STATUS_POLL_MS = 60_000;

@@ -1,6 +1,6 @@
 // Number fields with a unit: how often, how long. What the user types is only
 // sent once it is read and in range; otherwise the field says why, under itself.
-import { useEffect, useId, useState } from "react";
+import { useEffect, useEffectEvent, useId, useState } from "react";
 import {
   durationFieldValue,
   parseDurationInput,
@@ -30,14 +30,13 @@ function UnitField<U extends string>({ id, label, value, units, show, read, onCh
   const errorId = useId();
 
   // A stored value changed from outside shows, unless the text already means it.
-  useEffect(() => {
+  const showStored = useEffectEvent((stored: number) =>
     setShown((current) => {
       const reading = read(current.text, current.unit);
-      return "value" in reading && reading.value === value ? current : show(value);
-    });
-    // `read` and `show` are fixed per field kind.
-    // eslint-disable-next-line react-hooks/exhaustive-deps
-  }, [value]);
+      return "value" in reading && reading.value === stored ? current : show(stored);
+    }),
+  );
+  useEffect(() => showStored(value), [value]);
 
   const restore = () => {
     setShown(show(value));

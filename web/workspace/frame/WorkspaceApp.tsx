@@ -1,4 +1,4 @@
-import { Suspense, useCallback, useEffect, useMemo, useRef, useState, type WheelEvent } from "react";
+import { Suspense, useCallback, useEffect, useRef, useState, type WheelEvent } from "react";
 import { ErrorRow, MoodLogo, ThemeSwitch, Toast } from "../controls";
 import { api, clockTimeText, errorText, formatDate, Icon, translate, useLanguage, useLiveQuery } from "../../shared";
 import {
@@ -142,7 +142,10 @@ function WorkspaceShell({
   }, [page]);
   const route = routes[page];
   const tree = usePageTree();
-  const memory = useMemo(() => new Map<string, unknown>(), [page]);
+  // Each page has a memory of its own, forgotten once the user leaves it: set
+  // anew while rendering the first time a page shows, so no page sees another's.
+  const [memory, setMemory] = useState(() => ({ page, map: new Map<string, unknown>() }));
+  if (memory.page !== page) setMemory({ page, map: new Map<string, unknown>() });
 
   return (
     <div className="workspace">
@@ -263,7 +266,7 @@ function WorkspaceShell({
           ) : null}
           <div className={inSettings ? "settings-column" : "page-column"}>
             <ErrorRow error={error} retry={retry} />
-            <PageMemoryContext.Provider value={memory}>
+            <PageMemoryContext.Provider value={memory.map}>
             <Suspense
               fallback={
                 <p className="page-loading" role="status">

@@ -1,6 +1,6 @@
 // The open note: its toolbar, the sheet with title and lines, and the footer.
 // One instance per note, so the draft (and its last save) belongs to one note.
-import { useDeferredValue, useEffect, useMemo, useRef, useState } from "react";
+import { useDeferredValue, useEffect, useEffectEvent, useMemo, useRef, useState } from "react";
 import { api, Icon, retranslate, translate, type NoteProject, type NoteRecord } from "../../shared";
 import { describeDue, fromLocalMinute, toLocalMinute } from "../../shared/reminders";
 import {
@@ -58,13 +58,13 @@ export function NoteEditor(props: NoteEditorProps) {
   const [custom, setCustom] = useState("");
   const words = draft.draft;
 
-  useEffect(() => {
+  const focusTitle = useEffectEvent(() => {
     if (!props.focusTitle) return;
     title.current?.focus();
     props.onTitleFocused();
-    // Only when a new editor asks for it.
-    // eslint-disable-next-line react-hooks/exhaustive-deps
-  }, []);
+  });
+  // Only when a new editor asks for it.
+  useEffect(() => focusTitle(), []);
 
   const change = (patch: Partial<typeof words>, immediately = false) => {
     onTouched();

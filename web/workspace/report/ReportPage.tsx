@@ -3,7 +3,7 @@ import { WorkspacePage } from "../controls";
 import { api, Icon, translate, useLiveQuery, type ActivityReport } from "../../shared";
 import { IconButton } from "../work/pieces";
 import { BreaksChart } from "./BreaksChart";
-import { breakLabels } from "../breaks/breakKinds";
+import { breakLabels } from "../../shared/breakKinds";
 import { compactMinutesText, shareText } from "./reportText";
 import "../work/work.css";
 import "./report.css";

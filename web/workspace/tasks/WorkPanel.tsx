@@ -15,12 +15,12 @@ import {
 import { useDrafts } from "../frame/DraftsProvider";
 import { useConfirmDelete } from "../../shared/confirmDelete";
 import {
-  CardHead,
   composed,
   focusEndText,
   NoticeLine,
   Pager,
   ProgressLine,
+  projectDeleteRequest,
   projectNote,
   projectTone,
   taskDeleteRequest,
@@ -492,24 +492,6 @@ function MixedBox({ checked, mixed, disabled, onChange }: { checked: boolean; mi
     if (box.current) box.current.indeterminate = mixed;
   }, [mixed]);
   return <input ref={box} type="checkbox" checked={checked} disabled={disabled} onChange={(e) => onChange(e.target.checked)} />;
-}
-
-export function projectDeleteRequest(project: WorkProject, onConfirm: () => Promise<unknown>) {
-  const count = project.openTasks + project.doneTasks;
-  const details = [
-    count > 0
-      ? translate("Its {0} {1} in All tasks, without a project.", [count, translate(count === 1 ? "task stays" : "tasks stay")])
-      : translate("It has no tasks."),
-  ];
-  if (projectNote(project).trim() !== "") details.push(translate("Its note is deleted with it."));
-  details.push(translate("Daily backups on this laptop keep an older copy for up to 7 days."));
-  return {
-    title: translate("Delete this project?"),
-    what: project.name,
-    details,
-    confirmLabel: translate("Delete project"),
-    onConfirm,
-  };
 }
 
 type ProjectsBodyProps = {

@@ -3,8 +3,7 @@ import { afterEach, beforeAll, describe, expect, it } from "vitest";
 import { cleanup, render, screen } from "@testing-library/react";
 import type { WorkProject, WorkTask } from "../../shared";
 import { ConfirmDeleteDialog, type DeleteRequest } from "../../shared/confirmDelete";
-import { projectDeleteRequest } from "../tasks/WorkPanel";
-import { taskDeleteRequest } from "./deleteInfo";
+import { projectDeleteRequest, taskDeleteRequest } from "./deleteInfo";
 
 beforeAll(() => {
   HTMLDialogElement.prototype.showModal = function (this: HTMLDialogElement) {

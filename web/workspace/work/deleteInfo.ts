@@ -1,5 +1,6 @@
-import { shortDayLabel, translate, type WorkTask } from "../../shared";
+import { shortDayLabel, translate, type WorkProject, type WorkTask } from "../../shared";
 import { backupNotice, type DeleteRequest } from "../../shared/confirmDelete";
+import { projectNote } from "./projectNote";
 import { taskWord } from "./words";
 
 export const BACKUP_NOTICE = backupNotice;
@@ -37,6 +38,25 @@ export function tasksDeleteRequest(tasks: readonly WorkTask[], onConfirm: () => 
     more: Math.max(0, count - 5),
     details: [translate(BACKUP_NOTICE)],
     confirmLabel: translate("Delete {0}", [count]),
+    onConfirm,
+  };
+}
+
+/** What the delete confirmation says about a project and its tasks. */
+export function projectDeleteRequest(project: WorkProject, onConfirm: () => Promise<unknown>): DeleteRequest {
+  const count = project.openTasks + project.doneTasks;
+  const details = [
+    count > 0
+      ? translate("Its {0} {1} in All tasks, without a project.", [count, translate(count === 1 ? "task stays" : "tasks stay")])
+      : translate("It has no tasks."),
+  ];
+  if (projectNote(project).trim() !== "") details.push(translate("Its note is deleted with it."));
+  details.push(translate("Daily backups on this laptop keep an older copy for up to 7 days."));
+  return {
+    title: translate("Delete this project?"),
+    what: project.name,
+    details,
+    confirmLabel: translate("Delete project"),
     onConfirm,
   };
 }

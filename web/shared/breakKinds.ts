@@ -1,6 +1,8 @@
-// The five health breaks as the pages show them, in display order.
-import type { IconName, NudgeKind } from "../../shared";
-import type { LineKey } from "../../shared/personality";
+// The five health breaks as the workspace pages show them (the Breaks page
+// and the report's labels), in display order.
+import type { IconName } from "./icons";
+import type { NudgeKind } from "./records";
+import type { LineKey } from "./personality";
 
 export type BreakKindRow = {
   kind: NudgeKind;
