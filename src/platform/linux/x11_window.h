@@ -6,6 +6,8 @@
 
 #include <QPoint>
 
+#include "platform/desktop.h"
+
 class QWindow;
 
 namespace nilora {
@@ -17,6 +19,10 @@ struct X11MapHints {
   bool skip_taskbar = false;  // off the taskbar and the pager
   bool all_desktops = false;  // on every virtual desktop
   bool passive = false;       // this map must not take the keyboard focus
+  // An ordinary window that tiling window managers float as they do a
+  // utility window: the utility type follows the window's own in its list,
+  // where managers that take the first type they know never look.
+  bool floating = false;
 };
 
 // Before a map: the hints as properties of the window itself (merged into
@@ -47,5 +53,11 @@ bool x11_set_above(QWindow* window, bool above);
 // the frame is still being set up, and nothing corrects it until the next
 // move. None off X11 or before the window has a native window.
 std::optional<QPoint> x11_client_origin(QWindow* window);
+
+// The work area of the monitor `monitor` (X server pixels) under a window
+// manager that publishes none (_NET_WORKAREA, which Qt reads): the monitor
+// minus the room its dock windows reserve with their struts. None when the
+// window manager publishes one, or off X11.
+std::optional<Rect> x11_work_area_from_docks(const Rect& monitor);
 
 }  // namespace nilora
