@@ -110,6 +110,7 @@ bool PageWindow::eventFilter(QObject* watched, QEvent* event) {
       // no claim to (the window manager asked, and was told no).
       accept_focus(true);
       windowHandle()->requestActivate();
+      x11_focus_now(windowHandle());
     } else if (event->type() == QEvent::FocusOut) {
       accept_focus(false);
     }

@@ -215,6 +215,21 @@ describe("on a desktop with a window manager and a compositor", () => {
     assert.equal(geometry(petId).x, 300);
   });
 
+  test("a press on the robot gives the pet the focus for its menu, and a press on the user's window takes it back", async () => {
+    const g = geometry(petId);
+    // The robot stands at the bottom middle of its window.
+    execFileSync("xdotool", ["mousemove", String(g.x + g.width / 2), String(g.y + g.height - 50), "click", "1"]);
+    await waitUntil(async () => (await inputFocus()) === petId || `focus on ${await inputFocus()}, pet ${petId}`);
+    const menu = "Boolean(document.querySelector('.nilo-quick-menu'))";
+    await waitUntil(async () => (await evaluate(pet, menu)) === true);
+    // The keyboard reaches the menu: Escape closes it.
+    execFileSync("xdotool", ["key", "Escape"]);
+    await waitUntil(async () => (await evaluate(pet, menu)) === false);
+    const w = geometry(work);
+    execFileSync("xdotool", ["mousemove", String(w.x + 20), String(w.y + 20), "click", "1"]);
+    await waitUntil(async () => (await inputFocus()) === work || `focus on ${await inputFocus()}`);
+  });
+
   test("the pet window has no decorations, stays above, off the taskbar and the pager, and is see-through", async () => {
     await assertPetAsItShouldBe("at start");
     // Beside the robot but inside its window the screen shows the desktop.

@@ -209,6 +209,17 @@ void x11_request_states(QWindow* window, const X11MapHints& hints) {
 #endif
 }
 
+void x11_focus_now(QWindow* window) {
+#ifdef NILORA_HAVE_X11
+  Display* display = x11_display_of(window);
+  if (!display || !window->isVisible()) return;
+  XSetInputFocus(display, static_cast<::Window>(window->winId()), RevertToParent, CurrentTime);
+  XFlush(display);
+#else
+  (void)window;
+#endif
+}
+
 std::optional<QPoint> x11_client_origin(QWindow* window) {
 #ifdef NILORA_HAVE_X11
   if (!window || !window->handle() || QGuiApplication::platformName() != QLatin1String("xcb")) return std::nullopt;

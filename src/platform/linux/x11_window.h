@@ -47,6 +47,12 @@ void x11_request_states(QWindow* window, const X11MapHints& hints);
 // (not X11, or the window is not mapped yet): the caller uses Qt's flag then.
 bool x11_set_above(QWindow* window, bool above);
 
+// Gives the window the keyboard focus itself, for the user's press on it: a
+// window manager that offered the press's focus when the window took none
+// (WM_TAKE_FOCUS) may count it as focused already and not act again. Does
+// nothing off X11 or for a window that is not mapped.
+void x11_focus_now(QWindow* window);
+
 // Where the window's client area begins on the screen, in the X server's
 // pixels, asked of the server itself. Qt's own record can be stale: a window
 // manager that puts a new window into a frame makes Qt read the place while
