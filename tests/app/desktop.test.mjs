@@ -365,15 +365,18 @@ describe("on a desktop with a window manager and a compositor", () => {
     };
     stickyFacts("at first");
 
-    const film = await x.createWindow({ width: 640, height: 480, title: "a film", states: ["_NET_WM_STATE_FULLSCREEN"] });
+    const film = await x.createWindow({ width: 640, height: 480, title: "a film" });
     await x.mapWindow(film);
     try {
-      await waitUntil(() => /_NET_WM_STATE_FULLSCREEN/.test(xprop(film, "_NET_WM_STATE")));
       // The user turns to the film (a window manager may not focus a new window of another program).
+      await waitUntil(() => mapped(film));
       execFileSync("xdotool", ["windowactivate", String(film)]);
       await waitUntil(async () => (await inputFocus()) === film);
-      // The program hears the change of the active window and looks at once,
-      // well before its next pass would (up to a minute away).
+      // Then it goes full screen (_NET_WM_STATE_ADD). The program hears the
+      // change of the active window's state and looks at once, well before
+      // its next pass would (up to a minute away).
+      await x.messageWindowManager(film, "_NET_WM_STATE", [1, await x.internAtom("_NET_WM_STATE_FULLSCREEN"), 0, 1]);
+      await waitUntil(() => /_NET_WM_STATE_FULLSCREEN/.test(xprop(film, "_NET_WM_STATE")));
       await waitUntil(() => !petShown() && !mapped(sticky.id), 10_000, 100);
     } finally {
       await x.destroyWindow(film);
