@@ -106,8 +106,9 @@ bool PageWindow::event(QEvent* event) {
 bool PageWindow::eventFilter(QObject* watched, QEvent* event) {
   if (watched == windowHandle()) {
     if (event->type() == QEvent::MouseButtonPress && !isActiveWindow()) {
-      // The user turns to the window: it takes the focus the press gave it
-      // no claim to (the window manager asked, and was told no).
+      // The user turns to the window: it accepts the focus now and asks for
+      // it, and sets it itself for a window manager that offered the press's
+      // focus while the window took none and counts it as given already.
       accept_focus(true);
       windowHandle()->requestActivate();
       x11_focus_now(windowHandle());
@@ -228,9 +229,10 @@ void PageWindow::place_client_area(QPoint top_left, QSize size) {
 }
 
 void PageWindow::show_passive() {
-  // Minimized (by the user, or by a window manager that hid it), it is
-  // brought back as it was.
-  if (isVisible() && windowState().testFlag(Qt::WindowMinimized)) setWindowState(windowState() & ~Qt::WindowMinimized);
+  // Minimized (by the user, or by a window manager that hid it), it comes
+  // back as it was: also a hidden window keeps the state, and would be
+  // mapped minimized.
+  if (windowState().testFlag(Qt::WindowMinimized)) setWindowState(windowState() & ~Qt::WindowMinimized);
   if (isVisible()) return;
   showing_passively_ = true;
   show();

@@ -253,6 +253,9 @@ describe("on a desktop with a window manager and a compositor", () => {
           () => call(pet, "prefs_set", { patch: { showOnlyWhenNeeded: false } }),
         ],
       ];
+      // Minimized by the window manager (where it can), a show brings it back.
+      if (/_NET_WM_STATE_HIDDEN/.test(rootProp("_NET_SUPPORTED")))
+        ways.push(["minimized, then pet_show", () => execFileSync("xdotool", ["windowminimize", String(petId)]), () => call(pet, "pet_show")]);
       for (const [way, hide, show] of ways) {
         for (let round = 0; round < 2; round++) {
           await hide();

@@ -138,7 +138,10 @@ void x11_prepare_map(QWindow* window, const X11MapHints& hints) {
   if (!names.empty()) {
     const Atom property = XInternAtom(display, "_NET_WM_STATE", False);
     // Merged into what the window has, so showing it again adds nothing twice.
+    // A window that is shown is not hidden: a state of being minimized left
+    // from before a withdraw would map it minimized.
     std::vector<Atom> states = values_of(display, id, property, XA_ATOM);
+    std::erase(states, XInternAtom(display, "_NET_WM_STATE_HIDDEN", False));
     for (const char* name : names) {
       const Atom a = XInternAtom(display, name, False);
       if (std::find(states.begin(), states.end(), a) == states.end()) states.push_back(a);
