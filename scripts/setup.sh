@@ -12,7 +12,7 @@ packages=(
   libpulse-dev pulseaudio pulseaudio-utils opus-tools
   libx11-dev libxss-dev
   xvfb xauth x11-utils x11-xserver-utils xdotool chromium librsvg2-bin openbox xcompmgr
-  metacity dbus-x11 desktop-file-utils libglib2.0-bin
+  metacity dbus-x11 desktop-file-utils libglib2.0-bin i3-wm icewm picom
   clang-16 libclang-rt-16-dev
   g++-mingw-w64-x86-64-posix lld wine64 tcl dpkg-dev xz-utils googletest
 )

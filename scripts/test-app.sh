@@ -29,11 +29,15 @@ export DISPLAY=":$(tr -d '\n' < "$workdir/display")"
 # decorate, stack, withdraw and composite its windows: the tests run there
 # too. NILORA_WM names the window manager for the given files (openbox when
 # unset); the whole run adds metacity for the tests of window states, focus,
-# virtual desktops and screen changes, which differ most between managers.
+# virtual desktops and screen changes, which differ most between managers,
+# and i3 and icewm for those of placement, focus and full screen.
 command -v openbox >/dev/null || { echo "test-app: openbox is not installed (scripts/setup.sh installs it)" >&2; exit 1; }
 command -v xcompmgr >/dev/null || { echo "test-app: xcompmgr is not installed (scripts/setup.sh installs it)" >&2; exit 1; }
 command -v metacity >/dev/null || { echo "test-app: metacity is not installed (scripts/setup.sh installs it)" >&2; exit 1; }
 command -v dbus-launch >/dev/null || { echo "test-app: dbus-launch is not installed (scripts/setup.sh installs dbus-x11)" >&2; exit 1; }
+for tool in i3 i3bar picom icewm; do
+  command -v "$tool" >/dev/null || { echo "test-app: $tool is not installed (scripts/setup.sh installs it)" >&2; exit 1; }
+done
 
 session() {
   scripts/desktop-session.sh start "$workdir" "$1" || { echo "test-app: $1 did not start" >&2; exit 1; }
@@ -49,12 +53,18 @@ start_bus() {
   dbus=$DBUS_SESSION_BUS_PID
 }
 
-# Given test files, only those run.
+# Given test files, only those run; options (--test-name-pattern=...) go to
+# the test runner.
 if [ $# -gt 0 ]; then
   wm=${NILORA_WM:-openbox}
   [ "$wm" != metacity ] || start_bus
   session "$wm"
-  for file in "$@"; do node --test --test-reporter=spec "$file"; done
+  options=()
+  files=()
+  for arg in "$@"; do
+    case "$arg" in --*) options+=("$arg") ;; *) files+=("$arg") ;; esac
+  done
+  for file in "${files[@]}"; do node --test --test-reporter=spec "${options[@]}" "$file"; done
   exit
 fi
 session openbox
@@ -76,3 +86,11 @@ scripts/desktop-session.sh stop "$workdir"
 start_bus
 session metacity
 node --test --test-reporter=spec tests/app/desktop.test.mjs
+scripts/desktop-session.sh stop "$workdir"
+# i3 publishes no work area and tiles, icewm focuses what it maps: the tests
+# of where the robot stands, of the focus and of full screen.
+session i3
+node --test --test-reporter=spec --test-name-pattern="start-up|first map|press on the robot|full-screen" tests/app/desktop.test.mjs
+scripts/desktop-session.sh stop "$workdir"
+session icewm
+node --test --test-reporter=spec --test-name-pattern="start-up|first map|press on the robot|full-screen|without the user" tests/app/desktop.test.mjs

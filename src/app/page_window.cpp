@@ -54,9 +54,10 @@ PageWindow::PageWindow(QWebEngineProfile* profile, const WindowOptions& o, PageB
   setPage(page_);
 
   Qt::WindowFlags flags = Qt::Window;
-  if (o.skip_taskbar) flags = Qt::Tool;
+  if (o.skip_taskbar && o.utility) flags = Qt::Tool;
   if (o.frameless) flags |= Qt::FramelessWindowHint | Qt::NoDropShadowWindowHint;
   if (o.always_on_top) flags |= Qt::WindowStaysOnTopHint;
+  if (o.focus_when_used) flags |= Qt::WindowDoesNotAcceptFocus;
   // A title hint would bring the window manager's decorations back: Qt drops
   // the frameless hint when any title or button hint is asked for.
   if (!o.resizable && !o.frameless) {
@@ -78,7 +79,9 @@ PageWindow::PageWindow(QWebEngineProfile* profile, const WindowOptions& o, PageB
   setContextMenuPolicy(Qt::NoContextMenu);
   hints_.skip_taskbar = o.skip_taskbar;
   hints_.all_desktops = o.all_desktops;
+  hints_.floating = o.skip_taskbar && !o.utility;
   frameless_ = o.frameless;
+  focus_when_used_ = o.focus_when_used;
   setUrl(app_url(o.page));
 }
 
@@ -91,8 +94,36 @@ PageWindow::~PageWindow() {
 bool PageWindow::event(QEvent* event) {
   // Qt makes the native window anew when the view's GL surface needs it; each
   // new one gets the hint before it is mapped.
-  if (event->type() == QEvent::WinIdChange) x11_prepare_map(windowHandle(), hints_);
+  if (event->type() == QEvent::WinIdChange) {
+    x11_prepare_map(windowHandle(), hints_);
+    // The press that asks for the focus goes to the page's own widget; the
+    // native window sees it first.
+    if (focus_when_used_ && windowHandle()) windowHandle()->installEventFilter(this);
+  }
   return QWebEngineView::event(event);
+}
+
+bool PageWindow::eventFilter(QObject* watched, QEvent* event) {
+  if (watched == windowHandle()) {
+    if (event->type() == QEvent::MouseButtonPress && !isActiveWindow()) {
+      // The user turns to the window: it accepts the focus now and asks for
+      // it, and sets it itself for a window manager that offered the press's
+      // focus while the window took none and counts it as given already.
+      accept_focus(true);
+      windowHandle()->requestActivate();
+      x11_focus_now(windowHandle());
+    } else if (event->type() == QEvent::FocusOut) {
+      accept_focus(false);
+    }
+  }
+  return QWebEngineView::eventFilter(watched, event);
+}
+
+void PageWindow::accept_focus(bool accept) {
+  QWindow* w = windowHandle();
+  if (!focus_when_used_ || !w || w->flags().testFlag(Qt::WindowDoesNotAcceptFocus) == !accept) return;
+  // The native window's flag only: the widget's would make the window anew.
+  w->setFlag(Qt::WindowDoesNotAcceptFocus, !accept);
 }
 
 void PageWindow::showEvent(QShowEvent* event) {
@@ -198,10 +229,21 @@ void PageWindow::place_client_area(QPoint top_left, QSize size) {
 }
 
 void PageWindow::show_passive() {
+  // Minimized (by the user, or by a window manager that hid it), it comes
+  // back as it was: also a hidden window keeps the state, and would be
+  // mapped minimized.
+  if (windowState().testFlag(Qt::WindowMinimized)) setWindowState(windowState() & ~Qt::WindowMinimized);
   if (isVisible()) return;
   showing_passively_ = true;
   show();
   showing_passively_ = false;
+}
+
+void PageWindow::take_focus() {
+  show();
+  accept_focus(true);
+  raise();
+  activateWindow();
 }
 
 }  // namespace nilora::shell

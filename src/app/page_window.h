@@ -39,7 +39,16 @@ struct WindowOptions {
   bool frameless = false;
   bool always_on_top = false;
   bool skip_taskbar = false;
+  // A window off the taskbar is a utility window of the program's (Qt::Tool),
+  // which some window managers hide while another program is active. Without
+  // this it is an ordinary window that asks to be off the taskbar and the
+  // pager through its states, and that tiling managers still float.
+  bool utility = true;
   bool all_desktops = false;  // on every virtual desktop, as the user's helpers are
+  // Takes the keyboard focus only when the user presses on it or the program
+  // asks for it (take_focus); a window manager that focuses what it maps or
+  // what is left on a desktop passes it by.
+  bool focus_when_used = false;
   bool resizable = true;
   int min_width = 0;  // logical pixels; 0: none
   int min_height = 0;
@@ -56,6 +65,8 @@ class PageWindow final : public QWebEngineView {
 
   // Shows without taking the focus from the window the user works in.
   void show_passive();
+  // Shows in front with the keyboard focus.
+  void take_focus();
   // Told of every change of visibility, also the user's own (closing).
   void on_visibility(std::function<void(bool)> callback) { on_visibility_ = std::move(callback); }
   // Told of every move of the window, also the user's own (dragging).
@@ -78,6 +89,7 @@ class PageWindow final : public QWebEngineView {
 
  protected:
   bool event(QEvent* event) override;
+  bool eventFilter(QObject* watched, QEvent* event) override;
   void showEvent(QShowEvent* event) override;
   void hideEvent(QHideEvent* event) override;
   void moveEvent(QMoveEvent* event) override;
@@ -89,6 +101,9 @@ class PageWindow final : public QWebEngineView {
   // window manager moved it since; see moveEvent.
   void placed(QPoint client);
   void check_place(uint64_t serial);
+  // With focus_when_used: whether the window manager may give the window the
+  // keyboard focus (the input hint of its WM_HINTS).
+  void accept_focus(bool accept);
 
   QString label_;
   GuardedPage* page_;
@@ -101,6 +116,7 @@ class PageWindow final : public QWebEngineView {
   X11MapHints hints_;
   bool showing_passively_ = false;  // inside show_passive
   bool frameless_ = false;
+  bool focus_when_used_ = false;
   std::optional<QPoint> placed_;
   uint64_t place_serial_ = 0;
   QElapsedTimer shown_;

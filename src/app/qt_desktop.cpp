@@ -33,7 +33,7 @@ qreal ratio_of(QScreen* screen) {
 Screen screen_from(QScreen* s) {
   Screen out;
   out.bounds = to_physical(s, s->geometry());
-  out.work_area = to_physical(s, s->availableGeometry());
+  out.work_area = work_area_of(s);
   out.scale = ratio_of(s);
   const qreal hz = s->refreshRate();
   out.refresh = hz > 0 && std::isfinite(hz) ? hz : 60.0;
@@ -65,6 +65,12 @@ Rect to_physical(QScreen* screen, const QRect& logical) {
   const QPoint tl = to_physical(screen, logical.topLeft());
   const QPoint br = to_physical(screen, logical.topLeft() + QPoint(logical.width(), logical.height()));
   return Rect{tl.x(), tl.y(), br.x() - tl.x(), br.y() - tl.y()};
+}
+
+Rect work_area_of(QScreen* s) {
+  const Rect bounds = to_physical(s, s->geometry());
+  if (auto area = x11_work_area_from_docks(bounds)) return *area;
+  return to_physical(s, s->availableGeometry());
 }
 
 QScreen* screen_at_physical(QPoint p) {
@@ -112,6 +118,11 @@ QtDesktop::QtDesktop(std::function<PageWindow*()> pet, QObject* parent) : QObjec
       net_active_window_ = atom->atom;
       std::free(atom);
     }
+    static constexpr char kState[] = "_NET_WM_STATE";
+    if (auto* atom = xcb_intern_atom_reply(c, xcb_intern_atom(c, 0, sizeof kState - 1, kState), nullptr)) {
+      net_wm_state_ = atom->atom;
+      std::free(atom);
+    }
     // The root window's property changes tell when the active window changes;
     // added to the events Qt already hears there.
     if (auto* attrs = xcb_get_window_attributes_reply(c, xcb_get_window_attributes(c, root_), nullptr)) {
@@ -120,6 +131,7 @@ QtDesktop::QtDesktop(std::function<PageWindow*()> pet, QObject* parent) : QObjec
       xcb_change_window_attributes(c, root_, XCB_CW_EVENT_MASK, &mask);
     }
     user_work_ = active_window();
+    watch_active_window(user_work_);
     glide_timer_ = new QTimer(this);
     glide_timer_->setInterval(kGlideCheck);
     connect(glide_timer_, &QTimer::timeout, this, [this] {
@@ -363,6 +375,27 @@ uint32_t QtDesktop::active_window() {
 #endif
 }
 
+void QtDesktop::watch_active_window(uint32_t window) {
+#ifdef NILORA_HAVE_XCB
+  if (!xcb_ || window == watched_) return;
+  auto* c = static_cast<xcb_connection_t*>(xcb_);
+  // Another client's window: this connection's own event mask on it, which
+  // no one else's changes. A window of this connection's (Qt's own) keeps
+  // the mask Qt chose; its states are ours anyway. A window that is gone
+  // meanwhile only answers an error, which nothing waits for.
+  const uint32_t none = XCB_EVENT_MASK_NO_EVENT;
+  const uint32_t property = XCB_EVENT_MASK_PROPERTY_CHANGE;
+  const xcb_setup_t* setup = xcb_get_setup(c);
+  auto ours = [setup](uint32_t w) { return (w & ~setup->resource_id_mask) == setup->resource_id_base; };
+  if (watched_ && !ours(watched_)) xcb_change_window_attributes(c, watched_, XCB_CW_EVENT_MASK, &none);
+  watched_ = window;
+  if (watched_ && !ours(watched_)) xcb_change_window_attributes(c, watched_, XCB_CW_EVENT_MASK, &property);
+  xcb_flush(c);
+#else
+  (void)window;
+#endif
+}
+
 bool QtDesktop::is_active(uint32_t window) { return window != 0 && active_window() == window; }
 
 void QtDesktop::give_focus_back() {
@@ -400,6 +433,10 @@ bool QtDesktop::nativeEventFilter(const QByteArray& type, void* message, qintptr
     if (changed->window == root_ && changed->atom == net_active_window_ && net_active_window_) {
       const uint32_t active = active_window();
       if (active && !(not_user_work_ && not_user_work_(active))) user_work_ = active;
+      watch_active_window(active);
+      if (on_active_change_) on_active_change_();
+    } else if (changed->window == watched_ && watched_ && changed->atom == net_wm_state_ && net_wm_state_) {
+      if (on_active_change_) on_active_change_();
     }
     return false;
   }

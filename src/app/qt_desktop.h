@@ -34,6 +34,9 @@ Rect to_physical(QScreen* screen, const QRect& logical);
 QScreen* screen_at_physical(QPoint physical);
 // A physical point in Qt's device-independent pixels.
 QPoint to_logical(QPoint physical);
+// The screen without the panels, physical pixels: the window manager's work
+// area, or, where it publishes none, the screen minus what the docks reserve.
+Rect work_area_of(QScreen* screen);
 
 
 class QtDesktop final : public QObject, public Desktop, public QAbstractNativeEventFilter {
@@ -65,6 +68,10 @@ class QtDesktop final : public QObject, public Desktop, public QAbstractNativeEv
   // GUI thread. The windows of ours that are not the user's work (the pet,
   // the workspace): the focus is never given back to them.
   void set_not_user_work(std::function<bool(uint32_t)> test) { not_user_work_ = std::move(test); }
+  // GUI thread. Told when the user turns to another window or the active
+  // window goes into or out of full screen (its _NET_WM_STATE), as the X
+  // server reports it: the user's context has changed.
+  void on_active_window_change(std::function<void()> callback) { on_active_change_ = std::move(callback); }
   // GUI thread: whether `window` (an X window id) has the keyboard focus, as
   // the window manager says (_NET_ACTIVE_WINDOW). False off X11.
   bool is_active(uint32_t window);
@@ -110,8 +117,15 @@ class QtDesktop final : public QObject, public Desktop, public QAbstractNativeEv
   uint32_t active_window();
 
   std::function<PageWindow*()> pet_;
+  // GUI thread: the property changes of the active window are heard from
+  // here on (those of the one before no more).
+  void watch_active_window(uint32_t window);
+
   std::function<bool(uint32_t)> not_user_work_;
+  std::function<void()> on_active_change_;
   uint32_t net_active_window_ = 0;  // the atom
+  uint32_t net_wm_state_ = 0;       // the atom
+  uint32_t watched_ = 0;            // GUI thread: the active window whose states are heard
   uint32_t user_work_ = 0;          // GUI thread: the user's window that had the focus last
   // The X server's connection and root window, when Qt runs on X11.
   void* xcb_ = nullptr;

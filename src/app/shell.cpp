@@ -138,6 +138,9 @@ void Shell::create_pet_window() {
   // A helper off the taskbar is at hand on every virtual desktop; its
   // bubbles, menu and quick input are inside its window.
   o.all_desktops = true;
+  // Showing the pet never takes the focus from the user's work; opening its
+  // menu or quick input does.
+  o.focus_when_used = true;
   o.resizable = false;
   auto* w = new PageWindow(profile_, o, [this](std::string name, std::string args, std::string window,
                                                std::function<void(bool, std::string)> reply) {
@@ -191,6 +194,13 @@ std::optional<std::string> Shell::setup() {
   desktop_shell_ = std::make_unique<DesktopShell>(state, std::move(actions), nullptr);
   platform_->shell.shortcuts = &desktop_shell_->shortcut_host();
   desktop_shell_->build_tray(current_language(state));
+
+  // The pass reads whether the user is in a full-screen program; it looks
+  // again as soon as the user turns to another window or one goes into or
+  // out of full screen, so the pet leaves and comes back with the film.
+  desktop_->on_active_window_change([this] {
+    if (app_ && !closing_.load()) app_->state().wake_scheduler();
+  });
 
   // Every move of the pet, the user's drags too, is where it now stands.
   if (PageWindow* pet = window("pet")) {
@@ -421,10 +431,8 @@ Status Shell::destroy_window(std::string_view label) {
 namespace {
 
 Monitor monitor_from(QScreen* s) {
-  const QRect a = s->availableGeometry();
-  const QPoint tl = to_physical(s, a.topLeft());
-  const QPoint br = to_physical(s, a.topLeft() + QPoint(a.width(), a.height()));
-  return Monitor{tl.x(), tl.y(), br.x() - tl.x(), br.y() - tl.y(), s->devicePixelRatio()};
+  const Rect a = work_area_of(s);
+  return Monitor{a.x, a.y, a.width, a.height, s->devicePixelRatio()};
 }
 
 bool is_wayland() { return QGuiApplication::platformName().startsWith(QLatin1String("wayland")); }
@@ -506,9 +514,7 @@ namespace {
 // Shows a window in front, taking the keyboard focus only when asked.
 void bring_forward(PageWindow* w, bool focus) {
   if (focus) {
-    w->show();
-    w->raise();
-    w->activateWindow();
+    w->take_focus();
   } else {
     w->show_passive();
   }
@@ -530,8 +536,12 @@ Status Shell::create(const PageWindowSpec& spec) {
         o.frameless = !spec.framed;
         o.always_on_top = spec.on_top;
         o.skip_taskbar = !spec.framed;
-        // Sticky notes are on every virtual desktop, like the pet.
+        // Sticky notes are on every virtual desktop, like the pet, and stay
+        // on the screen like notes on a desk whichever program is active;
+        // they take the focus when the user turns to them.
         o.all_desktops = !spec.framed;
+        o.utility = spec.framed;
+        o.focus_when_used = !spec.framed;
         o.resizable = true;
         auto* w = new PageWindow(profile_, o, [this](std::string name, std::string args, std::string window,
                                                      std::function<void(bool, std::string)> reply) {

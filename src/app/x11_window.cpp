@@ -6,6 +6,8 @@
 #include <algorithm>
 #include <vector>
 
+#include "platform/linux/x11_struts.h"
+
 #ifdef NILORA_HAVE_X11
 #include <X11/Xatom.h>
 #include <X11/Xlib.h>
@@ -48,8 +50,84 @@ void send_to_window_manager(Display* display, ::Window window, const char* messa
   XSendEvent(display, DefaultRootWindow(display), False, SubstructureRedirectMask | SubstructureNotifyMask, &e);
 }
 
+// The values of a 32-bit property of `type` (XA_ATOM, XA_CARDINAL); empty
+// when it is not there (or the window is gone).
+std::vector<unsigned long> values_of(Display* display, ::Window window, Atom property, Atom type) {
+  std::vector<unsigned long> out;
+  Atom actual = None;
+  int format = 0;
+  unsigned long count = 0, after = 0;
+  unsigned char* data = nullptr;
+  if (XGetWindowProperty(display, window, property, 0, 64, False, type, &actual, &format, &count, &after, &data) ==
+          Success &&
+      data) {
+    if (actual == type && format == 32) {
+      const auto* values = reinterpret_cast<const unsigned long*>(data);
+      out.assign(values, values + count);
+    }
+    XFree(data);
+  }
+  return out;
+}
+
 }  // namespace
 #endif
+
+std::optional<Rect> x11_work_area_from_docks(const Rect& monitor) {
+#ifdef NILORA_HAVE_X11
+  if (QGuiApplication::platformName() != QLatin1String("xcb")) return std::nullopt;
+  auto* x11 = qGuiApp->nativeInterface<QNativeInterface::QX11Application>();
+  Display* display = x11 ? x11->display() : nullptr;
+  if (!display) return std::nullopt;
+  const ::Window root = DefaultRootWindow(display);
+  Atom type = None;
+  int format = 0;
+  unsigned long count = 0, after = 0;
+  unsigned char* data = nullptr;
+  if (XGetWindowProperty(display, root, XInternAtom(display, "_NET_WORKAREA", False), 0, 4, False, AnyPropertyType,
+                         &type, &format, &count, &after, &data) == Success &&
+      data) {
+    XFree(data);
+    if (count >= 4) return std::nullopt;
+  }
+  XWindowAttributes root_attributes{};
+  if (!XGetWindowAttributes(display, root, &root_attributes)) return std::nullopt;
+  const Atom partial = XInternAtom(display, "_NET_WM_STRUT_PARTIAL", False);
+  const Atom plain = XInternAtom(display, "_NET_WM_STRUT", False);
+  std::vector<x11::Strut> struts;
+  // A dock is a top-level window or, once its window manager has put it into
+  // a frame of its own, a child of one. A window that goes away meanwhile
+  // answers nothing.
+  auto read_struts = [&](::Window w) {
+    auto values = values_of(display, w, partial, XA_CARDINAL);
+    if (values.size() < 12) values = values_of(display, w, plain, XA_CARDINAL);
+    if (values.size() < 4) return;
+    XWindowAttributes a{};
+    if (!XGetWindowAttributes(display, w, &a) || a.map_state != IsViewable) return;
+    const std::vector<long> signed_values(values.begin(), values.end());
+    struts.push_back(x11::strut_from_values(signed_values, root_attributes.width, root_attributes.height));
+  };
+  auto children_of = [&](::Window w) {
+    std::vector<::Window> out;
+    ::Window root_return = 0, parent = 0;
+    ::Window* children = nullptr;
+    unsigned int n = 0;
+    if (XQueryTree(display, w, &root_return, &parent, &children, &n) && children) {
+      out.assign(children, children + n);
+      XFree(children);
+    }
+    return out;
+  };
+  for (::Window top : children_of(root)) {
+    read_struts(top);
+    for (::Window child : children_of(top)) read_struts(child);
+  }
+  return x11::work_area_without_struts(monitor, root_attributes.width, root_attributes.height, struts);
+#else
+  (void)monitor;
+  return std::nullopt;
+#endif
+}
 
 void x11_prepare_map(QWindow* window, const X11MapHints& hints) {
 #ifdef NILORA_HAVE_X11
@@ -59,27 +137,28 @@ void x11_prepare_map(QWindow* window, const X11MapHints& hints) {
   const auto names = state_names(hints);
   if (!names.empty()) {
     const Atom property = XInternAtom(display, "_NET_WM_STATE", False);
-    std::vector<Atom> states;
     // Merged into what the window has, so showing it again adds nothing twice.
-    Atom type = None;
-    int format = 0;
-    unsigned long count = 0, after = 0;
-    unsigned char* data = nullptr;
-    if (XGetWindowProperty(display, id, property, 0, 64, False, XA_ATOM, &type, &format, &count, &after, &data) ==
-            Success &&
-        data) {
-      if (type == XA_ATOM && format == 32) {
-        const auto* atoms = reinterpret_cast<const Atom*>(data);
-        states.assign(atoms, atoms + count);
-      }
-      XFree(data);
-    }
+    // A window that is shown is not hidden: a state of being minimized left
+    // from before a withdraw would map it minimized.
+    std::vector<Atom> states = values_of(display, id, property, XA_ATOM);
+    std::erase(states, XInternAtom(display, "_NET_WM_STATE_HIDDEN", False));
     for (const char* name : names) {
       const Atom a = XInternAtom(display, name, False);
       if (std::find(states.begin(), states.end(), a) == states.end()) states.push_back(a);
     }
     XChangeProperty(display, id, property, XA_ATOM, 32, PropModeReplace,
                     reinterpret_cast<unsigned char*>(states.data()), static_cast<int>(states.size()));
+  }
+  if (hints.floating) {
+    const Atom property = XInternAtom(display, "_NET_WM_WINDOW_TYPE", False);
+    const Atom utility = XInternAtom(display, "_NET_WM_WINDOW_TYPE_UTILITY", False);
+    std::vector<Atom> types = values_of(display, id, property, XA_ATOM);
+    if (types.empty()) types.push_back(XInternAtom(display, "_NET_WM_WINDOW_TYPE_NORMAL", False));
+    if (std::find(types.begin(), types.end(), utility) == types.end()) {
+      types.push_back(utility);
+      XChangeProperty(display, id, property, XA_ATOM, 32, PropModeReplace,
+                      reinterpret_cast<unsigned char*>(types.data()), static_cast<int>(types.size()));
+    }
   }
   if (hints.all_desktops) {
     unsigned long desktop = kAllDesktops;
@@ -130,6 +209,17 @@ void x11_request_states(QWindow* window, const X11MapHints& hints) {
 #else
   (void)window;
   (void)hints;
+#endif
+}
+
+void x11_focus_now(QWindow* window) {
+#ifdef NILORA_HAVE_X11
+  Display* display = x11_display_of(window);
+  if (!display || !window->isVisible()) return;
+  XSetInputFocus(display, static_cast<::Window>(window->winId()), RevertToParent, CurrentTime);
+  XFlush(display);
+#else
+  (void)window;
 #endif
 }
 

@@ -6,6 +6,8 @@
 
 #include <QPoint>
 
+#include "platform/desktop.h"
+
 class QWindow;
 
 namespace nilora {
@@ -17,6 +19,10 @@ struct X11MapHints {
   bool skip_taskbar = false;  // off the taskbar and the pager
   bool all_desktops = false;  // on every virtual desktop
   bool passive = false;       // this map must not take the keyboard focus
+  // An ordinary window that tiling window managers float as they do a
+  // utility window: the utility type follows the window's own in its list,
+  // where managers that take the first type they know never look.
+  bool floating = false;
 };
 
 // Before a map: the hints as properties of the window itself (merged into
@@ -41,11 +47,23 @@ void x11_request_states(QWindow* window, const X11MapHints& hints);
 // (not X11, or the window is not mapped yet): the caller uses Qt's flag then.
 bool x11_set_above(QWindow* window, bool above);
 
+// Gives the window the keyboard focus itself, for the user's press on it: a
+// window manager that offered the press's focus when the window took none
+// (WM_TAKE_FOCUS) may count it as focused already and not act again. Does
+// nothing off X11 or for a window that is not mapped.
+void x11_focus_now(QWindow* window);
+
 // Where the window's client area begins on the screen, in the X server's
 // pixels, asked of the server itself. Qt's own record can be stale: a window
 // manager that puts a new window into a frame makes Qt read the place while
 // the frame is still being set up, and nothing corrects it until the next
 // move. None off X11 or before the window has a native window.
 std::optional<QPoint> x11_client_origin(QWindow* window);
+
+// The work area of the monitor `monitor` (X server pixels) under a window
+// manager that publishes none (_NET_WORKAREA, which Qt reads): the monitor
+// minus the room its dock windows reserve with their struts. None when the
+// window manager publishes one, or off X11.
+std::optional<Rect> x11_work_area_from_docks(const Rect& monitor);
 
 }  // namespace nilora

@@ -3,7 +3,7 @@
 // guards around our pages. Needs a display (scripts/test-app.sh starts Xvfb).
 
 import assert from "node:assert/strict";
-import { execFileSync, spawn } from "node:child_process";
+import { spawn } from "node:child_process";
 import crypto from "node:crypto";
 import fs from "node:fs";
 import path from "node:path";
@@ -24,6 +24,7 @@ import {
   waitForBridge,
   waitForTarget,
 } from "./launch.mjs";
+import { windowTree, windowsOfProcess } from "./x11.mjs";
 
 const PET = "nilo://app/pet.html";
 
@@ -286,12 +287,8 @@ describe("the desktop program", () => {
     await evaluate(client, `(async () => (await window.__NILORA_BRIDGE__).invoke("db_status", {}))()`);
     assert.equal(await evaluate(client, `JSON.stringify([screenX, screenY])`), where);
     assert.equal(await evaluate(client, `document.visibilityState`), "visible");
-    const tree = execFileSync("xwininfo", ["-root", "-tree"], { encoding: "utf8" });
-    const ids = [...tree.matchAll(/^\s+(0x[0-9a-f]+) "Nilo": .* (\d+)x(\d+)[+-]/gm)];
-    const props = ids
-      .map((m) => ({ size: [Number(m[2]), Number(m[3])], text: execFileSync("xprop", ["-id", m[1]], { encoding: "utf8" }) }))
-      .filter((w) => w.text.includes(`_NET_WM_PID(CARDINAL) = ${app.pid}\n`));
-    assert.equal(props.length, 1, tree);
+    const props = windowsOfProcess(app.pid, "Nilo").map((w) => ({ size: [w.width, w.height], text: w.props }));
+    assert.equal(props.length, 1, windowTree());
     const [pet] = props;
     // The page fits the height to what it shows (80 to 720 pixels).
     const [width, height] = pet.size;

@@ -2,13 +2,15 @@
 // compositor (xcompmgr), which scripts/test-app.sh starts. The pet and the
 // sticky notes are undecorated, see-through windows that stay above the
 // others and off the taskbar and the pager through every hide and show and
-// never take the focus; the workspace keeps its frame; refits keep the
-// robot's feet on the floor; a full-screen window sends them all away and
-// they come back as they were. The pet and the sticky notes are on every
-// virtual desktop; closing the workspace gives the focus back to the user's
-// window; a screen that shrinks or grows and a panel that comes or goes put
-// the robot on the new floor. scripts/test-app.sh runs this file under
-// openbox and again under metacity.
+// never take the focus, also not on a desktop the user switches to; the
+// workspace keeps its frame; the robot stands on the floor (the work area,
+// or the screen above the docks' room) from its first map and after refits;
+// a full-screen window sends them all away and they come back as it ends.
+// The pet and the sticky notes are on every virtual desktop; closing the
+// workspace gives the focus back to the user's window; a screen that shrinks
+// or grows and a panel that comes or goes put the robot on the new floor.
+// scripts/test-app.sh runs this file under openbox and metacity, and its
+// tests of placement, focus and full screen under i3 and icewm.
 
 import assert from "node:assert/strict";
 import { execFileSync } from "node:child_process";
@@ -29,7 +31,7 @@ import {
   waitForTarget,
   waitUntil,
 } from "./launch.mjs";
-import { activeWindow, inputFocus, listWindows, sendDeleteWindow } from "./x11.mjs";
+import { activeWindow, inputFocus, sendDeleteWindow, windowInfo, windowProps, windowTree, windowsOfProcess } from "./x11.mjs";
 import { XClient } from "./x11_client.mjs";
 
 const sleep = (ms) => new Promise((r) => setTimeout(r, ms));
@@ -46,7 +48,10 @@ async function call(client, command, args = {}) {
   return r.ok;
 }
 
-const xprop = (id, ...names) => execFileSync("xprop", ["-id", String(id), ...names], { encoding: "utf8" });
+const gone = (id) => {
+  throw new Error(`window ${id} is gone`);
+};
+const xprop = (id, ...names) => windowProps(id, ...names) ?? gone(id);
 const rootProp = (name) => execFileSync("xprop", ["-root", name], { encoding: "utf8" });
 
 // What the window manager and the program say of a client window.
@@ -61,20 +66,31 @@ function wmFacts(id) {
 }
 
 // The program's client windows titled `title`, with their place.
-function windowsOf(pid, title) {
-  return listWindows().filter((w) => w.title === title && xprop(w.id, "_NET_WM_PID").includes(`= ${pid}\n`));
-}
+const windowsOf = (pid, title) => windowsOfProcess(pid, title);
 
-const mapped = (id) => /Map State: IsViewable/.test(execFileSync("xwininfo", ["-id", String(id)], { encoding: "utf8" }));
+// A window that is gone is not on the screen either.
+const mapped = (id) => /Map State: IsViewable/.test(windowInfo(id) ?? "");
 
-// The bottom of the work area; the robot stands 2 px above it.
+// The bottom of the work area; the robot stands 2 px above it. A window
+// manager that publishes no work area (i3) leaves the screen to the docks:
+// the screen above the lowest bar's reserved room.
 function floorY() {
-  const [, y, , h] = rootProp("_NET_WORKAREA").split("=")[1].split(",").map(Number);
-  return y + h - 2;
+  const published = rootProp("_NET_WORKAREA").split("=")[1];
+  if (published) {
+    const [, y, , h] = published.split(",").map(Number);
+    return y + h - 2;
+  }
+  const height = Number(execFileSync("xwininfo", ["-root"], { encoding: "utf8" }).match(/Height: (\d+)/)[1]);
+  let bottom = 0;
+  for (const id of new Set([...windowTree().matchAll(/^\s+(0x[0-9a-f]+) /gm)].map((m) => m[1]))) {
+    const strut = (windowProps(id, "_NET_WM_STRUT_PARTIAL") ?? "").match(/= (.*)/)?.[1].split(", ").map(Number);
+    if (strut && mapped(id)) bottom = Math.max(bottom, strut[3]);
+  }
+  return height - bottom - 2;
 }
 
 function geometry(id) {
-  const info = execFileSync("xwininfo", ["-id", String(id)], { encoding: "utf8" });
+  const info = windowInfo(id) ?? gone(id);
   const n = (label) => Number(info.match(new RegExp(`${label}:\\s+(-?\\d+)`))[1]);
   return { x: n("Absolute upper-left X"), y: n("Absolute upper-left Y"), width: n("Width"), height: n("Height") };
 }
@@ -116,9 +132,20 @@ function screenMode(width, height) {
 }
 
 const near = (a, b, tolerance = 6) => a.every((v, i) => Math.abs(v - b[i]) <= tolerance);
+const FOCUS_CHANGE = 0x200000; // the FocusChange event mask
+
+// The first truthy answer of `check`, polled as waitUntil does.
+async function waitFor(check, limitMs = 15000) {
+  let value;
+  await waitUntil(async () => Boolean((value = await check())), limitMs);
+  return value;
+}
 
 describe("on a desktop with a window manager and a compositor", () => {
   let home, port, app, pet, petId, x, work;
+  // When the user's window first lost the focus after it had it; when the
+  // pet page was ready; where the pet window was when it was first seen.
+  let focusLostAtStart, petReadyAt, firstMapped;
   const pages = [];
 
   async function assertPetAsItShouldBe(when) {
@@ -137,16 +164,22 @@ describe("on a desktop with a window manager and a compositor", () => {
     assert.ok(process.env.DISPLAY, "these tests need a display: run them through scripts/test-app.sh");
     assert.match(rootProp("_NET_SUPPORTING_WM_CHECK"), /window id/, "no window manager runs");
     x = await XClient.open();
-    // The user works in a window of their own when the program starts.
-    work = await x.createWindow({ x: 40, y: 40, width: 500, height: 300, title: "the user's terminal" });
+    // The user works in a window of their own when the program starts; the
+    // X server reports every time it loses the keyboard focus.
+    work = await x.createWindow({ x: 40, y: 40, width: 500, height: 300, title: "the user's terminal", eventMask: FOCUS_CHANGE });
+    x.listeners.push((e) => {
+      // FocusOut of the window itself, not one of a keyboard grab.
+      if ((e[0] & 0x7f) === 10 && e.readUInt32LE(4) === work && e[8] === 0 && e[1] !== 2) focusLostAtStart ??= Date.now();
+    });
     await x.mapWindow(work);
     await waitUntil(async () => (await inputFocus()) === work);
     home = makeHome();
     ({ port, app, pet } = await launchOnPet(home));
     await finishOnboarding(pet);
+    petReadyAt = Date.now();
     await waitUntil(() => windowsOf(app.pid, "Nilo").length === 1);
     petId = windowsOf(app.pid, "Nilo")[0].id;
-    await waitUntil(() => petShown());
+    firstMapped = await waitFor(() => petShown() && geometry(petId));
   });
 
   after(async () => {
@@ -159,10 +192,42 @@ describe("on a desktop with a window manager and a compositor", () => {
   });
 
   test("start-up shows the pet without taking the focus from the user's window", async () => {
+    // Some window managers hand out the focus a while after a map.
+    await sleep(Math.max(0, petReadyAt + 5000 - Date.now()));
+    assert.equal(focusLostAtStart, undefined, `the user's window lost the focus ${focusLostAtStart - petReadyAt} ms after the pet page was ready`);
     assert.equal(await inputFocus(), work);
     assert.equal(await activeWindow(), work);
     // On the window itself, where window managers that skip Qt's user-time window read it.
     assert.match(xprop(petId, "_NET_WM_USER_TIME"), /_NET_WM_USER_TIME\(CARDINAL\) = 0\n/);
+  });
+
+  test("the robot stands on the floor from its first map, and a drag away drops it back onto the floor", async () => {
+    const floor = floorY();
+    const bottom = (g) => g.y + g.height;
+    assert.ok(Math.abs(bottom(firstMapped) - floor) <= 2, `first seen with its bottom at ${bottom(firstMapped)}, floor ${floor}`);
+    await waitUntil(() => Math.abs(bottom(geometry(petId)) - floor) <= 2 || `bottom ${bottom(geometry(petId))}, floor ${floor}`, 3000);
+    // The user drags the robot up into the screen; where it is let go it drops.
+    await call(pet, "pet_motion_stop", { settle: false });
+    execFileSync("xdotool", ["windowmove", String(petId), "300", "100"]);
+    await waitUntil(async () => (await evaluate(pet, "JSON.stringify([screenX, screenY])")) === "[300,100]");
+    await call(pet, "pet_settle");
+    await waitUntil(() => Math.abs(bottom(geometry(petId)) - floor) <= 2 || `after the drag: bottom ${bottom(geometry(petId))}, floor ${floor}`, 3000);
+    assert.equal(geometry(petId).x, 300);
+  });
+
+  test("a press on the robot gives the pet the focus for its menu, and a press on the user's window takes it back", async () => {
+    const g = geometry(petId);
+    // The robot stands at the bottom middle of its window.
+    execFileSync("xdotool", ["mousemove", String(g.x + g.width / 2), String(g.y + g.height - 50), "click", "1"]);
+    await waitUntil(async () => (await inputFocus()) === petId || `focus on ${await inputFocus()}, pet ${petId}`);
+    const menu = "Boolean(document.querySelector('.nilo-quick-menu'))";
+    await waitUntil(async () => (await evaluate(pet, menu)) === true);
+    // The keyboard reaches the menu: Escape closes it.
+    execFileSync("xdotool", ["key", "Escape"]);
+    await waitUntil(async () => (await evaluate(pet, menu)) === false);
+    const w = geometry(work);
+    execFileSync("xdotool", ["mousemove", String(w.x + 20), String(w.y + 20), "click", "1"]);
+    await waitUntil(async () => (await inputFocus()) === work || `focus on ${await inputFocus()}`);
   });
 
   test("the pet window has no decorations, stays above, off the taskbar and the pager, and is see-through", async () => {
@@ -188,6 +253,9 @@ describe("on a desktop with a window manager and a compositor", () => {
           () => call(pet, "prefs_set", { patch: { showOnlyWhenNeeded: false } }),
         ],
       ];
+      // Minimized by the window manager (where it can), a show brings it back.
+      if (/_NET_WM_STATE_HIDDEN/.test(rootProp("_NET_SUPPORTED")))
+        ways.push(["minimized, then pet_show", () => execFileSync("xdotool", ["windowminimize", String(petId)]), () => call(pet, "pet_show")]);
       for (const [way, hide, show] of ways) {
         for (let round = 0; round < 2; round++) {
           await hide();
@@ -300,21 +368,24 @@ describe("on a desktop with a window manager and a compositor", () => {
     };
     stickyFacts("at first");
 
-    const film = await x.createWindow({ width: 640, height: 480, title: "a film", states: ["_NET_WM_STATE_FULLSCREEN"] });
+    const film = await x.createWindow({ width: 640, height: 480, title: "a film" });
     await x.mapWindow(film);
     try {
-      await waitUntil(() => /_NET_WM_STATE_FULLSCREEN/.test(xprop(film, "_NET_WM_STATE")));
       // The user turns to the film (a window manager may not focus a new window of another program).
+      await waitUntil(() => mapped(film));
       execFileSync("xdotool", ["windowactivate", String(film)]);
       await waitUntil(async () => (await inputFocus()) === film);
-      // A reminder's change wakes the scheduler, whose pass sees the full screen.
-      await call(pet, "reminder_create", { text: "after the film", due: "2031-01-07T10:00" });
-      await waitUntil(() => !petShown() && !mapped(sticky.id), 75_000, 200);
+      // Then it goes full screen (_NET_WM_STATE_ADD). The program hears the
+      // change of the active window's state and looks at once, well before
+      // its next pass would (up to a minute away).
+      await x.messageWindowManager(film, "_NET_WM_STATE", [1, await x.internAtom("_NET_WM_STATE_FULLSCREEN"), 0, 1]);
+      await waitUntil(() => /_NET_WM_STATE_FULLSCREEN/.test(xprop(film, "_NET_WM_STATE")));
+      await waitUntil(() => !petShown() && !mapped(sticky.id), 10_000, 100);
     } finally {
       await x.destroyWindow(film);
     }
-    // The pass looks again within 15 s while it keeps the pet hidden.
-    await waitUntil(() => petShown() && mapped(sticky.id), 25_000, 200);
+    // Back as the film ends, not at the next look of the pass (15 s away).
+    await waitUntil(() => petShown() && mapped(sticky.id), 5000, 100);
     await assertPetAsItShouldBe("after the full screen");
     stickyFacts("after the full screen");
   });
@@ -343,6 +414,37 @@ describe("on a desktop with a window manager and a compositor", () => {
       assert.equal((await second.exited).code, 0, second.output);
       assert.ok(petShown());
     } finally {
+      toDesktop(0);
+      await waitUntil(() => currentDesktop() === 0);
+    }
+  });
+
+  test("switching to a desktop without the user's windows leaves the keyboard focus off the pet", async () => {
+    // The X server reports every time the pet window gets the focus.
+    const watcher = await XClient.open();
+    let focused = 0;
+    watcher.listeners.push((e) => {
+      if ((e[0] & 0x7f) === 9 && e.readUInt32LE(4) === petId && e[8] === 0) focused++;
+    });
+    const attributes = Buffer.alloc(16);
+    attributes[0] = 2; // ChangeWindowAttributes
+    attributes.writeUInt16LE(4, 2);
+    attributes.writeUInt32LE(petId, 4);
+    attributes.writeUInt32LE(0x800, 8); // the event mask
+    attributes.writeUInt32LE(FOCUS_CHANGE, 12);
+    try {
+      await watcher.request(attributes, { checked: true });
+      for (const desktop of [3, 1]) {
+        toDesktop(desktop);
+        await waitUntil(() => currentDesktop() === desktop && petShown());
+        // A window manager picks the window to focus on the new desktop as it switches.
+        await sleep(1000);
+        assert.equal(focused, 0, `desktop ${desktop}: the pet got the focus`);
+        assert.notEqual(await inputFocus(), petId, `desktop ${desktop}`);
+        assert.notEqual(await activeWindow(), petId, `desktop ${desktop}`);
+      }
+    } finally {
+      watcher.close();
       toDesktop(0);
       await waitUntil(() => currentDesktop() === 0);
     }

@@ -8,6 +8,7 @@ import { execFileSync } from "node:child_process";
 import { describe, test } from "node:test";
 
 import { connect, evaluate, freePort, invoke, launch, makeHome, removeHome, stop, waitForBridge, waitForTarget } from "./launch.mjs";
+import { windowTree, windowsOfProcess } from "./x11.mjs";
 
 const PET = "nilo://app/pet.html";
 const sleep = (ms) => new Promise((r) => setTimeout(r, ms));
@@ -35,12 +36,9 @@ const place = async (client) => JSON.parse(await evaluate(client, `JSON.stringif
 
 // The X window of the program's pet, found by its title and process.
 function petWindowId(pid) {
-  const tree = execFileSync("xwininfo", ["-root", "-tree"], { encoding: "utf8" });
-  for (const m of tree.matchAll(/^\s+(0x[0-9a-f]+) "Nilo":/gm)) {
-    const props = execFileSync("xprop", ["-id", m[1], "_NET_WM_PID"], { encoding: "utf8" });
-    if (props.includes(`= ${pid}`)) return m[1];
-  }
-  throw new Error(`no pet window of process ${pid}:\n${tree}`);
+  const [pet] = windowsOfProcess(pid, "Nilo");
+  if (!pet) throw new Error(`no pet window of process ${pid}:\n${windowTree()}`);
+  return `0x${pet.id.toString(16)}`;
 }
 
 const xdotool = (...args) => execFileSync("xdotool", args.map(String), { encoding: "utf8" });

@@ -10,7 +10,7 @@ import { execFileSync, spawn } from "node:child_process";
 import { after, before, describe, test } from "node:test";
 
 import { connect, evaluate, freePort, invoke, launch, makeHome, removeHome, stop, waitForBridge, waitForTarget, waitUntil } from "./launch.mjs";
-import { inputFocus } from "./x11.mjs";
+import { inputFocus, windowInfo, windowsOfProcess } from "./x11.mjs";
 
 const PET = "nilo://app/pet.html";
 const sleep = (ms) => new Promise((r) => setTimeout(r, ms));
@@ -29,17 +29,14 @@ const until = (check, limitMs = 15000) => waitUntil(check, limitMs, 25);
 
 // The X window of the pet of process `pid`.
 function petWindow(pid) {
-  const tree = execFileSync("xwininfo", ["-root", "-tree"], { encoding: "utf8" });
-  for (const m of tree.matchAll(/^\s+(0x[0-9a-f]+) "Nilo": .* 280x\d+[+-]/gm)) {
-    const props = execFileSync("xprop", ["-id", m[1], "_NET_WM_PID"], { encoding: "utf8" });
-    if (props.includes(`= ${pid}\n`)) return m[1];
-  }
-  return null;
+  const pet = windowsOfProcess(pid, "Nilo").find((w) => w.width === 280);
+  return pet ? `0x${pet.id.toString(16)}` : null;
 }
 
 // Where the X server has the window: its outer top-left, and its size.
 function geometry(id) {
-  const info = execFileSync("xwininfo", ["-id", id], { encoding: "utf8" });
+  const info = windowInfo(id);
+  if (!info) throw new Error(`window ${id} is gone`);
   const n = (label) => Number(info.match(new RegExp(`${label}:\\s+(-?\\d+)`))[1]);
   return [n("Absolute upper-left X"), n("Absolute upper-left Y"), n("Width"), n("Height")];
 }

@@ -1,7 +1,8 @@
 // Sticky-note windows in the desktop program: the window manager's close
 // (WM_DELETE_WINDOW) takes a note off the screen or drops an empty one, the
 // page is asked to store its words first, an on-top change keeps the page,
-// and sticky notes outlive a SIGTERM and come back at the next start.
+// and sticky notes outlive a SIGTERM and come back at the next start as
+// ordinary windows of the desk.
 // Needs a display (scripts/test-app.sh starts Xvfb).
 
 import assert from "node:assert/strict";
@@ -19,7 +20,7 @@ import {
   waitForTarget,
   waitUntil,
 } from "./launch.mjs";
-import { listWindows, sendDeleteWindow } from "./x11.mjs";
+import { listWindows, sendDeleteWindow, windowInfo, windowProps, windowsOfProcess } from "./x11.mjs";
 
 const PET = "nilo://app/pet.html";
 const STICKY = "nilo://app/sticky.html#";
@@ -128,6 +129,22 @@ describe("sticky-note windows", () => {
     for (const id of ids) {
       await waitForTarget(port, STICKY + id, app, 20000);
       assert.equal((await invoke(pet, "note_get", { id })).ok.sticky, true);
+    }
+    // Each is a window of the desk, which no window manager hides while
+    // another program is active (as some do a program's utility windows):
+    // an ordinary window first, off the taskbar and the pager by its states,
+    // transient for nothing, and on the screen.
+    await until(() => windowsOfProcess(app.pid, "Nilo sticky note").length === 2);
+    for (const note of windowsOfProcess(app.pid, "Nilo sticky note")) {
+      await until(() => /Map State: IsViewable/.test(windowInfo(note.id) ?? ""));
+      const props = windowProps(note.id, "_NET_WM_WINDOW_TYPE", "WM_TRANSIENT_FOR", "_NET_WM_STATE", "WM_STATE");
+      const types = props.match(/_NET_WM_WINDOW_TYPE\(ATOM\) = (.*)/)?.[1].split(", ") ?? [];
+      assert.equal(types.find((t) => t.startsWith("_NET_WM_WINDOW_TYPE_")), "_NET_WM_WINDOW_TYPE_NORMAL", props);
+      assert.ok(types.includes("_NET_WM_WINDOW_TYPE_UTILITY"), `tiling window managers float it: ${props}`);
+      assert.match(props, /WM_TRANSIENT_FOR:\s+not found/, props);
+      for (const state of ["_NET_WM_STATE_SKIP_TASKBAR", "_NET_WM_STATE_SKIP_PAGER"]) assert.ok(props.includes(state), props);
+      assert.ok(!props.includes("_NET_WM_STATE_HIDDEN"), props);
+      assert.match(props, /window state: Normal/, props);
     }
   });
 });

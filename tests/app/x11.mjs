@@ -1,5 +1,6 @@
 // Just enough of the X11 protocol to do what a window manager's close button
-// does: send WM_DELETE_WINDOW to a window. Windows are found with xwininfo.
+// does: send WM_DELETE_WINDOW to a window. Windows are found with xwininfo
+// and read with xprop, which tolerate windows that close while they look.
 
 import { execFileSync } from "node:child_process";
 import net from "node:net";
@@ -97,17 +98,57 @@ export async function sendDeleteWindow(window) {
   }
 }
 
+// A query of one window by xwininfo or xprop; null when the window went away
+// before or while it was asked (BadWindow), as any window of the session may.
+function askWindow(tool, id, args) {
+  try {
+    return execFileSync(tool, ["-id", String(id), ...args], { encoding: "utf8", stdio: ["ignore", "pipe", "pipe"] });
+  } catch (e) {
+    if (/BadWindow|Bad ?Drawable|No such window/i.test(String(e.stderr ?? ""))) return null;
+    throw e;
+  }
+}
+
+// xwininfo -id ID ARGS...; null for a window that is gone.
+export const windowInfo = (id, ...args) => askWindow("xwininfo", id, args);
+// xprop -id ID NAMES...; null for a window that is gone.
+export const windowProps = (id, ...names) => askWindow("xprop", id, names);
+
+// The whole window tree as `xwininfo -root -tree` prints it. The walk fails
+// outright when a window goes away while it runs; then it walks again.
+export function windowTree(...args) {
+  for (let attempt = 1; ; attempt++) {
+    try {
+      return execFileSync("xwininfo", ["-root", "-tree", ...args], { encoding: "utf8", stdio: ["ignore", "pipe", "pipe"] });
+    } catch (e) {
+      if (attempt >= 20 || !/BadWindow|Can't query window tree/i.test(String(e.stderr ?? ""))) throw e;
+    }
+  }
+}
+
 // Named windows with their title and place on the screen: [{id, title, x,
 // y, width, height}]. The whole tree, since a window manager puts each
 // top-level window into a frame of its own; the place is the client area's.
 export function listWindows() {
-  const out = execFileSync("xwininfo", ["-root", "-tree"], { encoding: "utf8" });
   const windows = [];
-  for (const line of out.split("\n")) {
+  for (const line of windowTree().split("\n")) {
     const m = line.match(/^\s+(0x[0-9a-f]+) "([^"]*)".*?\s(\d+)x(\d+)[+-]+\d+[+-]+\d+\s+\+?(-?\d+)\+?(-?\d+)\s*$/);
     if (m) windows.push({ id: Number(m[1]), title: m[2], width: +m[3], height: +m[4], x: +m[5], y: +m[6] });
   }
   return windows;
+}
+
+// The windows of process `pid` titled `title`, with their place and all
+// their properties (`props`, xprop's text); windows that go away meanwhile
+// are left out.
+export function windowsOfProcess(pid, title) {
+  const out = [];
+  for (const w of listWindows()) {
+    if (w.title !== title) continue;
+    const props = windowProps(w.id);
+    if (props?.includes(`_NET_WM_PID(CARDINAL) = ${pid}\n`)) out.push({ ...w, props });
+  }
+  return out;
 }
 
 // The window that has the keyboard focus (GetInputFocus): its id, or 0 for

@@ -225,6 +225,22 @@ export class XClient {
     return this.request(req, { checked: true });
   }
 
+  // A client message about `window` to the window manager (sent to the root
+  // window, as EWMH asks): `type` by name, up to five 32-bit values.
+  async messageWindowManager(window, type, values) {
+    const req = Buffer.alloc(44);
+    req[0] = 25; // SendEvent
+    req.writeUInt16LE(11, 2);
+    req.writeUInt32LE(this.root, 4);
+    req.writeUInt32LE(0x100000 | 0x80000, 8); // SubstructureRedirect, SubstructureNotify
+    req[12] = 33; // ClientMessage
+    req[13] = 32;
+    req.writeUInt32LE(window, 16);
+    req.writeUInt32LE(await this.internAtom(type), 20);
+    values.forEach((v, i) => req.writeUInt32LE(v, 24 + i * 4));
+    await this.request(req, { checked: true });
+  }
+
   // The first key code whose first symbol is `keysym`.
   async keycodeOf(keysym) {
     const count = this.maxKeycode - this.minKeycode + 1;
