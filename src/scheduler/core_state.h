@@ -23,6 +23,7 @@
 #include "focus/state.h"
 #include "lib/error.h"
 #include "lib/lock.h"
+#include "notes/drafts.h"
 #include "pet/state.h"
 #include "quiet/state.h"
 #include "scheduler/pet_messages.h"
@@ -135,6 +136,8 @@ struct CoreState : AppState {
   PetPlacement placement;
   PetMotion motion;
   StartupSteps steps;
+  // Words the open notes' pages hold and have not stored yet.
+  NoteDrafts note_drafts;
 };
 
 }  // namespace nilora

@@ -172,6 +172,7 @@ export const api = {
     call("note_create", { input, color: orDefault(options?.color, null), sticky: orDefault(options?.sticky, false) }),
   noteCapture: (text: string) => call("note_capture", { text }),
   noteSave: (id: string, version: number, input: NoteInput) => call("note_save", { id, version, input }),
+  noteDraft: (id: string, seq: number, input: NoteInput) => call("note_draft", { id, seq, input }),
   noteSet: (id: string, flags: NoteFlags) => call("note_set", { id, flags }),
   noteDelete: (id: string) => call("note_delete", { id }),
   noteDuplicate: (id: string) => call("note_duplicate", { id }),

@@ -84,6 +84,7 @@ export type CommandAnswers = {
   note_create: NoteRecord;
   note_capture: NoteRecord;
   note_save: NoteRecord;
+  note_draft: null;
   note_set: NoteRecord;
   note_delete: null;
   note_duplicate: NoteRecord;
