@@ -62,6 +62,7 @@ class RunningApp final : public App {
     // After the last command: words typed just before the end, which no
     // page had stored yet, are stored now.
     store_note_drafts(state_, state_.note_drafts);
+    store_project_note_drafts(state_, state_.project_note_drafts);
   }
 
   static CommandTable make_table(CoreState& state) {

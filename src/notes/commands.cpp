@@ -131,7 +131,10 @@ void register_note_commands(CommandTable& table, NoteDrafts& drafts) {
     if (!args.ok()) return refuse(args);
     return run(app, true, [&](sql::Connection& db, const ClockReading& now) -> Result<OJson> {
       auto saved = save_note_words(db, now.utc_ms, *id, *input, *version);
-      if (saved) drafts.stored(*id, NoteInput{saved->title, saved->text, saved->project_id});
+      if (saved) {
+        const NoteInput now_stored{saved->title, saved->text, saved->project_id};
+        drafts.stored(*id, [&](const NoteInput& held) { return same_note_words(held, now_stored); });
+      }
       return answer(std::move(saved));
     });
   });

@@ -29,6 +29,7 @@
 #include "scheduler/pet_messages.h"
 #include "storage/app_state.h"
 #include "update/update.h"
+#include "work/drafts.h"
 #include "voice/state.h"
 #include "voice/voice.h"
 
@@ -136,8 +137,9 @@ struct CoreState : AppState {
   PetPlacement placement;
   PetMotion motion;
   StartupSteps steps;
-  // Words the open notes' pages hold and have not stored yet.
+  // Words the open notes' pages and project cards hold and have not stored yet.
   NoteDrafts note_drafts;
+  ProjectNoteDrafts project_note_drafts;
 };
 
 }  // namespace nilora

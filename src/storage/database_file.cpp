@@ -76,11 +76,11 @@ Result<Held<sql::Connection>> DatabaseLock::lock() {
   if (auto r = write_back(**held); !r) {
     lost_ = true;
     std::fprintf(stderr, "the database file %s was deleted or moved away and could not be written back: %s\n",
-                 file_.c_str(), r.error().message().c_str());
+                 file_.string().c_str(), r.error().message().c_str());
     return fail(AppError::invalid(std::string(kDatabaseLostText)));
   }
   std::fprintf(stderr, "the database file %s was deleted or moved away; written back from the open connection\n",
-               file_.c_str());
+               file_.string().c_str());
   return held;
 }
 

@@ -1,8 +1,8 @@
 // Words typed a moment before the program ends are kept, however it ends:
 // SIGTERM (a logout), the tray's Quit, or the X server's end, when no page can
-// be asked anything any more. A sticky note and the Notes page's editor are
-// typed into 200 ms before the end, well inside their autosave's wait, and
-// what is stored is read back once the program has gone.
+// be asked anything any more. A sticky note, the Notes page's editor and a
+// project's note are typed into 200 ms before the end, well inside their
+// autosave's wait, and what is stored is read back once the program has gone.
 // Needs a display (scripts/test-app.sh starts Xvfb) and xdotool.
 
 import assert from "node:assert/strict";
@@ -76,7 +76,7 @@ function visibleWindowsOf(pid) {
 }
 
 for (const way of ways) {
-  test(`words typed 200 ms before ${way.name} are stored, in a sticky note and in the Notes page's editor`, { timeout: 240_000 }, async () => {
+  test(`words typed 200 ms before ${way.name} are stored, in a sticky note, the Notes page's editor and a project's note`, { timeout: 240_000 }, async () => {
     const ctx = {};
     const home = makeHome();
     const clients = [];
@@ -98,6 +98,8 @@ for (const way of ways) {
       const sticky = (await invokeResult(pet, "note_sticky_new")).ok;
       const other = (await invokeResult(pet, "note_create", { input: { title: "Errands", text: "" }, color: null, sticky: false })).ok;
       assert.ok(sticky && other);
+      const project = (await invokeResult(pet, "work_project_create", { name: "Website" })).ok;
+      assert.ok(project);
       const stickyPage = await page(STICKY + sticky.id);
       assert.ok((await invokeResult(pet, "workspace_open", { page: "notes" })).ok !== undefined);
       const notes = await page(WORKSPACE);
@@ -105,6 +107,14 @@ for (const way of ways) {
       await waitUntil(
         async () =>
           (await evaluate(notes, `(() => { const row = [...document.querySelectorAll(".note-row-main")].find((r) => r.textContent.includes("Errands")); row?.click(); return !!document.querySelector(".note-editor .note-line-input"); })()`)) === true,
+        30_000,
+      );
+
+      // The pet's window shows the project's page from here on.
+      await evaluate(pet, `location.href = ${JSON.stringify(`${WORKSPACE}#projects`)}; true`);
+      await waitUntil(
+        async () =>
+          (await evaluate(pet, `(() => { const tile = [...document.querySelectorAll(".project-tile")].find((t) => t.textContent.includes("Website")); tile?.click(); return !!document.querySelector(".note-field"); })()`)) === true,
         30_000,
       );
 
@@ -120,19 +130,22 @@ for (const way of ways) {
         "typed in the editor",
         `document.querySelector(".note-editor .note-line-input")?.value === "typed in the editor"`,
       );
+      await typeInto(pet, `document.querySelector(".note-field")`, "typed in the project", `document.querySelector(".note-field")?.value === "typed in the project"`);
       await sleep(200);
       await way.end(ctx);
       const status = await Promise.race([ctx.app.exited, sleep(30_000).then(() => "still running")]);
       assert.notEqual(status, "still running", ctx.app.output);
       assert.equal(status.signal, null, ctx.app.output);
 
-      const [a, b] = await readBack(home, [
+      const [a, b, work] = await readBack(home, [
         ["note_get", { id: sticky.id }],
         ["note_get", { id: other.id }],
+        ["work_snapshot", { projectId: null, completed: false, offset: 0 }],
       ]);
       assert.equal(a?.text, "typed in the sticky", ctx.app.output);
       assert.equal(b?.text, "typed in the editor", ctx.app.output);
       assert.equal(b?.title, "Errands");
+      assert.equal(work?.projects.find((p) => p.id === project.id)?.checkpoint, "typed in the project", ctx.app.output);
     } finally {
       for (const c of clients) await c.close().catch(() => {});
       if (ctx.app && !ctx.app.exitStatus) await stop(ctx.app);

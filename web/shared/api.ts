@@ -193,6 +193,7 @@ export const api = {
   workTaskAction: (id: string, version: number, action: TaskAction) => call("work_task_action", { id, version, action }),
   workProjectCreate: (name: string) => call("work_project_create", { name }),
   workProjectUpdate: (id: string, version: number, input: ProjectInput) => call("work_project_update", { id, version, input }),
+  workProjectDraft: (id: string, seq: number, note: string) => call("work_project_draft", { id, seq, note }),
   workProjectDelete: (id: string, version: number) => call("work_project_delete", { id, version }),
   daySummary: () => call("day_summary"),
   report: (days: number) => call("report", { days }),

@@ -3,15 +3,11 @@
 // page winning (the merged flag tells the user). A newer record from elsewhere
 // replaces the words only while there is nothing unsaved.
 //
-// Every change is also handed to the native side at once (`note_draft`, kept
-// in memory there), which stores what it holds however the program ends: the
-// autosave's wait costs nothing when the program is closed, logged out of or
-// loses its display. Changes within one task go as one call. Each carries a
-// number that only grows (the wall clock in microseconds, shared by every
-// window), so the native side keeps the newest words whatever order its
-// workers run the calls in.
+// Every change is also handed to the native side at once (../drafts.ts), which
+// stores it should the program end before the autosave.
 import { useCallback, useEffect, useRef, useState } from "react";
 import { api, errorText } from "../api";
+import { draftSender } from "../drafts";
 import type { NoteRecord } from "../records";
 
 export type DraftWords = { title: string; text: string; projectId: string | null };
@@ -60,8 +56,6 @@ export function useNoteDraft(note: NoteRecord, onSaved?: (record: NoteRecord) =>
     running: false,
     waiters: null as Array<(ok: boolean) => void> | null,
     timer: null as ReturnType<typeof setTimeout> | null,
-    draftSeq: 0,
-    draftQueued: false,
   }).current;
   const savedCallback = useRef(onSaved);
   savedCallback.current = onSaved;
@@ -71,16 +65,7 @@ export function useNoteDraft(note: NoteRecord, onSaved?: (record: NoteRecord) =>
     s.timer = null;
   };
 
-  const sendDraft = () => {
-    s.draftSeq = Math.max(s.draftSeq + 1, Date.now() * 1000);
-    if (s.draftQueued) return;
-    s.draftQueued = true;
-    queueMicrotask(() => {
-      s.draftQueued = false;
-      // The autosave still runs and shows its own failure.
-      api.noteDraft(s.id, s.draftSeq, { ...s.words }).catch(() => undefined);
-    });
-  };
+  const [sendDraft] = useState(() => draftSender((seq) => api.noteDraft(s.id, seq, { ...s.words })));
 
   const run = useCallback(async (): Promise<boolean> => {
     s.running = true;

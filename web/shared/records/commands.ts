@@ -106,6 +106,7 @@ export type CommandAnswers = {
   work_task_action: WorkTask;
   work_project_create: WorkProject;
   work_project_update: WorkProject;
+  work_project_draft: null;
   work_project_delete: null;
   day_summary: DaySummary;
   report: ActivityReport;

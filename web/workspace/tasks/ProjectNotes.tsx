@@ -1,5 +1,5 @@
 import { useCallback, useEffect, useRef, useState } from "react";
-import { api, errorText, Icon, retranslate, translate, type WorkProject } from "../../shared";
+import { api, draftSender, errorText, Icon, retranslate, translate, type WorkProject } from "../../shared";
 import { useDrafts } from "../frame/DraftsProvider";
 import { CardHead, projectNote } from "../work";
 
@@ -89,6 +89,10 @@ export function ProjectNotes({ project }: { project: WorkProject }) {
     }
   }, [drafts, draftKey]);
 
+  // Handed to the native side at once, stored there should the program end
+  // before this card's save.
+  const [sendDraft] = useState(() => draftSender((seq) => api.workProjectDraft(record.current.id, seq, latest.current.trim())));
+
   const saveRef = useRef(save);
   saveRef.current = save;
   useEffect(() => {
@@ -103,6 +107,7 @@ export function ProjectNotes({ project }: { project: WorkProject }) {
     setText(value);
     latest.current = value;
     drafts.set(draftKey, value);
+    sendDraft();
     setStatus("saving");
     if (timer.current) clearTimeout(timer.current);
     timer.current = setTimeout(() => void saveRef.current(), NOTE_SAVE_DELAY_MS);
