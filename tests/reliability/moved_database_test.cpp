@@ -26,6 +26,11 @@ class DatabaseFile : public ::testing::Test {
   fs::path data = root / "data";
   fs::path file = data / "quillmate.sqlite3";
 
+  void SetUp() override {
+#ifdef _WIN32
+    GTEST_SKIP() << "a file a program has open cannot be deleted or moved away there";
+#endif
+  }
   void TearDown() override { fs::remove_all(root); }
 
   std::unique_ptr<Child> start() {
