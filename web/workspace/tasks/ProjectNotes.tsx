@@ -95,6 +95,21 @@ export function ProjectNotes({ project }: { project: WorkProject }) {
 
   const saveRef = useRef(save);
   saveRef.current = save;
+  // A window being hidden or closed does not wait for the timer.
+  useEffect(() => {
+    const flush = () => {
+      if (timer.current) void saveRef.current();
+    };
+    const onVisibility = () => {
+      if (document.visibilityState === "hidden") flush();
+    };
+    document.addEventListener("visibilitychange", onVisibility);
+    window.addEventListener("pagehide", flush);
+    return () => {
+      document.removeEventListener("visibilitychange", onVisibility);
+      window.removeEventListener("pagehide", flush);
+    };
+  }, []);
   useEffect(() => {
     // A draft left from before is saved once the card is back.
     if (start.status === "saving") timer.current = setTimeout(() => void saveRef.current(), NOTE_SAVE_DELAY_MS);
