@@ -242,10 +242,7 @@ describe("the desktop program", () => {
       client,
       `(async () => {
         const bridge = await window.__NILORA_BRIDGE__;
-        const send = async (command, args) => {
-          try { return { ok: await bridge.invoke(command, args) }; }
-          catch (e) { return { error: String(e) }; }
-        };
+        const send = (command, args) => bridge.invoke(command, args).then((ok) => ({ ok }), (e) => ({ error: String(e) }));
         const [huge, prefs] = await Promise.all([
           send("note_capture", { text: "x".repeat(10 * 1024 * 1024) }),
           send("prefs_get", {}),
