@@ -89,6 +89,14 @@
             reject(String(e));
             return;
           }
+          // More than any command takes (kMaxCallArgsBytes of lib/call_args.h,
+          // which the shell also refuses by length): answered here, so the
+          // megabytes never cross to the shell, whose thread hands in every
+          // page's calls and draws every window.
+          if (text.length > 1048576) {
+            reject("command " + String(command) + " arguments are too large");
+            return;
+          }
           const id = nextId++;
           pending.set(id, { resolve, reject });
           host.invoke(id, String(command), text);

@@ -1,6 +1,7 @@
 #include "page_bridge.h"
 
 #include "framework_permissions.h"
+#include "lib/call_args.h"
 
 namespace nilora::shell {
 
@@ -20,6 +21,13 @@ void PageBridge::deliver(const QString& name, const QString& payload_json) {
 void PageBridge::answer(int id, bool ok, const QString& text) { Q_EMIT replied(id, ok, text); }
 
 void PageBridge::invoke(int id, const QString& command, const QString& args_json) {
+  // Refused by its length alone, before it is copied or read on this thread,
+  // which hands in every page's calls and draws the windows. A text of more
+  // UTF-16 units than the limit's bytes is longer still in UTF-8.
+  if (static_cast<size_t>(args_json.size()) > kMaxCallArgsBytes) {
+    answer(id, false, QString::fromStdString(call_too_large_text(command.left(64).toStdString())));
+    return;
+  }
   // Program commands carry no permission check: every page may send any.
   QPointer<PageBridge> self(this);
   dispatch_(command.toStdString(), args_json.toStdString(), label_.toStdString(),

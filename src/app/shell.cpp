@@ -26,7 +26,6 @@
 #include "core/feature_parts.h"
 #include "desktop/window_events.h"
 #include "desktop/workspace.h"
-#include "lib/call_args.h"
 #include "pet/placement.h"
 #include "pet/visibility.h"
 #include "platform/linux/curl_https_get.h"
@@ -301,19 +300,10 @@ void Shell::dispatch(std::string name, std::string args_json, std::string window
     });
     return;
   }
-  // An unknown name is answered as such by the dispatcher, whatever came with it.
-  nlohmann::json args = nlohmann::json::object();
-  const auto names = app_->command_names();
-  if (std::find(names.begin(), names.end(), name) != names.end()) {
-    auto decoded = decode_call_args(name, args_json);
-    if (!decoded) {
-      reply(false, decoded.error());
-      return;
-    }
-    args = std::move(*decoded);
-  }
+  // An unknown name is answered as such by the dispatcher, whatever came with
+  // it; the arguments are read on a worker, never here on the GUI thread.
   // The shell outlives every reply: it stops the core before it goes.
-  app_->invoke(std::move(name), std::move(args), std::move(window), [this, reply = std::move(reply)](CommandReply r) {
+  app_->invoke_text(std::move(name), std::move(args_json), std::move(window), [this, reply = std::move(reply)](CommandReply r) {
     const bool ok = r.has_value();
     std::string text = ok ? dump(*r) : std::move(r.error());
     QMetaObject::invokeMethod(

@@ -32,6 +32,10 @@ class RunningApp final : public App {
     return dispatcher_.invoke(std::move(name), std::move(args), std::move(window), std::move(reply));
   }
 
+  bool invoke_text(std::string name, std::string args_text, std::string window, ReplyFn reply) override {
+    return dispatcher_.invoke_text(std::move(name), std::move(args_text), std::move(window), std::move(reply));
+  }
+
   std::vector<std::string> command_names() const override { return dispatcher_.table().names(); }
 
   CoreState& state() override { return state_; }
@@ -55,6 +59,10 @@ class RunningApp final : public App {
     poke();
     if (state_.steps.stop_background) state_.steps.stop_background(state_);
     dispatcher_.shutdown();
+    // After the last command: words typed just before the end, which no
+    // page had stored yet, are stored now.
+    store_note_drafts(state_, state_.note_drafts);
+    store_project_note_drafts(state_, state_.project_note_drafts);
   }
 
   static CommandTable make_table(CoreState& state) {
@@ -92,6 +100,7 @@ Result<std::unique_ptr<App>> App::setup(Platform& platform, AppPaths paths, Setu
   // 6. The shared states, with the connection moved into Db.
   auto app = std::make_unique<RunningApp>(platform, paths, std::move(*conn), options.workers);
   CoreState& state = app->state();
+  state.db.conn.watch(paths.data_dir / kDatabaseFileName);
   install_startup_steps(state.steps);
   if (options.adjust_steps) options.adjust_steps(state.steps);
 

@@ -44,6 +44,11 @@ class App {
   // the not-found text at once, on the calling thread, and the answer is false.
   // Never throws.
   virtual bool invoke(std::string name, nlohmann::json args, std::string window, ReplyFn reply) = 0;
+  // The same for a call whose arguments are still the text the page wrote:
+  // a text longer than any command takes is refused at once by its length
+  // (call_too_large_text); any other is read on the worker (decode_call_args)
+  // and its failure answered as the call's.
+  virtual bool invoke_text(std::string name, std::string args_text, std::string window, ReplyFn reply) = 0;
 
   // Every registered command name, in table order.
   virtual std::vector<std::string> command_names() const = 0;

@@ -22,8 +22,8 @@ void register_all_commands(CommandTable& table, CoreState& core) {
   register_scheduler_commands(table, core);
   register_reminder_commands(table);
   register_breaks_commands(table, breaks_hooks(core));
-  register_work_commands(table);
-  register_note_commands(table);
+  register_work_commands(table, core.project_note_drafts);
+  register_note_commands(table, core.note_drafts);
   register_focus_commands(table, focus_lock(core));
   register_quiet_commands(table, quiet_hooks(core));
   register_day_commands(table, day_lock(core));

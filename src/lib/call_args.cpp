@@ -141,6 +141,10 @@ std::string unreadable_args_text(std::string_view command, std::string_view reas
   return "command " + std::string(command) + " arguments are not valid JSON: " + std::string(reason);
 }
 
+std::string call_too_large_text(std::string_view command) {
+  return "command " + std::string(command) + " arguments are too large";
+}
+
 std::expected<nlohmann::json, std::string> decode_call_args(std::string_view command, std::string_view text) {
   auto args = nlohmann::json::parse(text, nullptr, false);
   if (args.is_discarded()) {

@@ -39,4 +39,12 @@ std::string unreadable_json_reason(std::string_view text, size_t stopped_at, std
 
 std::string unreadable_args_text(std::string_view command, std::string_view reason);
 
+// More argument text than any command is given in earnest: the longest is a
+// note's save, 20,000 characters of text and 200 of title, under 250 KB even
+// with every character written as the longest JSON escape. A longer text is
+// refused by its length alone, before anything reads it.
+inline constexpr size_t kMaxCallArgsBytes = 1 << 20;
+
+std::string call_too_large_text(std::string_view command);
+
 }  // namespace nilora

@@ -1,5 +1,7 @@
 #include "lib/dispatcher.h"
 
+#include "lib/call_args.h"
+
 #include <cstdio>
 #include <memory>
 #include <utility>
@@ -52,33 +54,69 @@ CommandReply run_command(AppState& state, const CommandFn& fn, const std::string
 Dispatcher::Dispatcher(AppState& state, CommandTable table, unsigned workers)
     : state_(state), table_(std::move(table)), pool_(workers) {}
 
+namespace {
+
+void deliver(const ReplyFn& r, CommandReply answer) {
+  try {
+    if (r) r(std::move(answer));
+  } catch (...) {
+    // The reply channel is the caller's; its failure cannot be answered.
+  }
+}
+
+}  // namespace
+
 bool Dispatcher::invoke(std::string name, nlohmann::json args, std::string window, ReplyFn reply) {
-  auto deliver = [](const ReplyFn& r, CommandReply answer) {
-    try {
-      if (r) r(std::move(answer));
-    } catch (...) {
-      // The reply channel is the caller's; its failure cannot be answered.
-    }
-  };
   const CommandFn* fn = table_.find(name);
   if (!fn) {
     deliver(reply, std::unexpected(command_not_found_text(name)));
     return false;
   }
   // The table is never changed after construction, so the pointer stays valid.
+  auto held = std::make_shared<nlohmann::json>(std::move(args));
+  post(std::move(name), std::move(window), std::move(reply),
+       [this, fn, held](const std::string& n, const std::string& w) {
+         return run_command(state_, *fn, n, std::move(*held), w);
+       });
+  return true;
+}
+
+bool Dispatcher::invoke_text(std::string name, std::string args_text, std::string window, ReplyFn reply) {
+  const CommandFn* fn = table_.find(name);
+  if (!fn) {
+    deliver(reply, std::unexpected(command_not_found_text(name)));
+    return false;
+  }
+  // Refused by its length alone, on the caller's thread: reading megabytes
+  // would hold a worker, and the caller's answer, for seconds.
+  if (args_text.size() > kMaxCallArgsBytes) {
+    deliver(reply, std::unexpected(call_too_large_text(name)));
+    return true;
+  }
+  // Read on the worker, not on the thread that hands in every page's calls.
+  auto text = std::make_shared<std::string>(std::move(args_text));
+  post(std::move(name), std::move(window), std::move(reply),
+       [this, fn, text](const std::string& n, const std::string& w) -> CommandReply {
+         auto args = decode_call_args(n, *text);
+         if (!args) return std::unexpected(std::move(args.error()));
+         text->clear();
+         return run_command(state_, *fn, n, std::move(*args), w);
+       });
+  return true;
+}
+
+void Dispatcher::post(std::string name, std::string window, ReplyFn reply,
+                      std::function<CommandReply(const std::string& name, const std::string& window)> body) {
   struct Call {
     std::string name, window;
-    nlohmann::json args;
     ReplyFn reply;
+    std::function<CommandReply(const std::string&, const std::string&)> body;
   };
-  auto call = std::make_shared<Call>(Call{std::move(name), std::move(window), std::move(args), std::move(reply)});
+  auto call = std::make_shared<Call>(Call{std::move(name), std::move(window), std::move(reply), std::move(body)});
   WorkerPool& lane = table_.is_long(call->name) ? long_lane_ : pool_;
-  bool posted = lane.post([this, fn, call, deliver] {
-    deliver(call->reply, run_command(state_, *fn, call->name, std::move(call->args), call->window));
-  });
+  const bool posted = lane.post([call] { deliver(call->reply, call->body(call->name, call->window)); });
   // After shutdown nothing runs; the caller still gets its one answer.
   if (!posted) deliver(call->reply, std::unexpected(std::string("the program is shutting down")));
-  return true;
 }
 
 }  // namespace nilora

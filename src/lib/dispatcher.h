@@ -19,6 +19,8 @@ class Dispatcher {
 
   // See App::invoke.
   bool invoke(std::string name, nlohmann::json args, std::string window, ReplyFn reply);
+  // See App::invoke_text.
+  bool invoke_text(std::string name, std::string args_text, std::string window, ReplyFn reply);
   const CommandTable& table() const { return table_; }
   // Lets running commands finish and stops the workers.
   void shutdown() {
@@ -27,6 +29,10 @@ class Dispatcher {
   }
 
  private:
+  // Runs `body` for the call on the worker lane of its command.
+  void post(std::string name, std::string window, ReplyFn reply,
+            std::function<CommandReply(const std::string& name, const std::string& window)> body);
+
   AppState& state_;
   CommandTable table_;
   WorkerPool pool_;

@@ -2,6 +2,7 @@
 
 #include "lib/events.h"
 #include "lib/text.h"
+#include "notes/drafts.h"
 #include "notes/list.h"
 #include "notes/note.h"
 #include "notes/sticky.h"
@@ -87,7 +88,7 @@ CommandReply remind(AppState& app, const std::string& id, const std::optional<Lo
 
 }  // namespace
 
-void register_note_commands(CommandTable& table) {
+void register_note_commands(CommandTable& table, NoteDrafts& drafts) {
   table.add("note_create", [](AppState& app, Args& args, const std::string&) -> CommandReply {
     auto input = read_record<NoteInput>(args, "input", note_input_from_json);
     auto color = args.opt_text("color");
@@ -123,26 +124,30 @@ void register_note_commands(CommandTable& table) {
     return run(app, false, [&](sql::Connection& db, const ClockReading&) { return answer(load_note(db, *id)); });
   });
 
-  table.add("note_save", [](AppState& app, Args& args, const std::string&) -> CommandReply {
+  table.add("note_save", [&drafts](AppState& app, Args& args, const std::string&) -> CommandReply {
     auto id = args.text("id");
     auto version = args.i64("version");
     auto input = read_record<NoteInput>(args, "input", note_input_from_json);
     if (!args.ok()) return refuse(args);
     return run(app, true, [&](sql::Connection& db, const ClockReading& now) -> Result<OJson> {
-      auto title = clean_note_title(input->title);
-      if (!title) return fail(title.error());
-      auto text = clean_note_text(input->text);
-      if (!text) return fail(text.error());
-      if (auto s = check_project_exists(db, input->project_id); !s) return fail(s.error());
-      if (auto n = load_note(db, *id); !n) return fail(n.error());
-      auto changed = db.execute(
-          "UPDATE notes SET title = ?2, text = ?3, project_id = ?4, version = version + 1, "
-          "edited_at = ?5, updated_at = ?5 WHERE id = ?1 AND version = ?6 AND deleted_at IS NULL",
-          *id, *title, *text, input->project_id, format_utc_iso(now.utc_ms), *version);
-      if (!changed) return fail(changed.error());
-      if (*changed == 0) return fail(AppError::invalid(std::string(kVersionConflict)));
-      return answer(load_note(db, *id));
+      auto saved = save_note_words(db, now.utc_ms, *id, *input, *version);
+      if (saved) {
+        const NoteInput now_stored{saved->title, saved->text, saved->project_id};
+        drafts.stored(*id, [&](const NoteInput& held) { return same_note_words(held, now_stored); });
+      }
+      return answer(std::move(saved));
     });
+  });
+
+  // Memory only: what the page's editor holds right now, stored on the way
+  // out should the program end before the page's own save.
+  table.add("note_draft", [&drafts](AppState&, Args& args, const std::string&) -> CommandReply {
+    auto id = args.text("id");
+    auto seq = args.i64("seq");
+    auto input = read_record<NoteInput>(args, "input", note_input_from_json);
+    if (!args.ok()) return refuse(args);
+    drafts.hold(*id, *seq, std::move(*input));
+    return OJson(nullptr);
   });
 
   table.add("note_set", [](AppState& app, Args& args, const std::string&) -> CommandReply {
@@ -182,9 +187,10 @@ void register_note_commands(CommandTable& table) {
     });
   });
 
-  table.add("note_delete", [](AppState& app, Args& args, const std::string&) -> CommandReply {
+  table.add("note_delete", [&drafts](AppState& app, Args& args, const std::string&) -> CommandReply {
     auto id = args.text("id");
     if (!args.ok()) return refuse(args);
+    drafts.forget(*id);
     Result<OJson> out = locked(app, [&](sql::Connection& db, const ClockReading&) -> Result<OJson> {
       if (auto s = delete_note_hard(db, *id); !s) return fail(s.error());
       return OJson(nullptr);
@@ -246,6 +252,11 @@ void register_note_commands(CommandTable& table) {
     if (!args.ok()) return refuse(args);
     return run(app, true, [&](sql::Connection& db, const ClockReading& now) -> Result<OJson> {
       if (auto n = load_note(db, *id); !n) return fail(n.error());
+      // A reminder that is gone answers as every missing row does, not as
+      // the column's foreign key words it.
+      if (reminder_id) {
+        if (auto found = load_reminder(db, *reminder_id); !found) return fail(found.error());
+      }
       auto r = db.execute("UPDATE notes SET reminder_id = ?2, updated_at = ?3 WHERE id = ?1", *id, reminder_id,
                           format_utc_iso(now.utc_ms));
       if (!r) return fail(r.error());

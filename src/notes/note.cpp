@@ -243,6 +243,29 @@ Result<NoteRecord> create_note(sql::Connection& db, int64_t now_ms, const NoteIn
   return load_note(db, id);
 }
 
+Result<NoteRecord> save_note_words(sql::Connection& db, int64_t now_ms, std::string_view id, const NoteInput& input,
+                                   std::optional<int64_t> version) {
+  auto title = clean_note_title(input.title);
+  if (!title) return fail(title.error());
+  auto text = clean_note_text(input.text);
+  if (!text) return fail(text.error());
+  if (auto s = check_project_exists(db, input.project_id); !s) return fail(s.error());
+  if (auto n = load_note(db, id); !n) return fail(n.error());
+  auto changed = db.execute(
+      "UPDATE notes SET title = ?2, text = ?3, project_id = ?4, version = version + 1, "
+      "edited_at = ?5, updated_at = ?5 WHERE id = ?1 AND version = COALESCE(?6, version) AND deleted_at IS NULL",
+      id, *title, *text, input.project_id, format_utc_iso(now_ms), version);
+  if (!changed) return fail(changed.error());
+  if (*changed == 0) return fail(AppError::invalid(std::string(kVersionConflict)));
+  return load_note(db, id);
+}
+
+bool same_note_words(const NoteInput& a, const NoteInput& b) {
+  auto ta = clean_note_title(a.title), tb = clean_note_title(b.title);
+  auto xa = clean_note_text(a.text), xb = clean_note_text(b.text);
+  return ta && tb && xa && xb && *ta == *tb && *xa == *xb && a.project_id == b.project_id;
+}
+
 Status delete_note_hard(sql::Connection& db, std::string_view id) {
   auto tx = sql::Transaction::begin(db, "BEGIN IMMEDIATE");
   if (!tx) return fail(tx.error());

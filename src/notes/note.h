@@ -106,6 +106,15 @@ Status check_sticky_room(sql::Connection& db);
 Result<NoteRecord> create_note(sql::Connection& db, int64_t now_ms, const NoteInput& input, std::string_view color,
                                bool sticky);
 
+// Cleans and checks the words, then stores them in the live note: a new
+// version and edit time. With `version`, only over that version (else the
+// conflict sentence); without, over whatever is stored.
+Result<NoteRecord> save_note_words(sql::Connection& db, int64_t now_ms, std::string_view id, const NoteInput& input,
+                                   std::optional<int64_t> version);
+
+// Whether two sets of words read the same once cleaned as a save cleans them.
+bool same_note_words(const NoteInput& a, const NoteInput& b);
+
 // Deletes the note and its tag links in one transaction; NotFound (and
 // nothing deleted) when no live note has this id. A linked reminder stays.
 Status delete_note_hard(sql::Connection& db, std::string_view id);

@@ -23,11 +23,13 @@
 #include "focus/state.h"
 #include "lib/error.h"
 #include "lib/lock.h"
+#include "notes/drafts.h"
 #include "pet/state.h"
 #include "quiet/state.h"
 #include "scheduler/pet_messages.h"
 #include "storage/app_state.h"
 #include "update/update.h"
+#include "work/drafts.h"
 #include "voice/state.h"
 #include "voice/voice.h"
 
@@ -135,6 +137,9 @@ struct CoreState : AppState {
   PetPlacement placement;
   PetMotion motion;
   StartupSteps steps;
+  // Words the open notes' pages and project cards hold and have not stored yet.
+  NoteDrafts note_drafts;
+  ProjectNoteDrafts project_note_drafts;
 };
 
 }  // namespace nilora

@@ -13,6 +13,7 @@
 #include "lib/error.h"
 #include "lib/lock.h"
 #include "platform/platform.h"
+#include "storage/database_file.h"
 #include "storage/sqlite.h"
 
 namespace nilora {
@@ -27,8 +28,9 @@ struct AppPaths {
 struct Db {
   Db() = default;
   explicit Db(sql::Connection c) : conn(std::move(c)) {}
-  // Every statement of the program runs while this is held.
-  Guarded<sql::Connection> conn;
+  // Every statement of the program runs while this is held; it keeps the
+  // database file at its path once watched (database_file.h).
+  DatabaseLock conn;
   // Held by the daily backup and by delete-all for their whole run; always
   // taken before `conn`.
   Guarded<> backup;

@@ -1,11 +1,24 @@
 #include "storage/sqlite.h"
 
+#include <cerrno>
+
 namespace nilora::sql {
 
 namespace {
 
+// SQLite answers a write the file system refused for want of space with its
+// own "database or disk is full" only where it grows the database itself;
+// creating or growing the write-ahead log and its index on a full disk it
+// reports as a general I/O failure. The system's reason tells them apart, so
+// the user reads that the disk is full, not that it failed.
+const char* describe(sqlite3* db) {
+  if ((sqlite3_extended_errcode(db) & 0xff) == SQLITE_IOERR && sqlite3_system_errno(db) == ENOSPC)
+    return sqlite3_errstr(SQLITE_FULL);
+  return sqlite3_errmsg(db);
+}
+
 AppError db_error(sqlite3* db, int rc) {
-  if (db) return AppError::db(sqlite3_errmsg(db));
+  if (db) return AppError::db(describe(db));
   return AppError::db(sqlite3_errstr(rc));
 }
 
@@ -37,7 +50,7 @@ Statement::~Statement() {
   if (stmt_) sqlite3_finalize(stmt_);
 }
 
-AppError Statement::error() const { return AppError::db(sqlite3_errmsg(db_)); }
+AppError Statement::error() const { return AppError::db(describe(db_)); }
 
 Status Statement::bind(int index, std::nullptr_t) {
   if (sqlite3_bind_null(stmt_, index) != SQLITE_OK) return fail(error());
@@ -166,7 +179,7 @@ Result<Connection> Connection::open_memory() {
                    [](sqlite3* db) { return Connection(db); });
 }
 
-AppError Connection::error() const { return AppError::db(db_ ? sqlite3_errmsg(db_) : "no open database"); }
+AppError Connection::error() const { return AppError::db(db_ ? describe(db_) : "no open database"); }
 
 Status Connection::exec_batch(std::string_view sql) {
   if (!db_) return fail(error());

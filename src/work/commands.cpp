@@ -52,7 +52,7 @@ std::optional<TaskAction> read_action(Args& args) {
 
 }  // namespace
 
-void register_work_commands(CommandTable& table) {
+void register_work_commands(CommandTable& table, ProjectNoteDrafts& drafts) {
   table.add("work_project_create", [](AppState& app, Args& args, const std::string&) -> CommandReply {
     auto name = args.text("name");
     if (!args.ok()) return refuse(args);
@@ -61,20 +61,36 @@ void register_work_commands(CommandTable& table) {
     });
   });
 
-  table.add("work_project_update", [](AppState& app, Args& args, const std::string&) -> CommandReply {
+  table.add("work_project_update", [&drafts](AppState& app, Args& args, const std::string&) -> CommandReply {
     auto id = args.text("id");
     auto version = args.i64("version");
     auto input = read_project_input(args, "input");
     if (!args.ok()) return refuse(args);
     return run(app, Announce::Work, [&](sql::Connection& db, const ClockReading& now) {
-      return answer(update_project(db, now, *id, *version, *input), project_to_json);
+      auto saved = update_project(db, now, *id, *version, *input);
+      if (saved && saved->next_step.empty()) {
+        drafts.stored(*id, [&](const std::string& held) { return held == saved->checkpoint; });
+      }
+      return answer(std::move(saved), project_to_json);
     });
   });
 
-  table.add("work_project_delete", [](AppState& app, Args& args, const std::string&) -> CommandReply {
+  // Memory only: the note a project card holds right now, stored on the way
+  // out should the program end before the card's own save.
+  table.add("work_project_draft", [&drafts](AppState&, Args& args, const std::string&) -> CommandReply {
+    auto id = args.text("id");
+    auto seq = args.i64("seq");
+    auto note = args.text("note");
+    if (!args.ok()) return refuse(args);
+    drafts.hold(*id, *seq, std::move(*note));
+    return Json(nullptr);
+  });
+
+  table.add("work_project_delete", [&drafts](AppState& app, Args& args, const std::string&) -> CommandReply {
     auto id = args.text("id");
     auto version = args.i64("version");
     if (!args.ok()) return refuse(args);
+    drafts.forget(*id);
     return run(app, Announce::Work, [&](sql::Connection& db, const ClockReading&) {
       return answer(delete_project(db, *id, *version));
     });

@@ -238,6 +238,27 @@ describe("the desktop program", () => {
     assert.deepEqual(status, { ok: { schemaVersion: 19 } });
   });
 
+  test("a call larger than any command takes is refused unsent, and a call beside it is answered", async () => {
+    const outcome = await evaluate(
+      client,
+      `(async () => {
+        const bridge = await window.__NILORA_BRIDGE__;
+        const send = (command, args) => bridge.invoke(command, args).then((ok) => ({ ok }), (e) => ({ error: String(e) }));
+        const [huge, prefs] = await Promise.all([
+          send("note_capture", { text: "x".repeat(10 * 1024 * 1024) }),
+          send("prefs_get", {}),
+        ]);
+        const notes = await send("notes_list", { query: { search: "xxxxxxxx" } });
+        return JSON.stringify({ huge, prefs: typeof prefs.ok?.language, found: notes.ok?.notes.length });
+      })()`,
+    );
+    assert.deepEqual(JSON.parse(outcome), {
+      huge: { error: "command note_capture arguments are too large" },
+      prefs: "string",
+      found: 0,
+    });
+  });
+
   test("a launch from another session on the same data folder shows the running pet and ends", async () => {
     // Another runtime folder (another session of the user), the same data folder.
     const other = { ...home, runtime: path.join(home.dir, "run-other") };

@@ -5,51 +5,12 @@
 // X server of its own, which it ends. Needs Xvfb and xdotool.
 
 import assert from "node:assert/strict";
-import { execFileSync, spawn } from "node:child_process";
-import path from "node:path";
+import { execFileSync } from "node:child_process";
 import { test } from "node:test";
 
-import { connect, evaluate, freePort, invokeResult, launch, makeHome, removeHome, root, stop, waitForBridge, waitForTarget, waitUntil } from "./launch.mjs";
+import { connect, evaluate, freePort, invokeResult, launch, makeHome, readBack, removeHome, startX, stop, waitForBridge, waitForTarget, waitUntil } from "./launch.mjs";
 
 const PET = "nilo://app/pet.html";
-
-// An X server on a free display (-displayfd), which the test may end.
-async function startX() {
-  const server = spawn("Xvfb", ["-displayfd", "3", "-screen", "0", "1280x800x24", "-nolisten", "tcp"], {
-    stdio: ["ignore", "ignore", "pipe", "pipe"],
-  });
-  let log = "";
-  server.stderr.on("data", (d) => (log += d));
-  server.exited = new Promise((resolve) => server.on("exit", resolve));
-  const display = await new Promise((resolve, reject) => {
-    let text = "";
-    server.stdio[3].on("data", (d) => {
-      text += d;
-      if (text.includes("\n")) resolve(`:${text.trim()}`);
-    });
-    server.on("exit", () => reject(new Error(`Xvfb ended before it reported its display:\n${log}`)));
-  });
-  return { server, display };
-}
-
-// What the database holds, read by the harness once the program has gone.
-async function readBack(home, calls) {
-  const harness = spawn(path.join(root, "build/nilora-harness"), ["--data-dir", path.join(home.data, "com.tarnwell.app")], {
-    stdio: ["pipe", "pipe", "inherit"],
-  });
-  let out = "";
-  harness.stdout.on("data", (d) => (out += d));
-  const ended = new Promise((resolve) => harness.on("exit", resolve));
-  for (const c of calls) harness.stdin.write(`${JSON.stringify({ call: c, args: {} })}\n`);
-  harness.stdin.end();
-  assert.equal(await ended, 0, out);
-  return out
-    .split("\n")
-    .filter(Boolean)
-    .map((line) => JSON.parse(line))
-    .filter((answer) => "ok" in answer || "error" in answer)
-    .map((answer) => answer.ok);
-}
 
 const cases = [
   { signal: "SIGTERM", writing: false },

@@ -232,3 +232,47 @@ export function instancesOn(home) {
   }
   return out;
 }
+
+// What the database holds, read by a harness on the program's data folder
+// once the program has gone: the answer of each call, in order. A call is a
+// command name, or [name, args].
+export async function readBack(home, calls) {
+  const harness = spawn(path.join(root, "build/nilora-harness"), ["--data-dir", path.join(home.data, "com.tarnwell.app")], {
+    stdio: ["pipe", "pipe", "inherit"],
+  });
+  let out = "";
+  harness.stdout.on("data", (d) => (out += d));
+  const ended = new Promise((resolve) => harness.on("exit", resolve));
+  for (const c of calls) {
+    const [call, args] = Array.isArray(c) ? c : [c, {}];
+    harness.stdin.write(`${JSON.stringify({ call, args })}\n`);
+  }
+  harness.stdin.end();
+  const status = await ended;
+  if (status !== 0) throw new Error(`the harness ended with ${status}: ${out}`);
+  return out
+    .split("\n")
+    .filter(Boolean)
+    .map((line) => JSON.parse(line))
+    .filter((answer) => "ok" in answer || "error" in answer)
+    .map((answer) => answer.ok);
+}
+
+// An X server on a free display (-displayfd), which the test may end.
+export async function startX() {
+  const server = spawn("Xvfb", ["-displayfd", "3", "-screen", "0", "1280x800x24", "-nolisten", "tcp"], {
+    stdio: ["ignore", "ignore", "pipe", "pipe"],
+  });
+  let log = "";
+  server.stderr.on("data", (d) => (log += d));
+  server.exited = new Promise((resolve) => server.on("exit", resolve));
+  const display = await new Promise((resolve, reject) => {
+    let text = "";
+    server.stdio[3].on("data", (d) => {
+      text += d;
+      if (text.includes("\n")) resolve(`:${text.trim()}`);
+    });
+    server.on("exit", () => reject(new Error(`Xvfb ended before it reported its display:\n${log}`)));
+  });
+  return { server, display };
+}

@@ -8,6 +8,7 @@
 #include <mutex>
 #include <stdexcept>
 
+#include "lib/call_args.h"
 #include "lib/events.h"
 #include "support/test_app.h"
 #include "storage/storage_commands.h"
@@ -123,6 +124,36 @@ TEST_F(DispatcherTest, BadArgumentsStopBeforeTheBody) {
   d.invoke("reminder_snooze", json{{"minutes", 5}, {"x", std::move(fine)}}, "pet", ok.fn());
   EXPECT_EQ(ok.get(), CommandReply(json(5)));
   EXPECT_EQ(runs.load(), 1);
+  d.shutdown();
+}
+
+TEST_F(DispatcherTest, ArgumentTextLongerThanAnyCommandTakesIsRefusedUnreadWhileOtherCallsGoOn) {
+  Dispatcher d(app.state(), table(), 2);
+  // Not JSON at all: a text that were read would answer that it cannot be.
+  const std::string huge(10 * 1024 * 1024, '[');
+  Waiter refused;
+  ASSERT_TRUE(d.invoke_text("reminder_snooze", huge, "pet", refused.fn()));
+  // Answered before the call returns, on the caller's thread, by length alone.
+  ASSERT_EQ(refused.future.wait_for(std::chrono::seconds(0)), std::future_status::ready);
+  EXPECT_EQ(refused.get(), CommandReply(std::unexpected(call_too_large_text("reminder_snooze"))));
+  EXPECT_EQ(call_too_large_text("note_save"), "command note_save arguments are too large");
+  Waiter unknown;
+  EXPECT_FALSE(d.invoke_text("no_such_command", huge, "pet", unknown.fn()));
+  EXPECT_EQ(unknown.get(), CommandReply(std::unexpected("command no_such_command not found")));
+
+  // Up to the limit the text is read (on a worker) and the command runs.
+  std::string padded = R"({"minutes":7})";
+  padded.resize(kMaxCallArgsBytes, ' ');
+  Waiter read;
+  d.invoke_text("reminder_snooze", padded, "pet", read.fn());
+  EXPECT_EQ(read.get(), CommandReply(json(7)));
+  Waiter broken;
+  d.invoke_text("reminder_snooze", R"({"minutes":nul})", "pet", broken.fn());
+  EXPECT_EQ(broken.get(), CommandReply(std::unexpected(invalid_arg_text("reminder_snooze", "minutes", "invalid literal"))));
+  Waiter other;
+  d.invoke_text("prefs_get", "{}", "pet", other.fn());
+  EXPECT_TRUE(other.get());
+  EXPECT_EQ(runs.load(), 2);
   d.shutdown();
 }
 

@@ -131,7 +131,19 @@ TEST_F(FullDisk, WritesFailAndNothingEarlierIsLost) {
   EXPECT_EQ(backups(), saved_backups);
   second->finish();
 
+  // Starting while the disk is still full says so, not that the disk failed.
+  // (The closed connection gave back its log's room: the disk is filled again.)
+  fill(mnt / "filler-2");
+  {
+    auto full = start();
+    const int status = full->finish();
+    const std::string said = full->error_text();
+    EXPECT_NE(status, 0) << said;
+    EXPECT_NE(said.find("Failed to setup app: database error: database or disk is full"), std::string::npos) << said;
+  }
+
   fs::remove(mnt / "filler");
+  fs::remove(mnt / "filler-2");
   auto third = start();
   json all = call(*third, "reminders_active", json::object());
   ASSERT_TRUE(all.contains("ok")) << all.dump();

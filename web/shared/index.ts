@@ -31,3 +31,4 @@ export {
   useConfirmDelete,
   type DeleteRequest,
 } from "./confirmDelete";
+export { draftSender } from "./drafts";

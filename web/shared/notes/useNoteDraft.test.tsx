@@ -3,15 +3,27 @@ import { act, cleanup, renderHook } from "@testing-library/react";
 import { afterEach, beforeEach, describe, expect, it, vi } from "vitest";
 import type { NoteRecord } from "../records";
 
-const calls = vi.hoisted(() => ({ save: [] as Array<{ id: string; version: number; input: unknown }>, get: 0 }));
+const calls = vi.hoisted(() => ({
+  save: [] as Array<{ id: string; version: number; input: unknown }>,
+  get: 0,
+  // Every call in the order the page sent it: ["draft", text] or ["save", text].
+  sent: [] as Array<[string, string]>,
+  seqs: [] as number[],
+}));
 const backend = vi.hoisted(() => ({
   save: null as null | ((id: string, version: number, input: { title: string; text: string }) => Promise<unknown>),
   get: null as null | (() => Promise<unknown>),
 }));
 vi.mock("../api", () => ({
   api: {
+    noteDraft: (_id: string, seq: number, input: { text: string }) => {
+      calls.seqs.push(seq);
+      calls.sent.push(["draft", input.text]);
+      return Promise.resolve(null);
+    },
     noteSave: (id: string, version: number, input: { title: string; text: string }) => {
       calls.save.push({ id, version, input: { ...input } });
+      calls.sent.push(["save", input.text]);
       return backend.save!(id, version, input);
     },
     noteGet: () => {
@@ -76,6 +88,8 @@ beforeEach(() => {
   vi.useFakeTimers();
   calls.save.length = 0;
   calls.get = 0;
+  calls.sent.length = 0;
+  calls.seqs.length = 0;
 });
 afterEach(() => {
   cleanup();
@@ -165,6 +179,28 @@ describe("useNoteDraft", () => {
     act(() => result.current.change({ text: "typing" }));
     rerender({ note: record({ version: 3, text: "again elsewhere" }) });
     expect(result.current.draft.text).toBe("typing");
+  });
+
+  it("hands every change to the native side at once, one call per task, numbered upwards", async () => {
+    store();
+    const { result } = renderHook(() => useNoteDraft(record()));
+    act(() => {
+      result.current.change({ text: "o" });
+      result.current.change({ text: "on" });
+    });
+    await flush();
+    expect(calls.sent).toEqual([["draft", "on"]]);
+    act(() => result.current.change({ text: "one two" }, true));
+    await flush();
+    // The immediate save goes out in the same task; the draft right after it.
+    expect(calls.sent).toEqual([
+      ["draft", "on"],
+      ["save", "one two"],
+      ["draft", "one two"],
+    ]);
+    expect(calls.seqs[1]).toBeGreaterThan(calls.seqs[0]);
+    await act(async () => vi.advanceTimersByTime(800));
+    expect(calls.save).toHaveLength(1);
   });
 
   it("sends pending words at once when the page is hidden, and on the way out", async () => {

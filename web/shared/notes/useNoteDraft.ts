@@ -2,8 +2,12 @@
 // version conflict is retried once with the stored version, the words on this
 // page winning (the merged flag tells the user). A newer record from elsewhere
 // replaces the words only while there is nothing unsaved.
+//
+// Every change is also handed to the native side at once (../drafts.ts), which
+// stores it should the program end before the autosave.
 import { useCallback, useEffect, useRef, useState } from "react";
 import { api, errorText } from "../api";
+import { draftSender } from "../drafts";
 import type { NoteRecord } from "../records";
 
 export type DraftWords = { title: string; text: string; projectId: string | null };
@@ -72,6 +76,8 @@ function makeAutosave(note: NoteRecord, refresh: () => void, saved: { current?: 
     s.timer = null;
   };
 
+  const sendDraft = draftSender((seq) => api.noteDraft(s.id, seq, { ...s.words }));
+
   const run = async (): Promise<boolean> => {
     s.running = true;
     s.status = "saving";
@@ -129,6 +135,7 @@ function makeAutosave(note: NoteRecord, refresh: () => void, saved: { current?: 
     s.status = "saving";
     clearTimer();
     refresh();
+    sendDraft();
     if (immediately) void save();
     else s.timer = setTimeout(() => void save(), AUTOSAVE_DELAY_MS);
   };

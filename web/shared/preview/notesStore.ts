@@ -210,6 +210,8 @@ export function createNotesStore(services: NotesServices) {
       services.changed();
       return answer(note);
     },
+    // The preview's notes live in this page: nothing is held for the way out.
+    note_draft: () => null,
     note_set: ({ id, flags }) => {
       const f = (flags ?? {}) as Record<string, unknown>;
       if (f.color !== undefined && f.color !== null) checkColor(f.color);

@@ -275,6 +275,8 @@ export function createWorkStore(services: WorkServices) {
       services.changed();
       return withCounts(project);
     },
+    // The preview's projects live in this page: nothing is held for the way out.
+    work_project_draft: () => null,
     work_project_update: ({ id, version, input }) => {
       const i = (input ?? {}) as Record<string, unknown>;
       const name = field(i.name, 100, true);

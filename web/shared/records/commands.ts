@@ -84,6 +84,7 @@ export type CommandAnswers = {
   note_create: NoteRecord;
   note_capture: NoteRecord;
   note_save: NoteRecord;
+  note_draft: null;
   note_set: NoteRecord;
   note_delete: null;
   note_duplicate: NoteRecord;
@@ -105,6 +106,7 @@ export type CommandAnswers = {
   work_task_action: WorkTask;
   work_project_create: WorkProject;
   work_project_update: WorkProject;
+  work_project_draft: null;
   work_project_delete: null;
   day_summary: DaySummary;
   report: ActivityReport;

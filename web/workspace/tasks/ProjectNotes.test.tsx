@@ -8,11 +8,17 @@ const fake = vi.hoisted(() => ({
   calls: [] as Call[],
   // Each call waits here until the test settles it.
   pending: [] as { resolve: (p: unknown) => void; reject: (e: unknown) => void }[],
+  // What was handed to the native side at once: [id, note].
+  drafts: [] as [string, string][],
 }));
 
 vi.mock("../../shared", async (original) => ({
   ...(await original<typeof import("../../shared")>()),
   api: {
+    workProjectDraft: (id: string, _seq: number, note: string) => {
+      fake.drafts.push([id, note]);
+      return Promise.resolve(null);
+    },
     workProjectUpdate: (id: string, version: number, input: Call["input"]) => {
       fake.calls.push({ id, version, input });
       return new Promise((resolve, reject) => fake.pending.push({ resolve, reject }));
@@ -62,6 +68,7 @@ afterEach(() => {
   vi.useRealTimers();
   fake.calls = [];
   fake.pending = [];
+  fake.drafts = [];
 });
 
 describe("project notes card", () => {
@@ -78,6 +85,18 @@ describe("project notes card", () => {
     await settle(project({ checkpoint: "Old\n\nNext: Step two", version: 4 }));
     expect(status()).toContain("Saved on this laptop");
     expect(drafts.has("project-note-p1")).toBe(false);
+  });
+
+  it("hands every change to the native side at once, and saves at once when its window is hidden", async () => {
+    render(show(project()));
+    type("Stopped at pricing, then ");
+    await act(async () => undefined);
+    expect(fake.drafts).toEqual([["p1", "Stopped at pricing, then"]]);
+    expect(fake.calls).toHaveLength(0);
+    Object.defineProperty(document, "visibilityState", { value: "hidden", configurable: true });
+    act(() => void document.dispatchEvent(new Event("visibilitychange")));
+    Object.defineProperty(document, "visibilityState", { value: "visible", configurable: true });
+    expect(fake.calls.map((c) => c.input.checkpoint)).toEqual(["Stopped at pricing, then"]);
   });
 
   it("sends nothing for a letter typed and taken back", () => {

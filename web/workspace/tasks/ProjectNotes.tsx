@@ -1,5 +1,5 @@
 import { useCallback, useEffect, useRef, useState } from "react";
-import { api, errorText, Icon, retranslate, translate, type WorkProject } from "../../shared";
+import { api, draftSender, errorText, Icon, retranslate, translate, type WorkProject } from "../../shared";
 import { useDrafts } from "../frame/DraftsProvider";
 import { CardHead, projectNote } from "../work";
 
@@ -89,8 +89,27 @@ export function ProjectNotes({ project }: { project: WorkProject }) {
     }
   }, [drafts, draftKey]);
 
+  // Handed to the native side at once, stored there should the program end
+  // before this card's save.
+  const [sendDraft] = useState(() => draftSender((seq) => api.workProjectDraft(record.current.id, seq, latest.current.trim())));
+
   const saveRef = useRef(save);
   saveRef.current = save;
+  // A window being hidden or closed does not wait for the timer.
+  useEffect(() => {
+    const flush = () => {
+      if (timer.current) void saveRef.current();
+    };
+    const onVisibility = () => {
+      if (document.visibilityState === "hidden") flush();
+    };
+    document.addEventListener("visibilitychange", onVisibility);
+    window.addEventListener("pagehide", flush);
+    return () => {
+      document.removeEventListener("visibilitychange", onVisibility);
+      window.removeEventListener("pagehide", flush);
+    };
+  }, []);
   useEffect(() => {
     // A draft left from before is saved once the card is back.
     if (start.status === "saving") timer.current = setTimeout(() => void saveRef.current(), NOTE_SAVE_DELAY_MS);
@@ -103,6 +122,7 @@ export function ProjectNotes({ project }: { project: WorkProject }) {
     setText(value);
     latest.current = value;
     drafts.set(draftKey, value);
+    sendDraft();
     setStatus("saving");
     if (timer.current) clearTimeout(timer.current);
     timer.current = setTimeout(() => void saveRef.current(), NOTE_SAVE_DELAY_MS);

@@ -1,0 +1,106 @@
+// The database file deleted or moved away while the program runs: the
+// program still has it open and notices at its next use, writes it back at
+// its path from the open connection and says so once; every note from before
+// and every write acknowledged afterwards is there at the next start.
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <fstream>
+#include <set>
+
+#include <nlohmann/json.hpp>
+
+#include "child_process.h"
+#include "clock/clock.h"
+
+namespace nilora::reliability {
+namespace {
+
+namespace fs = std::filesystem;
+using nlohmann::json;
+
+class DatabaseFile : public ::testing::Test {
+ protected:
+  fs::path root = fs::temp_directory_path() / ("nilora-moved-db-test-" + new_id());
+  fs::path data = root / "data";
+  fs::path file = data / "quillmate.sqlite3";
+
+  void SetUp() override {
+#ifdef _WIN32
+    GTEST_SKIP() << "a file a program has open cannot be deleted or moved away there";
+#endif
+  }
+  void TearDown() override { fs::remove_all(root); }
+
+  std::unique_ptr<Child> start() {
+    return std::make_unique<Child>(
+        std::vector<std::string>{NILORA_HARNESS_PATH, "--data-dir", data.string(), "--now", "2025-01-06T09:00:00"});
+  }
+  static json call(Child& c, const std::string& name, const json& args) {
+    EXPECT_TRUE(c.send(json{{"call", name}, {"args", args}}.dump()));
+    auto line = c.read_answer();
+    if (!line) return json{{"error", "no answer"}};
+    return json::parse(*line);
+  }
+  static std::string capture(Child& c, const std::string& text) {
+    json r = call(c, "note_capture", {{"text", text}});
+    EXPECT_TRUE(r.contains("ok")) << r.dump();
+    return r.contains("ok") ? r["ok"]["id"].get<std::string>() : "";
+  }
+};
+
+class MovedDatabase : public DatabaseFile, public ::testing::WithParamInterface<const char*> {};
+
+TEST_P(MovedDatabase, EveryEarlierNoteAndEveryLaterAcknowledgedWriteIsKept) {
+  const std::string how = GetParam();
+  std::set<std::string> acknowledged;
+  std::string said;
+  {
+    auto running = start();
+    for (int i = 0; i < 3; ++i) acknowledged.insert(capture(*running, "before " + std::to_string(i)));
+    if (how == "deleted") {
+      fs::remove(file);
+    } else {
+      fs::create_directories(root / "elsewhere");
+      fs::rename(file, root / "elsewhere" / "moved.sqlite3");
+    }
+    for (int i = 0; i < 3; ++i) acknowledged.insert(capture(*running, "after " + std::to_string(i)));
+    ASSERT_EQ(running->finish(), 0);
+    said = running->error_text();
+  }
+  // Said once, however many writes followed.
+  const std::string notice = "was deleted or moved away; written back from the open connection";
+  const auto first = said.find(notice);
+  EXPECT_NE(first, std::string::npos) << said;
+  EXPECT_EQ(said.find(notice, first + 1), std::string::npos) << said;
+
+  auto again = start();
+  json listed = call(*again, "notes_list", {{"query", json::object()}});
+  ASSERT_TRUE(listed.contains("ok")) << listed.dump();
+  std::set<std::string> kept;
+  for (const auto& n : listed["ok"]["notes"]) kept.insert(n["id"].get<std::string>());
+  EXPECT_EQ(kept, acknowledged);
+  EXPECT_EQ(again->finish(), 0);
+}
+
+INSTANTIATE_TEST_SUITE_P(DeletedOrMoved, MovedDatabase, ::testing::Values("deleted", "moved"));
+
+TEST_F(DatabaseFile, WhereItCannotBeWrittenBackEveryLaterWriteIsRefusedWithASentence) {
+  auto running = start();
+  capture(*running, "before");
+  // The folder gone, and a file where it was: nothing can be written there.
+  fs::remove_all(data);
+  { std::ofstream(data) << "not a folder"; }
+  for (int i = 0; i < 2; ++i) {
+    json r = call(*running, "note_capture", {{"text", "after"}});
+    EXPECT_EQ(r, (json{{"error", "The data file was removed while Nilora was running and could not be put back, so "
+                                 "nothing more can be saved"}}));
+  }
+  running->finish();
+  const std::string said = running->error_text();
+  EXPECT_NE(said.find("could not be written back"), std::string::npos) << said;
+}
+
+}  // namespace
+}  // namespace nilora::reliability
