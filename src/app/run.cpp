@@ -83,6 +83,17 @@ void choose_frame_drawing(const QByteArray& user_flags) {
 }  // namespace
 
 int run(int argc, char** argv) {
+  // Nilo stands on the screen's floor and places its own window, which only
+  // an X server allows; without one Qt would end the process with an abort.
+  if (qEnvironmentVariableIsEmpty("DISPLAY") && qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) {
+    if (!qEnvironmentVariableIsEmpty("WAYLAND_DISPLAY"))
+      std::fprintf(stderr,
+                   "Nilora needs an X server to stand Nilo on your screen, and this Wayland session has none "
+                   "(DISPLAY is not set): turn on XWayland, or sign in to an X11 session.\n");
+    else
+      std::fprintf(stderr, "Nilora needs an X server to show Nilo (DISPLAY is not set): start it from your desktop.\n");
+    return 1;
+  }
   register_app_scheme();
   // All our pages are one site: one renderer process serves the pet and
   // every sticky note, instead of one each (eight sticky notes would
@@ -98,9 +109,10 @@ int run(int argc, char** argv) {
     qputenv("QT_QPA_PLATFORM", "xcb");
   QApplication qapp(argc, argv);
   choose_frame_drawing(flags);
-  // The identifier names the application for the system (and so the web
-  // engine's own storage lands inside our data folder).
-  QCoreApplication::setApplicationName(QString::fromLatin1(kIdentifier));
+  // The product name is what window lists and panels show: X11 windows carry
+  // it as their class. The data folder is named by the identifier, and the
+  // web engine's storage is placed in it explicitly.
+  QCoreApplication::setApplicationName(QStringLiteral("Nilora"));
   QCoreApplication::setApplicationVersion(QStringLiteral("0.1.0"));
   QGuiApplication::setDesktopFileName(QString::fromLatin1(kIdentifier));
   // Closing the pet window does not end the program; quitting does.
