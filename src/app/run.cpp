@@ -36,12 +36,18 @@ std::filesystem::path folder(QStandardPaths::StandardLocation where) {
   return path.isEmpty() ? std::filesystem::path() : std::filesystem::path(path.toStdString());
 }
 
+// Nilo's face at the sizes window lists, panels and switchers draw, so each
+// finds a sharp one. X11 carries every size of a window's icon in one
+// property of every window: the 512-pixel face alone would be a megabyte each.
 void set_window_icon(QApplication& app) {
   const auto face = embedded_file("/nilo-face.png");
   if (!face) return;
   QPixmap pixmap;
-  if (pixmap.loadFromData(reinterpret_cast<const uchar*>(face->data()), static_cast<uint>(face->size())))
-    app.setWindowIcon(QIcon(pixmap));
+  if (!pixmap.loadFromData(reinterpret_cast<const uchar*>(face->data()), static_cast<uint>(face->size()))) return;
+  QIcon icon;
+  for (int size : {16, 24, 32, 48, 64, 128, 256})
+    icon.addPixmap(pixmap.scaled(size, size, Qt::KeepAspectRatio, Qt::SmoothTransformation));
+  app.setWindowIcon(icon);
 }
 
 // GL_RENDERER of the GL Qt would compose the web views with, or nothing
@@ -109,10 +115,10 @@ int run(int argc, char** argv) {
     qputenv("QT_QPA_PLATFORM", "xcb");
   QApplication qapp(argc, argv);
   choose_frame_drawing(flags);
-  // The product name is what window lists and panels show: X11 windows carry
-  // it as their class. The data folder is named by the identifier, and the
-  // web engine's storage is placed in it explicitly.
-  QCoreApplication::setApplicationName(QStringLiteral("Nilora"));
+  // The identifier names the application for the system while the web
+  // engine sets up its storage (so what it writes before it is told our
+  // folder lands inside our data folder too); the product name follows below.
+  QCoreApplication::setApplicationName(QString::fromLatin1(kIdentifier));
   QCoreApplication::setApplicationVersion(QStringLiteral("0.1.0"));
   QGuiApplication::setDesktopFileName(QString::fromLatin1(kIdentifier));
   // Closing the pet window does not end the program; quitting does.
@@ -158,6 +164,9 @@ int run(int argc, char** argv) {
   QObject::connect(&qapp, &QCoreApplication::aboutToQuit, &shell, [&shell] { shell.on_exit_request(); });
 
   // As the event loop starts: the pet window exists (hidden), then setup runs.
+  // Window lists and panels name a window by its X class, which the toolkit
+  // takes from the application's name when it makes the first window.
+  QCoreApplication::setApplicationName(QStringLiteral("Nilora"));
   shell.create_pet_window();
   QTimer::singleShot(0, &shell, [&shell] {
     if (auto failure = shell.setup()) {

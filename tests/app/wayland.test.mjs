@@ -7,7 +7,7 @@
 // Needs a display (scripts/test-app.sh starts Xvfb).
 
 import assert from "node:assert/strict";
-import { spawn } from "node:child_process";
+import { execFileSync, spawn } from "node:child_process";
 import fs from "node:fs";
 import path from "node:path";
 import { after, before, describe, test } from "node:test";
@@ -52,7 +52,7 @@ describe("without an X server", () => {
 });
 
 describe("in a Wayland session beside XWayland", () => {
-  let home, dir, bus, monitor, app, pet, idleFile, xvfb;
+  let home, dir, bus, monitor, app, pet, idleFile, xvfb, display;
 
   before(async () => {
     assert.ok(fs.existsSync(standin), `${standin} is missing: build first (scripts/build.sh)`);
@@ -64,7 +64,7 @@ describe("in a Wayland session beside XWayland", () => {
     xvfb = spawn("Xvfb", ["-displayfd", "1", "-screen", "0", "1024x768x24", "-nolisten", "tcp", "-extension", "MIT-SCREEN-SAVER"], {
       stdio: ["ignore", "pipe", "ignore"],
     });
-    const display = `:${(await firstLine(xvfb)).trim()}`;
+    display = `:${(await firstLine(xvfb)).trim()}`;
     bus = spawn("dbus-daemon", ["--session", "--nofork", "--print-address=1"], { stdio: ["ignore", "pipe", "ignore"] });
     const address = (await firstLine(bus)).trim();
     monitor = spawn(standin, [idleFile], { env: { ...process.env, DBUS_SESSION_BUS_ADDRESS: address }, stdio: ["ignore", "pipe", "ignore"] });
@@ -90,6 +90,19 @@ describe("in a Wayland session beside XWayland", () => {
       await ended(child);
     }
     if (home) removeHome(home);
+  });
+
+  test("the windows carry the program's name and Nilo's face, and nothing is written outside the data folder", async () => {
+    const env = { ...process.env, DISPLAY: display };
+    const windows = execFileSync("xdotool", ["search", "--pid", String(app.pid)], { env, encoding: "utf8" }).split("\n").filter(Boolean);
+    assert.ok(windows.length > 0);
+    for (const id of windows) {
+      assert.equal(execFileSync("xprop", ["-id", id, "WM_CLASS"], { env, encoding: "utf8" }).trim(), 'WM_CLASS(STRING) = "nilora", "Nilora"');
+      const icon = execFileSync("xprop", ["-id", id, "-len", "1000000", "_NET_WM_ICON"], { env, encoding: "utf8" });
+      assert.match(icon, /Icon \(16 x 16\)/);
+      assert.match(icon, /Icon \(64 x 64\)/);
+    }
+    assert.deepEqual(fs.readdirSync(home.data), ["com.tarnwell.app"]);
   });
 
   test("the Keyboard shortcuts page marks every shortcut unavailable and says why", async () => {
