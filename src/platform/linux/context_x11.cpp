@@ -21,6 +21,7 @@
 #include <mutex>
 #include <sstream>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "context/linux_signals.h"
@@ -127,7 +128,6 @@ class LinuxContextProbe final : public ContextProbe {
       g_probe_display.store(nullptr);
       XCloseDisplay(display_);
     }
-    desktop_idle_.reset();
   }
 
   UserContext probe() override {
