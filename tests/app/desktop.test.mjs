@@ -60,9 +60,17 @@ function wmFacts(id) {
   return { decorated, extents, states, text };
 }
 
-// The program's client windows titled `title`, with their place.
+// The program's client windows titled `title`, with their place; one that
+// closed since the listing is not among them.
 function windowsOf(pid, title) {
-  return listWindows().filter((w) => w.title === title && xprop(w.id, "_NET_WM_PID").includes(`= ${pid}\n`));
+  const ours = (id) => {
+    try {
+      return execFileSync("xprop", ["-id", String(id), "_NET_WM_PID"], { encoding: "utf8", stdio: ["ignore", "pipe", "ignore"] }).includes(`= ${pid}\n`);
+    } catch {
+      return false;
+    }
+  };
+  return listWindows().filter((w) => w.title === title && ours(w.id));
 }
 
 const mapped = (id) => /Map State: IsViewable/.test(execFileSync("xwininfo", ["-id", String(id)], { encoding: "utf8" }));

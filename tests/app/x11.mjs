@@ -100,8 +100,17 @@ export async function sendDeleteWindow(window) {
 // Named windows with their title and place on the screen: [{id, title, x,
 // y, width, height}]. The whole tree, since a window manager puts each
 // top-level window into a frame of its own; the place is the client area's.
+// The walk is not one request: a window that closes during it fails the
+// walk, which is then taken again.
 export function listWindows() {
-  const out = execFileSync("xwininfo", ["-root", "-tree"], { encoding: "utf8" });
+  let out;
+  for (let attempt = 1; out === undefined; attempt++) {
+    try {
+      out = execFileSync("xwininfo", ["-root", "-tree"], { encoding: "utf8", stdio: ["ignore", "pipe", "pipe"] });
+    } catch (failure) {
+      if (attempt >= 5 || !/Bad (Window|Drawable)/.test(String(failure.stderr))) throw failure;
+    }
+  }
   const windows = [];
   for (const line of out.split("\n")) {
     const m = line.match(/^\s+(0x[0-9a-f]+) "([^"]*)".*?\s(\d+)x(\d+)[+-]+\d+[+-]+\d+\s+\+?(-?\d+)\+?(-?\d+)\s*$/);
