@@ -24,6 +24,10 @@ for _ in $(seq 100); do
 done
 [ -s "$workdir/display" ] || { echo "test-app: Xvfb did not report its display" >&2; exit 1; }
 export DISPLAY=":$(tr -d '\n' < "$workdir/display")"
+# The tests' own X server is the whole desktop, whatever session this shell
+# runs in (a Wayland one would turn the program to the session bus's idle time
+# and mark every shortcut unavailable).
+unset WAYLAND_DISPLAY XDG_SESSION_TYPE
 
 # Users run the program under a window manager and a compositor, which
 # decorate, stack, withdraw and composite its windows: the tests run there
@@ -74,6 +78,8 @@ node --test --test-reporter=spec tests/app/sticky.test.mjs
 node --test --test-reporter=spec tests/app/pet.test.mjs tests/app/pet-behaviour.test.mjs
 node --test --test-reporter=spec tests/app/mail.test.mjs
 node --test --test-reporter=spec tests/app/shell.test.mjs
+# Starts an X server and a session bus of its own.
+node --test --test-reporter=spec tests/app/wayland.test.mjs
 node --test --test-reporter=spec tests/app/quick.test.mjs
 node --test --test-reporter=spec tests/app/autostart.test.mjs
 # Starts and ends X servers of its own.

@@ -121,6 +121,8 @@ list(FILTER NILORA_TEST_SOURCES EXCLUDE REGEX "/tests/(context/linux_signals|rel
 list(FILTER NILORA_TEST_SOURCES EXCLUDE REGEX "/tests/(update/https_feed|platform/xdg_opener)_test\\.cpp$")
 # The autostart entry is Linux's way of starting at sign-in.
 list(FILTER NILORA_TEST_SOURCES EXCLUDE REGEX "/tests/platform/xdg_autostart_test\\.cpp$")
+# The Linux desktop probe's tests run against an X server and a session bus.
+list(FILTER NILORA_TEST_SOURCES EXCLUDE REGEX "/tests/linux_probe/")
 add_executable(nilora_tests ${NILORA_TEST_SOURCES})
 target_precompile_headers(nilora_tests PRIVATE ${nilora_common_headers} <gtest/gtest.h> <gmock/gmock.h>)
 target_link_libraries(nilora_tests PRIVATE nilora_core nilora_test_support gtest gtest_main gmock)

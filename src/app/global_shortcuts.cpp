@@ -13,6 +13,7 @@
 #include <string>
 #include <vector>
 
+#include "platform/linux/wayland_session.h"
 #include "platform/linux/x11_keys.h"
 
 #ifdef NILORA_HAVE_XCB
@@ -32,14 +33,17 @@ namespace {
 // Every combination refused with one reason: Wayland, or no X server.
 class RefusingShortcutHost final : public ShortcutHost {
  public:
-  explicit RefusingShortcutHost(std::string reason) : reason_(std::move(reason)) {}
+  RefusingShortcutHost(std::string reason, std::string limit = {})
+      : reason_(std::move(reason)), limit_(std::move(limit)) {}
   Status register_combination(const KeyCombination&) override { return fail(AppError::invalid(reason_)); }
   Status unregister_combination(const KeyCombination&) override { return {}; }
   bool is_registered(const KeyCombination&) override { return false; }
   Status unregister_all() override { return {}; }
+  std::string limit() const override { return limit_; }
 
  private:
   std::string reason_;
+  std::string limit_;
 };
 
 #ifdef NILORA_HAVE_XCB
@@ -49,8 +53,8 @@ constexpr uint8_t kBadAccess = 10;
 
 class X11ShortcutHost final : public QObject, public ShortcutHost, public QAbstractNativeEventFilter {
  public:
-  X11ShortcutHost(xcb_connection_t* conn, Display* display, ShortcutPressed on_press)
-      : conn_(conn), on_press_(std::move(on_press)) {
+  X11ShortcutHost(xcb_connection_t* conn, Display* display, ShortcutPressed on_press, bool wayland)
+      : conn_(conn), on_press_(std::move(on_press)), wayland_(wayland) {
     for (auto it = xcb_setup_roots_iterator(xcb_get_setup(conn_)); it.rem; xcb_screen_next(&it))
       roots_.push_back(it.data->root);
     if (auto* reply = xcb_query_extension_reply(conn_, xcb_query_extension(conn_, 9, "XKEYBOARD"), nullptr)) {
@@ -123,6 +127,11 @@ class X11ShortcutHost final : public QObject, public ShortcutHost, public QAbstr
     if (kind == kMappingNotify || xkb_map) schedule_regrab();
     return false;
   }
+
+  // XWayland's grabs see keys only while one of its windows is active; most
+  // of a Wayland desktop's programs are not X programs. The keys are still
+  // grabbed: they work then.
+  std::string limit() const override { return wayland_ ? "wayland" : std::string(); }
 
  private:
   struct Grab {
@@ -238,6 +247,7 @@ class X11ShortcutHost final : public QObject, public ShortcutHost, public QAbstr
 
   xcb_connection_t* conn_;
   ShortcutPressed on_press_;
+  const bool wayland_;
   std::vector<xcb_window_t> roots_;
   uint8_t xkb_event_ = 0;
   bool regrab_queued_ = false;  // GUI thread only
@@ -258,7 +268,8 @@ std::unique_ptr<ShortcutHost> make_linux_shortcut_host(ShortcutPressed on_press)
   const QString platform = QGuiApplication::platformName();
   if (platform.startsWith(QLatin1String("wayland")))
     return std::make_unique<RefusingShortcutHost>(
-        "Wayland lets no program take keys for itself; set this shortcut in your desktop's keyboard settings");
+        "Wayland lets no program take keys for itself; set this shortcut in your desktop's keyboard settings",
+        "wayland");
 #ifdef NILORA_HAVE_XCB
   if (platform == QLatin1String("xcb")) {
     if (auto* x11 = qGuiApp->nativeInterface<QNativeInterface::QX11Application>(); x11 && x11->connection()) {
@@ -266,7 +277,7 @@ std::unique_ptr<ShortcutHost> make_linux_shortcut_host(ShortcutPressed on_press)
 #ifdef NILORA_HAVE_X11
       display = x11->display();
 #endif
-      return std::make_unique<X11ShortcutHost>(x11->connection(), display, std::move(on_press));
+      return std::make_unique<X11ShortcutHost>(x11->connection(), display, std::move(on_press), in_wayland_session());
     }
   }
 #endif

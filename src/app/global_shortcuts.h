@@ -3,7 +3,9 @@
 // passive key grab on the root window, taken over Qt's own connection with
 // its Caps Lock and Num Lock variants; presses arrive through Qt's native
 // event filter on the GUI thread. Wayland lets no program take keys for
-// itself, so there every combination is refused.
+// itself, so there every combination is refused; in a Wayland session the X
+// server's grabs (XWayland) see keys only while an X window is active, which
+// the host names as its limit.
 
 #include <functional>
 #include <memory>

@@ -36,12 +36,18 @@ std::filesystem::path folder(QStandardPaths::StandardLocation where) {
   return path.isEmpty() ? std::filesystem::path() : std::filesystem::path(path.toStdString());
 }
 
+// Nilo's face at the sizes window lists, panels and switchers draw, so each
+// finds a sharp one. X11 carries every size of a window's icon in one
+// property of every window: the 512-pixel face alone would be a megabyte each.
 void set_window_icon(QApplication& app) {
   const auto face = embedded_file("/nilo-face.png");
   if (!face) return;
   QPixmap pixmap;
-  if (pixmap.loadFromData(reinterpret_cast<const uchar*>(face->data()), static_cast<uint>(face->size())))
-    app.setWindowIcon(QIcon(pixmap));
+  if (!pixmap.loadFromData(reinterpret_cast<const uchar*>(face->data()), static_cast<uint>(face->size()))) return;
+  QIcon icon;
+  for (int size : {16, 24, 32, 48, 64, 128, 256})
+    icon.addPixmap(pixmap.scaled(size, size, Qt::KeepAspectRatio, Qt::SmoothTransformation));
+  app.setWindowIcon(icon);
 }
 
 // GL_RENDERER of the GL Qt would compose the web views with, or nothing
@@ -83,6 +89,17 @@ void choose_frame_drawing(const QByteArray& user_flags) {
 }  // namespace
 
 int run(int argc, char** argv) {
+  // Nilo stands on the screen's floor and places its own window, which only
+  // an X server allows; without one Qt would end the process with an abort.
+  if (qEnvironmentVariableIsEmpty("DISPLAY") && qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) {
+    if (!qEnvironmentVariableIsEmpty("WAYLAND_DISPLAY"))
+      std::fprintf(stderr,
+                   "Nilora needs an X server to stand Nilo on your screen, and this Wayland session has none "
+                   "(DISPLAY is not set): turn on XWayland, or sign in to an X11 session.\n");
+    else
+      std::fprintf(stderr, "Nilora needs an X server to show Nilo (DISPLAY is not set): start it from your desktop.\n");
+    return 1;
+  }
   register_app_scheme();
   // All our pages are one site: one renderer process serves the pet and
   // every sticky note, instead of one each (eight sticky notes would
@@ -98,8 +115,9 @@ int run(int argc, char** argv) {
     qputenv("QT_QPA_PLATFORM", "xcb");
   QApplication qapp(argc, argv);
   choose_frame_drawing(flags);
-  // The identifier names the application for the system (and so the web
-  // engine's own storage lands inside our data folder).
+  // The identifier names the application for the system while the web
+  // engine sets up its storage (so what it writes before it is told our
+  // folder lands inside our data folder too); the product name follows below.
   QCoreApplication::setApplicationName(QString::fromLatin1(kIdentifier));
   QCoreApplication::setApplicationVersion(QStringLiteral("0.1.0"));
   QGuiApplication::setDesktopFileName(QString::fromLatin1(kIdentifier));
@@ -145,6 +163,9 @@ int run(int argc, char** argv) {
   end_through_on_exit([&shell] { shell.end_without_event_loop(); });
 
   // As the event loop starts: the pet window exists (hidden), then setup runs.
+  // Window lists and panels name a window by its X class, which the toolkit
+  // takes from the application's name when it makes the first window.
+  QCoreApplication::setApplicationName(QStringLiteral("Nilora"));
   shell.create_pet_window();
   QTimer::singleShot(0, &shell, [&shell] {
     if (auto failure = shell.setup()) {

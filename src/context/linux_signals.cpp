@@ -118,6 +118,8 @@ bool any_process_holds_video(const fs::path& proc_root) {
 std::optional<SessionState> parse_session_properties(std::string_view text) {
   SessionState s;
   bool known = false;
+  bool idle_hint = false;
+  bool graphical = false;
   size_t pos = 0;
   while (pos < text.size()) {
     size_t end = text.find('\n', pos);
@@ -137,9 +139,16 @@ std::optional<SessionState> parse_session_properties(std::string_view text) {
     } else if (key == "Remote") {
       s.remote = yes;
       known = true;
+    } else if (key == "IdleHint") {
+      idle_hint = yes;
+      known = true;
+    } else if (key == "Type") {
+      const std::string_view type = line.substr(eq + 1);
+      graphical = type == "x11" || type == "wayland" || type == "mir";
     }
   }
   if (!known) return std::nullopt;
+  s.idle = idle_hint && graphical;
   return s;
 }
 

@@ -27,6 +27,10 @@ struct SessionState {
   bool locked = false;
   bool active = true;
   bool remote = false;
+  // The desktop told the login manager the user is idle. Only a graphical
+  // session's hint counts: a terminal session's follows the terminal's own
+  // last use, not the user's.
+  bool idle = false;
 };
 // The "Key=value" lines of the login manager's session properties; none when
 // no known key is present (the answer was not a session description).

@@ -12,6 +12,11 @@
 
 namespace nilora {
 
+// The idle time a desktop that cannot tell one answers: the user counts as
+// present and pausing, long enough after the last key for a prompt and far
+// from away, so prompts are delivered and nobody is taken for absent.
+inline constexpr uint64_t kPausingIdleSecs = 3;
+
 struct UserContext {
   uint64_t idle_secs = 0;  // whole seconds since the last input; 0 when unreadable
   bool not_present = false;

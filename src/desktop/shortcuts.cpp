@@ -24,8 +24,9 @@ void on_shortcut(AppState& app, const KeyCombination& pressed, const ShellAction
 
 std::vector<std::string> unavailable_shortcuts(ShortcutHost& host, const std::vector<ShortcutBinding>& bindings) {
   std::vector<std::string> out;
+  const bool limited = !host.limit().empty();
   for (const ShortcutBinding& b : bindings)
-    if (!host.is_registered(b.combination)) out.push_back(b.action);
+    if (limited || !host.is_registered(b.combination)) out.push_back(b.action);
   return out;
 }
 
@@ -37,6 +38,11 @@ void register_shortcut_commands(CommandTable& table) {
     auto bindings = validate_shortcuts(*prefs);
     if (!bindings) return std::unexpected(bindings.error().message());
     return nlohmann::ordered_json(unavailable_shortcuts(app.platform.shell.shortcut_host(), *bindings));
+  });
+  table.add("shortcuts_limit", [](AppState& app, Args& args, const std::string&) -> CommandReply {
+    if (!args.ok()) return refuse(args);
+    const std::string limit = app.platform.shell.shortcut_host().limit();
+    return limit.empty() ? nlohmann::ordered_json(nullptr) : nlohmann::ordered_json(limit);
   });
 }
 

@@ -21,10 +21,11 @@ namespace nilora {
 // off the GUI thread: it reads the settings under the connection lock.
 void on_shortcut(AppState& app, const KeyCombination& pressed, const ShellActions& actions);
 
-// The actions of the bindings the facility does not hold, in list order.
+// The actions of the bindings the facility does not hold, in list order:
+// every binding where the facility names a limit.
 std::vector<std::string> unavailable_shortcuts(ShortcutHost& host, const std::vector<ShortcutBinding>& bindings);
 
-// shortcuts_unavailable.
+// shortcuts_unavailable; shortcuts_limit (the facility's limit, or null).
 void register_shortcut_commands(CommandTable& table);
 
 }  // namespace nilora

@@ -26,6 +26,10 @@ class ShortcutHost {
   virtual Status unregister_combination(const KeyCombination& combination) = 0;
   virtual bool is_registered(const KeyCombination& combination) = 0;
   virtual Status unregister_all() = 0;
+  // Why the registered combinations still do not reach the program from
+  // every app: empty where they do; "wayland" in a Wayland session, where
+  // the facility sees keys only while an X11 app's window is active.
+  virtual std::string limit() const { return {}; }
 };
 
 // The shell's own visible texts and windows outside the WindowHost basics.

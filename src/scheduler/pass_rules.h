@@ -8,6 +8,7 @@
 #include <string_view>
 
 #include "clock/clock.h"
+#include "context/user_context.h"
 
 namespace nilora {
 
@@ -53,7 +54,7 @@ struct GateInput {
 Gates compute_gates(const GateInput& in);
 
 // The user is typing (under 3 s idle) or away (300 s or more): no check-in.
-inline bool idle_allows_prompt(uint64_t idle_secs) { return idle_secs >= 3 && idle_secs < kAwayIdleSecs; }
+inline bool idle_allows_prompt(uint64_t idle_secs) { return idle_secs >= kPausingIdleSecs && idle_secs < kAwayIdleSecs; }
 
 // The retry hint brings the next pass forward while a message waits.
 struct RetryInput {

@@ -72,6 +72,11 @@ TEST(LinuxSignals, SessionPropertiesAndPowerProfile) {
       {"LockedHint=yes\nActive=yes\nRemote=no\n", SessionState{true, true, false}},
       {"LockedHint=no\nActive=no\nRemote=no\n", SessionState{false, false, false}},
       {"Remote=yes\n", SessionState{false, true, true}},
+      // The desktop's idle hint counts in a graphical session only.
+      {"IdleHint=yes\nType=wayland\n", SessionState{false, true, false, true}},
+      {"IdleHint=yes\nType=x11\n", SessionState{false, true, false, true}},
+      {"IdleHint=yes\nType=tty\n", SessionState{false, true, false, false}},
+      {"IdleHint=no\nType=wayland\n", SessionState{false, true, false, false}},
       {"Failed to get session: No such file\n", std::nullopt},
       {"", std::nullopt},
   };
@@ -82,6 +87,7 @@ TEST(LinuxSignals, SessionPropertiesAndPowerProfile) {
     EXPECT_EQ(got->locked, c.expected->locked) << c.text;
     EXPECT_EQ(got->active, c.expected->active) << c.text;
     EXPECT_EQ(got->remote, c.expected->remote) << c.text;
+    EXPECT_EQ(got->idle, c.expected->idle) << c.text;
   }
   EXPECT_TRUE(is_low_power_profile("low-power\n"));
   EXPECT_FALSE(is_low_power_profile("balanced\n"));

@@ -3,6 +3,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <thread>
 
 #include "core/feature_parts.h"
@@ -297,6 +298,16 @@ TEST_F(Shell, ShortcutsUnavailableNamesRefusedBindings) {
   auto bindings = validate_shortcuts(default_settings());
   ASSERT_TRUE(bindings);
   EXPECT_EQ(unavailable_shortcuts(app.fake.shortcuts, *bindings), (std::vector<std::string>{"quickAdd", "tasks"}));
+  EXPECT_EQ(call("shortcuts_limit"), nullptr);
+}
+
+TEST_F(Shell, AFacilityWithALimitMarksEveryConfiguredShortcutAndSaysWhy) {
+  app.fake.shortcuts.set_limit("wayland");
+  register_stored_shortcuts(app.state());
+  auto marked = call("shortcuts_unavailable").get<std::vector<std::string>>();
+  std::sort(marked.begin(), marked.end());
+  EXPECT_EQ(marked, (std::vector<std::string>{"general", "notes", "projects", "quickAdd", "sticky", "tasks", "today"}));
+  EXPECT_EQ(call("shortcuts_limit"), "wayland");
 }
 
 }  // namespace

@@ -9,6 +9,7 @@
 #include <nlohmann/json.hpp>
 
 #include "clock/clock.h"
+#include "context/user_context.h"
 #include "support/harness_runner.h"
 
 namespace nilora {
@@ -88,6 +89,18 @@ TEST_F(FocusHarness, ASessionFromTenEndsAtTwentyFiveAndWaitsOutQuietMode) {
   auto msg = std::find_if(out.rbegin(), out.rend(),
                           [](const std::string& l) { return l.find("focusDone") != std::string::npos; });
   EXPECT_LT(msg - out.rbegin(), last_dnd - out.rbegin());
+}
+
+TEST_F(FocusHarness, ADesktopThatTellsNoIdleTimeStillHearsTheSessionsEnd) {
+  // What the Linux probe answers where neither the X server nor the desktop
+  // session can tell the idle time: present and pausing, nothing unknown.
+  const std::string no_idle_facility = json{{"context", {{"idleSeconds", kPausingIdleSecs}}}}.dump();
+  auto out = run(join({{no_idle_facility, kTick, call("focus_start", {{"minutes", 5}}), kTick}, minutes_pass(5)}),
+                 "2026-03-02T10:00:00");
+  auto m = messages(out);
+  ASSERT_EQ(m.size(), 1u);
+  EXPECT_EQ(m[0]["type"], "focusDone");
+  EXPECT_EQ(m[0]["minutes"], 5);
 }
 
 TEST_F(FocusHarness, ARestartTenMinutesInKeepsTheSessionsEnd) {

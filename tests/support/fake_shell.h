@@ -40,10 +40,19 @@ class FakeShortcutHost final : public ShortcutHost {
     return {};
   }
 
+  std::string limit() const override {
+    std::lock_guard lock(mutex_);
+    return limit_;
+  }
+
   // Test controls.
   void refuse(const std::string& text) {
     std::lock_guard lock(mutex_);
     refused_.insert(text);
+  }
+  void set_limit(std::string limit) {
+    std::lock_guard lock(mutex_);
+    limit_ = std::move(limit);
   }
   // Registered combinations as canonical texts, in registration order.
   std::vector<std::string> registered() const {
@@ -65,6 +74,7 @@ class FakeShortcutHost final : public ShortcutHost {
   std::vector<KeyCombination> registered_;
   std::set<std::string> refused_;
   std::vector<std::string> log_;
+  std::string limit_;
 };
 
 class FakeShellUi final : public ShellUi {

@@ -61,7 +61,7 @@ describe("api operations", () => {
   });
 
   it("has one operation per client command", () => {
-    expect(Object.keys(api)).toHaveLength(88);
+    expect(Object.keys(api)).toHaveLength(89);
   });
 
   it("loads the preview backend once for calls made before it has loaded", async () => {

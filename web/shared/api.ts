@@ -207,6 +207,7 @@ export const api = {
   workOpen: () => call("work_open"),
   workspaceOpen: (page?: string) => call("workspace_open", { page: orDefault(page, "today") }),
   shortcutsUnavailable: () => call("shortcuts_unavailable"),
+  shortcutsLimit: () => call("shortcuts_limit"),
   settingsOpen: () => call("settings_open"),
   appVersion: () => call("app_version"),
   appPlatform: () => call("app_platform"),

@@ -1056,4 +1056,7 @@ export const dictionary: Readonly<Record<string, string>> = {
     "Sign in karte hi khud shuru hona set nahi ho paaya. Settings mein dobara try kar sakte ho.",
   "The program's path is not UTF-8 text, so starting at sign-in cannot be set up. Move the program to a folder with a plain name.":
     "Program ka path UTF-8 text nahi hai, isliye sign in par shuru hona set nahi ho sakta. Program ko saade naam wale folder mein rakho.",
+  // Keyboard shortcuts in a Wayland session
+  "Unavailable in a Wayland session: these keys reach Nilo only while the active window is an X11 app.":
+    "Wayland session mein nahi chalta: yeh keys Nilo tak tabhi pahunchti hain jab active window kisi X11 app ki ho.",
 };

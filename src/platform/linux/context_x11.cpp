@@ -1,6 +1,7 @@
 #include <X11/Xatom.h>
 #include <X11/Xlib.h>
 #include <X11/extensions/scrnsaver.h>
+#include <X11/extensions/sync.h>
 #include <fcntl.h>
 #include <poll.h>
 #include <signal.h>
@@ -13,15 +14,20 @@
 #include <cerrno>
 #include <optional>
 #include <cctype>
+#include <cstdio>
 #include <cstdlib>
 #include <fstream>
+#include <memory>
 #include <mutex>
 #include <sstream>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "context/linux_signals.h"
 #include "platform/linux/context_linux.h"
+#include "platform/linux/desktop_idle.h"
+#include "platform/linux/wayland_session.h"
 
 extern char** environ;
 
@@ -115,7 +121,7 @@ std::string session_name() {
 
 class LinuxContextProbe final : public ContextProbe {
  public:
-  LinuxContextProbe() : session_(session_name()) {}
+  LinuxContextProbe() : wayland_(in_wayland_session()), session_(session_name()) {}
   ~LinuxContextProbe() override {
     std::lock_guard lock(mutex_);
     if (display_) {
@@ -130,11 +136,11 @@ class LinuxContextProbe final : public ContextProbe {
     if (!connect() || lost_.load()) {
       ctx.unknown = true;  // no idle time can be read at all
     } else {
-      read_idle_and_saver(ctx);
+      read_idle(ctx);
       ctx.busy = active_window_fullscreen();
     }
     if (const auto& s = session_properties()) {
-      if (s->locked || !s->active) ctx.not_present = true;
+      if (s->locked || !s->active || s->idle) ctx.not_present = true;
       ctx.remote_session = s->remote;
     }
     std::ifstream profile("/sys/firmware/acpi/platform_profile");
@@ -170,17 +176,47 @@ class LinuxContextProbe final : public ContextProbe {
     });
     int event_base = 0, error_base = 0;
     has_saver_ = XScreenSaverQueryExtension(display_, &event_base, &error_base) != 0;
+    idle_counter_ = find_idle_counter();
     net_active_window_ = XInternAtom(display_, "_NET_ACTIVE_WINDOW", False);
     net_wm_state_ = XInternAtom(display_, "_NET_WM_STATE", False);
     net_wm_state_fullscreen_ = XInternAtom(display_, "_NET_WM_STATE_FULLSCREEN", False);
     return true;
   }
 
-  void read_idle_and_saver(UserContext& ctx) {
-    if (!has_saver_) {
-      ctx.unknown = true;
+  // The idle time from whoever sees all of the user's input: the X server
+  // where it is the whole desktop (its screen-saver extension, else its SYNC
+  // idle counter), else the desktop session on the bus. Where nobody can
+  // tell, the desktop lacks the facility: the user counts as present and
+  // pausing, which holds no prompt and never takes the user for away.
+  void read_idle(UserContext& ctx) {
+    if (!wayland_) {
+      if (has_saver_) {
+        read_idle_and_saver(ctx);
+        return;
+      }
+      if (auto ms = read_idle_counter()) {
+        ctx.idle_secs = *ms / 1000;
+        return;
+      }
+    }
+    if (!desktop_idle_) desktop_idle_ = std::make_unique<DesktopIdle>();
+    const DesktopIdleReading reading = desktop_idle_->latest();
+    if (reading.idle_secs) {
+      ctx.idle_secs = *reading.idle_secs;
       return;
     }
+    ctx.idle_secs = kPausingIdleSecs;
+    if (reading.asked && !told_no_idle_) {
+      told_no_idle_ = true;
+      std::fprintf(stderr,
+                   "user presence: this desktop tells no idle time (%s, and no idle monitor on the session "
+                   "bus); you count as present, so check-ins still come, and Nilo does not fall asleep when "
+                   "you are away\n",
+                   wayland_ ? "a Wayland session" : "no X screen-saver extension");
+    }
+  }
+
+  void read_idle_and_saver(UserContext& ctx) {
     XScreenSaverInfo* info = XScreenSaverAllocInfo();
     if (!info) {
       ctx.unknown = true;
@@ -193,6 +229,31 @@ class LinuxContextProbe final : public ContextProbe {
       ctx.unknown = true;
     }
     XFree(info);
+  }
+
+  // The SYNC extension's IDLETIME system counter: milliseconds since the
+  // server's last input event.
+  XSyncCounter find_idle_counter() {
+    int event_base = 0, error_base = 0, major = 0, minor = 0;
+    if (!XSyncQueryExtension(display_, &event_base, &error_base) || !XSyncInitialize(display_, &major, &minor))
+      return None;
+    int count = 0;
+    XSyncSystemCounter* counters = XSyncListSystemCounters(display_, &count);
+    if (!counters) return None;
+    XSyncCounter found = None;
+    for (int i = 0; i < count; ++i)
+      if (counters[i].name && std::string_view(counters[i].name) == "IDLETIME") found = counters[i].counter;
+    XSyncFreeSystemCounterList(counters);
+    return found;
+  }
+
+  std::optional<uint64_t> read_idle_counter() {
+    if (idle_counter_ == None) return std::nullopt;
+    XSyncValue value;
+    if (!XSyncQueryCounter(display_, idle_counter_, &value)) return std::nullopt;
+    const int64_t ms = (int64_t{XSyncValueHigh32(value)} << 32) | XSyncValueLow32(value);
+    if (ms < 0) return std::nullopt;
+    return static_cast<uint64_t>(ms);
   }
 
   // A window manager without these hints has no full-screen notion we can
@@ -243,7 +304,7 @@ class LinuxContextProbe final : public ContextProbe {
     if (!session_read_at_ || now - *session_read_at_ >= std::chrono::seconds(3)) {
       session_cache_ = {};
       if (auto text = run_capture({"loginctl", "show-session", session_, "-p", "LockedHint", "-p", "Active", "-p",
-                                   "Remote"},
+                                   "Remote", "-p", "IdleHint", "-p", "Type"},
                                   1000))
         session_cache_ = parse_session_properties(*text);
       session_read_at_ = now;
@@ -258,6 +319,10 @@ class LinuxContextProbe final : public ContextProbe {
   std::atomic<bool> lost_{false};  // the server went away; set by Xlib on the probing thread
   bool tried_ = false;
   bool has_saver_ = false;
+  XSyncCounter idle_counter_ = None;
+  const bool wayland_;
+  std::unique_ptr<DesktopIdle> desktop_idle_;  // asked only where the X server cannot tell
+  bool told_no_idle_ = false;
   Atom net_active_window_ = 0;
   Atom net_wm_state_ = 0;
   Atom net_wm_state_fullscreen_ = 0;

@@ -562,5 +562,6 @@ describe("workspace window", () => {
     expect(await call("workspace_open", { page: "notes" })).toBeUndefined();
     for (const page of ["general", "Today", "shortcuts", ""]) expect(await failure("workspace_open", { page })).toBe("Unknown page");
     expect(await call("shortcuts_unavailable")).toEqual([]);
+    expect(await call("shortcuts_limit")).toBeNull();
   });
 });

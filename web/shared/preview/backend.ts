@@ -611,6 +611,7 @@ const handlers = {
     return clone(next);
   },
   shortcuts_unavailable: () => [],
+  shortcuts_limit: () => null,
   profile_get: () => clone(previewState.profile),
   profile_set: ({ patch }) => {
     const p = (patch ?? {}) as { name?: unknown; personality?: unknown; chattiness?: unknown };

@@ -117,6 +117,8 @@ export type CommandAnswers = {
   workspace_open: null;
   /** Action names whose shortcut the system did not take. */
   shortcuts_unavailable: string[];
+  /** Why no shortcut reaches Nilo from every app ("wayland"), or null where they do. */
+  shortcuts_limit: string | null;
   settings_open: null;
   app_version: string;
   app_platform: AppPlatform;

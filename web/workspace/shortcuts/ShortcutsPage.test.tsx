@@ -5,6 +5,7 @@ import { act, cleanup, fireEvent, render, screen } from "@testing-library/react"
 const fake = vi.hoisted(() => ({
   prefs: null as Record<string, unknown> | null,
   unavailable: [] as string[],
+  limit: null as string | null,
   patches: [] as unknown[],
   error: null as string | null,
 }));
@@ -18,9 +19,14 @@ vi.mock("../../shared", async (original) => ({
       return Promise.resolve(fake.prefs);
     },
     shortcutsUnavailable: () => Promise.resolve(fake.unavailable),
+    shortcutsLimit: () => Promise.resolve(fake.limit),
   },
   useLiveQuery: (query: () => unknown) =>
-    String(query).includes("shortcutsUnavailable") ? [fake.unavailable, () => undefined, null] : [fake.prefs, () => undefined, fake.error],
+    String(query).includes("shortcutsUnavailable")
+      ? [fake.unavailable, () => undefined, null]
+      : String(query).includes("shortcutsLimit")
+        ? [fake.limit, () => undefined, null]
+        : [fake.prefs, () => undefined, fake.error],
 }));
 
 import { ShortcutsPage } from "./ShortcutsPage";
@@ -41,6 +47,7 @@ afterEach(() => {
   cleanup();
   fake.patches = [];
   fake.unavailable = [];
+  fake.limit = null;
   fake.error = null;
 });
 
@@ -68,6 +75,17 @@ describe("ShortcutsPage", () => {
     // Reset only where the value differs; no Disable for quick add.
     expect(screen.getAllByRole("button", { name: "Reset" })).toHaveLength(1);
     expect(screen.getAllByRole("button", { name: "Disable" })).toHaveLength(5);
+  });
+
+  it("says why every shortcut is unavailable in a Wayland session", () => {
+    fake.prefs = defaults;
+    fake.unavailable = ["quickAdd", "today", "tasks", "projects", "notes", "sticky", "general"];
+    fake.limit = "wayland";
+    setup();
+    const descriptions = Array.from(document.querySelectorAll(".setting-description")).map((d) => d.textContent);
+    expect(descriptions).toEqual(
+      Array(7).fill("Unavailable in a Wayland session: these keys reach Nilo only while the active window is an X11 app."),
+    );
   });
 
   it("captures physical keys and saves the whole map for a navigation action", async () => {

@@ -26,6 +26,7 @@ const rows: { action: ShortcutAction; label: string }[] = [
 const prefsScope = ["prefs"];
 const prefsQuery = (): Promise<ShortcutPrefs> => api.prefsGet();
 const unavailableQuery = (): Promise<string[]> => api.shortcutsUnavailable();
+const limitQuery = (): Promise<string | null> => api.shortcutsLimit();
 
 /** Keyboard shortcuts: one field per action; a new combination is checked here before it is sent. */
 export function ShortcutsPage({
@@ -38,8 +39,14 @@ export function ShortcutsPage({
   const [prefs, refresh, error] = useLiveQuery(prefsQuery, prefsScope);
   // The page never shows the refusal of this list: without it no row is marked.
   const [unavailable] = useLiveQuery(unavailableQuery, prefsScope);
+  const [limit] = useLiveQuery(limitQuery, prefsScope);
   if (error) return <ErrorRow error={error} retry={refresh} />;
   if (!prefs) return null;
+  // Why a marked row cannot be used: the desktop's own limit where it names one.
+  const unavailableText =
+    limit === "wayland"
+      ? translate("Unavailable in a Wayland session: these keys reach Nilo only while the active window is an X11 app.")
+      : translate("Unavailable: another app may be using these keys. Choose a different shortcut.");
 
   return (
     <WorkspacePage
@@ -65,7 +72,7 @@ export function ShortcutsPage({
             label={translate(row.label)}
             description={
               Array.isArray(unavailable) && unavailable.includes(row.action)
-                ? translate("Unavailable: another app may be using these keys. Choose a different shortcut.")
+                ? unavailableText
                 : undefined
             }
             control={(id) => (
