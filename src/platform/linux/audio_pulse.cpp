@@ -405,17 +405,22 @@ class Player {
     }
   }
 
-  // The stream went while the server stays: an image the server had not
-  // started taking goes on a new stream, if the lost one ever played;
-  // one it had started is cut.
+  // The stream went while the server stays: an image the listener has heard
+  // none of goes on a new stream, if the lost one ever played; one the
+  // listener has begun to hear is cut.
   void stream_failed() {
     stream_failed_ = false;
-    const bool played = stream_ready_;
+    bool again = false;
+    {
+      std::lock_guard lock(shared_->mutex);
+      const Shared& sh = *shared_;
+      again = stream_ready_ && !sh.samples.empty() && sh.listener(now_ms()) <= sh.base;
+    }
     drop_stream();
     std::lock_guard lock(shared_->mutex);
     Shared& sh = *shared_;
-    if (played && !sh.started && !sh.samples.empty()) {
-      sh.base = 0;
+    if (again) {
+      sh.started = false;
       sh.image_waiting = true;
     } else {
       sh.end_image();

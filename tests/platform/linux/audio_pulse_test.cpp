@@ -17,6 +17,7 @@
 #include <atomic>
 #include <chrono>
 #include <cmath>
+#include <cstdio>
 #include <cstring>
 #include <filesystem>
 #include <functional>
@@ -155,13 +156,14 @@ class PulseServer {
 // The sink's monitor, 24 kHz mono 16-bit, gathered on a thread of its own.
 class Recorder {
  public:
+  explicit Recorder(std::string sink = kSink) : sink_(std::move(sink)) {}
   ~Recorder() { stop(); }
 
   bool start() {
     int fds[2];
     if (pipe(fds) != 0) return false;
     pid_ = spawn({"parec", "--raw", "--format=s16le", "--rate=24000", "--channels=1", "--latency-msec=20", "-d",
-                  std::string(kSink) + ".monitor"},
+                  sink_ + ".monitor"},
                  fds[1]);
     close(fds[1]);
     if (pid_ <= 0) {
@@ -199,6 +201,7 @@ class Recorder {
   }
 
  private:
+  std::string sink_;
   pid_t pid_ = -1;
   int fd_ = -1;
   std::thread reader_;
@@ -325,6 +328,37 @@ TEST_F(AudioPulseTest, AServerThatStopsAnsweringLosesOnlyTheSoundsAskedForMeanwh
                                 << " asked)";
 }
 
+// The output of a shell command; empty when it fails.
+std::string output_of(const std::string& command) {
+  std::string out;
+  FILE* pipe = popen(command.c_str(), "r");
+  if (!pipe) return out;
+  char buf[512];
+  while (fgets(buf, sizeof buf, pipe)) out += buf;
+  return pclose(pipe) == 0 ? out : std::string();
+}
+
+// The server ends the stream (here its sink goes, with another one there to
+// take its place): a sound asked for right after plays on a new stream.
+TEST_F(AudioPulseTest, ASoundAfterAStreamFailurePlaysOnANewStream) {
+  start_server();
+  if (IsSkipped()) return;
+  ASSERT_NO_FATAL_FAILURE(start_output(wav(sine(440, 3000, 8000))));
+  ASSERT_TRUE(wait_until([&] { return output_->heard() >= kRate / 2; }));
+  const std::string modules = output_of("pactl list short modules");
+  const size_t at = modules.rfind('\n', modules.find(std::string("sink_name=") + kSink));
+  const std::string first = modules.substr(at == std::string::npos ? 0 : at + 1);
+  const std::string old_sink = first.substr(0, first.find_first_of(" \t"));
+  ASSERT_FALSE(old_sink.empty()) << modules;
+  ASSERT_FALSE(output_of(std::string("pactl load-module module-null-sink sink_name=") + kSink + "_next").empty());
+  ASSERT_FALSE(output_of(std::string("pactl set-default-sink ") + kSink + "_next && echo ok").empty());
+  recorder_ = std::make_unique<Recorder>(std::string(kSink) + "_next");
+  ASSERT_TRUE(recorder_->start());
+  ASSERT_FALSE(output_of("pactl unload-module " + old_sink + " && echo ok").empty());
+  EXPECT_TRUE(output_->play(kTap));
+  EXPECT_TRUE(wait_until([&] { return heard_bursts() == 1; })) << "the sound after the failure was not heard";
+}
+
 // What heard() says the listener has heard of a long sound is what a stop
 // leaves in the recording.
 TEST_F(AudioPulseTest, HeardIsWhereTheListenerIs) {
@@ -371,6 +405,7 @@ TEST_F(AudioPulseTest, AToneThatJoinsASoundGoesOnWhereTheListenerIs) {
   EXPECT_NEAR(clip_ms, 1500, 40) << "the clip was cut short or repeated";
   const auto loud = bursts(pcm, 6000);
   ASSERT_EQ(loud.size(), 1u) << "the tone was not heard";
+  EXPECT_NEAR((loud[0].end - loud[0].start) * 10.0, 200, 30) << "the tone was not heard in full";
   const double tone_after_listener_ms = (static_cast<double>(loud[0].start - found[0].start) * kWindow - listener) *
                                         1000.0 / kRate;
   EXPECT_LT(tone_after_listener_ms, 125) << "the tone waited behind what the server held";
