@@ -8,7 +8,9 @@
 #include <signal.h>
 #include <spawn.h>
 #include <stdlib.h>
+#include <sys/socket.h>
 #include <sys/stat.h>
+#include <sys/un.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -127,13 +129,34 @@ class PulseServer {
 
   std::string socket() const { return (dir_ / "pulse" / "native").string(); }
 
+  // Runs a command of the server's own command line (its CLI socket).
+  bool command(const std::string& line) {
+    const std::string path = (dir_ / "pulse" / "cli").string();
+    const int fd = ::socket(AF_UNIX, SOCK_STREAM, 0);
+    if (fd < 0) return false;
+    sockaddr_un addr{};
+    addr.sun_family = AF_UNIX;
+    std::strncpy(addr.sun_path, path.c_str(), sizeof addr.sun_path - 1);
+    bool ok = ::connect(fd, reinterpret_cast<sockaddr*>(&addr), sizeof addr) == 0;
+    const std::string text = line + "\n";
+    ok = ok && ::write(fd, text.data(), text.size()) == static_cast<ssize_t>(text.size());
+    // The end of what we say ends the session once the command ran.
+    ::shutdown(fd, SHUT_WR);
+    char buf[256];
+    while (ok && ::read(fd, buf, sizeof buf) > 0) {
+    }
+    ::close(fd);
+    return ok;
+  }
+
   // Starts the server; false when pulseaudio cannot run here.
   bool start() {
     fs::create_directories(dir_ / "pulse");
     fs::remove(socket());
     pid_ = spawn({"pulseaudio", "-n", "--daemonize=no", "--exit-idle-time=-1", "--disable-shm", "--use-pid-file=no",
                   "-L", std::string("module-null-sink sink_name=") + kSink, "-L",
-                  "module-native-protocol-unix socket=" + socket()});
+                  "module-native-protocol-unix socket=" + socket(), "-L",
+                  "module-cli-protocol-unix socket=" + (dir_ / "pulse" / "cli").string()});
     if (pid_ <= 0) return false;
     if (!wait_until([&] { return fs::exists(socket()); }, 20s)) {
       end_process(pid_);
@@ -156,14 +179,13 @@ class PulseServer {
 // The sink's monitor, 24 kHz mono 16-bit, gathered on a thread of its own.
 class Recorder {
  public:
-  explicit Recorder(std::string sink = kSink) : sink_(std::move(sink)) {}
   ~Recorder() { stop(); }
 
   bool start() {
     int fds[2];
     if (pipe(fds) != 0) return false;
     pid_ = spawn({"parec", "--raw", "--format=s16le", "--rate=24000", "--channels=1", "--latency-msec=20", "-d",
-                  sink_ + ".monitor"},
+                  std::string(kSink) + ".monitor"},
                  fds[1]);
     close(fds[1]);
     if (pid_ <= 0) {
@@ -201,7 +223,6 @@ class Recorder {
   }
 
  private:
-  std::string sink_;
   pid_t pid_ = -1;
   int fd_ = -1;
   std::thread reader_;
@@ -338,25 +359,21 @@ std::string output_of(const std::string& command) {
   return pclose(pipe) == 0 ? out : std::string();
 }
 
-// The server ends the stream (here its sink goes, with another one there to
-// take its place): a sound asked for right after plays on a new stream.
+// The server ends the stream (as when its sink goes with nowhere to move it,
+// or the user ends it): a sound asked for right after plays on a new stream.
 TEST_F(AudioPulseTest, ASoundAfterAStreamFailurePlaysOnANewStream) {
   start_server();
   if (IsSkipped()) return;
   ASSERT_NO_FATAL_FAILURE(start_output(wav(sine(440, 3000, 8000))));
   ASSERT_TRUE(wait_until([&] { return output_->heard() >= kRate / 2; }));
-  const std::string modules = output_of("pactl list short modules");
-  const size_t at = modules.rfind('\n', modules.find(std::string("sink_name=") + kSink));
-  const std::string first = modules.substr(at == std::string::npos ? 0 : at + 1);
-  const std::string old_sink = first.substr(0, first.find_first_of(" \t"));
-  ASSERT_FALSE(old_sink.empty()) << modules;
-  ASSERT_FALSE(output_of(std::string("pactl load-module module-null-sink sink_name=") + kSink + "_next").empty());
-  ASSERT_FALSE(output_of(std::string("pactl set-default-sink ") + kSink + "_next && echo ok").empty());
-  recorder_ = std::make_unique<Recorder>(std::string(kSink) + "_next");
-  ASSERT_TRUE(recorder_->start());
-  ASSERT_FALSE(output_of("pactl unload-module " + old_sink + " && echo ok").empty());
+  const std::string inputs = output_of("pactl list short sink-inputs");
+  const std::string index = inputs.substr(0, inputs.find_first_of(" \t"));
+  ASSERT_FALSE(index.empty()) << "no stream on the server";
+  ASSERT_TRUE(server_->command("kill-sink-input " + index));
   EXPECT_TRUE(output_->play(kTap));
-  EXPECT_TRUE(wait_until([&] { return heard_bursts() == 1; })) << "the sound after the failure was not heard";
+  // The tap may follow the cut tone closely: it is told apart by its level.
+  EXPECT_TRUE(wait_until([&] { return bursts(recorder_->samples(), 7000).size() == 1; }))
+      << "the sound after the failure was not heard";
 }
 
 // What heard() says the listener has heard of a long sound is what a stop
