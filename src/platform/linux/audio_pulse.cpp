@@ -25,6 +25,11 @@ constexpr uint32_t kRate = 24000;
 // server reads, so it does not wait behind it. Left to itself the server
 // picks two seconds.
 constexpr uint32_t kBufferMs = 250;
+// How far past the server's read index, as last told and carried on by the
+// clock, a new image goes: a little, so that it lands where the server has
+// not read yet even when the server reads a block ahead of the estimate (a
+// server that cannot take back what it read would lose the image's start).
+constexpr uint64_t kLeadSamples = kRate * 20 / 1000;
 // A stream with nothing left to play stays open this long for the next sound
 // (which then needs no new stream), then lets go of the server. Longer than
 // the buffer, so the end of the last sound has been heard by then.
@@ -95,7 +100,7 @@ struct Shared {
     return running ? static_cast<uint64_t>(std::max<int64_t>(0, now - noted_at)) * kRate / 1000 : 0;
   }
   // Past this the server has the samples in hand: a new image goes from here.
-  uint64_t committed(int64_t now) const { return std::min(read + moved(now), written); }
+  uint64_t committed(int64_t now) const { return std::min(read + moved(now) + kLeadSamples, written); }
   uint64_t listener(int64_t now) const { return std::min(played + moved(now), written); }
 
   size_t taken(int64_t now) const {

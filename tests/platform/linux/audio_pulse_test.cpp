@@ -376,6 +376,32 @@ TEST_F(AudioPulseTest, ASoundAfterAStreamFailurePlaysOnANewStream) {
       << "the sound after the failure was not heard";
 }
 
+// Tones one after another on a stream that keeps running: each is heard, in
+// full, however the next one falls against the server's reads.
+TEST_F(AudioPulseTest, EveryToneOnARunningStreamIsHeardInFull) {
+  start_server();
+  if (IsSkipped()) return;
+  ASSERT_NO_FATAL_FAILURE(start_output(kTap));
+  constexpr size_t kTones = 12;
+  for (size_t i = 1; i < kTones; ++i) {
+    ASSERT_TRUE(wait_until([&] { return heard_bursts() == i && output_->heard() == (kTap.size() - 44) / 2; }))
+        << "tone " << i << " was not heard";
+    // Apart enough that the recording tells them apart, and at varied points.
+    std::this_thread::sleep_for(std::chrono::milliseconds(60 + 37 * (i % 5)));
+    ASSERT_TRUE(output_->play(kTap));
+  }
+  ASSERT_TRUE(wait_until([&] { return heard_bursts() == kTones && output_->heard() == (kTap.size() - 44) / 2; }))
+      << "the last tone was not heard";
+  ASSERT_TRUE(recorder_->record_on(200));
+  std::string lengths;
+  bool full = true;
+  for (const auto& b : bursts(recorder_->samples())) {
+    lengths += std::to_string((b.end - b.start) * 10) + " ms ";
+    full = full && (b.end - b.start) * 10 >= 100 && (b.end - b.start) * 10 <= 140;
+  }
+  EXPECT_TRUE(full) << "the tones were heard for " << lengths << "(120 ms each)";
+}
+
 // What heard() says the listener has heard of a long sound is what a stop
 // leaves in the recording.
 TEST_F(AudioPulseTest, HeardIsWhereTheListenerIs) {
