@@ -410,16 +410,17 @@ class Player {
     }
   }
 
-  // The stream went while the server stays: an image the listener has heard
-  // none of goes on a new stream, if the lost one ever played; one the
-  // listener has begun to hear is cut.
+  // The stream went while the server stays: an image the listener had heard
+  // none of by the server's last word goes on a new stream, if the lost one
+  // ever played (the clock cannot carry the listener on past a stream that
+  // ended); one the listener had begun to hear is cut.
   void stream_failed() {
     stream_failed_ = false;
     bool again = false;
     {
       std::lock_guard lock(shared_->mutex);
       const Shared& sh = *shared_;
-      again = stream_ready_ && !sh.samples.empty() && sh.listener(now_ms()) <= sh.base;
+      again = stream_ready_ && !sh.samples.empty() && sh.played <= sh.base;
     }
     drop_stream();
     std::lock_guard lock(shared_->mutex);
