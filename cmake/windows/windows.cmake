@@ -114,7 +114,7 @@ target_link_libraries(nilora-harness PRIVATE nilora_core nilora_test_support)
 # The core tests, less those that drive Linux itself: child processes killed
 # by signal, a tmpfs filled up, /proc and /sys readers.
 file(GLOB_RECURSE NILORA_TEST_SOURCES CONFIGURE_DEPENDS ${CMAKE_SOURCE_DIR}/tests/*.cpp ${CMAKE_SOURCE_DIR}/src/*_test.cpp)
-list(FILTER NILORA_TEST_SOURCES EXCLUDE REGEX "/src/app/|/src/platform/linux/|/tests/support/|/tests/windows/")
+list(FILTER NILORA_TEST_SOURCES EXCLUDE REGEX "/src/app/|/src/platform/linux/|/tests/platform/linux/|/tests/support/|/tests/windows/")
 list(FILTER NILORA_TEST_SOURCES EXCLUDE REGEX "/tests/reliability/(crash_loop|fuzz_)[^/]*\\.cpp$")
 list(FILTER NILORA_TEST_SOURCES EXCLUDE REGEX "/tests/(context/linux_signals|reliability/full_disk)_test\\.cpp$")
 # The update check's HTTPS transport is libcurl, on Linux only.

@@ -17,15 +17,18 @@ class AudioOutput {
   virtual ~AudioOutput() = default;
   // Plays a 24 kHz mono 16-bit WAV image in place of what the output has not
   // yet taken of the one before: the image begins right after the last sample
-  // taken. The output keeps a copy. Answers whether it can play (a device to
-  // play on and no failure since); false leaves nothing playing.
+  // taken. The output keeps a copy. Answers at once whether it can play, as
+  // far as it knows (a device to play on, or one still being reached, and
+  // nothing that stopped answering); false leaves nothing playing. An image
+  // that does not start soon after is dropped rather than played late.
   virtual bool play(const std::vector<uint8_t>& wav) = 0;
   // Stops playback: drops whatever the output holds that the listener has not
   // heard yet, what it passed on to the sound server included. The next image
   // begins where the listener is.
   virtual void stop() = 0;
   // How many samples of the image last handed over the output has taken; the
-  // image's length once all of it has gone, 0 after a stop or a refused play.
+  // image's length once all of it has gone or it was dropped, 0 after a stop
+  // or a refused play.
   // A caller that mixes a new image from here may see a few more taken by the
   // time it hands that image over; they are heard twice, never skipped.
   virtual size_t taken() = 0;

@@ -13,10 +13,8 @@ if(X11_FOUND AND TARGET X11::Xss AND TARGET X11::Xext AND GIO_FOUND)
   add_executable(nilora-idle-monitor-standin ${CMAKE_SOURCE_DIR}/tests/linux_probe/idle_monitor_standin.cpp)
   target_link_libraries(nilora-idle-monitor-standin PRIVATE PkgConfig::GIO)
 
-  add_executable(nilora_linux_probe_tests ${CMAKE_SOURCE_DIR}/tests/linux_probe/context_x11_test.cpp
-    ${CMAKE_SOURCE_DIR}/src/platform/linux/context_x11.cpp ${CMAKE_SOURCE_DIR}/src/platform/linux/desktop_idle.cpp)
-  target_link_libraries(nilora_linux_probe_tests PRIVATE nilora_core X11::X11 X11::Xss X11::Xext PkgConfig::GIO
-    GTest::gtest GTest::gtest_main)
+  add_executable(nilora_linux_probe_tests ${CMAKE_SOURCE_DIR}/tests/linux_probe/context_x11_test.cpp)
+  target_link_libraries(nilora_linux_probe_tests PRIVATE nilora_linux GTest::gtest GTest::gtest_main)
   target_compile_definitions(nilora_linux_probe_tests PRIVATE
     NILORA_IDLE_STANDIN="$<TARGET_FILE:nilora-idle-monitor-standin>")
   add_dependencies(nilora_linux_probe_tests nilora-idle-monitor-standin)

@@ -38,7 +38,7 @@ if(NILORA_BUILD_FUZZ)
     target_link_libraries(${target} PRIVATE nilora_core nilora_test_support)
   endforeach()
   # The harness's source, built into the line target, makes the update feed on libcurl.
-  target_link_libraries(fuzz_harness_line PRIVATE nilora_https)
+  target_link_libraries(fuzz_harness_line PRIVATE nilora_linux)
   add_executable(nilora-fuzz-seeds ${CMAKE_SOURCE_DIR}/tests/reliability/fuzz_seeds.cpp)
   target_link_libraries(nilora-fuzz-seeds PRIVATE nilora_core GTest::gtest)
 endif()

@@ -3,17 +3,24 @@
 // the default sink of the desktop's sound server, spoken to through libpulse,
 // which reaches PulseAudio and PipeWire's pulse server alike. The stream reads
 // the image from a buffer of our own and goes on with silence after it, so one
-// stream carries a run of sounds and a new image follows seamlessly what the
-// server already holds; a stream left silent for a while is closed.
+// stream carries a run of sounds; a new image is written over what the server
+// holds from where it reads, so it is not queued behind that buffer, and a
+// sound that goes on in it goes on without a break. A stream left silent for
+// a while is closed.
 //
 // Everything that talks to the server runs on a thread of its own, with
 // libpulse's asynchronous calls only: callers swap the buffer under a mutex
 // and wake that thread, so neither the GUI thread (which stops the voice when
 // it hides the pet) nor a command ever waits on the sound server, even one that
-// has stopped answering. The thread connects as soon as the output is made, so
-// the first sound finds the server ready; an idle connection carries nothing.
-// A server that goes away, or stops answering, is dropped and looked for again,
-// soon and then every few seconds, so a restarted or late server is found.
+// has stopped answering. A play answers from what the thread already knows:
+// true while connected or still connecting (the image plays once connected),
+// false when no server was found or the server has owed an answer for a
+// second; an image the server has not started taking within a second is
+// dropped (it counts as over) rather than played late. The thread connects as
+// soon as the output is made, so the first sound finds the server ready; an
+// idle connection carries nothing. A server that goes away, or stops
+// answering, is dropped and looked for again, at once and then every few
+// seconds, so a restarted or late server is found.
 
 #include <memory>
 

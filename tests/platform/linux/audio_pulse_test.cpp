@@ -1,0 +1,458 @@
+// The sound output against a real PulseAudio server that each test starts for
+// itself (a null sink and a socket in a private runtime folder, so runs never
+// meet), with the sink's monitor recorded by parec: what a listener would
+// have heard is checked in the recording, not in the answers. Without
+// pulseaudio and parec the tests are skipped with a message.
+
+#include <fcntl.h>
+#include <signal.h>
+#include <spawn.h>
+#include <stdlib.h>
+#include <sys/socket.h>
+#include <sys/stat.h>
+#include <sys/un.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <chrono>
+#include <cmath>
+#include <cstdio>
+#include <cstring>
+#include <filesystem>
+#include <functional>
+#include <mutex>
+#include <numbers>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "platform/linux/audio_pulse.h"
+
+extern char** environ;
+
+namespace nilora {
+namespace {
+
+namespace fs = std::filesystem;
+using namespace std::chrono_literals;
+
+constexpr int kRate = 24000;
+constexpr size_t kWindow = kRate / 100;  // 10 ms
+constexpr char kSink[] = "nilora_test";
+
+// Waits for `done` with a generous limit; answers whether it came.
+bool wait_until(const std::function<bool()>& done, std::chrono::milliseconds limit = 20s) {
+  const auto end = std::chrono::steady_clock::now() + limit;
+  while (!done()) {
+    if (std::chrono::steady_clock::now() > end) return false;
+    std::this_thread::sleep_for(20ms);
+  }
+  return true;
+}
+
+pid_t spawn(const std::vector<std::string>& args, int out_fd = -1) {
+  posix_spawn_file_actions_t actions;
+  posix_spawn_file_actions_init(&actions);
+  posix_spawn_file_actions_addopen(&actions, 0, "/dev/null", O_RDONLY, 0);
+  if (out_fd >= 0)
+    posix_spawn_file_actions_adddup2(&actions, out_fd, 1);
+  else
+    posix_spawn_file_actions_addopen(&actions, 1, "/dev/null", O_WRONLY, 0);
+  posix_spawn_file_actions_addopen(&actions, 2, "/dev/null", O_WRONLY, 0);
+  std::vector<char*> argv;
+  for (const auto& a : args) argv.push_back(const_cast<char*>(a.c_str()));
+  argv.push_back(nullptr);
+  pid_t pid = -1;
+  if (posix_spawnp(&pid, argv[0], &actions, nullptr, argv.data(), environ) != 0) pid = -1;
+  posix_spawn_file_actions_destroy(&actions);
+  return pid;
+}
+
+void end_process(pid_t& pid) {
+  if (pid <= 0) return;
+  kill(pid, SIGCONT);
+  kill(pid, SIGKILL);
+  waitpid(pid, nullptr, 0);
+  pid = -1;
+}
+
+// A tone of `ms` at `hz`, as a WAV image the output takes.
+std::vector<int16_t> sine(double hz, int ms, double amplitude) {
+  std::vector<int16_t> out(static_cast<size_t>(kRate) * ms / 1000);
+  for (size_t i = 0; i < out.size(); ++i)
+    out[i] = static_cast<int16_t>(amplitude * std::sin(2 * std::numbers::pi * hz * static_cast<double>(i) / kRate));
+  return out;
+}
+
+std::vector<uint8_t> wav(const std::vector<int16_t>& samples) {
+  std::vector<uint8_t> out(44 + 2 * samples.size());
+  std::memcpy(out.data() + 44, samples.data(), 2 * samples.size());
+  return out;
+}
+
+// The RMS of each 10 ms window.
+std::vector<double> levels(const std::vector<int16_t>& pcm) {
+  std::vector<double> out;
+  for (size_t w = 0; (w + 1) * kWindow <= pcm.size(); ++w) {
+    double sum = 0;
+    for (size_t i = w * kWindow; i < (w + 1) * kWindow; ++i) sum += double(pcm[i]) * pcm[i];
+    out.push_back(std::sqrt(sum / kWindow));
+  }
+  return out;
+}
+
+struct Burst {
+  size_t start = 0, end = 0;  // in windows
+};
+
+// Stretches of windows above `threshold`, gaps of up to 40 ms closed.
+std::vector<Burst> bursts(const std::vector<int16_t>& pcm, double threshold = 300) {
+  std::vector<Burst> out;
+  const auto l = levels(pcm);
+  for (size_t w = 0; w < l.size(); ++w) {
+    if (l[w] <= threshold) continue;
+    if (!out.empty() && w - out.back().end <= 4)
+      out.back().end = w + 1;
+    else
+      out.push_back({w, w + 1});
+  }
+  return out;
+}
+
+class PulseServer {
+ public:
+  explicit PulseServer(fs::path dir) : dir_(std::move(dir)) {}
+  ~PulseServer() { stop(); }
+
+  std::string socket() const { return (dir_ / "pulse" / "native").string(); }
+
+  // Runs a command of the server's own command line (its CLI socket).
+  bool command(const std::string& line) {
+    const std::string path = (dir_ / "pulse" / "cli").string();
+    const int fd = ::socket(AF_UNIX, SOCK_STREAM, 0);
+    if (fd < 0) return false;
+    sockaddr_un addr{};
+    addr.sun_family = AF_UNIX;
+    std::strncpy(addr.sun_path, path.c_str(), sizeof addr.sun_path - 1);
+    bool ok = ::connect(fd, reinterpret_cast<sockaddr*>(&addr), sizeof addr) == 0;
+    const std::string text = line + "\n";
+    ok = ok && ::write(fd, text.data(), text.size()) == static_cast<ssize_t>(text.size());
+    // The end of what we say ends the session once the command ran.
+    ::shutdown(fd, SHUT_WR);
+    char buf[256];
+    while (ok && ::read(fd, buf, sizeof buf) > 0) {
+    }
+    ::close(fd);
+    return ok;
+  }
+
+  // Starts the server; false when pulseaudio cannot run here.
+  bool start() {
+    fs::create_directories(dir_ / "pulse");
+    fs::remove(socket());
+    pid_ = spawn({"pulseaudio", "-n", "--daemonize=no", "--exit-idle-time=-1", "--disable-shm", "--use-pid-file=no",
+                  "-L", std::string("module-null-sink sink_name=") + kSink, "-L",
+                  "module-native-protocol-unix socket=" + socket(), "-L",
+                  "module-cli-protocol-unix socket=" + (dir_ / "pulse" / "cli").string()});
+    if (pid_ <= 0) return false;
+    if (!wait_until([&] { return fs::exists(socket()); }, 20s)) {
+      end_process(pid_);
+      return false;
+    }
+    return true;
+  }
+  void stop() {
+    end_process(pid_);
+    fs::remove(socket());
+  }
+  void pause() { kill(pid_, SIGSTOP); }
+  void go_on() { kill(pid_, SIGCONT); }
+
+ private:
+  fs::path dir_;
+  pid_t pid_ = -1;
+};
+
+// The sink's monitor, 24 kHz mono 16-bit, gathered on a thread of its own.
+class Recorder {
+ public:
+  ~Recorder() { stop(); }
+
+  bool start() {
+    int fds[2];
+    if (pipe(fds) != 0) return false;
+    pid_ = spawn({"parec", "--raw", "--format=s16le", "--rate=24000", "--channels=1", "--latency-msec=20", "-d",
+                  std::string(kSink) + ".monitor"},
+                 fds[1]);
+    close(fds[1]);
+    if (pid_ <= 0) {
+      close(fds[0]);
+      return false;
+    }
+    fd_ = fds[0];
+    reader_ = std::thread([this] {
+      char buf[4096];
+      for (;;) {
+        const ssize_t n = read(fd_, buf, sizeof buf);
+        if (n <= 0) break;
+        std::lock_guard lock(mutex_);
+        bytes_.insert(bytes_.end(), buf, buf + n);
+      }
+    });
+    return wait_until([&] { return samples().size() >= kRate / 10; });
+  }
+  void stop() {
+    end_process(pid_);
+    if (reader_.joinable()) reader_.join();
+    if (fd_ >= 0) close(fd_);
+    fd_ = -1;
+  }
+  std::vector<int16_t> samples() {
+    std::lock_guard lock(mutex_);
+    std::vector<int16_t> out(bytes_.size() / 2);
+    std::memcpy(out.data(), bytes_.data(), 2 * out.size());
+    return out;
+  }
+  // Waits until `ms` more have been recorded.
+  bool record_on(int ms) {
+    const size_t until = samples().size() + static_cast<size_t>(kRate) * ms / 1000;
+    return wait_until([&] { return samples().size() >= until; });
+  }
+
+ private:
+  pid_t pid_ = -1;
+  int fd_ = -1;
+  std::thread reader_;
+  std::mutex mutex_;
+  std::vector<char> bytes_;
+};
+
+class AudioPulseTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    char tmpl[] = "/tmp/nilora-pulse-XXXXXX";
+    ASSERT_NE(mkdtemp(tmpl), nullptr);
+    dir_ = tmpl;
+    server_ = std::make_unique<PulseServer>(dir_);
+    // Set before the output's thread reads them; the server and parec
+    // inherit them.
+    setenv("XDG_RUNTIME_DIR", dir_.c_str(), 1);
+    setenv("HOME", dir_.c_str(), 1);
+    setenv("PULSE_SERVER", ("unix:" + server_->socket()).c_str(), 1);
+  }
+  void TearDown() override {
+    output_.reset();
+    recorder_.reset();
+    server_.reset();
+    std::error_code ec;
+    fs::remove_all(dir_, ec);
+  }
+
+  // The server and the recorder; skips the test when pulseaudio cannot run.
+  void start_server() {
+    if (!server_->start()) GTEST_SKIP() << "pulseaudio could not start here: the sound output's tests need it";
+    start_recorder();
+  }
+  void start_recorder() {
+    recorder_ = std::make_unique<Recorder>();
+    if (!recorder_->start()) GTEST_SKIP() << "parec could not record the null sink's monitor";
+  }
+
+  size_t heard_bursts() { return bursts(recorder_->samples()).size(); }
+
+  // The output made, and a first sound started on it (an output that refuses
+  // while it connects leaves nothing playing).
+  void start_output(const std::vector<uint8_t>& image) {
+    output_ = make_pulse_audio_output();
+    ASSERT_TRUE(wait_until([&] { return output_->play(image); })) << "the output never played";
+  }
+
+  fs::path dir_;
+  std::unique_ptr<PulseServer> server_;
+  std::unique_ptr<Recorder> recorder_;
+  std::unique_ptr<AudioOutput> output_;
+};
+
+const auto kTap = wav(sine(1000, 120, 12000));
+
+TEST_F(AudioPulseTest, ASoundAskedForWhileConnectingPlaysOnceConnected) {
+  start_server();
+  if (IsSkipped()) return;
+  output_ = make_pulse_audio_output();
+  // At once: the output has only begun to connect.
+  EXPECT_TRUE(output_->play(kTap));
+  ASSERT_TRUE(wait_until([&] { return heard_bursts() == 1; })) << "the sound was never heard";
+  ASSERT_TRUE(recorder_->record_on(500));
+  EXPECT_EQ(heard_bursts(), 1u);
+}
+
+TEST_F(AudioPulseTest, WithoutAServerAPlayAnswersFalseAndSoundComesBackWithALateOrRestartedOne) {
+  output_ = make_pulse_audio_output();
+  ASSERT_TRUE(wait_until([&] { return !output_->play(kTap); })) << "no server: a play answers false";
+  for (const char* what : {"a server started after the output", "a restarted server"}) {
+    SCOPED_TRACE(what);
+    if (std::string(what) == "a restarted server") {
+      server_->stop();
+      ASSERT_TRUE(wait_until([&] { return !output_->play(kTap); })) << "the server went: a play answers false";
+    }
+    start_server();
+    if (IsSkipped()) return;
+    size_t answered = 0;
+    ASSERT_TRUE(wait_until([&] {
+      std::this_thread::sleep_for(200ms);
+      return output_->play(kTap) && ++answered > 0;
+    })) << "sound never came back";
+    ASSERT_TRUE(wait_until([&] { return heard_bursts() == 1; })) << "the sound that answered true was not heard";
+    ASSERT_TRUE(recorder_->record_on(500));
+    EXPECT_EQ(heard_bursts(), 1u);
+    recorder_.reset();
+  }
+}
+
+// A server stopped in its tracks: a sound answers false once it has said
+// nothing for a second, and none of the sounds asked for meanwhile comes late
+// when it goes on; then sound comes back by itself.
+TEST_F(AudioPulseTest, AServerThatStopsAnsweringLosesOnlyTheSoundsAskedForMeanwhile) {
+  start_server();
+  if (IsSkipped()) return;
+  ASSERT_NO_FATAL_FAILURE(start_output(kTap));
+  ASSERT_TRUE(wait_until([&] { return heard_bursts() == 1; }));
+  // The stream is still open: the server owes it requests for samples.
+  server_->pause();
+  // Asked for before the output can tell: kept, then given up (it counts as
+  // over, so a caller that mixes from taken() never plays it later).
+  if (output_->play(kTap)) {
+    EXPECT_TRUE(wait_until([&] { return output_->taken() == (kTap.size() - 44) / 2; }))
+        << "a sound the stopped server never took is still kept to play";
+  }
+  int refused_after = 0;
+  EXPECT_TRUE(wait_until([&] {
+    ++refused_after;
+    std::this_thread::sleep_for(100ms);
+    return !output_->play(kTap);
+  })) << "the stopped server's sounds still answer true";
+  // Long enough that a stale sound would long have played.
+  std::this_thread::sleep_for(3s);
+  EXPECT_FALSE(output_->play(kTap));
+  server_->go_on();
+  size_t answered = 0;
+  ASSERT_TRUE(wait_until([&] {
+    std::this_thread::sleep_for(200ms);
+    return output_->play(kTap) && ++answered > 0;
+  })) << "sound never came back";
+  ASSERT_TRUE(wait_until([&] { return heard_bursts() >= 2; }));
+  ASSERT_TRUE(recorder_->record_on(1500));
+  EXPECT_EQ(heard_bursts(), 2u) << "a sound asked for while the server was stopped came late (" << refused_after
+                                << " asked)";
+}
+
+// The output of a shell command; empty when it fails.
+std::string output_of(const std::string& command) {
+  std::string out;
+  FILE* pipe = popen(command.c_str(), "r");
+  if (!pipe) return out;
+  char buf[512];
+  while (fgets(buf, sizeof buf, pipe)) out += buf;
+  return pclose(pipe) == 0 ? out : std::string();
+}
+
+// The server ends the stream (as when its sink goes with nowhere to move it,
+// or the user ends it): a sound asked for right after plays on a new stream.
+TEST_F(AudioPulseTest, ASoundAfterAStreamFailurePlaysOnANewStream) {
+  start_server();
+  if (IsSkipped()) return;
+  ASSERT_NO_FATAL_FAILURE(start_output(wav(sine(440, 3000, 8000))));
+  ASSERT_TRUE(wait_until([&] { return output_->heard() >= kRate / 2; }));
+  const std::string inputs = output_of("pactl list short sink-inputs");
+  const std::string index = inputs.substr(0, inputs.find_first_of(" \t"));
+  ASSERT_FALSE(index.empty()) << "no stream on the server";
+  ASSERT_TRUE(server_->command("kill-sink-input " + index));
+  EXPECT_TRUE(output_->play(kTap));
+  // The tap may follow the cut tone closely: it is told apart by its level.
+  EXPECT_TRUE(wait_until([&] { return bursts(recorder_->samples(), 7000).size() == 1; }))
+      << "the sound after the failure was not heard";
+}
+
+// Tones one after another on a stream that keeps running: each is heard, in
+// full, however the next one falls against the server's reads.
+TEST_F(AudioPulseTest, EveryToneOnARunningStreamIsHeardInFull) {
+  start_server();
+  if (IsSkipped()) return;
+  ASSERT_NO_FATAL_FAILURE(start_output(kTap));
+  constexpr size_t kTones = 12;
+  for (size_t i = 1; i < kTones; ++i) {
+    ASSERT_TRUE(wait_until([&] { return heard_bursts() == i && output_->heard() == (kTap.size() - 44) / 2; }))
+        << "tone " << i << " was not heard";
+    // Apart enough that the recording tells them apart, and at varied points.
+    std::this_thread::sleep_for(std::chrono::milliseconds(60 + 37 * (i % 5)));
+    ASSERT_TRUE(output_->play(kTap));
+  }
+  ASSERT_TRUE(wait_until([&] { return heard_bursts() == kTones && output_->heard() == (kTap.size() - 44) / 2; }))
+      << "the last tone was not heard";
+  ASSERT_TRUE(recorder_->record_on(200));
+  std::string lengths;
+  bool full = true;
+  for (const auto& b : bursts(recorder_->samples())) {
+    lengths += std::to_string((b.end - b.start) * 10) + " ms ";
+    full = full && (b.end - b.start) * 10 >= 100 && (b.end - b.start) * 10 <= 140;
+  }
+  EXPECT_TRUE(full) << "the tones were heard for " << lengths << "(120 ms each)";
+}
+
+// What heard() says the listener has heard of a long sound is what a stop
+// leaves in the recording.
+TEST_F(AudioPulseTest, HeardIsWhereTheListenerIs) {
+  start_server();
+  if (IsSkipped()) return;
+  const auto long_tone = sine(440, 3000, 8000);
+  ASSERT_NO_FATAL_FAILURE(start_output(wav(long_tone)));
+  ASSERT_TRUE(wait_until([&] { return output_->heard() >= kRate; }));
+  const size_t heard = output_->heard();
+  EXPECT_GE(output_->taken(), heard);
+  output_->stop();
+  EXPECT_EQ(output_->taken(), 0u);
+  ASSERT_TRUE(recorder_->record_on(1000));
+  const auto found = bursts(recorder_->samples());
+  ASSERT_EQ(found.size(), 1u);
+  const double heard_ms = heard * 1000.0 / kRate;
+  const double recorded_ms = (found[0].end - found[0].start) * 10.0;
+  EXPECT_NEAR(recorded_ms, heard_ms, 150) << "heard() said " << heard_ms << " ms";
+}
+
+// A tone that joins a sound on a running stream: the sound goes on without a
+// break, and the tone goes in where the server reads, not behind what the
+// server holds ahead of the listener.
+TEST_F(AudioPulseTest, AToneThatJoinsASoundGoesOnWhereTheListenerIs) {
+  start_server();
+  if (IsSkipped()) return;
+  const auto clip = sine(440, 1500, 3000);
+  ASSERT_NO_FATAL_FAILURE(start_output(wav(clip)));
+  ASSERT_TRUE(wait_until([&] { return output_->heard() >= kRate / 2; }));
+  // As the voice module mixes: the rest of the clip from what the output has
+  // taken, with the tone on top.
+  const size_t listener = output_->heard();
+  const size_t taken = output_->taken();
+  std::vector<int16_t> mix(clip.begin() + static_cast<long>(taken), clip.end());
+  const auto tone = sine(1000, 200, 12000);
+  for (size_t i = 0; i < tone.size() && i < mix.size(); ++i) mix[i] = static_cast<int16_t>(mix[i] + tone[i]);
+  ASSERT_TRUE(output_->play(wav(mix)));
+  ASSERT_TRUE(wait_until([&] { return heard_bursts() == 1 && output_->heard() >= mix.size(); }));
+  ASSERT_TRUE(recorder_->record_on(500));
+  const auto pcm = recorder_->samples();
+  const auto found = bursts(pcm);
+  ASSERT_EQ(found.size(), 1u) << "the clip broke off";
+  const double clip_ms = (found[0].end - found[0].start) * 10.0;
+  EXPECT_NEAR(clip_ms, 1500, 40) << "the clip was cut short or repeated";
+  const auto loud = bursts(pcm, 6000);
+  ASSERT_EQ(loud.size(), 1u) << "the tone was not heard";
+  EXPECT_NEAR((loud[0].end - loud[0].start) * 10.0, 200, 30) << "the tone was not heard in full";
+  const double tone_after_listener_ms = (static_cast<double>(loud[0].start - found[0].start) * kWindow - listener) *
+                                        1000.0 / kRate;
+  EXPECT_LT(tone_after_listener_ms, 125) << "the tone waited behind what the server held";
+}
+
+}  // namespace
+}  // namespace nilora
