@@ -186,16 +186,19 @@ void PageWindow::place_client_area(QPoint top_left, QSize size) {
   placed(top_left);
   // A fixed-size window (the pet) keeps its size fixed: widening the limits
   // first and narrowing them after lets the place and the size change in
-  // one request.
-  const QSize now = this->size();
-  const bool fixed = minimumSize() == now && maximumSize() == now;
-  if (size != now && fixed) {
-    setMinimumSize(now.boundedTo(size));
-    setMaximumSize(now.expandedTo(size));
+  // one request. The limits, not size(), say what it is fixed at: size()
+  // can still hold an earlier size the window system echoes back, and a
+  // geometry inside limits left at an older size would be clamped to it.
+  const bool fixed = minimumSize() == maximumSize();
+  if (fixed) {
+    setMinimumSize(minimumSize().boundedTo(size));
+    setMaximumSize(maximumSize().expandedTo(size));
   }
   setGeometry(QRect(top_left, size));
-  if (size != now && fixed) setFixedSize(size);
+  if (fixed) setFixedSize(size);
 }
+
+QSize PageWindow::asked_size() const { return minimumSize() == maximumSize() ? minimumSize() : size(); }
 
 void PageWindow::show_passive() {
   if (isVisible()) return;

@@ -228,7 +228,7 @@ Result<WindowSize> QtDesktop::pet_size() {
       [this]() -> Result<WindowSize> {
         PageWindow* w = pet_();
         if (!w) return fail(no_pet());
-        const Rect r = to_physical(w->screen(), w->geometry());
+        const Rect r = to_physical(w->screen(), QRect(w->geometry().topLeft(), w->asked_size()));
         return WindowSize{r.width, r.height};
       },
       fail(closing()));
