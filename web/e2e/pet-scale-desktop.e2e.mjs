@@ -1,9 +1,11 @@
-// The pet window at 150 % display scaling on a 1366x768 screen, on an X
-// server and a window manager of its own: with the quick menu open, on its
-// focus page, on the reminders panel and back to the robot alone, the window
-// lies wholly on the screen and the open part's header, with its buttons, is
-// in view. The page fits the window's height to what it shows, so each of
-// these changes the window's size and place.
+// The windows on a 1366x768 screen at large display scaling, on an X server
+// and a window manager of their own. At 150 %, with the pet's quick menu
+// open, on its focus page, on the reminders panel and back to the robot
+// alone, the pet window lies wholly on the screen and the open part's header,
+// with its buttons, is in view: the page fits the window's height to what it
+// shows, so each of these changes the window's size and place. At 200 %, the
+// workspace window, title bar and all, fits the work area, and so does the
+// least size it asks of the window manager.
 // Needs a built program, Xvfb and openbox: node --test web/e2e/pet-scale-desktop.e2e.mjs
 import { after, before, describe, it } from "node:test";
 import assert from "node:assert/strict";
@@ -43,7 +45,7 @@ async function startX(dir) {
   return { server, display };
 }
 
-describe("the pet window at 150 % on a 1366x768 screen", { skip: missing ?? false }, () => {
+describe("the windows at large display scaling on a 1366x768 screen", { skip: missing ?? false }, () => {
   let app;
   let x;
   let dir;
@@ -105,24 +107,32 @@ describe("the pet window at 150 % on a 1366x768 screen", { skip: missing ?? fals
   const press = (expression) => app.evaluate(pet, `(() => { const b = ${expression}; b?.click(); return Boolean(b); })()`);
   const button = (scope, name) =>
     `[...document.querySelectorAll(${JSON.stringify(`${scope} button`)})].find((b) => (b.getAttribute("aria-label") ?? b.textContent).trim().startsWith(${JSON.stringify(name)}))`;
+  // The program at a display scaling, on its own home, its pet page connected.
+  const startApp = async (scale) => {
+    home = app.makeHome();
+    const port = await app.freePort();
+    child = app.launch(home, port, { DISPLAY: x.display, QT_QPA_PLATFORM: "xcb", QT_SCALE_FACTOR: String(scale) });
+    pet = await app.connect(port, await app.waitForTarget(port, "nilo://app/pet.html", child));
+    await app.waitForBridge(pet);
+    await app.finishOnboarding(pet);
+  };
+  const stopApp = async () => {
+    await pet?.close().catch(() => undefined);
+    if (child) await app.stop(child);
+    if (home) app.removeHome(home);
+    pet = child = home = undefined;
+  };
+
   before(async () => {
     app = await import(launcher);
     dir = fs.mkdtempSync(path.join(os.tmpdir(), "nilora-scale-"));
     x = await startX(dir);
     env = { ...process.env, DISPLAY: x.display };
     execFileSync(path.join(root, "scripts/desktop-session.sh"), ["start", dir, "openbox"], { env, cwd: root, stdio: "inherit" });
-    home = app.makeHome();
-    const port = await app.freePort();
-    child = app.launch(home, port, { DISPLAY: x.display, QT_QPA_PLATFORM: "xcb", QT_SCALE_FACTOR: String(SCALE) });
-    pet = await app.connect(port, await app.waitForTarget(port, "nilo://app/pet.html", child));
-    await app.waitForBridge(pet);
-    await app.finishOnboarding(pet);
   });
 
   after(async () => {
-    await pet?.close().catch(() => undefined);
-    if (child) await app.stop(child);
-    if (home) app.removeHome(home);
+    await stopApp();
     if (dir) {
       try {
         execFileSync(path.join(root, "scripts/desktop-session.sh"), ["stop", dir], { env, cwd: root, stdio: "inherit" });
@@ -134,7 +144,8 @@ describe("the pet window at 150 % on a 1366x768 screen", { skip: missing ?? fals
     }
   });
 
-  it("keeps the window on the screen and each header in view through the menu, its focus page and the reminders panel", async () => {
+  it("at 150 % keeps the pet window on the screen and each header in view through the menu, its focus page and the reminders panel", async () => {
+    await startApp(1.5);
     await app.waitUntil(async () => (await app.evaluate(pet, `Boolean(document.querySelector(".pet-robot"))`)) === true, 20_000);
     await settlesInView("the robot alone", ".pet-robot");
 
@@ -159,5 +170,36 @@ describe("the pet window at 150 % on a 1366x768 screen", { skip: missing ?? fals
     assert.ok(await press(button(".pet-panel .panel-header", "Close list")), "the panel has its close button");
     await app.waitUntil(async () => (await app.evaluate(pet, `!document.querySelector(".pet-panel, .nilo-quick-menu")`)) === true, 20_000);
     await settlesInView("the robot alone again", ".pet-robot");
+    await stopApp();
+  });
+
+  it("at 200 % fits the workspace window, title bar and all, on the work area", async () => {
+    await startApp(2);
+    await app.invoke(pet, "workspace_open", { page: "today" });
+    // The workspace's X window (its title starts with Nilo and a dot), then
+    // the window manager's frame around it.
+    let id = null;
+    await app.waitUntil(() => {
+      const m = run("xwininfo", ["-root", "-tree"]).match(/^\s+(0x[0-9a-f]+) "Nilo [^"]+": /m);
+      id = m?.[1] ?? null;
+      return id !== null;
+    }, 30_000);
+    // The window manager's frame: the window's parent, once it has one.
+    const frame = () => {
+      const parent = run("xwininfo", ["-children", "-id", id]).match(/Parent window id: (0x[0-9a-f]+)/)[1];
+      return parent === run("xwininfo", ["-root"]).match(/Window id: (0x[0-9a-f]+)/)[1] ? null : geometry(parent);
+    };
+    const inside = (r) => r.x >= 0 && r.y >= 0 && r.x + r.width <= SCREEN.width && r.y + r.height <= SCREEN.height;
+    await app.waitUntil(() => {
+      const client = geometry(id);
+      const outer = frame();
+      return (outer !== null && inside(client) && inside(outer)) || { client, outer };
+    }, 30_000, 100);
+    // The least size the window asks of the window manager fits the screen.
+    const hints = run("xprop", ["-id", id, "WM_NORMAL_HINTS"]);
+    const least = hints.match(/minimum size: (\d+) by (\d+)/);
+    assert.ok(least, hints);
+    assert.ok(Number(least[1]) <= SCREEN.width && Number(least[2]) <= SCREEN.height, hints);
+    await stopApp();
   });
 });

@@ -4,6 +4,7 @@
 #include <cstdint>
 #include <optional>
 
+#include <QMargins>
 #include <QPoint>
 
 class QWindow;
@@ -47,5 +48,11 @@ bool x11_set_above(QWindow* window, bool above);
 // the frame is still being set up, and nothing corrects it until the next
 // move. None off X11 or before the window has a native window.
 std::optional<QPoint> x11_client_origin(QWindow* window);
+
+// The widths of the frame the window manager put around the window (EWMH
+// _NET_FRAME_EXTENTS: left, right, top, bottom), in the X server's pixels.
+// None off X11, before the window has a native window or while the window
+// manager has not framed it.
+std::optional<QMargins> x11_frame_extents(QWindow* window);
 
 }  // namespace nilora
