@@ -9,28 +9,9 @@ import { execFileSync, spawn } from "node:child_process";
 import path from "node:path";
 import { test } from "node:test";
 
-import { connect, evaluate, freePort, invokeResult, launch, makeHome, removeHome, root, stop, waitForBridge, waitForTarget, waitUntil } from "./launch.mjs";
+import { connect, evaluate, freePort, invokeResult, launch, makeHome, removeHome, root, startX, stop, waitForBridge, waitForTarget, waitUntil } from "./launch.mjs";
 
 const PET = "nilo://app/pet.html";
-
-// An X server on a free display (-displayfd), which the test may end.
-async function startX() {
-  const server = spawn("Xvfb", ["-displayfd", "3", "-screen", "0", "1280x800x24", "-nolisten", "tcp"], {
-    stdio: ["ignore", "ignore", "pipe", "pipe"],
-  });
-  let log = "";
-  server.stderr.on("data", (d) => (log += d));
-  server.exited = new Promise((resolve) => server.on("exit", resolve));
-  const display = await new Promise((resolve, reject) => {
-    let text = "";
-    server.stdio[3].on("data", (d) => {
-      text += d;
-      if (text.includes("\n")) resolve(`:${text.trim()}`);
-    });
-    server.on("exit", () => reject(new Error(`Xvfb ended before it reported its display:\n${log}`)));
-  });
-  return { server, display };
-}
 
 // What the database holds, read by the harness once the program has gone.
 async function readBack(home, calls) {

@@ -9,7 +9,7 @@
 // Needs a built program, Xvfb and openbox: node --test web/e2e/pet-scale-desktop.e2e.mjs
 import { after, before, describe, it } from "node:test";
 import assert from "node:assert/strict";
-import { execFileSync, spawn } from "node:child_process";
+import { execFileSync } from "node:child_process";
 import fs from "node:fs";
 import os from "node:os";
 import path from "node:path";
@@ -18,7 +18,6 @@ import { fileURLToPath } from "node:url";
 const root = fileURLToPath(new URL("../../", import.meta.url));
 const launcher = path.join(root, "tests/app/launch.mjs");
 const SCREEN = { width: 1366, height: 768 };
-const SCALE = 1.5;
 
 const missing = !fs.existsSync(launcher)
   ? "the desktop test launcher is not in this tree"
@@ -27,23 +26,6 @@ const missing = !fs.existsSync(launcher)
     : null;
 
 const sleep = (ms) => new Promise((r) => setTimeout(r, ms));
-
-// An X server of the screen's size on a free display (-displayfd).
-async function startX(dir) {
-  const server = spawn("Xvfb", ["-displayfd", "3", "-screen", "0", `${SCREEN.width}x${SCREEN.height}x24`, "-nolisten", "tcp"], {
-    stdio: ["ignore", "ignore", fs.openSync(path.join(dir, "xvfb.log"), "w"), "pipe"],
-  });
-  server.exited = new Promise((resolve) => server.on("exit", resolve));
-  const display = await new Promise((resolve, reject) => {
-    let text = "";
-    server.stdio[3].on("data", (d) => {
-      text += d;
-      if (text.includes("\n")) resolve(`:${text.trim()}`);
-    });
-    server.on("exit", () => reject(new Error("Xvfb ended before it reported its display")));
-  });
-  return { server, display };
-}
 
 describe("the windows at large display scaling on a 1366x768 screen", { skip: missing ?? false }, () => {
   let app;
@@ -126,7 +108,7 @@ describe("the windows at large display scaling on a 1366x768 screen", { skip: mi
   before(async () => {
     app = await import(launcher);
     dir = fs.mkdtempSync(path.join(os.tmpdir(), "nilora-scale-"));
-    x = await startX(dir);
+    x = await app.startX(`${SCREEN.width}x${SCREEN.height}`);
     env = { ...process.env, DISPLAY: x.display };
     execFileSync(path.join(root, "scripts/desktop-session.sh"), ["start", dir, "openbox"], { env, cwd: root, stdio: "inherit" });
   });
