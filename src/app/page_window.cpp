@@ -175,7 +175,7 @@ QPoint PageWindow::place() const {
 
 void PageWindow::put_at(QPoint top_left) {
   if (frameless_) {
-    place_client_area(top_left, size());
+    place_client_area(top_left, asked_size());
   } else {
     move(top_left);
     placed(geometry().topLeft());
