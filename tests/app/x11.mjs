@@ -101,7 +101,17 @@ export async function sendDeleteWindow(window) {
 // y, width, height}]. The whole tree, since a window manager puts each
 // top-level window into a frame of its own; the place is the client area's.
 export function listWindows() {
-  const out = execFileSync("xwininfo", ["-root", "-tree"], { encoding: "utf8" });
+  // The walk is not atomic: a window that goes away during it (a page's
+  // passing native window, a closed one) fails the whole walk, so it is
+  // walked again.
+  let out;
+  for (let tries = 1; out === undefined; tries++) {
+    try {
+      out = execFileSync("xwininfo", ["-root", "-tree"], { encoding: "utf8", stdio: ["ignore", "pipe", "pipe"] });
+    } catch (e) {
+      if (tries >= 20 || !/Can't query window tree|BadWindow|Bad Window|Bad Drawable/.test(String(e.stderr))) throw e;
+    }
+  }
   const windows = [];
   for (const line of out.split("\n")) {
     const m = line.match(/^\s+(0x[0-9a-f]+) "([^"]*)".*?\s(\d+)x(\d+)[+-]+\d+[+-]+\d+\s+\+?(-?\d+)\+?(-?\d+)\s*$/);
