@@ -62,7 +62,14 @@ function wmFacts(id) {
 
 // The program's client windows titled `title`, with their place.
 function windowsOf(pid, title) {
-  return listWindows().filter((w) => w.title === title && xprop(w.id, "_NET_WM_PID").includes(`= ${pid}\n`));
+  const ours = (w) => {
+    try {
+      return xprop(w.id, "_NET_WM_PID").includes(`= ${pid}\n`);
+    } catch {
+      return false; // gone since the listing: a page's passing native window, or one just closed
+    }
+  };
+  return listWindows().filter((w) => w.title === title && ours(w));
 }
 
 const mapped = (id) => /Map State: IsViewable/.test(execFileSync("xwininfo", ["-id", String(id)], { encoding: "utf8" }));
