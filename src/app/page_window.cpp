@@ -189,13 +189,13 @@ void PageWindow::place_client_area(QPoint top_left, QSize size) {
   // one request. The limits, not size(), say what it is fixed at: size()
   // can still hold an earlier size the window system echoes back, and a
   // geometry inside limits left at an older size would be clamped to it.
-  const bool fixed = minimumSize() == maximumSize();
-  if (fixed) {
+  const bool refix = minimumSize() == maximumSize() && minimumSize() != size;
+  if (refix) {
     setMinimumSize(minimumSize().boundedTo(size));
     setMaximumSize(maximumSize().expandedTo(size));
   }
   setGeometry(QRect(top_left, size));
-  if (fixed) setFixedSize(size);
+  if (refix) setFixedSize(size);
 }
 
 QSize PageWindow::asked_size() const { return minimumSize() == maximumSize() ? minimumSize() : size(); }
