@@ -82,10 +82,11 @@ node --test --test-reporter=spec tests/app/shell.test.mjs
 node --test --test-reporter=spec tests/app/wayland.test.mjs
 node --test --test-reporter=spec tests/app/quick.test.mjs
 node --test --test-reporter=spec tests/app/autostart.test.mjs
-# Starts and ends X servers of its own.
+# Start and end X servers of their own.
 node --test --test-reporter=spec tests/app/display-loss.test.mjs
 # The tray's Quit needs the session; the X server's end brings its own.
 node --test --test-reporter=spec tests/app/drafts.test.mjs
+node --test --test-reporter=spec web/e2e/pet-scale-desktop.e2e.mjs
 node --test --test-reporter=spec web/e2e/workspace-desktop.e2e.mjs
 node --test --test-reporter=spec web/e2e/work-desktop.e2e.mjs
 node --test --test-reporter=spec web/e2e/notes-desktop.e2e.mjs

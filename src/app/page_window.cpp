@@ -206,7 +206,7 @@ QPoint PageWindow::place() const {
 
 void PageWindow::put_at(QPoint top_left) {
   if (frameless_) {
-    place_client_area(top_left, size());
+    place_client_area(top_left, asked_size());
   } else {
     move(top_left);
     placed(geometry().topLeft());
@@ -217,16 +217,19 @@ void PageWindow::place_client_area(QPoint top_left, QSize size) {
   placed(top_left);
   // A fixed-size window (the pet) keeps its size fixed: widening the limits
   // first and narrowing them after lets the place and the size change in
-  // one request.
-  const QSize now = this->size();
-  const bool fixed = minimumSize() == now && maximumSize() == now;
-  if (size != now && fixed) {
-    setMinimumSize(now.boundedTo(size));
-    setMaximumSize(now.expandedTo(size));
+  // one request. The limits, not size(), say what it is fixed at: size()
+  // can still hold an earlier size the window system echoes back, and a
+  // geometry inside limits left at an older size would be clamped to it.
+  const bool refix = minimumSize() == maximumSize() && minimumSize() != size;
+  if (refix) {
+    setMinimumSize(minimumSize().boundedTo(size));
+    setMaximumSize(maximumSize().expandedTo(size));
   }
   setGeometry(QRect(top_left, size));
-  if (size != now && fixed) setFixedSize(size);
+  if (refix) setFixedSize(size);
 }
+
+QSize PageWindow::asked_size() const { return minimumSize() == maximumSize() ? minimumSize() : size(); }
 
 void PageWindow::show_passive() {
   // Minimized (by the user, or by a window manager that hid it), it comes

@@ -86,6 +86,10 @@ class PageWindow final : public QWebEngineView {
   // Puts the client area (not the frame) at `top_left` with `size` in one
   // geometry change, which the window manager applies as one.
   void place_client_area(QPoint top_left, QSize size);
+  // The client area's size as last asked, logical pixels. A fixed-size
+  // window's limits hold it at once; its geometry follows the window
+  // system's answers, which can still echo an earlier size for a moment.
+  QSize asked_size() const;
 
  protected:
   bool event(QEvent* event) override;

@@ -240,7 +240,7 @@ Result<WindowSize> QtDesktop::pet_size() {
       [this]() -> Result<WindowSize> {
         PageWindow* w = pet_();
         if (!w) return fail(no_pet());
-        const Rect r = to_physical(w->screen(), w->geometry());
+        const Rect r = to_physical(w->screen(), QRect(w->geometry().topLeft(), w->asked_size()));
         return WindowSize{r.width, r.height};
       },
       fail(closing()));
@@ -274,7 +274,7 @@ Status QtDesktop::move_pet(WindowPoint to) {
         end_glide();
         PageWindow* w = pet_();
         if (!w) return fail(no_pet());
-        w->place_client_area(to_logical(QPoint(to.x, to.y)), w->size());
+        w->place_client_area(to_logical(QPoint(to.x, to.y)), w->asked_size());
         return {};
       },
       fail(closing()));
@@ -355,7 +355,7 @@ void QtDesktop::end_glide() {
   if (!place) return;
   // The X server has the window there already; Qt's record (and the web
   // view's idea of its place on the screen) catch up in one change.
-  if (PageWindow* w = pet_()) w->place_client_area(to_logical(QPoint(place->x, place->y)), w->size());
+  if (PageWindow* w = pet_()) w->place_client_area(to_logical(QPoint(place->x, place->y)), w->asked_size());
 }
 
 uint32_t QtDesktop::active_window() {

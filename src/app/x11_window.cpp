@@ -241,6 +241,30 @@ std::optional<QPoint> x11_client_origin(QWindow* window) {
 #endif
 }
 
+std::optional<QMargins> x11_frame_extents(QWindow* window) {
+#ifdef NILORA_HAVE_X11
+  Display* display = x11_display_of(window);
+  if (!display) return std::nullopt;
+  Atom type = None;
+  int format = 0;
+  unsigned long count = 0, after = 0;
+  unsigned char* data = nullptr;
+  const int got = XGetWindowProperty(display, static_cast<::Window>(window->winId()),
+                                     XInternAtom(display, "_NET_FRAME_EXTENTS", False), 0, 4, False, XA_CARDINAL,
+                                     &type, &format, &count, &after, &data);
+  std::optional<QMargins> out;
+  if (got == Success && type == XA_CARDINAL && format == 32 && count == 4 && data) {
+    const auto* v = reinterpret_cast<const long*>(data);
+    out = QMargins(static_cast<int>(v[0]), static_cast<int>(v[2]), static_cast<int>(v[1]), static_cast<int>(v[3]));
+  }
+  if (data) XFree(data);
+  return out;
+#else
+  (void)window;
+  return std::nullopt;
+#endif
+}
+
 bool x11_set_above(QWindow* window, bool above) {
 #ifdef NILORA_HAVE_X11
   if (!window || !window->handle() || !window->isVisible() || QGuiApplication::platformName() != QLatin1String("xcb"))

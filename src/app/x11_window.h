@@ -4,6 +4,7 @@
 #include <cstdint>
 #include <optional>
 
+#include <QMargins>
 #include <QPoint>
 
 #include "platform/desktop.h"
@@ -65,5 +66,11 @@ std::optional<QPoint> x11_client_origin(QWindow* window);
 // minus the room its dock windows reserve with their struts. None when the
 // window manager publishes one, or off X11.
 std::optional<Rect> x11_work_area_from_docks(const Rect& monitor);
+
+// The widths of the frame the window manager put around the window (EWMH
+// _NET_FRAME_EXTENTS: left, right, top, bottom), in the X server's pixels.
+// None off X11, before the window has a native window or while the window
+// manager has not framed it.
+std::optional<QMargins> x11_frame_extents(QWindow* window);
 
 }  // namespace nilora

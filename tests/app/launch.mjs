@@ -48,6 +48,26 @@ export function removeHome(home) {
   fs.rmSync(home.dir, { recursive: true, force: true });
 }
 
+// An X server of a screen of `size` ("WIDTHxHEIGHT") on a free display
+// (-displayfd), which the caller ends: answers it and its display.
+export async function startX(size = "1280x800") {
+  const server = spawn("Xvfb", ["-displayfd", "3", "-screen", "0", `${size}x24`, "-nolisten", "tcp"], {
+    stdio: ["ignore", "ignore", "pipe", "pipe"],
+  });
+  let log = "";
+  server.stderr.on("data", (d) => (log += d));
+  server.exited = new Promise((resolve) => server.on("exit", resolve));
+  const display = await new Promise((resolve, reject) => {
+    let text = "";
+    server.stdio[3].on("data", (d) => {
+      text += d;
+      if (text.includes("\n")) resolve(`:${text.trim()}`);
+    });
+    server.on("exit", () => reject(new Error(`Xvfb ended before it reported its display:\n${log}`)));
+  });
+  return { server, display };
+}
+
 // `more` adds to the environment or replaces in it (another display, say).
 export function launch(home, port, more = {}) {
   // `home.data` is where the program may keep its data; the rest keys the instance.
@@ -256,23 +276,4 @@ export async function readBack(home, calls) {
     .map((line) => JSON.parse(line))
     .filter((answer) => "ok" in answer || "error" in answer)
     .map((answer) => answer.ok);
-}
-
-// An X server on a free display (-displayfd), which the test may end.
-export async function startX() {
-  const server = spawn("Xvfb", ["-displayfd", "3", "-screen", "0", "1280x800x24", "-nolisten", "tcp"], {
-    stdio: ["ignore", "ignore", "pipe", "pipe"],
-  });
-  let log = "";
-  server.stderr.on("data", (d) => (log += d));
-  server.exited = new Promise((resolve) => server.on("exit", resolve));
-  const display = await new Promise((resolve, reject) => {
-    let text = "";
-    server.stdio[3].on("data", (d) => {
-      text += d;
-      if (text.includes("\n")) resolve(`:${text.trim()}`);
-    });
-    server.on("exit", () => reject(new Error(`Xvfb ended before it reported its display:\n${log}`)));
-  });
-  return { server, display };
 }

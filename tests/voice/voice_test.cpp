@@ -307,7 +307,10 @@ TEST(VoiceStops, OnlyATrackWithSamplesLeftIsCut) {
         f.t.fake.clock.advance_ms(after_ms);
         (void)f.t.fake.audio.take_log();
         stop(f);
-        for (const auto& e : f.t.fake.audio.take_log()) {
+        const auto log = f.t.fake.audio.take_log();
+        // The rest of the tap is handed over again while it has samples left; once it is over, nothing.
+        ASSERT_EQ(log.size(), tap > static_cast<size_t>(24 * after_ms) ? 1u : 0u);
+        for (const auto& e : log) {
           EXPECT_FALSE(e.stop) << "a tap with nothing else playing is never stopped";
           EXPECT_EQ(e.wav.size(), 44 + 2 * (tap - 24 * after_ms)) << "only the rest of the tap, where it stands";
         }

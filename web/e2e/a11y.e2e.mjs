@@ -10,14 +10,12 @@ import { describe, it } from "node:test";
 import assert from "node:assert/strict";
 import { readFileSync } from "node:fs";
 import { createRequire } from "node:module";
+import { pageIds } from "./pageTable.mjs";
 import { browserSuite, recordingHost } from "./workspaceServer.mjs";
 import { seedPreview } from "./seed.mjs";
 
 const suite = browserSuite();
 const axeSource = readFileSync(createRequire(import.meta.url).resolve("axe-core/axe.min.js"), "utf8");
-
-const pageTable = readFileSync(new URL("../workspace/frame/pages.ts", import.meta.url), "utf8");
-const pageIds = [...pageTable.matchAll(/\bid: "(\w+)"/g)].map((m) => m[1]);
 
 /** Findings the product means: a name given on purpose that differs from the words shown. */
 const allowed = [

@@ -118,4 +118,49 @@ describe("the keyboard alone", () => {
     assert.match(await focusOf(page), /^h2\.section-title Upcoming/);
     await context.close();
   });
+
+  // The quiet-mode line and Settings stick to the bottom of a sidebar that
+  // scrolls; an entry reached with Tab must come out from under them.
+  for (const { width, height, scale } of [
+    { width: 1180, height: 800, scale: 1 },
+    { width: 911, height: 485, scale: 1.5 },
+  ]) {
+    for (const language of ["en", "hinglish"]) {
+      it(`keeps each sidebar entry reached with Tab whole above the quiet-mode line: ${language}, ${width}x${height} at ${scale * 100} %`, async () => {
+        const context = await suite.browser.newContext({ viewport: { width, height }, deviceScaleFactor: scale, reducedMotion: "reduce" });
+        await context.addInitScript((lang) => window.localStorage.setItem("nilo-language", lang), language);
+        const { host: page, mock } = await recordingHost(context, suite.server.origin);
+        await mock("dnd_set", { on: true });
+        await page.locator(".quiet-line").waitFor();
+        await page.evaluate(() => document.fonts.ready);
+        await page.locator(".brand").focus();
+        const seen = [];
+        const hidden = [];
+        let reachedQuiet = false;
+        for (let step = 0; step < 40; step++) {
+          const at = await page.evaluate(() => {
+            const el = document.activeElement;
+            const sidebar = document.querySelector(".sidebar");
+            if (!el || !sidebar.contains(el)) return null;
+            const r = el.getBoundingClientRect();
+            const box = sidebar.getBoundingClientRect();
+            // Whatever sticks to the bottom covers the entries that scroll under it.
+            const cover = el.closest(".sidebar-bottom") ? box.bottom : document.querySelector(".sidebar-bottom").getBoundingClientRect().top;
+            const name = el.getAttribute("aria-label") ?? el.textContent.trim();
+            const whole = r.top >= box.top - 0.5 && r.bottom <= Math.min(cover, box.bottom, window.innerHeight) + 0.5;
+            return { name, quiet: el.classList.contains("quiet-line"), whole, where: `${Math.round(r.top)}..${Math.round(r.bottom)} above ${Math.round(cover)}` };
+          });
+          if (at === null) break;
+          seen.push(at.name);
+          if (at.quiet) reachedQuiet = true;
+          if (!at.whole) hidden.push(`${at.name} (${at.where})`);
+          await page.keyboard.press("Tab");
+        }
+        assert.ok(seen.length >= 8, `Tab walked the sidebar: ${seen.join(", ")}`);
+        assert.ok(reachedQuiet, `Tab reached the quiet-mode line: ${seen.join(", ")}`);
+        assert.deepEqual(hidden, []);
+        await context.close();
+      });
+    }
+  }
 });

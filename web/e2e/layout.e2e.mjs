@@ -9,15 +9,12 @@
 import { describe, it } from "node:test";
 import assert from "node:assert/strict";
 import { readFileSync, writeFileSync } from "node:fs";
+import { pageIds } from "./pageTable.mjs";
 import { browserSuite, recordingHost, shots } from "./workspaceServer.mjs";
 import { layoutProblems } from "./layoutCheck.mjs";
 import { seedPreview as seed } from "./seed.mjs";
 
 const suite = browserSuite();
-
-// Every page the workspace knows, read from its own page table so a new page is guarded too.
-const pageTable = readFileSync(new URL("../workspace/frame/pages.ts", import.meta.url), "utf8");
-const pageIds = [...pageTable.matchAll(/\bid: "(\w+)"/g)].map((m) => m[1]);
 
 // The workspace window's client area: its default size, its smallest, a small
 // screen's, and a 1366x768 screen (a 40 px taskbar) at 125 % and 150 % display

@@ -407,8 +407,13 @@ describe("robot drawing", () => {
       assert.deepEqual([...new Set(cycle.map((s) => s.letters))].sort(), [1, 2, 3], `${kind}: the letters come one by one`);
       assert.equal(cycle[3].frames, cycle[0].frames, `${kind}: no frame drawn between the steps`);
       assert.deepEqual(cycle.flatMap((s) => s.running), [], `${kind}: no CSS animation runs`);
+      // The letters step every 2 s and hold three letters for two steps, so
+      // the three changes of a cycle span 8 s. A late first observation on a
+      // loaded machine shortens that, so allow 2 s for it and half a step for each change.
       const gaps = cycle.slice(1).map((s, i) => s.at - cycle[i].at);
-      assert.ok(Math.min(...gaps) >= 250, `${kind}: a few steps a second at most (${gaps.map((g) => g.toFixed(0))} ms apart)`);
+      const apart = `${gaps.map((g) => g.toFixed(0))} ms apart`;
+      assert.ok(cycle[3].at - cycle[0].at >= 6000, `${kind}: one step every 2 s (${apart})`);
+      assert.ok(Math.min(...gaps) >= 1000, `${kind}: no step comes early (${apart})`);
       assert.deepEqual(problems, []);
       await context.close();
     }

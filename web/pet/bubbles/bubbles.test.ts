@@ -1,5 +1,5 @@
 import { afterEach, beforeEach, describe, expect, it, vi } from "vitest";
-import { api, type Prefs } from "../../shared";
+import { api, type Prefs, type Reminder } from "../../shared";
 import { resetPicks } from "../../shared/personality";
 import type { Bubble, BubbleInput } from "./queue";
 import { currentBubble, dropBubble, queuePreview, queueUnasked, showNow } from "./queue";
@@ -101,6 +101,28 @@ describe("messages", () => {
       expect(shown.map((b) => b.text)).toEqual(texts);
     } finally {
       set.mockRestore();
+    }
+  });
+
+  it("follows only the newest answer when two quick changes come back out of order", async () => {
+    const walk: Reminder = { id: "r1", text: "Walk", due: "2026-03-05T09:00", repeat: null, status: "active", nextDue: null, snoozedUntil: null, afterCall: false };
+    const queue = [b(1, { about: { kind: "reminders", items: [walk], reason: "due" } })];
+    const answers: Array<(list: Reminder[]) => void> = [];
+    const active = vi.spyOn(api, "remindersActive").mockImplementation(() => new Promise((resolve) => answers.push(resolve)));
+    try {
+      const m = ctx();
+      const applied: Array<string | null> = [];
+      const follow = () => m.followChanges("reminders", queue).then((changes) => changes.forEach((input) => applied.push(input?.text ?? null)));
+      const older = follow();
+      const newer = follow();
+      await vi.waitFor(() => expect(answers).toHaveLength(2));
+      answers[1]([{ ...walk, text: "Walk the dog" }]);
+      await newer;
+      answers[0]([{ ...walk, text: "Walk to the shop" }]);
+      await older;
+      expect(applied).toEqual([expect.stringContaining("Walk the dog")]);
+    } finally {
+      active.mockRestore();
     }
   });
 

@@ -478,6 +478,10 @@ export function createPetMessages(ctx: MessageContext) {
           })),
         };
 
+  // How many times the open reminders and the open tasks were asked for; only the newest answer counts.
+  let remindersAsked = 0;
+  let tasksAsked = 0;
+
   /**
    * What becomes of the queued bubbles after a change made elsewhere (scope of
    * "data://changed"): a reminder deleted, finished, snoozed or moved leaves its
@@ -490,8 +494,10 @@ export function createPetMessages(ctx: MessageContext) {
     const all = scope === "all";
     const reminderBubbles = queue.filter((b) => b.about?.kind === "reminders");
     if ((all || scope === "reminders") && reminderBubbles.length > 0) {
+      const asked = ++remindersAsked;
       const active = await api.remindersActive().catch(() => null);
-      if (active) {
+      // Answers to quick changes can arrive out of order: an older one would bring back stale text.
+      if (active && asked === remindersAsked) {
         for (const b of reminderBubbles) {
           const about = b.about as Extract<BubbleAbout, { kind: "reminders" }>;
           const left = about.items.flatMap((r) => {
@@ -510,8 +516,9 @@ export function createPetMessages(ctx: MessageContext) {
     }
     const taskBubbles = queue.filter((b) => b.about?.kind === "focusDone" && b.about.task !== null);
     if ((all || scope === "work") && taskBubbles.length > 0) {
+      const asked = ++tasksAsked;
       const snapshot = await api.workSnapshot(null, false, 0).catch(() => null);
-      if (snapshot) {
+      if (snapshot && asked === tasksAsked) {
         const open = [...snapshot.priorities, ...snapshot.tasks];
         for (const b of taskBubbles) {
           const about = b.about as Extract<BubbleAbout, { kind: "focusDone" }>;

@@ -32,6 +32,7 @@ import { RobotSlot } from "./RobotSlot";
 import { activityDuration } from "../activities";
 import { robotView } from "./robotView";
 import { createShowHide } from "./showHide";
+import { fitInOrder } from "./windowFit";
 import { QuickInput } from "../quick/QuickInput";
 import { createTypedInput } from "../quick/submit";
 import { useQuickBox } from "../quick/useQuickBox";
@@ -627,7 +628,8 @@ export function PetWindow() {
   useEffect(() => {
     const element = column.current;
     if (!element) return;
-    const fit = () => void api.petFit(Math.ceil(element.getBoundingClientRect().height) + 8).catch(() => undefined);
+    const ask = fitInOrder((height) => api.petFit(height));
+    const fit = () => ask(Math.ceil(element.getBoundingClientRect().height) + FIT_SLACK);
     fit();
     const observer = new ResizeObserver(fit);
     observer.observe(element);

@@ -4,6 +4,7 @@ import type { Bubble } from "../bubbles/queue";
 import { focusMinutes, RECONNECT_TEXT, startPetConnection, type ConnectionDeps } from "./connection";
 import { robotView, type RobotInput } from "./robotView";
 import { createShowHide } from "./showHide";
+import { fitInOrder } from "./windowFit";
 import { pendingCount, petStatusText, reconnectDelay } from "./status";
 
 const pet: PetState = { meeting: false, dnd: false, focus: null, held: 0, resting: false, lowMotion: false, away: false, nudgesPausedUntilMs: null };
@@ -193,5 +194,44 @@ describe("what the robot shows", () => {
     ["dragged awake dangles surprised", { activity: "dangle", draggedAwake: true, asleep: true }, { expression: "surprised", sleeping: false }],
   ])("%s", (_name, patch, expected) => {
     expect(robotView({ ...base, ...patch })).toMatchObject(expected);
+  });
+});
+
+describe("window fit", () => {
+  const settle = async () => {
+    for (let i = 0; i < 10; i++) await Promise.resolve();
+  };
+
+  it("sends one fit at a time and ends on the newest height", async () => {
+    const sent: number[] = [];
+    const answers: Array<() => void> = [];
+    const fit = fitInOrder((height) => {
+      sent.push(height);
+      return new Promise<void>((resolve) => answers.push(resolve));
+    });
+    fit(510);
+    fit(262);
+    fit(313);
+    expect(sent).toEqual([510]);
+    answers[0]();
+    await settle();
+    expect(sent).toEqual([510, 313]);
+    fit(313);
+    answers[1]();
+    await settle();
+    expect(sent).toEqual([510, 313]);
+  });
+
+  it("asks again for a height whose fit failed", async () => {
+    const sent: number[] = [];
+    const fit = fitInOrder((height) => {
+      sent.push(height);
+      return sent.length === 1 ? Promise.reject(new Error("busy")) : Promise.resolve();
+    });
+    fit(300);
+    await settle();
+    fit(300);
+    await settle();
+    expect(sent).toEqual([300, 300]);
   });
 });

@@ -30,7 +30,17 @@ export function QuickInput({ value, onChange, onSubmit, onFocusChange, onToggleL
 
   return (
     <div className="qi-wrap">
-      <div className={done ? "qi-box glass qi-done" : "qi-box glass"}>
+      {/* Escape closes the input from the field and from its buttons alike. */}
+      <div
+        className={done ? "qi-box glass qi-done" : "qi-box glass"}
+        onKeyDown={(e) => {
+          if (e.key !== "Escape") return;
+          e.preventDefault();
+          e.stopPropagation();
+          if (e.target instanceof HTMLElement) e.target.blur();
+          onClose();
+        }}
+      >
         <span className="qi-icon" aria-hidden="true">
           <Icon name={done ? "check" : "plus"} size={16} />
         </span>
@@ -53,11 +63,6 @@ export function QuickInput({ value, onChange, onSubmit, onFocusChange, onToggleL
             if (e.key === "Enter" && !done && !e.nativeEvent.isComposing) {
               e.preventDefault();
               if (value.trim() !== "") onSubmit(value);
-            } else if (e.key === "Escape") {
-              e.preventDefault();
-              e.stopPropagation();
-              field.current?.blur();
-              onClose();
             }
           }}
         />

@@ -1,5 +1,5 @@
 import { afterEach, describe, expect, it } from "vitest";
-import { setLanguage } from "../i18n";
+import { retranslate, setLanguage } from "../i18n";
 import { breakGuidance, breakTimerSeconds, durationWords, minutesUntilMidnight, parseTimerInput, relativeTimeText, timerFieldValue } from "./timers";
 
 afterEach(() => setLanguage("en"));
@@ -32,6 +32,16 @@ describe("break timers", () => {
     expect(breakGuidance(["move", "water"], 120)).toBe("Take your break. I'll count 2 minutes for you.");
     setLanguage("hinglish");
     expect(breakGuidance(["water"], 30)).toBe("30 second tak dheere dheere paani piyo.");
+  });
+
+  it("re-renders the whole countdown sentence in the new language, both ways", () => {
+    const english = breakGuidance(["move"], 120);
+    setLanguage("hinglish");
+    const hinglish = retranslate(english);
+    expect(hinglish).toBe("Khade ho jao aur 2 minute tak chalo-phiro.");
+    setLanguage("en");
+    expect(retranslate(hinglish)).toBe("Stand up and walk around for 2 minutes.");
+    expect(retranslate(english)).toBe("Stand up and walk around for 2 minutes.");
   });
 
   it.each([

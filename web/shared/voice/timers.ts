@@ -44,10 +44,11 @@ const guidance: Readonly<Record<NudgeKind, string>> = {
   break: "Step away from the screen for {0}.",
 };
 
+/** The countdown's sentence; a language change re-renders the duration words with it, never leaving them in the old language. */
 export function breakGuidance(kinds: readonly NudgeKind[], seconds: number): string {
-  const words = durationWords(seconds);
   const key = kinds.length === 1 ? (guidance[kinds[0]] ?? "Take your break. I'll count {0} for you.") : "Take your break. I'll count {0} for you.";
-  return translate(key, [words]);
+  const render = (): string => rememberRendering(translate(key, [durationWords(seconds)]), render);
+  return render();
 }
 
 /** The number and unit a timer field shows: whole minutes when they divide the seconds, else seconds. */

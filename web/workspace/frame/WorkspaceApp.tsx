@@ -140,6 +140,17 @@ function WorkspaceShell({
     window.addEventListener("resize", show);
     return () => window.removeEventListener("resize", show);
   }, [page]);
+  // Quiet mode and Settings stick to the sidebar's bottom: an entry that gets the
+  // focus or is scrolled to must stop above them, however tall they are.
+  const bottom = useRef<HTMLDivElement>(null);
+  useEffect(() => {
+    const bar = bottom.current;
+    const side = sidebar.current;
+    if (!bar || !side || typeof ResizeObserver === "undefined") return;
+    const observer = new ResizeObserver(() => side.style.setProperty("--sidebar-cover", `${bar.offsetHeight}px`));
+    observer.observe(bar);
+    return () => observer.disconnect();
+  }, []);
   const route = routes[page];
   const tree = usePageTree();
   // Each page has a memory of its own, forgotten once the user leaves it: set
@@ -185,7 +196,7 @@ function WorkspaceShell({
             <MenuButton key={p.id} id={p.id} label={p.label} icon={p.icon} hint={p.hint} active={page === p.id} />
           ))}
         </nav>
-        <div className="sidebar-bottom">
+        <div className="sidebar-bottom" ref={bottom}>
           {quietOn ? (
             <button type="button" className="quiet-line" onClick={() => api.dndSet(false).catch(fail)}>
               <Icon name="moon" size={16} />

@@ -33,8 +33,10 @@ export function dateInRange(date: string): boolean {
   const m = /^(\d{4})-(\d{2})-(\d{2})$/.exec(date);
   if (!m) return false;
   const [year, month, day] = [Number(m[1]), Number(m[2]), Number(m[3])];
-  const check = new Date(2000, month - 1, day);
-  return year >= 1970 && year <= 9999 && check.getMonth() === month - 1 && check.getDate() === day;
+  if (year < 1970 || year > 9999 || month < 1 || month > 12) return false;
+  // Day 0 of the next month is the last day of this one, in the date's own year.
+  const daysInMonth = new Date(year, month, 0).getDate();
+  return day >= 1 && day <= daysInMonth;
 }
 
 /** The start of the next full hour, as a local minute text. */

@@ -3,7 +3,7 @@ import { afterEach, describe, expect, it } from "vitest";
 import { act, cleanup, fireEvent, render, screen } from "@testing-library/react";
 import { setLanguage, type Reminder, type RepeatRule } from "../../shared";
 import { ReminderForm } from "./ReminderForm";
-import { editDue, nextFullHour, reminderLine, ruleFor, sortReminders } from "./reminderForm";
+import { dateInRange, editDue, nextFullHour, reminderLine, ruleFor, sortReminders } from "./reminderForm";
 
 afterEach(cleanup);
 
@@ -27,6 +27,24 @@ describe("the new reminder's time", () => {
     [new Date(2026, 2, 5, 9, 0), "2026-03-05T10:00"],
   ])("at %s is %s", (now, due) => {
     expect(nextFullHour(now)).toBe(due);
+  });
+});
+
+describe("the date check", () => {
+  it.each([
+    ["2024-02-29", true],
+    ["2023-02-29", false],
+    ["2100-02-29", false],
+    ["2000-02-29", true],
+    ["2026-04-31", false],
+    ["2026-12-31", true],
+    ["2026-13-01", false],
+    ["2026-00-10", false],
+    ["1969-12-31", false],
+    ["9999-12-31", true],
+    ["2026-3-5", false],
+  ])("%s is %s", (date, ok) => {
+    expect(dateInRange(date)).toBe(ok);
   });
 });
 
