@@ -11,8 +11,8 @@
 #include <QWindow>
 #include <algorithm>
 
-#include "platform/linux/x11_window.h"
 #include "shell.h"
+#include "x11_window.h"
 
 namespace nilora::shell {
 
