@@ -621,12 +621,15 @@ describe("quick input, menu and panel", () => {
 /**
  * Every label of the bubbles' buttons and of the menu's tiles and rows that is
  * cut short (ellipsis, or text running out of its box) or that wraps where it
- * is meant to stay on one line; the day tile's line and the rows' hints may wrap.
+ * is meant to stay on one line; the day tile's line, the rows' hints and the
+ * status line may wrap.
  */
 function unreadableLabels(page) {
   return page.evaluate(() => {
-    const oneLine = ".bubble-button, .menu-tile > span:not(.menu-badge), .menu-day-title, .menu-row-label, .menu-title, .menu-status";
-    const mayWrap = ".menu-day-line, .menu-row-hint";
+    // The status line names the next break and the time until it, whose
+    // length changes with the hour ("in 2 hours 21 min"): it may wrap, never be cut.
+    const oneLine = ".bubble-button, .menu-tile > span:not(.menu-badge), .menu-day-title, .menu-row-label, .menu-title";
+    const mayWrap = ".menu-day-line, .menu-row-hint, .menu-status";
     // Lines of the element's own text (icons beside it sit on other baselines).
     const lines = (el) => {
       const tops = [];
