@@ -75,3 +75,96 @@ export function cpuTicks(pids) {
   }
   return sum;
 }
+
+const PAGE = 4096;
+
+/**
+ * Memory of a set of processes: `uniqueMiB`, the resident pages counted once
+ * however many of the processes map them (their page frames from
+ * /proc/PID/pagemap, readable by root; null otherwise), and `pssMiB`, the sum
+ * of their PSS. PSS splits a shared page among every process on the machine
+ * that maps it, so it moves with whatever else runs; the unique count
+ * depends on the set alone. `byPid` holds each process's own resident
+ * pages (frames it maps, shared or not).
+ */
+export function treeMemory(pids) {
+  const frames = new Set();
+  const byPid = new Map();
+  let pss = 0;
+  let readable = true;
+  const entry = Buffer.alloc(8 * 4096);
+  for (const pid of pids) {
+    let smaps;
+    try {
+      smaps = fs.readFileSync(`/proc/${pid}/smaps`, "utf8");
+    } catch {
+      continue; // ended meanwhile
+    }
+    // Only mappings with resident pages: the engine reserves many gigabytes it never touches.
+    const ranges = [];
+    let current = null;
+    for (const line of smaps.split("\n")) {
+      const head = line.match(/^([0-9a-f]+)-([0-9a-f]+) /);
+      if (head) {
+        current = [parseInt(head[1], 16), parseInt(head[2], 16)];
+        continue;
+      }
+      const rss = line.match(/^Rss:\s+(\d+) kB/);
+      if (rss && current && Number(rss[1]) > 0) ranges.push(current);
+      const p = line.match(/^Pss:\s+(\d+) kB/);
+      if (p) pss += Number(p[1]);
+    }
+    let fd;
+    try {
+      fd = fs.openSync(`/proc/${pid}/pagemap`, "r");
+    } catch {
+      readable = false;
+      continue;
+    }
+    let own = 0;
+    try {
+      for (const [start, end] of ranges) {
+        for (let page = start / PAGE; page < end / PAGE; ) {
+          const count = Math.min(4096, end / PAGE - page);
+          const got = fs.readSync(fd, entry, 0, count * 8, page * 8);
+          for (let k = 0; k + 8 <= got; k += 8) {
+            const high = entry.readUInt32LE(k + 4);
+            if (!(high & 0x80000000)) continue; // not resident
+            const pfn = (high & 0x7fffff) * 2 ** 32 + entry.readUInt32LE(k);
+            if (pfn === 0) readable = false; // frames hidden from a user without CAP_SYS_ADMIN
+            frames.add(pfn);
+            own++;
+          }
+          page += count;
+        }
+      }
+    } catch {
+      // ended meanwhile
+    } finally {
+      fs.closeSync(fd);
+    }
+    byPid.set(pid, (own * PAGE) / 2 ** 20);
+  }
+  return { uniqueMiB: readable ? (frames.size * PAGE) / 2 ** 20 : null, pssMiB: pss / 1024, byPid };
+}
+
+/** The least-squares slope of y over x, with the points' count; NaN below two. */
+export function slope(points) {
+  const n = points.length;
+  if (n < 2) return NaN;
+  const mx = points.reduce((s, [x]) => s + x, 0) / n;
+  const my = points.reduce((s, [, y]) => s + y, 0) / n;
+  let num = 0;
+  let den = 0;
+  for (const [x, y] of points) {
+    num += (x - mx) * (y - my);
+    den += (x - mx) ** 2;
+  }
+  return den === 0 ? NaN : num / den;
+}
+
+/** Minimum, median and maximum of a list of numbers. */
+export function spread(xs) {
+  const s = [...xs].sort((a, b) => a - b);
+  return { min: s[0], median: s.length % 2 ? s[(s.length - 1) / 2] : (s[s.length / 2 - 1] + s[s.length / 2]) / 2, max: s[s.length - 1] };
+}

@@ -1,15 +1,12 @@
 #include "run.h"
 
 #include <QApplication>
-#include <QIcon>
 #include <QOffscreenSurface>
 #include <QOpenGLContext>
 #include <QOpenGLFunctions>
-#include <QPixmap>
 #include <QQuickWindow>
 #include <QSGRendererInterface>
 #include <QStandardPaths>
-#include <QTimer>
 
 #include <cstdio>
 #include <filesystem>
@@ -17,12 +14,12 @@
 #include <string_view>
 
 #include "app_scheme.h"
-#include "embedded_files.h"
 #include "exit_hook.h"
 #include "quit_signals.h"
 #include "shell.h"
 #include "single_instance.h"
 #include "software_drawing.h"
+#include "startup_marks.h"
 #include "storage/folder_lock.h"
 
 namespace nilora::shell {
@@ -34,14 +31,6 @@ constexpr char kIdentifier[] = "com.tarnwell.app";
 std::filesystem::path folder(QStandardPaths::StandardLocation where) {
   const QString path = QStandardPaths::writableLocation(where);
   return path.isEmpty() ? std::filesystem::path() : std::filesystem::path(path.toStdString());
-}
-
-void set_window_icon(QApplication& app) {
-  const auto face = embedded_file("/nilo-face.png");
-  if (!face) return;
-  QPixmap pixmap;
-  if (pixmap.loadFromData(reinterpret_cast<const uchar*>(face->data()), static_cast<uint>(face->size())))
-    app.setWindowIcon(QIcon(pixmap));
 }
 
 // GL_RENDERER of the GL Qt would compose the web views with, or nothing
@@ -83,6 +72,8 @@ void choose_frame_drawing(const QByteArray& user_flags) {
 }  // namespace
 
 int run(int argc, char** argv) {
+  init_startup_marks();
+  startup_mark("main");
   register_app_scheme();
   // All our pages are one site: one renderer process serves the pet and
   // every sticky note, instead of one each (eight sticky notes would
@@ -97,7 +88,9 @@ int run(int argc, char** argv) {
   if (!qEnvironmentVariableIsEmpty("DISPLAY") && qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
     qputenv("QT_QPA_PLATFORM", "xcb");
   QApplication qapp(argc, argv);
+  startup_mark("app-object");
   choose_frame_drawing(flags);
+  startup_mark("frame-drawing");
   // The identifier names the application for the system (and so the web
   // engine's own storage lands inside our data folder).
   QCoreApplication::setApplicationName(QString::fromLatin1(kIdentifier));
@@ -136,7 +129,7 @@ int run(int argc, char** argv) {
   if (auto r = (*folder_lock)->set_note(single.server_name().toStdString()); !r)
     std::fprintf(stderr, "single instance: cannot note how to reach this instance: %s\n", r.error().message().c_str());
 
-  set_window_icon(qapp);
+  startup_mark("folder-lock");
   Shell shell(paths);
   single.on_second_instance([&shell](std::function<void()> answered) { shell.on_second_instance(std::move(answered)); });
   quit_on_signals(&shell);
@@ -145,10 +138,11 @@ int run(int argc, char** argv) {
   end_through_shell_on_exit(shell);
   QObject::connect(&qapp, &QCoreApplication::aboutToQuit, &shell, [&shell] { shell.on_exit_request(); });
 
-  // As the event loop starts: the pet window exists (hidden), then setup runs.
+  // The pet window exists (hidden) and its page loads while setup runs.
   shell.create_pet_window();
-  QTimer::singleShot(0, &shell, [&shell] {
-    if (auto failure = shell.setup()) {
+  startup_mark("pet-window");
+  shell.start_setup([](std::optional<std::string> failure) {
+    if (failure) {
       std::fprintf(stderr, "Failed to setup app: %s\n", failure->c_str());
       QCoreApplication::exit(1);
     }
