@@ -153,6 +153,10 @@ void Shell::create_pet_window() {
     dispatch(std::move(name), std::move(args), std::move(window), std::move(reply));
   });
   windows_.emplace("pet", w);
+  connect(w, &QWebEngineView::loadFinished, this, [this] {
+    pet_loaded_ = true;
+    finish_when_ready();
+  });
   {
     std::lock_guard lock(visible_mutex_);
     visible_["pet"] = false;
@@ -175,7 +179,8 @@ void Shell::start_setup(std::function<void(std::optional<std::string>)> finished
   // writes to the environment on this thread (no getenv may run beside that).
   audio_ = make_pulse_audio_output();
   platform_->audio = audio_.get();
-  setup_thread_ = std::thread([this, finished = std::move(finished)]() mutable {
+  finished_ = std::move(finished);
+  setup_thread_ = std::thread([this] {
     // The core runs every step up to the shared states; the tray and the pet's
     // place come before the background work, which may show the pet at once.
     SetupOptions options;
@@ -195,47 +200,53 @@ void Shell::start_setup(std::function<void(std::optional<std::string>)> finished
     }
     QMetaObject::invokeMethod(
         this,
-        [this, finished = std::move(finished), face = std::move(face)] {
+        [this, face = std::move(face)] {
           if (!face.isNull()) QApplication::setWindowIcon(QIcon(QPixmap::fromImage(face)));
-          std::optional<Result<std::unique_ptr<App>>> made;
-          {
-            std::lock_guard lock(setup_mutex_);
-            made.swap(setup_result_);
-          }
-          if (!made) return;  // taken by an ending that came first
-          if (closing_.load()) {
-            // The program is ending already: the core only stops again.
-            if (*made) app_ = std::move(**made);
-            return;
-          }
-          finished(finish_setup(std::move(*made)));
+          take_setup_result();
+          finish_when_ready();
         },
         Qt::QueuedConnection);
   });
 }
 
+void Shell::take_setup_result() {
+  std::lock_guard lock(setup_mutex_);
+  if (setup_result_) made_ = std::move(setup_result_);
+  setup_result_.reset();
+}
+
+void Shell::finish_when_ready() {
+  // The tray, the shortcuts and the background work are not needed for the
+  // pet's first frame: they wait until its page has loaded, so that the GUI
+  // thread serves the page's files meanwhile.
+  if (!made_ || !pet_loaded_ || closing_.load()) return;
+  auto made = std::move(*made_);
+  made_.reset();
+  if (setup_thread_.joinable()) setup_thread_.join();
+  auto failure = finish_setup(std::move(made));
+  if (finished_) std::exchange(finished_, {})(std::move(failure));
+}
+
 void Shell::join_setup() {
-  if (!setup_thread_.joinable()) return;
-  // The start-up thread may wait for the GUI thread (the pet's place).
-  while (true) {
-    {
-      std::lock_guard lock(setup_mutex_);
-      if (setup_ran_) break;
+  if (setup_thread_.joinable()) {
+    // The start-up thread may wait for the GUI thread (the pet's place).
+    while (true) {
+      {
+        std::lock_guard lock(setup_mutex_);
+        if (setup_ran_) break;
+      }
+      QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
+      QThread::msleep(2);
     }
-    QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
-    QThread::msleep(2);
+    setup_thread_.join();
   }
-  setup_thread_.join();
-  std::optional<Result<std::unique_ptr<App>>> made;
-  {
-    std::lock_guard lock(setup_mutex_);
-    made.swap(setup_result_);
-  }
-  if (made && *made && !app_) app_ = std::move(**made);
+  // A core made but not yet running only stops again.
+  take_setup_result();
+  if (made_ && *made_ && !app_) app_ = std::move(**made_);
+  made_.reset();
 }
 
 std::optional<std::string> Shell::finish_setup(Result<std::unique_ptr<App>> app) {
-  if (setup_thread_.joinable()) setup_thread_.join();
   if (!app) return app.error().message();
   app_ = std::move(*app);
   CoreState& state = app_->state();
@@ -351,12 +362,9 @@ void Shell::end_without_event_loop() {
   // The pet's last place is known without it: moves are noted as they come.
   desktop_->close();
   // Released by the close above if it waits for the GUI thread.
-  if (setup_thread_.joinable() && setup_thread_.get_id() != std::this_thread::get_id()) {
-    setup_thread_.join();
-    std::lock_guard lock(setup_mutex_);
-    if (setup_result_ && *setup_result_ && !app_) app_ = std::move(**setup_result_);
-    setup_result_.reset();
-  }
+  if (setup_thread_.joinable() && setup_thread_.get_id() != std::this_thread::get_id()) setup_thread_.join();
+  take_setup_result();
+  if (made_ && *made_ && !app_) app_ = std::move(**made_);
   if (desktop_shell_) desktop_shell_->wait_for_work();
   jobs_.waitForDone();
   if (app_) app_->shutdown();

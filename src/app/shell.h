@@ -11,6 +11,7 @@
 
 #include <atomic>
 #include <condition_variable>
+#include <functional>
 #include <map>
 #include <memory>
 #include <mutex>
@@ -100,8 +101,13 @@ class Shell final : public QObject, public EventSink, public WindowHost, public 
   T on_gui(std::function<T()> work, T closed);
   // GUI thread: what follows the core's start-up.
   std::optional<std::string> finish_setup(Result<std::unique_ptr<App>> app);
-  // Waits for the start-up thread; the GUI thread keeps serving what it asks meanwhile.
+  // Waits for the start-up thread; the GUI thread keeps serving what it asks
+  // meanwhile. A core made but not yet running becomes `app_`, to be stopped.
   void join_setup();
+  // GUI thread: moves the start-up thread's result into `made_`.
+  void take_setup_result();
+  // GUI thread: the rest of the setup, once the core is made and the pet page loaded.
+  void finish_when_ready();
   void dispatch(std::string name, std::string args_json, std::string window,
                 std::function<void(bool, std::string)> reply);
   void deliver(const QString& event, const QString& target, const QString& payload);
@@ -130,6 +136,11 @@ class Shell final : public QObject, public EventSink, public WindowHost, public 
   std::mutex setup_mutex_;
   std::optional<Result<std::unique_ptr<App>>> setup_result_;
   bool setup_ran_ = false;
+  // GUI thread: the core as made, until the rest of the setup runs once the
+  // pet page's first load has ended; then `finished_` is told.
+  std::optional<Result<std::unique_ptr<App>>> made_;
+  std::function<void(std::optional<std::string>)> finished_;
+  bool pet_loaded_ = false;
   // Shell work that reads the database, kept off the GUI thread (a long
   // command may hold the connection). Declared after the core: it is
   // drained before the core goes.
