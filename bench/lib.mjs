@@ -85,10 +85,14 @@ const PAGE = 4096;
  * of their PSS. PSS splits a shared page among every process on the machine
  * that maps it, so it moves with whatever else runs; the unique count
  * depends on the set alone. `byPid` holds each process's own resident
- * pages (frames it maps, shared or not).
+ * pages (frames it maps, shared or not). `fileMiB` is the part of the unique
+ * pages that belong to mapped files (the program's and the engine's code
+ * above all, which the system can drop and read again), so that growth of
+ * the rest (heaps, shared memory) stands apart from code being touched.
  */
 export function treeMemory(pids) {
   const frames = new Set();
+  const fileFrames = new Set();
   const byPid = new Map();
   let pss = 0;
   let readable = true;
@@ -104,9 +108,10 @@ export function treeMemory(pids) {
     const ranges = [];
     let current = null;
     for (const line of smaps.split("\n")) {
-      const head = line.match(/^([0-9a-f]+)-([0-9a-f]+) /);
+      const head = line.match(/^([0-9a-f]+)-([0-9a-f]+) \S+ \S+ \S+ \S+\s*(.*)$/);
       if (head) {
-        current = [parseInt(head[1], 16), parseInt(head[2], 16)];
+        const file = head[3].startsWith("/") && !head[3].startsWith("/memfd:") && !head[3].startsWith("/dev/shm/");
+        current = [parseInt(head[1], 16), parseInt(head[2], 16), file];
         continue;
       }
       const rss = line.match(/^Rss:\s+(\d+) kB/);
@@ -123,7 +128,7 @@ export function treeMemory(pids) {
     }
     let own = 0;
     try {
-      for (const [start, end] of ranges) {
+      for (const [start, end, file] of ranges) {
         for (let page = start / PAGE; page < end / PAGE; ) {
           const count = Math.min(4096, end / PAGE - page);
           const got = fs.readSync(fd, entry, 0, count * 8, page * 8);
@@ -133,6 +138,7 @@ export function treeMemory(pids) {
             const pfn = (high & 0x7fffff) * 2 ** 32 + entry.readUInt32LE(k);
             if (pfn === 0) readable = false; // frames hidden from a user without CAP_SYS_ADMIN
             frames.add(pfn);
+            if (file) fileFrames.add(pfn);
             own++;
           }
           page += count;
@@ -145,7 +151,8 @@ export function treeMemory(pids) {
     }
     byPid.set(pid, (own * PAGE) / 2 ** 20);
   }
-  return { uniqueMiB: readable ? (frames.size * PAGE) / 2 ** 20 : null, pssMiB: pss / 1024, byPid };
+  const mib = (n) => (readable ? (n * PAGE) / 2 ** 20 : null);
+  return { uniqueMiB: mib(frames.size), fileMiB: mib(fileFrames.size), pssMiB: pss / 1024, byPid };
 }
 
 /** The least-squares slope of y over x, with the points' count; NaN below two. */

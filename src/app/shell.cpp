@@ -247,6 +247,7 @@ void Shell::join_setup() {
 }
 
 std::optional<std::string> Shell::finish_setup(Result<std::unique_ptr<App>> app) {
+  startup_mark("finish-begin");
   if (!app) return app.error().message();
   app_ = std::move(*app);
   CoreState& state = app_->state();
