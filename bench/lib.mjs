@@ -61,6 +61,32 @@ export function stopDisplay(display) {
   fs.rmSync(display.dir, { recursive: true, force: true });
 }
 
+// Spots far from the robot, where a user at the desk moves the pointer.
+const SPOTS = [[140, 120], [420, 180], [260, 90]];
+let spot = 0;
+
+/** The user at the desk: the screen saver off and the pointer moved (input resets the idle time). */
+export function userPresent() {
+  const [x, y] = SPOTS[spot++ % SPOTS.length];
+  try {
+    execFileSync("xset", ["s", "reset"]);
+  } catch {
+    // no xset: the screen saver was never switched on either
+  }
+  try {
+    execFileSync("xdotool", ["mousemove", String(x), String(y)]);
+  } catch {
+    // no xdotool: the user still counts as present for the first five minutes of a display
+  }
+}
+
+// The pointer moved now and then, so the user stays present.
+export function pointerNudger() {
+  userPresent();
+  const timer = setInterval(userPresent, 15000);
+  return () => clearInterval(timer);
+}
+
 /** User plus system clock ticks of the processes; ended ones count nothing. */
 export function cpuTicks(pids) {
   let sum = 0;

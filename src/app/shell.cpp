@@ -153,10 +153,14 @@ void Shell::create_pet_window() {
     dispatch(std::move(name), std::move(args), std::move(window), std::move(reply));
   });
   windows_.emplace("pet", w);
-  connect(w, &QWebEngineView::loadFinished, this, [this] {
+  // The rest of the setup waits for the page's first load to end, however it
+  // ends (a renderer that died ends it too).
+  auto loaded = [this] {
     pet_loaded_ = true;
     finish_when_ready();
-  });
+  };
+  connect(w, &QWebEngineView::loadFinished, this, loaded);
+  connect(w->page(), &QWebEnginePage::renderProcessTerminated, this, loaded);
   {
     std::lock_guard lock(visible_mutex_);
     visible_["pet"] = false;
