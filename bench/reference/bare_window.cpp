@@ -9,6 +9,10 @@
 #include <QScreen>
 #include <QWebEngineView>
 
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+
 namespace {
 
 constexpr char kStillPage[] = R"(<!doctype html>
@@ -20,9 +24,19 @@ constexpr char kStillPage[] = R"(<!doctype html>
 </style></head>
 <body><div class="box"><div class="screen"></div></div></body></html>)";
 
+// The same start-up marks as the program's (NILORA_STARTUP_MARKS), for
+// bench/startup's side-by-side steps.
+void mark(const char* name) {
+  static const bool marking = std::getenv("NILORA_STARTUP_MARKS") != nullptr;
+  if (!marking) return;
+  const auto now = std::chrono::system_clock::now().time_since_epoch();
+  std::fprintf(stderr, "startup-mark %s %.3f\n", name, std::chrono::duration<double, std::milli>(now).count());
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
+  mark("main");
   const QByteArray flags = qgetenv("QTWEBENGINE_CHROMIUM_FLAGS");
   if (!flags.contains("--process-per-site"))
     qputenv("QTWEBENGINE_CHROMIUM_FLAGS", (flags + " --process-per-site").trimmed());
@@ -30,8 +44,10 @@ int main(int argc, char** argv) {
   if (!qEnvironmentVariableIsEmpty("DISPLAY") && qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
     qputenv("QT_QPA_PLATFORM", "xcb");
   QApplication app(argc, argv);
+  mark("app-object");
 
   QWebEngineView view;
+  mark("web-view");
   view.setWindowFlags(Qt::Tool | Qt::FramelessWindowHint | Qt::NoDropShadowWindowHint | Qt::WindowStaysOnTopHint);
   view.setAttribute(Qt::WA_ShowWithoutActivating);
   view.setAttribute(Qt::WA_TranslucentBackground);
@@ -42,6 +58,7 @@ int main(int argc, char** argv) {
     const QRect area = s->availableGeometry();
     view.move(area.left() + 200, area.bottom() - 340 - 2);
   }
+  mark("page-set");
   view.show();
   return app.exec();
 }

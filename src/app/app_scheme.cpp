@@ -5,6 +5,7 @@
 #include <QWebEngineUrlScheme>
 
 #include "embedded_files.h"
+#include "startup_marks.h"
 
 namespace nilora::shell {
 
@@ -42,6 +43,7 @@ void AppSchemeHandler::requestStarted(QWebEngineUrlRequestJob* job) {
     return;
   }
   const std::string path = url.path(QUrl::FullyDecoded).toStdString();
+  if (path == "/pet.html") startup_mark("pet-page-request");
   const auto key = resolve_request_path(path);
   auto bytes = key ? embedded_file(*key) : std::nullopt;
   if (!bytes) {

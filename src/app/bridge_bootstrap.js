@@ -9,7 +9,11 @@
       let tries = 0;
       const attempt = () => {
         if (typeof qt === "object" && qt && qt.webChannelTransport) {
-          new QWebChannel(qt.webChannelTransport, (channel) => resolve(make(channel.objects.nilora)));
+          new QWebChannel(qt.webChannelTransport, (channel) => {
+            // When the page could first call in, on the page's own clock (bench/startup reads it).
+            performance.mark("nilora-bridge");
+            resolve(make(channel.objects.nilora));
+          });
         } else if (++tries > 200) {
           reject(new Error("The desktop bridge is not available"));
         } else {

@@ -1,15 +1,12 @@
 #include "run.h"
 
 #include <QApplication>
-#include <QIcon>
 #include <QOffscreenSurface>
 #include <QOpenGLContext>
 #include <QOpenGLFunctions>
-#include <QPixmap>
 #include <QQuickWindow>
 #include <QSGRendererInterface>
 #include <QStandardPaths>
-#include <QTimer>
 
 #include <cstdio>
 #include <filesystem>
@@ -17,12 +14,12 @@
 #include <string_view>
 
 #include "app_scheme.h"
-#include "embedded_files.h"
 #include "exit_hook.h"
 #include "quit_signals.h"
 #include "shell.h"
 #include "single_instance.h"
 #include "software_drawing.h"
+#include "startup_marks.h"
 #include "storage/folder_lock.h"
 
 namespace nilora::shell {
@@ -34,20 +31,6 @@ constexpr char kIdentifier[] = "com.tarnwell.app";
 std::filesystem::path folder(QStandardPaths::StandardLocation where) {
   const QString path = QStandardPaths::writableLocation(where);
   return path.isEmpty() ? std::filesystem::path() : std::filesystem::path(path.toStdString());
-}
-
-// Nilo's face at the sizes window lists, panels and switchers draw, so each
-// finds a sharp one. X11 carries every size of a window's icon in one
-// property of every window: the 512-pixel face alone would be a megabyte each.
-void set_window_icon(QApplication& app) {
-  const auto face = embedded_file("/nilo-face.png");
-  if (!face) return;
-  QPixmap pixmap;
-  if (!pixmap.loadFromData(reinterpret_cast<const uchar*>(face->data()), static_cast<uint>(face->size()))) return;
-  QIcon icon;
-  for (int size : {16, 24, 32, 48, 64, 128, 256})
-    icon.addPixmap(pixmap.scaled(size, size, Qt::KeepAspectRatio, Qt::SmoothTransformation));
-  app.setWindowIcon(icon);
 }
 
 // GL_RENDERER of the GL Qt would compose the web views with, or nothing
@@ -100,6 +83,8 @@ int run(int argc, char** argv) {
       std::fprintf(stderr, "Nilora needs an X server to show Nilo (DISPLAY is not set): start it from your desktop.\n");
     return 1;
   }
+  init_startup_marks();
+  startup_mark("main");
   register_app_scheme();
   // All our pages are one site: one renderer process serves the pet and
   // every sticky note, instead of one each (eight sticky notes would
@@ -114,7 +99,9 @@ int run(int argc, char** argv) {
   if (!qEnvironmentVariableIsEmpty("DISPLAY") && qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
     qputenv("QT_QPA_PLATFORM", "xcb");
   QApplication qapp(argc, argv);
+  startup_mark("app-object");
   choose_frame_drawing(flags);
+  startup_mark("frame-drawing");
   // The identifier names the application for the system while the web
   // engine sets up its storage (so what it writes before it is told our
   // folder lands inside our data folder too); the product name follows below.
@@ -154,7 +141,7 @@ int run(int argc, char** argv) {
   if (auto r = (*folder_lock)->set_note(single.server_name().toStdString()); !r)
     std::fprintf(stderr, "single instance: cannot note how to reach this instance: %s\n", r.error().message().c_str());
 
-  set_window_icon(qapp);
+  startup_mark("folder-lock");
   Shell shell(paths);
   single.on_second_instance([&shell](std::function<void()> answered) { shell.on_second_instance(std::move(answered)); });
   quit_on_signals(&shell);
@@ -162,13 +149,14 @@ int run(int argc, char** argv) {
   // hook runs the ending the loop's end would have run.
   end_through_on_exit([&shell] { shell.end_without_event_loop(); });
 
-  // As the event loop starts: the pet window exists (hidden), then setup runs.
+  // The pet window exists (hidden) and its page loads while setup runs.
   // Window lists and panels name a window by its X class, which the toolkit
   // takes from the application's name when it makes the first window.
   QCoreApplication::setApplicationName(QStringLiteral("Nilora"));
   shell.create_pet_window();
-  QTimer::singleShot(0, &shell, [&shell] {
-    if (auto failure = shell.setup()) {
+  startup_mark("pet-window");
+  shell.start_setup([](std::optional<std::string> failure) {
+    if (failure) {
       std::fprintf(stderr, "Failed to setup app: %s\n", failure->c_str());
       QCoreApplication::exit(1);
     }

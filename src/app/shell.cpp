@@ -4,6 +4,9 @@
 #include <QThread>
 #include <QFile>
 #include <QGuiApplication>
+#include <QIcon>
+#include <QImage>
+#include <QPixmap>
 #include <QScreen>
 #include <QWebEngineProfile>
 #include <QWebEngineScript>
@@ -17,11 +20,13 @@
 #include <future>
 #include <mutex>
 #include <thread>
+#include <utility>
 
 #include "app_scheme.h"
 #include "embedded_files.h"
 #include "qt_desktop.h"
 #include "shell_settings.h"
+#include "startup_marks.h"
 #include "workspace_window.h"
 #include "core/feature_parts.h"
 #include "desktop/window_events.h"
@@ -80,6 +85,7 @@ Shell::Shell(AppPaths paths) : paths_(std::move(paths)), context_(make_linux_con
   platform_.reset(new Platform{clock_, *this, *this, opener_});
   platform_->context = context_.get();
   sign_in_ = make_sign_in_start(paths_);
+  startup_mark("sign-in-entry");
   platform_->sign_in = sign_in_.get();
   platform_->shell.ui = this;
   platform_->shell.desktop = this;
@@ -92,6 +98,7 @@ Shell::Shell(AppPaths paths) : paths_(std::move(paths)), context_(make_linux_con
   platform_->desktop = desktop_.get();
 
   profile_ = new QWebEngineProfile(QStringLiteral("nilora"), this);
+  startup_mark("web-profile");
   // Local storage (shared by every window) lives in our own data folder.
   profile_->setPersistentStoragePath(QString::fromStdString((paths_.data_dir / "webview").string()));
   profile_->setCachePath(QString::fromStdString((paths_.data_dir / "webview" / "cache").string()));
@@ -116,9 +123,11 @@ Shell::Shell(AppPaths paths) : paths_(std::move(paths)), context_(make_linux_con
   script.setWorldId(QWebEngineScript::MainWorld);
   script.setRunsOnSubFrames(false);
   profile_->scripts()->insert(script);
+  startup_mark("bridge-script");
 }
 
 Shell::~Shell() {
+  if (setup_thread_.joinable()) setup_thread_.join();
   for (auto& [label, w] : windows_) delete w;
   windows_.clear();
 }
@@ -146,6 +155,14 @@ void Shell::create_pet_window() {
     dispatch(std::move(name), std::move(args), std::move(window), std::move(reply));
   });
   windows_.emplace("pet", w);
+  // The rest of the setup waits for the page's first load to end, however it
+  // ends (a renderer that died ends it too).
+  auto loaded = [this] {
+    pet_loaded_ = true;
+    finish_when_ready();
+  };
+  connect(w, &QWebEngineView::loadFinished, this, loaded);
+  connect(w->page(), &QWebEnginePage::renderProcessTerminated, this, loaded);
   {
     std::lock_guard lock(visible_mutex_);
     visible_["pet"] = false;
@@ -161,17 +178,93 @@ PageWindow* Shell::window(std::string_view label) const {
   return it == windows_.end() ? nullptr : it->second;
 }
 
-std::optional<std::string> Shell::setup() {
+void Shell::start_setup(std::function<void(std::optional<std::string>)> finished) {
   // The sound thread starts connecting at once, and libpulse reads the
-  // environment as it does: only once the web engine has set itself up, which
+  // environment as it does; so does the start-up thread (SQLite, the local
+  // time zone): both only once the web engine has set itself up, which
   // writes to the environment on this thread (no getenv may run beside that).
   audio_ = make_pulse_audio_output();
   platform_->audio = audio_.get();
-  // The core runs every step up to the shared states; the tray and the pet's
-  // place come before the background work, which may show the pet at once.
-  SetupOptions options;
-  options.start_background = false;
-  auto app = App::setup(*platform_, paths_, options);
+  finished_ = std::move(finished);
+  setup_thread_ = std::thread([this] {
+    // The core runs every step up to the shared states; the tray and the pet's
+    // place come before the background work, which may show the pet at once.
+    SetupOptions options;
+    options.start_background = false;
+    startup_mark("data-begin");
+    auto app = App::setup(*platform_, paths_, options);
+    startup_mark("data-ready");
+    // The windows' icon: decoding the face costs the GUI thread some
+    // milliseconds it needs for the page's load; here it costs nothing.
+    // Window lists, panels and switchers each find a sharp size; X11 carries
+    // every size in one property of every window, so the 512-pixel face alone
+    // would be a megabyte each.
+    QImage face;
+    if (auto png = embedded_file("/nilo-face.png"))
+      face.loadFromData(reinterpret_cast<const uchar*>(png->data()), static_cast<int>(png->size()));
+    std::vector<QImage> faces;
+    if (!face.isNull())
+      for (int size : {16, 24, 32, 48, 64, 128, 256})
+        faces.push_back(face.scaled(size, size, Qt::KeepAspectRatio, Qt::SmoothTransformation));
+    {
+      std::lock_guard lock(setup_mutex_);
+      setup_result_.emplace(std::move(app));
+      setup_ran_ = true;
+    }
+    QMetaObject::invokeMethod(
+        this,
+        [this, faces = std::move(faces)] {
+          if (!faces.empty()) {
+            QIcon icon;
+            for (const QImage& image : faces) icon.addPixmap(QPixmap::fromImage(image));
+            QApplication::setWindowIcon(icon);
+          }
+          take_setup_result();
+          finish_when_ready();
+        },
+        Qt::QueuedConnection);
+  });
+}
+
+void Shell::take_setup_result() {
+  std::lock_guard lock(setup_mutex_);
+  if (setup_result_) made_ = std::move(setup_result_);
+  setup_result_.reset();
+}
+
+void Shell::finish_when_ready() {
+  // The tray, the shortcuts and the background work are not needed for the
+  // pet's first frame: they wait until its page has loaded, so that the GUI
+  // thread serves the page's files meanwhile.
+  if (!made_ || !pet_loaded_ || closing_.load()) return;
+  auto made = std::move(*made_);
+  made_.reset();
+  if (setup_thread_.joinable()) setup_thread_.join();
+  auto failure = finish_setup(std::move(made));
+  if (finished_) std::exchange(finished_, {})(std::move(failure));
+}
+
+void Shell::join_setup() {
+  if (setup_thread_.joinable()) {
+    // The start-up thread may wait for the GUI thread (the pet's place).
+    while (true) {
+      {
+        std::lock_guard lock(setup_mutex_);
+        if (setup_ran_) break;
+      }
+      QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
+      QThread::msleep(2);
+    }
+    setup_thread_.join();
+  }
+  // A core made but not yet running only stops again.
+  take_setup_result();
+  if (made_ && *made_ && !app_) app_ = std::move(**made_);
+  made_.reset();
+}
+
+std::optional<std::string> Shell::finish_setup(Result<std::unique_ptr<App>> app) {
+  startup_mark("finish-begin");
   if (!app) return app.error().message();
   app_ = std::move(*app);
   CoreState& state = app_->state();
@@ -193,6 +286,7 @@ std::optional<std::string> Shell::setup() {
   desktop_shell_ = std::make_unique<DesktopShell>(state, std::move(actions), nullptr);
   platform_->shell.shortcuts = &desktop_shell_->shortcut_host();
   desktop_shell_->build_tray(current_language(state));
+  startup_mark("tray");
 
   // The pass reads whether the user is in a full-screen program; it looks
   // again as soon as the user turns to another window or one goes into or
@@ -236,6 +330,7 @@ std::optional<std::string> Shell::setup() {
   auto waiting = std::move(waiting_);
   waiting_.clear();
   for (auto& call : waiting) call();
+  startup_mark("setup-done");
   return std::nullopt;
 }
 
@@ -261,6 +356,7 @@ void Shell::shutdown() {
   // Work still running may wait for the GUI thread (a sticky window being
   // opened by the restore); the loop keeps serving it until it is done.
   closing_.store(true);
+  join_setup();
   if (desktop_shell_) desktop_shell_->drain();
   while (!jobs_.waitForDone(20)) QCoreApplication::processEvents();
   if (!app_) return;
@@ -286,6 +382,10 @@ void Shell::end_without_event_loop() {
   gui_answered_.notify_all();
   // The pet's last place is known without it: moves are noted as they come.
   desktop_->close();
+  // Released by the close above if it waits for the GUI thread.
+  if (setup_thread_.joinable() && setup_thread_.get_id() != std::this_thread::get_id()) setup_thread_.join();
+  take_setup_result();
+  if (made_ && *made_ && !app_) app_ = std::move(**made_);
   if (desktop_shell_) desktop_shell_->wait_for_work();
   jobs_.waitForDone();
   if (app_) app_->shutdown();
@@ -293,6 +393,8 @@ void Shell::end_without_event_loop() {
 
 void Shell::dispatch(std::string name, std::string args_json, std::string window,
                      std::function<void(bool, std::string)> reply) {
+  static bool first_call = true;
+  if (std::exchange(first_call, false)) startup_mark("first-page-call");
   if (!app_) {
     waiting_.push_back([this, name = std::move(name), args = std::move(args_json), window = std::move(window),
                         reply = std::move(reply)]() mutable {

@@ -11,11 +11,13 @@
 
 #include <atomic>
 #include <condition_variable>
+#include <functional>
 #include <map>
 #include <memory>
 #include <mutex>
 #include <optional>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "core/app.h"
@@ -43,9 +45,14 @@ class Shell final : public QObject, public EventSink, public WindowHost, public 
 
   // Creates the pet window (hidden, unfocused) and starts loading its page.
   void create_pet_window();
-  // The setup hook: the core's start-up, then the pet's place. Answers the
-  // failure text on failure.
-  std::optional<std::string> setup();
+  // The setup hook. The core's start-up (folder, database, migrations,
+  // today's backup, purge, profile row, settings, the pet's place) runs on a
+  // thread of its own, so that it overlaps the web engine's start and the
+  // pet page's load instead of holding up the GUI thread they need; the
+  // tray and the background work follow on the GUI thread. Calls from pages
+  // wait until the core is running. `finished` runs on the GUI thread with
+  // the failure text, or nothing once everything runs.
+  void start_setup(std::function<void(std::optional<std::string>)> finished);
   // A second launch asked for us; `answered` runs (on any thread) once the
   // pet has been shown or left alone.
   void on_second_instance(std::function<void()> answered);
@@ -91,6 +98,15 @@ class Shell final : public QObject, public EventSink, public WindowHost, public 
   // it waits. Once the event loop has ended nothing runs: `closed` answers.
   template <class T>
   T on_gui(std::function<T()> work, T closed);
+  // GUI thread: what follows the core's start-up.
+  std::optional<std::string> finish_setup(Result<std::unique_ptr<App>> app);
+  // Waits for the start-up thread; the GUI thread keeps serving what it asks
+  // meanwhile. A core made but not yet running becomes `app_`, to be stopped.
+  void join_setup();
+  // GUI thread: moves the start-up thread's result into `made_`.
+  void take_setup_result();
+  // GUI thread: the rest of the setup, once the core is made and the pet page loaded.
+  void finish_when_ready();
   void dispatch(std::string name, std::string args_json, std::string window,
                 std::function<void(bool, std::string)> reply);
   void deliver(const QString& event, const QString& target, const QString& payload);
@@ -114,6 +130,16 @@ class Shell final : public QObject, public EventSink, public WindowHost, public 
   AppSchemeHandler* scheme_ = nullptr;
   std::map<std::string, PageWindow*, std::less<>> windows_;  // GUI thread only
   std::unique_ptr<App> app_;
+  // The core's start-up and what it made, until the GUI thread takes it.
+  std::thread setup_thread_;
+  std::mutex setup_mutex_;
+  std::optional<Result<std::unique_ptr<App>>> setup_result_;
+  bool setup_ran_ = false;
+  // GUI thread: the core as made, until the rest of the setup runs once the
+  // pet page's first load has ended; then `finished_` is told.
+  std::optional<Result<std::unique_ptr<App>>> made_;
+  std::function<void(std::optional<std::string>)> finished_;
+  bool pet_loaded_ = false;
   // Shell work that reads the database, kept off the GUI thread (a long
   // command may hold the connection). Declared after the core: it is
   // drained before the core goes.

@@ -1,6 +1,7 @@
 #pragma once
 // The HTTPS transport on libcurl: plain blocking calls, usable from any
-// thread, with no event loop of its own.
+// thread, with no event loop of its own. libcurl is loaded at the first
+// request; without it each request fails with the loader's reason.
 
 #include <chrono>
 #include <string>
