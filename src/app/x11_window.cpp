@@ -188,7 +188,10 @@ void x11_request_states(QWindow* window, const X11MapHints& hints) {
   Display* display = x11_display_of(window);
   if (!display || !window->isVisible()) return;
   const auto id = static_cast<::Window>(window->winId());
-  const auto names = state_names(hints);
+  auto names = state_names(hints);
+  // Qt writes the stay-above state with the others before the map, so the
+  // same late withdraw erases it too.
+  if (window->flags() & Qt::WindowStaysOnTopHint) names.push_back("_NET_WM_STATE_ABOVE");
   // Two states a message.
   for (size_t i = 0; i < names.size(); i += 2) {
     const long first = static_cast<long>(XInternAtom(display, names[i], False));

@@ -34,8 +34,9 @@ struct X11MapHints {
 // nothing off X11.
 void x11_prepare_map(QWindow* window, const X11MapHints& hints);
 
-// After the map has been requested: the same states asked of the window
-// manager with its client messages, as EWMH says for a mapped window, and
+// After the map has been requested: the same states, and staying above
+// others where the window asks for it, asked of the window manager with its
+// client messages, as EWMH says for a mapped window, and
 // the user time 0 of a passive show written again (Qt removes it from the
 // window at its first show). A
 // window manager that handles an earlier withdraw after the properties were
