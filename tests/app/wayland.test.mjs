@@ -94,14 +94,26 @@ describe("in a Wayland session beside XWayland", () => {
 
   test("the windows carry the program's name and Nilo's face, and nothing is written outside the data folder", async () => {
     const env = { ...process.env, DISPLAY: display };
-    const windows = execFileSync("xdotool", ["search", "--pid", String(app.pid)], { env, encoding: "utf8" }).split("\n").filter(Boolean);
-    assert.ok(windows.length > 0);
-    for (const id of windows) {
-      assert.equal(execFileSync("xprop", ["-id", id, "WM_CLASS"], { env, encoding: "utf8" }).trim(), 'WM_CLASS(STRING) = "nilora", "Nilora"');
-      const icon = execFileSync("xprop", ["-id", id, "-len", "1000000", "_NET_WM_ICON"], { env, encoding: "utf8" });
-      assert.match(icon, /Icon \(16 x 16\)/);
-      assert.match(icon, /Icon \(64 x 64\)/);
-    }
+    // The page can answer before its window is made, and the face comes once
+    // start-up has decoded it: the windows are looked at until they carry both.
+    const ask = (args) => {
+      try {
+        return execFileSync(args[0], args.slice(1), { env, encoding: "utf8", stdio: ["ignore", "pipe", "ignore"] });
+      } catch {
+        return "";
+      }
+    };
+    await waitUntil(() => {
+      const windows = ask(["xdotool", "search", "--pid", String(app.pid)]).split("\n").filter(Boolean);
+      if (windows.length === 0) return "no window of the program yet";
+      for (const id of windows) {
+        const name = ask(["xprop", "-id", id, "WM_CLASS"]).trim();
+        if (name !== 'WM_CLASS(STRING) = "nilora", "Nilora"') return `${id}: ${name}`;
+        const icon = ask(["xprop", "-id", id, "-len", "1000000", "_NET_WM_ICON"]);
+        if (!/Icon \(16 x 16\)/.test(icon) || !/Icon \(64 x 64\)/.test(icon)) return `${id}: no 16 and 64 pixel faces`;
+      }
+      return true;
+    }, 60000, 200);
     assert.deepEqual(fs.readdirSync(home.data), ["com.tarnwell.app"]);
   });
 
