@@ -1,6 +1,7 @@
-// The pet window's root: its state, the connection, the data it keeps fresh,
-// showing and fitting the window, the bubble queue and what the robot shows.
-import { useCallback, useEffect, useMemo, useRef, useState, type KeyboardEvent, type MouseEvent, type PointerEvent } from "react";
+// The pet window's root: what the pet shows (the robot, its bubble, the
+// menu, the panel, the quick input and the status line), put together from
+// the hooks beside it that keep each of those concerns.
+import { useCallback, useEffect, useMemo, useRef, useState, type MouseEvent, type PointerEvent } from "react";
 import {
   api,
   eventNames,
@@ -18,61 +19,40 @@ import {
   type Profile,
 } from "../../shared";
 import { actionSoundAllowed, bubbleMoment, bubbleVoice, clipDurationMs, family, mouthOpening, playUiSound, usePetVoice, type VoiceName } from "../../shared/voice";
-import { startWindowDrag } from "../../shared/helpers";
-import { createBrain, idleDelay, noteStoryStarted, pickStory, type IdleContext } from "../behaviour/brain";
-import { PetPointer, zoneAt } from "../behaviour/pointer";
-import { useStoryStage, type Offset } from "../behaviour/stage";
-import { breakIntro, introStory, stillStory, type Story } from "../behaviour/stories";
+import { createBrain } from "../behaviour/brain";
+import { useStoryStage } from "../behaviour/stage";
+import { breakIntro, introStory } from "../behaviour/stories";
 import { createPetMessages } from "../bubbles/messages";
-import { currentBubble, dropBubble, queueBubble, queuePreview, queueUnasked, replaceBubble, showNow, type Bubble, type BubbleInput } from "../bubbles/queue";
+import { currentBubble, type Bubble } from "../bubbles/queue";
 import { SpeechBubble } from "../bubbles/SpeechBubble";
 import { useBubbleLife, useMessageVoice, useSpeaking } from "../bubbles/hooks";
 import { startPetConnection } from "./connection";
 import { RobotSlot } from "./RobotSlot";
-import { activityDuration } from "../activities";
 import { robotView } from "./robotView";
-import { createShowHide } from "./showHide";
-import { fitInOrder } from "./windowFit";
 import { QuickInput } from "../quick/QuickInput";
 import { createTypedInput } from "../quick/submit";
 import { useQuickBox } from "../quick/useQuickBox";
 import { QuickMenu, type MenuKeys } from "../panels/QuickMenu";
 import { RemindersPanel } from "../panels/RemindersPanel";
 import { faceGlow, pendingCount, petStatusText } from "./status";
+import { useActivity } from "./useActivity";
+import { useBubbleAct } from "./useBubbleAct";
+import { useBubbleQueue } from "./useBubbleQueue";
+import { useChaseGaze } from "./useChaseGaze";
+import { useDocumentVisible, useMedia } from "./useDocument";
+import { useFocusMinuteTick } from "./useFocusTick";
+import { useIdleLoop } from "./useIdleLoop";
+import { usePetPointer } from "./usePetPointer";
+import { useShowHide } from "./useShowHide";
+import { useStageCursor } from "./useStageCursor";
+import { useStoryRunner } from "./useStoryRunner";
+import { useWakeUp } from "./useWakeUp";
+import { useWindowFit } from "./useWindowFit";
 
 type Open = "none" | "menu" | "panel" | "quick";
 
 /** The page's monotonic clock, which the idle brain runs on. */
 const pageNow = () => performance.now();
-const WOKE_UP_MS = 180_000;
-const POINTER_FRESH_MS = 1500;
-const CHASE_POLL_MS = 250;
-const CHASE_POINTER_MS = 100;
-const clampUnit = (v: number) => Math.min(1, Math.max(-1, v));
-const gazeOf = (o: Offset) => ({ x: clampUnit(o.x / 100), y: clampUnit(o.y / 100) });
-
-/** The window stands 2 px above the work area's bottom and is 8 px taller than its column. */
-const FLOOR_GAP = 2;
-const FIT_SLACK = 8;
-const MAX_WINDOW = 720;
-const MIN_COLUMN = 160;
-
-/** The tallest column that keeps the whole window on the work area of its screen. */
-function columnRoom(): number {
-  const area = window.screen?.availHeight || MAX_WINDOW;
-  return Math.max(MIN_COLUMN, Math.min(MAX_WINDOW, area - FLOOR_GAP) - FIT_SLACK);
-}
-
-function useMedia(query: string): boolean {
-  const [matches, setMatches] = useState(() => window.matchMedia(query).matches);
-  useEffect(() => {
-    const list = window.matchMedia(query);
-    const follow = () => setMatches(list.matches);
-    list.addEventListener("change", follow);
-    return () => list.removeEventListener("change", follow);
-  }, [query]);
-  return matches;
-}
 
 export function PetWindow() {
   useLanguage();
@@ -80,30 +60,21 @@ export function PetWindow() {
   const [prefs, setPrefs] = useState<Prefs | null>(null);
   const [profile, setProfile] = useState<Profile | null>(null);
   const [pet, setPet] = useState<PetState>(startPetState);
-  const [bubbles, setBubbles] = useState<Bubble[]>([]);
   const [todayOpen, setTodayOpen] = useState(0);
   const [missedCount, setMissedCount] = useState(0);
   const [breakTimers, setBreakTimers] = useState<Partial<Record<NudgeKind, number>>>({});
   const [open, setOpen] = useState<Open>("none");
   const [onboarding, setOnboarding] = useState<1 | 2 | null>(null);
-  const [activity, setActivity] = useState("none");
-  const [facing, setFacing] = useState<"left" | "right" | "front">("front");
-  const [runCount, setRunCount] = useState(0);
-  const [shown, setShown] = useState(true);
-  const [shownFor, setShownFor] = useState<number | null>(null);
-  const [docVisible, setDocVisible] = useState(() => !document.hidden);
+  const docVisible = useDocumentVisible();
   const osReducedMotion = useMedia("(prefers-reduced-motion: reduce)");
   const [greeted, setGreeted] = useState(false);
   const [banner, setBanner] = useState<string | null>(null);
-  const [, setTick] = useState(0);
+  const [fallingAwake, setFallingAwake] = useState(false);
+  const { wokeUp, wakeUp } = useWakeUp(pet.away);
+  useFocusMinuteTick(pet.focus);
 
   const hidesItself = desktop && (prefs?.showOnlyWhenNeeded ?? false);
-  const visible = hidesItself ? shown : docVisible;
   const reducedMotion = osReducedMotion || (prefs?.reducedMotion ?? false);
-  const [wokeUp, setWokeUp] = useState(false);
-  const [fallingAwake, setFallingAwake] = useState(false);
-  const asleep = pet.away && !wokeUp;
-  const still = pet.meeting || pet.dnd || asleep || reducedMotion || !visible;
   const size = prefs?.robotSize ?? 96;
   const roam = prefs?.roam ?? true;
   const glow = faceGlow(prefs?.screenTheme);
@@ -112,16 +83,7 @@ export function PetWindow() {
   const live = useRef({ prefs, profile, pet, hidesItself, breakTimers, reducedMotion });
   live.current = { prefs, profile, pet, hidesItself, breakTimers, reducedMotion };
 
-  const nextKey = useRef(1);
-  const ops = useMemo(() => {
-    const put = (op: (q: readonly Bubble[], b: Bubble) => Bubble[]) => (input: BubbleInput) => {
-      const key = nextKey.current++;
-      setBubbles((q) => op(q, { ...input, key }));
-      return key;
-    };
-    return { queueBubble: put(queueBubble), queueUnasked: put(queueUnasked), queuePreview: put(queuePreview), showNow: put(showNow) };
-  }, []);
-  const drop = useCallback((key: number) => setBubbles((q) => dropBubble(q, key)), []);
+  const { bubbles, ops, drop, dropQuestions, waiting, replace } = useBubbleQueue();
   const robotBox = useRef<HTMLDivElement>(null);
   // The panel takes the focus when opened to be used (menu tile, badge, a bubble's Show),
   // not when the quick input shows the list beside what is being typed.
@@ -130,22 +92,6 @@ export function PetWindow() {
     setPanelFocus(true);
     setOpen("panel");
   }, []);
-  const dropQuestions = useCallback(() => setBubbles((q) => q.filter((b) => b.question === undefined)), []);
-
-  // A bubble about a reminder or a task follows what is done to it elsewhere.
-  const queueNow = useRef(bubbles);
-  queueNow.current = bubbles;
-  const followChanges = useCallback(
-    (scope: string) => {
-      void messages.followChanges(scope, queueNow.current).then((changes) => {
-        if (changes.size === 0) return;
-        setBubbles((q) => [...changes].reduce((acc, [key, input]) => replaceBubble(acc, key, input), q));
-      });
-    },
-    // messages is made once with the queue operations.
-    // eslint-disable-next-line react-hooks/exhaustive-deps
-    [],
-  );
 
   const loadToday = useCallback(() => {
     api.remindersToday().then((t) => setTodayOpen(t.open.length), () => undefined);
@@ -168,51 +114,19 @@ export function PetWindow() {
     [ops, loadToday, openPanel],
   );
 
+  // A bubble about a reminder or a task follows what is done to it elsewhere.
+  const followChanges = useCallback(
+    (scope: string) => {
+      void messages.followChanges(scope, waiting()).then(replace);
+    },
+    [messages, waiting, replace],
+  );
+
   // ---- the story stage and the idle brain ----
   const brain = useRef(createBrain(pageNow()));
-  const lastPointer = useRef<{ x: number; y: number; at: number } | null>(null);
-  const stageBox = useRef<HTMLDivElement>(null);
-  /** The offset of a page point from the robot's head: the stage's centre, 0.35 of its height from the top. */
-  const offsetFromStage = useCallback((x: number, y: number): Offset | null => {
-    const box = stageBox.current?.getBoundingClientRect();
-    if (!box) return null;
-    return { x: x - (box.left + box.width / 2), y: y - (box.top + box.height * 0.35) };
-  }, []);
-  const readCursor = useCallback(async (): Promise<Offset | null> => {
-    if (desktop) return api.petCursor(live.current.prefs?.robotSize ?? 96).catch(() => null);
-    const p = lastPointer.current;
-    return p && Date.now() - p.at <= POINTER_FRESH_MS ? offsetFromStage(p.x, p.y) : null;
-  }, [desktop, offsetFromStage]);
+  const { stageBox, offsetFromStage, readCursor, notePagePointer } = useStageCursor(desktop, size);
   const stage = useStoryStage({ robotSize: size, roam, cursor: readCursor });
-  const storyRun = useRef(0);
-  const [storyBusy, setStoryBusy] = useState(false);
-  const storyBusyRef = useRef(false);
-  const runStory = stage.runStory;
-  const cancelStory = stage.cancelStory;
-  /** Runs a story and follows whether it still runs; a newer story or a cancel ends the old one. */
-  const startStory = useCallback(
-    (story: Story): Promise<void> => {
-      const mine = ++storyRun.current;
-      storyBusyRef.current = true;
-      setStoryBusy(true);
-      return runStory(story).finally(() => {
-        if (storyRun.current !== mine) return;
-        storyBusyRef.current = false;
-        setStoryBusy(false);
-      });
-    },
-    [runStory],
-  );
-  const stopStory = useCallback(
-    (settle: boolean) => {
-      if (!storyBusyRef.current) return;
-      storyRun.current++;
-      storyBusyRef.current = false;
-      setStoryBusy(false);
-      void cancelStory(settle);
-    },
-    [cancelStory],
-  );
+  const { storyBusy, startStory, stopStory, forgetStory } = useStoryRunner(stage.runStory, stage.cancelStory);
 
   // ---- quick input, menu and panel ----
   const quick = useQuickBox(open === "quick", prefs?.defaultTime);
@@ -230,6 +144,7 @@ export function PetWindow() {
     setOpen((o) => (o === "quick" ? "none" : o));
   }, []);
   const closeMenu = useCallback(() => setOpen((o) => (o === "menu" ? "none" : o)), []);
+  const showMenu = useCallback((on: boolean) => setOpen(on ? "menu" : "none"), []);
   /** An interface sound, when the settings and the moment allow one. */
   const playActionSound = useCallback((name: string) => {
     const p = live.current.prefs;
@@ -258,33 +173,13 @@ export function PetWindow() {
   );
 
   // ---- one-shot activities ----
-  const activityTimer = useRef<ReturnType<typeof setTimeout>>(undefined);
-  const playActivity = useCallback((act: string, ms: number = activityDuration(act), settle = true) => {
-    if (live.current.reducedMotion && act === "walk") return;
-    if (act === "celebrate") noteStoryStarted(brain.current, "victory", pageNow(), Math.random);
-    stopStory(settle);
-    clearTimeout(activityTimer.current);
-    setActivity(act);
-    setRunCount((n) => n + 1);
-    if (ms > 0) {
-      activityTimer.current = setTimeout(() => {
-        setActivity("none");
-        setFacing("front");
-      }, ms);
-    }
-  }, [stopStory]);
-  useEffect(() => () => clearTimeout(activityTimer.current), []);
-
-  const playStory = useCallback(
-    (story: Story) => {
-      clearTimeout(activityTimer.current);
-      setActivity("none");
-      noteStoryStarted(brain.current, story.id, pageNow(), Math.random);
-      void startStory(live.current.reducedMotion ? stillStory(story) : story);
-    },
-    [startStory],
-  );
-
+  const { activity, facing, runCount, playActivity, playStory, clearActivity, faceFront } = useActivity({
+    reducedMotion,
+    brain,
+    now: pageNow,
+    startStory,
+    stopStory,
+  });
   // ---- data ----
   const loadPrefs = useCallback(() => api.prefsGet().then(setPrefs, messages.showError), [messages]);
   const loadProfile = useCallback(() => api.profileGet().then(setProfile, messages.showError), [messages]);
@@ -342,12 +237,6 @@ export function PetWindow() {
     [messages],
   );
 
-  useEffect(() => {
-    const follow = () => setDocVisible(!document.hidden);
-    document.addEventListener("visibilitychange", follow);
-    return () => document.removeEventListener("visibilitychange", follow);
-  }, []);
-
   // ---- greeting and onboarding ----
   useEffect(() => {
     if (!prefs || !profile || greeted) return;
@@ -356,10 +245,20 @@ export function PetWindow() {
     else if (!pet.meeting && !pet.dnd && !pet.away && !pet.focus) playActivity("wave");
   }, [prefs, profile, greeted, pet, playActivity]);
 
-  // ---- the current bubble ----
+  // ---- the current bubble and showing the window ----
   const queued = currentBubble(bubbles, pet);
   const current: Bubble | null = onboarding ? { key: -onboarding, ...messages.onboardingBubble(onboarding) } : queued;
   const currentKey = current?.key ?? null;
+  const { shown, shownFor, stopVoiceWith } = useShowHide({
+    desktop,
+    prefsLoaded: prefs !== null,
+    wanted: !hidesItself || currentKey !== null || open !== "none",
+    wantedFor: hidesItself ? currentKey : null,
+  });
+  const visible = hidesItself ? shown : docVisible;
+  const asleep = pet.away && !wokeUp;
+  const still = pet.meeting || pet.dnd || asleep || reducedMotion || !visible;
+
   const speakingKey = hidesItself && shownFor !== currentKey ? null : currentKey;
   const introduced = useRef(new Set<number>());
   const currentRef = useRef(current);
@@ -371,35 +270,19 @@ export function PetWindow() {
       const intro = bubble?.intro ? (introStory(bubble.intro) ?? breakIntro(bubble.intro)) : null;
       if (!intro || introduced.current.has(key) || live.current.reducedMotion || document.hidden) {
         introduced.current.add(key);
-        storyRun.current++;
-        storyBusyRef.current = false;
-        setStoryBusy(false);
+        forgetStory();
         await clearStage();
         return;
       }
-      clearTimeout(activityTimer.current);
-      setActivity("none");
+      clearActivity();
       await startStory(intro);
       introduced.current.add(key);
     },
-    [clearStage, startStory],
+    [clearStage, startStory, forgetStory, clearActivity],
   );
   const ready = useSpeaking(speakingKey, runIntro, reducedMotion);
   const displayed = speakingKey !== null ? current : null;
-
-  // The bubble's own act plays once when it becomes ready.
-  const [bubbleAct, setBubbleAct] = useState<{ key: number; act: string } | null>(null);
-  useEffect(() => {
-    if (!ready || !displayed || displayed.hold || !displayed.act || displayed.act === "type") return;
-    const act = displayed.act;
-    const key = displayed.key;
-    setBubbleAct({ key, act });
-    const ms = activityDuration(act);
-    if (ms <= 0) return;
-    const timer = setTimeout(() => setBubbleAct((b) => (b?.key === key ? null : b)), ms);
-    return () => clearTimeout(timer);
-    // eslint-disable-next-line react-hooks/exhaustive-deps
-  }, [ready, displayed?.key]);
+  const bubbleAct = useBubbleAct(ready, displayed);
 
   useBubbleLife(onboarding ? null : (queued?.key ?? null), ready, onboarding ? undefined : queued?.ttlMs, () => {
     if (!queued) return;
@@ -409,6 +292,7 @@ export function PetWindow() {
 
   // ---- voice ----
   const voice = usePetVoice(prefs?.voiceEnabled ?? false, prefs?.voiceVolume ?? 65, pet, visible);
+  stopVoiceWith(voice.stop);
   const menuOpen = open === "menu";
   const panelOpen = open === "panel";
   const quickOpen = open === "quick";
@@ -419,229 +303,72 @@ export function PetWindow() {
   }
   useMessageVoice(currentKey, ready && !panelOpen && !menuOpen && prefs !== null && visible, clip, voice.speak);
 
-  // ---- show and hide ----
-  const showHide = useMemo(
-    () =>
-      createShowHide({
-        show: () => api.petShow(),
-        hide: () => api.petHide(),
-        stopVoice: () => voiceStop.current(),
-        onShown: (key) => {
-          setShown(true);
-          setShownFor(key);
-        },
-        onHidden: () => {
-          setShown(false);
-          setShownFor(null);
-        },
-      }),
-    [],
-  );
-  const voiceStop = useRef(voice.stop);
-  voiceStop.current = voice.stop;
-  const wanted = !hidesItself || currentKey !== null || open !== "none";
-  const wantedFor = hidesItself ? currentKey : null;
+  // ---- clearing rules ----
   useEffect(() => {
-    if (!desktop || !prefs) return;
-    showHide.change(wanted, wantedFor);
-    // Only a change of these two steps the chain.
-    // eslint-disable-next-line react-hooks/exhaustive-deps
-  }, [desktop, prefs !== null, wanted, wantedFor, showHide]);
-
-  // ---- clearing rules and the focus tick ----
-  useEffect(() => {
-    clearTimeout(activityTimer.current);
-    setActivity("none");
-    setFacing("front");
-  }, [displayed?.key]);
+    clearActivity();
+    faceFront();
+  }, [displayed?.key, clearActivity, faceFront]);
   useEffect(() => {
     if (still) {
       playActivity("none");
-      setFacing("front");
+      faceFront();
     }
-  }, [still, playActivity]);
+  }, [still, playActivity, faceFront]);
   const focusActive = pet.focus !== null;
   useEffect(() => {
     if (focusActive || open !== "none") playActivity("none");
   }, [focusActive, open, playActivity]);
-  useEffect(() => {
-    if (!pet.focus) return;
-    const endsAt = pet.focus.endsAtMs;
-    let timer: ReturnType<typeof setTimeout>;
-    const arm = () => {
-      const remaining = endsAt - Date.now();
-      if (remaining <= 0) return;
-      timer = setTimeout(() => {
-        setTick((n) => n + 1);
-        arm();
-      }, (remaining % 60_000) + 50);
-    };
-    arm();
-    return () => clearTimeout(timer);
-  }, [pet.focus]);
 
   useEffect(() => {
     document.documentElement.style.setProperty("--face-glow", glow);
   }, [glow]);
 
-  // ---- waking up ----
-  // A robot picked up while asleep stays awake while the user is away, for a while.
-  useEffect(() => {
-    if (!wokeUp) return;
-    if (!pet.away) {
-      setWokeUp(false);
-      return;
-    }
-    const timer = setTimeout(() => setWokeUp(false), WOKE_UP_MS);
-    return () => clearTimeout(timer);
-  }, [wokeUp, pet.away]);
-
-  // ---- the mouse ----
+  // ---- the mouse, the idle loop and the chase ----
   const onboarded = prefs?.onboarded === true;
   const canReact = !still && !focusActive && current === null && open === "none";
   const watchAllowed = canReact && !storyBusy && activity === "none" && onboarded;
-  const mouse = useRef({ open, onboarding, canReact, watchAllowed, asleep, stageAct: stage.step?.act ?? "none" });
-  mouse.current = { open, onboarding, canReact, watchAllowed, asleep, stageAct: stage.step?.act ?? "none" };
-  const speak = voice.speak;
-  const pointer = useMemo(() => {
-    return new PetPointer({
-      now: pageNow,
-      random: Math.random,
-      onboarding: () => mouse.current.onboarding !== null,
-      canReact: () => mouse.current.canReact,
-      sleepy: () => mouse.current.asleep || mouse.current.stageAct === "nap" || mouse.current.stageAct === "doze",
-      roam: () => live.current.prefs?.roam ?? true,
-      toggleMenu: () => {
-        const opening = mouse.current.open !== "menu";
-        playActionSound(opening ? "open" : "tap");
-        setOpen(opening ? "menu" : "none");
-      },
-      closeMenu,
-      escape: () => {
-        closeMenu();
-        playActivity("none");
-      },
-      playActivity,
-      cancelStory: (settle) => stopStory(settle),
-      playStory,
-      speak: (moment, name) => {
-        if (live.current.prefs?.voiceMoments?.[moment] !== false) speakRef.current(family(name), "reaction");
-      },
-      startDrag: startWindowDrag,
-      settle: () => api.petSettle(),
-      setWokeUp: () => setWokeUp(true),
-      setFallingAwake,
-    });
-  }, [playActivity, stopStory, playStory, closeMenu, playActionSound]);
-  const speakRef = useRef(speak);
-  speakRef.current = speak;
-  useEffect(() => () => pointer.dispose(), [pointer]);
-
-  // ---- the idle loop ----
-  const idleAllowed = onboarded && displayed === null && open === "none" && activity === "none" && !storyBusy && !still;
-  const chattiness = profile?.chattiness ?? "normal";
-  const resting = pet.resting;
-  useEffect(() => {
-    if (!idleAllowed) return;
-    let alive = true;
-    let timer: ReturnType<typeof setTimeout>;
-    const wait = () => {
-      const context: IdleContext = { roam, resting, focus: focusActive, chattiness, hour: new Date().getHours() };
-      timer = setTimeout(async () => {
-        if (document.hidden) return;
-        const offset = context.focus ? null : await api.petCursor(size).catch(() => null);
-        if (!alive) return;
-        if (!context.focus && pointer.watchCursor(offset)) return;
-        const story = pickStory(brain.current, context, pageNow(), Math.random);
-        if (story) playStory(story);
-        else wait();
-      }, idleDelay(brain.current, context, pageNow(), Math.random));
-    };
-    wait();
-    return () => {
-      alive = false;
-      clearTimeout(timer);
-    };
-  }, [idleAllowed, focusActive, resting, roam, size, chattiness, pointer, playStory]);
-
-  // ---- the chase gaze ----
-  const [chaseLook, setChaseLook] = useState<{ x: number; y: number } | null>(null);
-  const chasing = stage.story?.id === "catch" && !still;
-  const lastGazeAt = useRef(0);
-  useEffect(() => {
-    setChaseLook(null);
-    if (!chasing || !desktop) return;
-    let alive = true;
-    let timer: ReturnType<typeof setTimeout>;
-    const ask = async () => {
-      const at = await api.petCursor(size).catch(() => null);
-      if (!alive) return;
-      if (at) {
-        const gaze = gazeOf(at);
-        setChaseLook((g) => (g && g.x === gaze.x && g.y === gaze.y ? g : gaze));
-      } else {
-        setChaseLook(null);
-        pointer.cursorAway();
-      }
-      timer = setTimeout(() => void ask(), CHASE_POLL_MS);
-    };
-    void ask();
-    return () => {
-      alive = false;
-      clearTimeout(timer);
-    };
-  }, [chasing, desktop, size, pointer]);
-
+  const { pointer, robotHandlers, followPagePointer } = usePetPointer(
+    {
+      menuOpen,
+      onboarding: onboarding !== null,
+      canReact,
+      watchAllowed,
+      asleep,
+      stageAct: stage.step?.act ?? "none",
+      roam,
+      voiceMoments: prefs?.voiceMoments,
+    },
+    { now: pageNow, playActionSound, showMenu, closeMenu, playActivity, stopStory, playStory, speak: voice.speak, wakeUp, setFallingAwake },
+  );
+  useIdleLoop({
+    allowed: onboarded && displayed === null && open === "none" && activity === "none" && !storyBusy && !still,
+    roam,
+    resting: pet.resting,
+    focus: focusActive,
+    chattiness: profile?.chattiness ?? "normal",
+    robotSize: size,
+    brain,
+    pointer,
+    playStory,
+    now: pageNow,
+  });
+  const { chaseLook, lookAt } = useChaseGaze(stage.story?.id === "catch" && !still, desktop, size, pointer);
   const onPagePointerMove = (event: PointerEvent) => {
-    if (!desktop) lastPointer.current = { x: event.clientX, y: event.clientY, at: Date.now() };
+    notePagePointer(event.clientX, event.clientY);
     const offset = offsetFromStage(event.clientX, event.clientY);
     if (!offset) return;
-    if (chasing && !desktop && Date.now() - lastGazeAt.current >= CHASE_POINTER_MS) {
-      lastGazeAt.current = Date.now();
-      setChaseLook(gazeOf(offset));
-    }
-    if (Math.hypot(offset.x, offset.y) > 240) {
-      pointer.cursorAway();
-      return;
-    }
-    if (event.buttons !== 0 || !mouse.current.watchAllowed) return;
-    pointer.watchCursor(offset);
-  };
-  const robotZone = (event: { clientY: number; currentTarget: Element }) => {
-    const box = event.currentTarget.getBoundingClientRect();
-    return zoneAt(event.clientY - box.top, box.height);
-  };
-  const onRobotKey = (event: KeyboardEvent) => {
-    if (pointer.key(event.key)) event.preventDefault();
+    lookAt(offset);
+    followPagePointer(offset, event.buttons);
   };
 
-  // ---- fitting the window ----
-  const column = useRef<HTMLDivElement>(null);
-  // The column never asks for more than the work area holds, so the menu and
-  // the panel scroll inside rather than push the window's top off the screen.
-  const [room, setRoom] = useState(columnRoom);
-  useEffect(() => {
-    const follow = () => setRoom(columnRoom());
-    window.addEventListener("resize", follow);
-    return () => window.removeEventListener("resize", follow);
-  }, []);
-  useEffect(() => {
-    const element = column.current;
-    if (!element) return;
-    const ask = fitInOrder((height) => api.petFit(height));
-    const fit = () => ask(Math.ceil(element.getBoundingClientRect().height) + FIT_SLACK);
-    fit();
-    const observer = new ResizeObserver(fit);
-    observer.observe(element);
-    return () => observer.disconnect();
-  }, []);
+  const { column, room } = useWindowFit();
 
   // ---- drawing ----
   const bubbleShown = displayed !== null && ready && !menuOpen && !panelOpen;
   const view = robotView({
     bubble: ready ? displayed : null,
     bubbleReady: ready,
-    bubbleAct: bubbleAct && displayed && bubbleAct.key === displayed.key ? bubbleAct.act : null,
+    bubbleAct,
     story: stage.step,
     stageHeading: stage.heading,
     chaseLook,
@@ -796,18 +523,7 @@ export function PetWindow() {
             aria-label={translate("{0}. Click for the quick menu, double-click the head or belly for a reaction, drag to move.", ["Nilo"])}
             title={translate("Click for the menu · double-click or stroke the head · drag to move")}
             style={{ width: size * 1.3 }}
-            onPointerDown={(e) => {
-              // The moves of a press belong to the robot even when they leave its drawing.
-              if (e.button === 0) e.currentTarget.setPointerCapture?.(e.pointerId);
-              pointer.down(e.button, { x: e.screenX, y: e.screenY });
-            }}
-            onPointerMove={(e) => void pointer.move({ x: e.screenX, y: e.screenY }, e.buttons, robotZone(e))}
-            onPointerUp={() => pointer.up()}
-            onPointerCancel={() => pointer.up()}
-            onPointerLeave={() => pointer.leave()}
-            onClick={(e) => pointer.click(e.detail)}
-            onDoubleClick={(e) => pointer.doubleClick(robotZone(e))}
-            onKeyDown={onRobotKey}
+            {...robotHandlers}
           >
             <RobotSlot
               size={size}

@@ -1,0 +1,115 @@
+// The mouse and the keys on the robot: a click opens the menu, a double
+// click or a stroke gets a reaction, a press and move drags the window, and
+// a cursor resting near the robot is watched. The reading of those gestures
+// lives in PetPointer; this hook gives it what the page knows right now.
+import { useEffect, useMemo, useRef, type KeyboardEvent, type PointerEvent } from "react";
+import { api, type Prefs } from "../../shared";
+import { family, type usePetVoice } from "../../shared/voice";
+import { startWindowDrag } from "../../shared/helpers";
+import { PetPointer, zoneAt } from "../behaviour/pointer";
+import type { Offset } from "../behaviour/stage";
+import type { Story } from "../behaviour/stories";
+
+/** A cursor farther than this from the robot's head is not watched. */
+const WATCH_REACH = 240;
+
+/** What the page shows now, read when a gesture ends rather than when the pointer was made. */
+type PointerMoment = {
+  menuOpen: boolean;
+  onboarding: boolean;
+  canReact: boolean;
+  watchAllowed: boolean;
+  asleep: boolean;
+  /** The act of the story on the stage, "none" without one. */
+  stageAct: string;
+  roam: boolean;
+  voiceMoments: Prefs["voiceMoments"] | undefined;
+};
+
+type PointerActions = {
+  now: () => number;
+  playActionSound: (name: string) => void;
+  showMenu: (open: boolean) => void;
+  closeMenu: () => void;
+  playActivity: (act: string, ms?: number, settle?: boolean) => void;
+  stopStory: (settle: boolean) => void;
+  playStory: (story: Story) => void;
+  speak: ReturnType<typeof usePetVoice>["speak"];
+  wakeUp: () => void;
+  setFallingAwake: (on: boolean) => void;
+};
+
+const robotZone = (event: { clientY: number; currentTarget: Element }) => {
+  const box = event.currentTarget.getBoundingClientRect();
+  return zoneAt(event.clientY - box.top, box.height);
+};
+
+/** The robot's pointer, the handlers for the robot's element, and `followPagePointer` for moves anywhere on the page. */
+export function usePetPointer(moment: PointerMoment, actions: PointerActions) {
+  const page = useRef(moment);
+  page.current = moment;
+  const speakNow = useRef(actions.speak);
+  speakNow.current = actions.speak;
+  const { now: clock, playActionSound, showMenu, closeMenu, playActivity, stopStory, playStory, wakeUp, setFallingAwake } = actions;
+  const pointer = useMemo(
+    () =>
+      new PetPointer({
+        now: clock,
+        random: Math.random,
+        onboarding: () => page.current.onboarding,
+        canReact: () => page.current.canReact,
+        sleepy: () => page.current.asleep || page.current.stageAct === "nap" || page.current.stageAct === "doze",
+        roam: () => page.current.roam,
+        toggleMenu: () => {
+          const opening = !page.current.menuOpen;
+          playActionSound(opening ? "open" : "tap");
+          showMenu(opening);
+        },
+        closeMenu,
+        escape: () => {
+          closeMenu();
+          playActivity("none");
+        },
+        playActivity,
+        cancelStory: (settle) => stopStory(settle),
+        playStory,
+        speak: (moment, name) => {
+          if (page.current.voiceMoments?.[moment] !== false) speakNow.current(family(name), "reaction");
+        },
+        startDrag: startWindowDrag,
+        settle: () => api.petSettle(),
+        setWokeUp: wakeUp,
+        setFallingAwake,
+      }),
+    [clock, playActivity, stopStory, playStory, closeMenu, showMenu, playActionSound, wakeUp, setFallingAwake],
+  );
+  useEffect(() => () => pointer.dispose(), [pointer]);
+
+  /** A pointer at `offset` from the robot's head, moving over the page with `buttons` held. */
+  const followPagePointer = (offset: Offset, buttons: number) => {
+    if (Math.hypot(offset.x, offset.y) > WATCH_REACH) {
+      pointer.cursorAway();
+      return;
+    }
+    if (buttons !== 0 || !page.current.watchAllowed) return;
+    pointer.watchCursor(offset);
+  };
+
+  const robotHandlers = {
+    onPointerDown: (e: PointerEvent) => {
+      // The moves of a press belong to the robot even when they leave its drawing.
+      if (e.button === 0) e.currentTarget.setPointerCapture?.(e.pointerId);
+      pointer.down(e.button, { x: e.screenX, y: e.screenY });
+    },
+    onPointerMove: (e: PointerEvent) => void pointer.move({ x: e.screenX, y: e.screenY }, e.buttons, robotZone(e)),
+    onPointerUp: () => pointer.up(),
+    onPointerCancel: () => pointer.up(),
+    onPointerLeave: () => pointer.leave(),
+    onClick: (e: { detail: number }) => pointer.click(e.detail),
+    onDoubleClick: (e: { clientY: number; currentTarget: Element }) => pointer.doubleClick(robotZone(e)),
+    onKeyDown: (e: KeyboardEvent) => {
+      if (pointer.key(e.key)) e.preventDefault();
+    },
+  };
+  return { pointer, robotHandlers, followPagePointer };
+}
