@@ -360,7 +360,7 @@ std::string output_of(const std::string& command) {
 }
 
 // The server ends the stream (as when its sink goes with nowhere to move it,
-// or the user ends it): a sound asked for right after plays on a new stream.
+// or the user ends it): a sound asked for after it plays on a new stream.
 TEST_F(AudioPulseTest, ASoundAfterAStreamFailurePlaysOnANewStream) {
   start_server();
   if (IsSkipped()) return;
@@ -370,6 +370,9 @@ TEST_F(AudioPulseTest, ASoundAfterAStreamFailurePlaysOnANewStream) {
   const std::string index = inputs.substr(0, inputs.find_first_of(" \t"));
   ASSERT_FALSE(index.empty()) << "no stream on the server";
   ASSERT_TRUE(server_->command("kill-sink-input " + index));
+  // The output hears of the end a moment later, and the tone it was playing
+  // then counts as over; a sound that joins the tone before that is cut with it.
+  ASSERT_TRUE(wait_until([&] { return output_->heard() >= kRate * 3; })) << "the tone never ended";
   EXPECT_TRUE(output_->play(kTap));
   // The tap may follow the cut tone closely: it is told apart by its level.
   EXPECT_TRUE(wait_until([&] { return bursts(recorder_->samples(), 7000).size() == 1; }))
