@@ -64,12 +64,15 @@ struct Shared {
   pa_mainloop* loop = nullptr;  // pa_mainloop_wakeup may be called from any thread
 
   // The image being played: its samples (freed once it is over), its length,
-  // and where in the stream its first sample goes.
+  // and where in the stream its first sample goes. After a stream the server
+  // ended, `samples` holds only what the listener had not heard of it, and
+  // `skipped` counts what went before: the next stream begins with the rest.
   std::vector<int16_t> samples;
   size_t length = 0;
+  size_t skipped = 0;
   uint64_t base = 0;
   bool over = false;      // all of it went, or it was dropped: it counts as taken and heard
-  int64_t handed_at = 0;  // when play() handed it over
+  int64_t handed_at = 0;  // when play() handed it over, or when its rest was due on a new stream
   bool started = false;   // its first samples went to a server that answers
 
   // The stream now open (or opening): how far our writes reach, and the
@@ -103,12 +106,15 @@ struct Shared {
   uint64_t committed(int64_t now) const { return std::min(read + moved(now) + kLeadSamples, written); }
   uint64_t listener(int64_t now) const { return std::min(played + moved(now), written); }
 
-  size_t taken(int64_t now) const {
-    if (over) return length;
+  // What the stream now open has taken of the image, which on it begins
+  // after `skipped`.
+  size_t taken_here(int64_t now) const {
+    if (over) return length - skipped;
     if (!open || cut) return 0;
     const uint64_t at = committed(now);
-    return at > base ? static_cast<size_t>(std::min<uint64_t>(at - base, length)) : 0;
+    return at > base ? static_cast<size_t>(std::min<uint64_t>(at - base, length - skipped)) : 0;
   }
+  size_t taken(int64_t now) const { return skipped + taken_here(now); }
 
   // The image dropped, or all of it gone: its memory goes, its length stays
   // the answer to taken().
@@ -410,27 +416,30 @@ class Player {
     }
   }
 
-  // The stream went while the server stays: an image the listener had heard
-  // none of by the server's last word goes on a new stream, if the lost one
-  // ever played (the clock cannot carry the listener on past a stream that
-  // ended); one the listener had begun to hear is cut.
+  // The stream went while the server stays: what the listener had not heard
+  // of the image by the server's last word goes on a new stream, if the lost
+  // one ever played. The clock cannot carry the listener on past a stream that
+  // ended, so a little of what was heard may come twice, but nothing is
+  // skipped. A rest the listener was hearing was due at that word: like any
+  // image, it is dropped if no stream starts taking it within the limit.
   void stream_failed() {
     stream_failed_ = false;
-    bool again = false;
     {
       std::lock_guard lock(shared_->mutex);
-      const Shared& sh = *shared_;
-      again = stream_ready_ && !sh.samples.empty() && sh.played <= sh.base;
+      Shared& sh = *shared_;
+      const size_t heard =
+          sh.played > sh.base ? static_cast<size_t>(std::min<uint64_t>(sh.played - sh.base, sh.samples.size())) : 0;
+      if (stream_ready_ && heard < sh.samples.size()) {
+        sh.samples.erase(sh.samples.begin(), sh.samples.begin() + static_cast<ptrdiff_t>(heard));
+        sh.skipped += heard;
+        if (heard > 0) sh.handed_at = sh.noted_at;
+        sh.started = false;
+        sh.image_waiting = true;
+      } else {
+        sh.end_image();
+      }
     }
     drop_stream();
-    std::lock_guard lock(shared_->mutex);
-    Shared& sh = *shared_;
-    if (again) {
-      sh.started = false;
-      sh.image_waiting = true;
-    } else {
-      sh.end_image();
-    }
   }
 
   // The server asks for samples: the image where it lies, silence elsewhere.
@@ -587,10 +596,11 @@ class PulseAudioOutput final : public AudioOutput {
         // On a stream that plays, the image goes where the server reads now
         // (or where the last one stands, if the server has not reached it);
         // after a stop, or without a stream, it begins the next stream.
-        const uint64_t base = sh.open && !sh.cut ? std::max(sh.committed(now), sh.base + sh.taken(now)) : 0;
+        const uint64_t base = sh.open && !sh.cut ? std::max(sh.committed(now), sh.base + sh.taken_here(now)) : 0;
         sh.samples.resize((wav.size() - kWavHeader) / 2);
         std::memcpy(sh.samples.data(), wav.data() + kWavHeader, 2 * sh.samples.size());
         sh.length = sh.samples.size();
+        sh.skipped = 0;
         sh.base = base;
         sh.over = false;
         sh.started = false;
@@ -609,6 +619,7 @@ class PulseAudioOutput final : public AudioOutput {
       std::lock_guard lock(shared_->mutex);
       std::vector<int16_t>().swap(shared_->samples);
       shared_->length = 0;
+      shared_->skipped = 0;
       shared_->over = false;
       shared_->cut = true;
     }
@@ -627,7 +638,7 @@ class PulseAudioOutput final : public AudioOutput {
     const size_t taken = sh.taken(now);
     if (sh.over || !sh.open) return taken;
     const uint64_t at = sh.listener(now);
-    return at > sh.base ? std::min<size_t>(static_cast<size_t>(at - sh.base), taken) : 0;
+    return std::min<size_t>(sh.skipped + static_cast<size_t>(at > sh.base ? at - sh.base : 0), taken);
   }
 
  private:

@@ -18,9 +18,11 @@
 // second; an image the server has not started taking within a second is
 // dropped (it counts as over) rather than played late. The thread connects as
 // soon as the output is made, so the first sound finds the server ready; an
-// idle connection carries nothing. A server that goes away, or stops
-// answering, is dropped and looked for again, at once and then every few
-// seconds, so a restarted or late server is found.
+// idle connection carries nothing. A stream the server ends while it stays
+// (its sink went, or someone ended the stream) gives way to a new one, which
+// goes on with what the listener had not heard yet. A server that goes away,
+// or stops answering, is dropped and looked for again, at once and then every
+// few seconds, so a restarted or late server is found.
 
 #include <memory>
 

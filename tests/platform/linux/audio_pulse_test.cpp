@@ -359,24 +359,79 @@ std::string output_of(const std::string& command) {
   return pclose(pipe) == 0 ? out : std::string();
 }
 
+// The stream the server holds for the output; empty when there is none.
+std::string stream_index() {
+  const std::string inputs = output_of("pactl list short sink-inputs");
+  return inputs.substr(0, inputs.find_first_of(" \t"));
+}
+
 // The server ends the stream (as when its sink goes with nowhere to move it,
-// or the user ends it): a sound asked for after it plays on a new stream.
+// or the user ends it): a sound asked for after it plays on a new stream,
+// whether the output has heard of the end by then or not.
 TEST_F(AudioPulseTest, ASoundAfterAStreamFailurePlaysOnANewStream) {
   start_server();
   if (IsSkipped()) return;
-  ASSERT_NO_FATAL_FAILURE(start_output(wav(sine(440, 3000, 8000))));
-  ASSERT_TRUE(wait_until([&] { return output_->heard() >= kRate / 2; }));
-  const std::string inputs = output_of("pactl list short sink-inputs");
-  const std::string index = inputs.substr(0, inputs.find_first_of(" \t"));
+  for (const bool on_the_new_stream : {false, true}) {
+    SCOPED_TRACE(on_the_new_stream ? "once the output is on a new stream" : "right after the end");
+    if (on_the_new_stream) start_recorder();
+    ASSERT_NO_FATAL_FAILURE(start_output(wav(sine(440, 3000, 8000))));
+    ASSERT_TRUE(wait_until([&] { return output_->heard() >= kRate / 2; }));
+    const std::string index = stream_index();
+    ASSERT_FALSE(index.empty()) << "no stream on the server";
+    ASSERT_TRUE(server_->command("kill-sink-input " + index));
+    if (on_the_new_stream) {
+      ASSERT_TRUE(wait_until([&] {
+        const std::string now = stream_index();
+        return !now.empty() && now != index;
+      })) << "the rest of the tone did not go on a new stream";
+    }
+    EXPECT_TRUE(output_->play(kTap));
+    // The tap follows the tone closely: it is told apart by its level.
+    EXPECT_TRUE(wait_until([&] { return bursts(recorder_->samples(), 7000).size() == 1; }))
+        << "the sound after the failure was not heard";
+    output_.reset();
+    recorder_.reset();
+  }
+}
+
+// The server ends the stream while a sound that joined the tone is heard: what
+// the listener had not heard of the mix yet plays on a new stream, so the
+// sound is heard to its end, and goes on from where the listener was, not
+// from its start.
+TEST_F(AudioPulseTest, ASoundThatJoinedTheToneGoesOnOnANewStreamWhenTheStreamFails) {
+  start_server();
+  if (IsSkipped()) return;
+  const auto tone = sine(440, 3000, 3000);
+  ASSERT_NO_FATAL_FAILURE(start_output(wav(tone)));
+  ASSERT_TRUE(wait_until([&] { return output_->heard() >= kRate * 3 / 10; }));
+  // As the voice module mixes: the rest of the tone from what the output has
+  // taken, a louder sound on top.
+  std::vector<int16_t> mix(tone.begin() + static_cast<long>(output_->taken()), tone.end());
+  const auto joined = sine(1000, 1200, 12000);
+  ASSERT_GT(mix.size(), joined.size());
+  for (size_t i = 0; i < joined.size(); ++i) mix[i] = static_cast<int16_t>(mix[i] + joined[i]);
+  ASSERT_TRUE(output_->play(wav(mix)));
+  // Halfway through the joined sound, as the listener hears it.
+  ASSERT_TRUE(wait_until([&] { return output_->heard() >= joined.size() / 2; }));
+  const std::string index = stream_index();
   ASSERT_FALSE(index.empty()) << "no stream on the server";
   ASSERT_TRUE(server_->command("kill-sink-input " + index));
-  // The output hears of the end a moment later, and the tone it was playing
-  // then counts as over; a sound that joins the tone before that is cut with it.
-  ASSERT_TRUE(wait_until([&] { return output_->heard() >= kRate * 3; })) << "the tone never ended";
-  EXPECT_TRUE(output_->play(kTap));
-  // The tap may follow the cut tone closely: it is told apart by its level.
-  EXPECT_TRUE(wait_until([&] { return bursts(recorder_->samples(), 7000).size() == 1; }))
-      << "the sound after the failure was not heard";
+  // The joined sound is told from the tone by its level; what was heard of it
+  // before the end and after it are added up once it has stopped for a while.
+  const auto loud_ms = [](const std::vector<int16_t>& pcm) {
+    size_t windows = 0;
+    for (const auto& b : bursts(pcm, 6000)) windows += b.end - b.start;
+    return windows * 10;
+  };
+  const size_t joined_ms = joined.size() * 1000 / kRate;
+  const bool whole = wait_until([&] {
+    const auto pcm = recorder_->samples();
+    const auto loud = bursts(pcm, 6000);
+    return !loud.empty() && loud_ms(pcm) >= joined_ms - 50 && levels(pcm).size() >= loud.back().end + 30;
+  });
+  const size_t heard_ms = loud_ms(recorder_->samples());
+  EXPECT_TRUE(whole) << "of the " << joined_ms << " ms sound, " << heard_ms << " ms were heard";
+  EXPECT_LT(heard_ms, joined_ms + joined_ms / 2) << "the sound came again from its start";
 }
 
 // Tones one after another on a stream that keeps running: each is heard, in
