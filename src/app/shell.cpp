@@ -88,14 +88,14 @@ Shell::Shell(AppPaths paths) : paths_(std::move(paths)), context_(make_linux_con
   startup_mark("sign-in-entry");
   platform_->sign_in = sign_in_.get();
   platform_->shell.ui = this;
-  platform_->shell.desktop = this;
+  platform_->shell.page_windows = this;
   desktop_ = std::make_unique<QtDesktop>([this]() -> PageWindow* { return window("pet"); });
   desktop_->set_not_user_work([this](uint32_t id) {
     for (std::string_view label : {std::string_view("pet"), kWorkspaceLabel})
       if (PageWindow* w = window(label); w && static_cast<uint32_t>(w->internalWinId()) == id) return true;
     return false;
   });
-  platform_->desktop = desktop_.get();
+  platform_->pet_desktop = desktop_.get();
 
   profile_ = new QWebEngineProfile(QStringLiteral("nilora"), this);
   startup_mark("web-profile");
@@ -280,7 +280,7 @@ std::optional<std::string> Shell::finish_setup(Result<std::unique_ptr<App>> app)
   actions.quit = [] { QCoreApplication::exit(0); };
   // On the GUI thread, where the desktop's window calls run directly.
   actions.reset_pet = [this] {
-    if (app_ && platform_->desktop) (void)place_pet_default(*platform_->desktop, &app_->state().placement);
+    if (app_ && platform_->pet_desktop) (void)place_pet_default(*platform_->pet_desktop, &app_->state().placement);
   };
   actions.spawn = [this](std::function<void()> task) { jobs_.start(std::move(task)); };
   desktop_shell_ = std::make_unique<DesktopShell>(state, std::move(actions), nullptr);
