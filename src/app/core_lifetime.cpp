@@ -17,7 +17,7 @@ namespace nilora::shell {
 
 CoreLifetime::CoreLifetime(GuiGate& gate) : gate_(gate) {}
 
-Status CoreLifetime::start(QObject* receiver, std::function<Made()> setup, std::function<void()> ready) {
+std::optional<std::string> CoreLifetime::start(QObject* receiver, std::function<Made()> setup, std::function<void()> ready) {
   try {
     setup_thread_ = std::thread([this, receiver, setup = std::move(setup), ready = std::move(ready)] {
       Made made = setup();
@@ -35,9 +35,9 @@ Status CoreLifetime::start(QObject* receiver, std::function<Made()> setup, std::
           Qt::QueuedConnection);
     });
   } catch (const std::system_error& e) {
-    return fail(AppError::framework(std::string("the system refused a thread for the start-up: ") + e.what()));
+    return std::string("the system refused a thread for the start-up: ") + e.what();
   }
-  return {};
+  return std::nullopt;
 }
 
 void CoreLifetime::take_setup_result() {

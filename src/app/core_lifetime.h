@@ -23,6 +23,7 @@
 #include <memory>
 #include <mutex>
 #include <optional>
+#include <string>
 #include <thread>
 
 #include "core/app.h"
@@ -50,8 +51,8 @@ class CoreLifetime {
 
   // Runs `setup` on a thread of its own; then, on the GUI thread (that of
   // `receiver`), keeps what it made and runs `ready`. A thread the system
-  // refuses is an error, and nothing runs.
-  Status start(QObject* receiver, std::function<Made()> setup, std::function<void()> ready);
+  // refuses is answered as a sentence, and nothing runs.
+  std::optional<std::string> start(QObject* receiver, std::function<Made()> setup, std::function<void()> ready);
   // GUI thread: whether the setup's core waits to be taken.
   bool made() const { return made_.has_value(); }
   // GUI thread: the setup's core (or its failure), once made() is true.

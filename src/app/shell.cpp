@@ -144,11 +144,11 @@ void Shell::start_setup(std::function<void(std::optional<std::string>)> finished
     }
     finish_when_ready();
   };
-  if (auto started = lifetime_.start(this, std::move(setup), std::move(ready)); !started) {
+  if (auto refused = lifetime_.start(this, std::move(setup), std::move(ready))) {
     // Told inside the event loop, as a failed setup is.
     QMetaObject::invokeMethod(
         this,
-        [this, failure = started.error().message()] {
+        [this, failure = std::move(*refused)] {
           if (finished_) std::exchange(finished_, {})(failure);
         },
         Qt::QueuedConnection);
