@@ -1,8 +1,9 @@
 #pragma once
 // The one way the core's threads reach the GUI thread and wait for its
 // answer, and the program's stage of life, which decides whether they still
-// may. Every window call of the shell (the page windows, the pet's desktop)
-// goes through it, so that ending the program releases them all at once.
+// may. Every window call that waits for an answer (the page windows, the
+// pet's desktop) goes through it, so that ending the program releases them
+// all at once.
 //
 // The stage only moves forward: running, then ending (the event loop has
 // returned and the shell winds down, serving the GUI thread itself while it

@@ -154,7 +154,8 @@ QtDesktop::~QtDesktop() {
 
 Result<std::vector<Screen>> QtDesktop::screens() {
   return gate_.call<Result<std::vector<Screen>>>(
-      this, [] {
+      this,
+      [] {
         std::vector<Screen> out;
         for (QScreen* s : QGuiApplication::screens()) out.push_back(screen_from(s));
         return Result<std::vector<Screen>>(std::move(out));
@@ -164,7 +165,8 @@ Result<std::vector<Screen>> QtDesktop::screens() {
 
 Result<std::optional<Screen>> QtDesktop::primary_screen() {
   return gate_.call<Result<std::optional<Screen>>>(
-      this, []() -> Result<std::optional<Screen>> {
+      this,
+      []() -> Result<std::optional<Screen>> {
         QScreen* s = QGuiApplication::primaryScreen();
         // Qt names a placeholder screen when no monitor is attached.
         if (!s || QGuiApplication::screens().isEmpty()) return std::optional<Screen>();
@@ -179,7 +181,8 @@ bool QtDesktop::has_pet() {
 
 Result<bool> QtDesktop::pet_visible() {
   return gate_.call<Result<bool>>(
-      this, [this]() -> Result<bool> {
+      this,
+      [this]() -> Result<bool> {
         PageWindow* w = pet_();
         if (!w) return fail(no_pet());
         return w->isVisible();
@@ -193,7 +196,8 @@ Result<WindowPoint> QtDesktop::pet_position() {
     if (glide_.active) return glide_.place;
   }
   return gate_.call<Result<WindowPoint>>(
-      this, [this]() -> Result<WindowPoint> {
+      this,
+      [this]() -> Result<WindowPoint> {
         PageWindow* w = pet_();
         if (!w) return fail(no_pet());
         return physical_place(*w);
@@ -203,7 +207,8 @@ Result<WindowPoint> QtDesktop::pet_position() {
 
 Result<WindowSize> QtDesktop::pet_size() {
   return gate_.call<Result<WindowSize>>(
-      this, [this]() -> Result<WindowSize> {
+      this,
+      [this]() -> Result<WindowSize> {
         PageWindow* w = pet_();
         if (!w) return fail(no_pet());
         const Rect r = to_physical(w->screen(), QRect(w->geometry().topLeft(), w->asked_size()));
@@ -214,7 +219,8 @@ Result<WindowSize> QtDesktop::pet_size() {
 
 Result<double> QtDesktop::pet_scale() {
   return gate_.call<Result<double>>(
-      this, [this]() -> Result<double> {
+      this,
+      [this]() -> Result<double> {
         PageWindow* w = pet_();
         if (!w) return fail(no_pet());
         return static_cast<double>(ratio_of(w->screen()));
@@ -224,7 +230,8 @@ Result<double> QtDesktop::pet_scale() {
 
 Result<std::optional<Screen>> QtDesktop::pet_screen() {
   return gate_.call<Result<std::optional<Screen>>>(
-      this, [this]() -> Result<std::optional<Screen>> {
+      this,
+      [this]() -> Result<std::optional<Screen>> {
         PageWindow* w = pet_();
         if (!w) return fail(no_pet());
         if (!w->screen() || QGuiApplication::screens().isEmpty()) return std::optional<Screen>();
@@ -236,7 +243,8 @@ Result<std::optional<Screen>> QtDesktop::pet_screen() {
 Status QtDesktop::move_pet(WindowPoint to) {
   if (auto glided = glide_to(to)) return *glided;
   return gate_.call<Status>(
-      this, [this, to]() -> Status {
+      this,
+      [this, to]() -> Status {
         end_glide();
         PageWindow* w = pet_();
         if (!w) return fail(no_pet());
@@ -248,7 +256,8 @@ Status QtDesktop::move_pet(WindowPoint to) {
 
 Status QtDesktop::refit_pet(WindowPoint to, WindowSize size) {
   return gate_.call<Status>(
-      this, [this, to, size]() -> Status {
+      this,
+      [this, to, size]() -> Status {
         end_glide();
         PageWindow* w = pet_();
         if (!w) return fail(no_pet());
@@ -271,7 +280,8 @@ std::optional<Status> QtDesktop::glide_to(WindowPoint to) {
     // One trip to the GUI thread per glide: the window, if it can glide (a
     // shown frameless window, whose client area is where the window stands).
     const bool begun = gate_.call<bool>(
-        this, [this] {
+        this,
+        [this] {
           PageWindow* w = pet_();
           if (!w || !w->isVisible() || !w->frameless() || !w->windowHandle()) return false;
           const qreal r = ratio_of(w->screen());
@@ -430,7 +440,8 @@ bool QtDesktop::nativeEventFilter(const QByteArray& type, void* message, qintptr
 
 Result<Cursor> QtDesktop::cursor() {
   return gate_.call<Result<Cursor>>(
-      this, []() -> Result<Cursor> {
+      this,
+      []() -> Result<Cursor> {
         const QPoint logical = QCursor::pos();
         QScreen* s = QGuiApplication::screenAt(logical);
         if (!s) s = QGuiApplication::primaryScreen();
