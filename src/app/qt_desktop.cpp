@@ -19,6 +19,7 @@
 #include <xcb/xcb.h>
 #endif
 
+#include "gui_gate.h"
 #include "page_window.h"
 
 namespace nilora::shell {
@@ -98,7 +99,8 @@ WindowPoint physical_place(const PageWindow& w) {
 
 }  // namespace
 
-QtDesktop::QtDesktop(std::function<PageWindow*()> pet, QObject* parent) : QObject(parent), pet_(std::move(pet)) {
+QtDesktop::QtDesktop(GuiGate& gate, std::function<PageWindow*()> pet, QObject* parent)
+    : QObject(parent), gate_(gate), pet_(std::move(pet)) {
 #ifdef NILORA_HAVE_XCB
   if (QGuiApplication::platformName() == QLatin1String("xcb")) {
     auto* x11 = qGuiApp->nativeInterface<QNativeInterface::QX11Application>();
@@ -148,46 +150,11 @@ QtDesktop::QtDesktop(std::function<PageWindow*()> pet, QObject* parent) : QObjec
 
 QtDesktop::~QtDesktop() {
   if (xcb_) QCoreApplication::instance()->removeNativeEventFilter(this);
-  close();
-}
-
-void QtDesktop::close() {
-  std::lock_guard lock(mutex_);
-  closed_ = true;
-  answered_.notify_all();
-}
-
-template <class T>
-T QtDesktop::on_gui(std::function<T()> work, T closed) {
-  if (QThread::currentThread() == thread()) return work();
-  struct Call {
-    std::optional<T> out;
-  };
-  auto call = std::make_shared<Call>();
-  {
-    std::lock_guard lock(mutex_);
-    if (closed_) return closed;
-  }
-  // Not a blocking queued call: close() must be able to release the caller
-  // when the event loop will not get to the work.
-  const bool posted = QMetaObject::invokeMethod(
-      this,
-      [this, call, work = std::move(work)] {
-        T out = work();
-        std::lock_guard lock(mutex_);
-        call->out.emplace(std::move(out));
-        answered_.notify_all();
-      },
-      Qt::QueuedConnection);
-  if (!posted) return closed;
-  std::unique_lock lock(mutex_);
-  answered_.wait(lock, [&] { return call->out.has_value() || closed_; });
-  if (!call->out) return closed;
-  return std::move(*call->out);
 }
 
 Result<std::vector<Screen>> QtDesktop::screens() {
-  return on_gui<Result<std::vector<Screen>>>(
+  return gate_.call<Result<std::vector<Screen>>>(
+      this,
       [] {
         std::vector<Screen> out;
         for (QScreen* s : QGuiApplication::screens()) out.push_back(screen_from(s));
@@ -197,7 +164,8 @@ Result<std::vector<Screen>> QtDesktop::screens() {
 }
 
 Result<std::optional<Screen>> QtDesktop::primary_screen() {
-  return on_gui<Result<std::optional<Screen>>>(
+  return gate_.call<Result<std::optional<Screen>>>(
+      this,
       []() -> Result<std::optional<Screen>> {
         QScreen* s = QGuiApplication::primaryScreen();
         // Qt names a placeholder screen when no monitor is attached.
@@ -208,11 +176,12 @@ Result<std::optional<Screen>> QtDesktop::primary_screen() {
 }
 
 bool QtDesktop::has_pet() {
-  return on_gui<bool>([this] { return pet_() != nullptr; }, false);
+  return gate_.call<bool>(this, [this] { return pet_() != nullptr; }, false);
 }
 
 Result<bool> QtDesktop::pet_visible() {
-  return on_gui<Result<bool>>(
+  return gate_.call<Result<bool>>(
+      this,
       [this]() -> Result<bool> {
         PageWindow* w = pet_();
         if (!w) return fail(no_pet());
@@ -226,7 +195,8 @@ Result<WindowPoint> QtDesktop::pet_position() {
     std::lock_guard lock(mutex_);
     if (glide_.active) return glide_.place;
   }
-  return on_gui<Result<WindowPoint>>(
+  return gate_.call<Result<WindowPoint>>(
+      this,
       [this]() -> Result<WindowPoint> {
         PageWindow* w = pet_();
         if (!w) return fail(no_pet());
@@ -236,7 +206,8 @@ Result<WindowPoint> QtDesktop::pet_position() {
 }
 
 Result<WindowSize> QtDesktop::pet_size() {
-  return on_gui<Result<WindowSize>>(
+  return gate_.call<Result<WindowSize>>(
+      this,
       [this]() -> Result<WindowSize> {
         PageWindow* w = pet_();
         if (!w) return fail(no_pet());
@@ -247,7 +218,8 @@ Result<WindowSize> QtDesktop::pet_size() {
 }
 
 Result<double> QtDesktop::pet_scale() {
-  return on_gui<Result<double>>(
+  return gate_.call<Result<double>>(
+      this,
       [this]() -> Result<double> {
         PageWindow* w = pet_();
         if (!w) return fail(no_pet());
@@ -257,7 +229,8 @@ Result<double> QtDesktop::pet_scale() {
 }
 
 Result<std::optional<Screen>> QtDesktop::pet_screen() {
-  return on_gui<Result<std::optional<Screen>>>(
+  return gate_.call<Result<std::optional<Screen>>>(
+      this,
       [this]() -> Result<std::optional<Screen>> {
         PageWindow* w = pet_();
         if (!w) return fail(no_pet());
@@ -269,7 +242,8 @@ Result<std::optional<Screen>> QtDesktop::pet_screen() {
 
 Status QtDesktop::move_pet(WindowPoint to) {
   if (auto glided = glide_to(to)) return *glided;
-  return on_gui<Status>(
+  return gate_.call<Status>(
+      this,
       [this, to]() -> Status {
         end_glide();
         PageWindow* w = pet_();
@@ -281,7 +255,8 @@ Status QtDesktop::move_pet(WindowPoint to) {
 }
 
 Status QtDesktop::refit_pet(WindowPoint to, WindowSize size) {
-  return on_gui<Status>(
+  return gate_.call<Status>(
+      this,
       [this, to, size]() -> Status {
         end_glide();
         PageWindow* w = pet_();
@@ -299,12 +274,13 @@ std::optional<Status> QtDesktop::glide_to(WindowPoint to) {
   if (!xcb_ || QThread::currentThread() == thread()) return std::nullopt;
   auto* c = static_cast<xcb_connection_t*>(xcb_);
   std::unique_lock lock(mutex_);
-  if (closed_) return fail(closing());
+  if (gate_.stage() == Stage::ended) return fail(closing());
   if (!glide_.active) {
     lock.unlock();
     // One trip to the GUI thread per glide: the window, if it can glide (a
     // shown frameless window, whose client area is where the window stands).
-    const bool begun = on_gui<bool>(
+    const bool begun = gate_.call<bool>(
+        this,
         [this] {
           PageWindow* w = pet_();
           if (!w || !w->isVisible() || !w->frameless() || !w->windowHandle()) return false;
@@ -326,7 +302,8 @@ std::optional<Status> QtDesktop::glide_to(WindowPoint to) {
     if (!begun) return std::nullopt;
     lock.lock();
     // Ended meanwhile (closing, or another report): Qt moves it this time.
-    if (!glide_.active) return closed_ ? std::optional<Status>(fail(closing())) : std::nullopt;
+    if (!glide_.active)
+      return gate_.stage() == Stage::ended ? std::optional<Status>(fail(closing())) : std::nullopt;
   }
   // Known before it is sent, so its report is recognised whenever it comes.
   glide_.sent[glide_.count++ % glide_.sent.size()] = to;
@@ -462,7 +439,8 @@ bool QtDesktop::nativeEventFilter(const QByteArray& type, void* message, qintptr
 }
 
 Result<Cursor> QtDesktop::cursor() {
-  return on_gui<Result<Cursor>>(
+  return gate_.call<Result<Cursor>>(
+      this,
       []() -> Result<Cursor> {
         const QPoint logical = QCursor::pos();
         QScreen* s = QGuiApplication::screenAt(logical);
@@ -487,7 +465,7 @@ bool QtDesktop::left_button_down() {
     return down;
   }
 #endif
-  return on_gui<bool>([] { return (QGuiApplication::mouseButtons() & Qt::LeftButton) != 0; }, false);
+  return gate_.call<bool>(this, [] { return (QGuiApplication::mouseButtons() & Qt::LeftButton) != 0; }, false);
 }
 
 }  // namespace nilora::shell

@@ -10,9 +10,7 @@
 #include <QRect>
 
 #include <array>
-#include <atomic>
 #include <chrono>
-#include <condition_variable>
 #include <functional>
 #include <mutex>
 #include <optional>
@@ -24,6 +22,7 @@ class QTimer;
 
 namespace nilora::shell {
 
+class GuiGate;
 class PageWindow;
 
 // A screen's device-independent point in physical pixels: Qt keeps each
@@ -43,14 +42,10 @@ class QtDesktop final : public QObject, public Desktop, public QAbstractNativeEv
   Q_OBJECT
  public:
   // `pet` answers the pet window (GUI thread only), null when there is none.
-  // Made on the GUI thread.
-  explicit QtDesktop(std::function<PageWindow*()> pet, QObject* parent = nullptr);
+  // Made on the GUI thread. Calls from other threads go through `gate` and
+  // are answered as closed once it has ended.
+  QtDesktop(GuiGate& gate, std::function<PageWindow*()> pet, QObject* parent = nullptr);
   ~QtDesktop() override;
-
-  // From now on calls from other threads fail at once instead of waiting for
-  // an event loop that may no longer serve them; callers already waiting are
-  // released with the same failure.
-  void close();
 
   Result<std::vector<Screen>> screens() override;
   Result<std::optional<Screen>> primary_screen() override;
@@ -108,14 +103,10 @@ class QtDesktop final : public QObject, public Desktop, public QAbstractNativeEv
   // GUI thread: Qt is told where the glide left the window.
   void end_glide();
 
-  // Runs `work` on the GUI thread and answers its result; another thread
-  // waits for it. `closed` is the answer once close() has been called.
-  template <class T>
-  T on_gui(std::function<T()> work, T closed);
-
   // The active window as the window manager names it; 0 for none.
   uint32_t active_window();
 
+  GuiGate& gate_;
   std::function<PageWindow*()> pet_;
   // GUI thread: the property changes of the active window are heard from
   // here on (those of the one before no more).
@@ -130,9 +121,9 @@ class QtDesktop final : public QObject, public Desktop, public QAbstractNativeEv
   // The X server's connection and root window, when Qt runs on X11.
   void* xcb_ = nullptr;
   uint32_t root_ = 0;
+  // Guards the glide, which the mover's thread, the X server's reports and
+  // the timer share; never held while waiting for the GUI thread.
   std::mutex mutex_;
-  std::condition_variable answered_;
-  bool closed_ = false;
   Glide glide_;                          // under mutex_
   QTimer* glide_timer_ = nullptr;  // GUI thread: ends a glide once its moves stop
 };

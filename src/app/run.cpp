@@ -146,8 +146,8 @@ int run(int argc, char** argv) {
   single.on_second_instance([&shell](std::function<void()> answered) { shell.on_second_instance(std::move(answered)); });
   quit_on_signals(&shell);
   // Losing the X server ends the process from inside the loop below; the
-  // hook runs the ending the loop's end would have run.
-  end_through_on_exit([&shell] { shell.end_without_event_loop(); });
+  // hook runs the same ending as the loop's end, with no GUI thread to serve it.
+  end_through_on_exit([&shell] { shell.end(GuiThread::gone); });
 
   // The pet window exists (hidden) and its page loads while setup runs.
   // Window lists and panels name a window by its X class, which the toolkit
@@ -163,7 +163,7 @@ int run(int argc, char** argv) {
   });
 
   const int status = qapp.exec();
-  shell.shutdown();
+  shell.end(GuiThread::serves);
   disarm_exit_hook();
   return status;
 }

@@ -1,5 +1,5 @@
 #pragma once
-// The workspace window's own window work beside the shell's page windows.
+// Where the workspace window first stands: centred on the work area, frame and all.
 
 class QWidget;
 

@@ -133,7 +133,7 @@ Result<std::unique_ptr<App>> App::setup(Platform& platform, AppPaths paths, Setu
 
   // 13. The pet window back where the user left it, kept on a screen; with
   // no screen at all start-up goes on with nothing placed.
-  if (Desktop* desk = platform.desktop) {
+  if (Desktop* desk = platform.pet_desktop) {
     std::optional<Anchor> stored;
     if (auto held = state.db.conn.lock()) {
       if (auto prefs = load_settings(**held); prefs && prefs->pet_position)

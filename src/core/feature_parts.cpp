@@ -24,7 +24,7 @@ BreaksHooks breaks_hooks(CoreState& core) {
     });
   };
   hooks.preview = [&core](NudgeKind kind) {
-    (void)core.platform.windows.show(kPetWindow);
+    (void)core.platform.window_visibility.show(kPetWindow);
     emit_pet_message(core, NudgePreviewMessage{kind});
   };
   return hooks;

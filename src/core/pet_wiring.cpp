@@ -9,7 +9,7 @@ namespace nilora {
 PetServices pet_services(CoreState& core) {
   static SteadyFrameClock steady;
   PetServices s;
-  s.desk = core.platform.desktop;
+  s.desk = core.platform.pet_desktop;
   s.placement = &core.placement;
   s.motion = &core.motion;
   s.frames = core.platform.frames ? core.platform.frames : &steady;

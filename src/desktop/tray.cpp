@@ -51,7 +51,7 @@ std::string_view sticky_title(std::string_view language) {
 void show_quick_add(AppState& app) {
   DesktopWindows& desk = app.platform.shell.desktop_windows();
   if (!desk.exists(kPet)) return;
-  (void)app.platform.windows.show(kPet);
+  (void)app.platform.window_visibility.show(kPet);
   (void)desk.raise(kPet, true);
   app.platform.events.emit("pet://quick-add", "*", nullptr);
 }
@@ -93,10 +93,10 @@ void on_menu_event(AppState& app, std::string_view id, const ShellActions& actio
   }
   if (id == "toggle") {
     if (!app.platform.shell.desktop_windows().exists(kPet)) return;
-    if (app.platform.windows.is_visible(kPet)) {
+    if (app.platform.window_visibility.is_visible(kPet)) {
       hide_pet_on_main_thread(app);
     } else {
-      (void)app.platform.windows.show(kPet);
+      (void)app.platform.window_visibility.show(kPet);
     }
     return;
   }
@@ -110,7 +110,7 @@ void on_menu_event(AppState& app, std::string_view id, const ShellActions& actio
   }
   if (id == "reset_position") {
     actions.reset_pet();
-    if (!show_only_when_needed(app)) (void)app.platform.windows.show(kPet);
+    if (!show_only_when_needed(app)) (void)app.platform.window_visibility.show(kPet);
     return;
   }
 }

@@ -24,7 +24,7 @@ bool on_window_event(CoreState& app, std::string_view label, const WindowEvent& 
     DesktopWindows& desk = app.platform.shell.desktop_windows();
     if (!desk.exists("pet")) return false;
     (void)desk.set_on_top("pet", true);
-    if (!app.platform.windows.is_visible("pet")) (void)app.platform.windows.show("pet");
+    if (!app.platform.window_visibility.is_visible("pet")) (void)app.platform.window_visibility.show("pet");
     return false;
   }
   return false;

@@ -300,12 +300,12 @@ void handle_window_event(App& app, FakePlatform& fake, const nlohmann::json& e) 
     event.x = number("x").value_or(0);
     event.y = number("y").value_or(0);
     event.outer_height = number("height");
-    fake.desktop.move(label, event.x, event.y);
+    fake.page_windows.move(label, event.x, event.y);
   } else if (kind == "resized") {
-    fake.desktop.resize_physical(label, number("width").value_or(0), number("height").value_or(0));
+    fake.page_windows.resize_physical(label, number("width").value_or(0), number("height").value_or(0));
     return print_ok({{"prevented", false}});
   } else if (kind == "minimized") {
-    fake.desktop.set_minimized(label, e.value("minimized", true));
+    fake.page_windows.set_minimized(label, e.value("minimized", true));
     return print_ok({{"prevented", false}});
   } else if (kind == "close") {
     event.kind = nilora::WindowEvent::Kind::CloseRequested;
@@ -332,7 +332,7 @@ void handle_sticky_page(App& app, FakePlatform& fake, const nlohmann::json& p) {
       (void)invoke_and_wait(app, call["call"].get<std::string>(), call.value("args", nlohmann::json::object()), label);
     };
   }
-  fake.desktop.set_page_answers(answers, std::move(on_save));
+  fake.page_windows.set_page_answers(answers, std::move(on_save));
   print_ok(nullptr);
 }
 
@@ -351,7 +351,7 @@ void handle_monitors(FakePlatform& fake, const nlohmann::json& line) {
     if (it->is_null()) pet.reset();
     else if (it->is_number_unsigned()) pet = it->get<size_t>();
   }
-  fake.desktop.set_monitors(std::move(monitors), pet);
+  fake.page_windows.set_monitors(std::move(monitors), pet);
   print_ok(nullptr);
 }
 

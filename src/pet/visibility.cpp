@@ -9,11 +9,11 @@ constexpr const char* kPet = "pet";
 }
 
 void show_pet_on_main_thread(AppState& app) {
-  if (!app.platform.windows.is_visible(kPet)) (void)app.platform.windows.show(kPet);
+  if (!app.platform.window_visibility.is_visible(kPet)) (void)app.platform.window_visibility.show(kPet);
 }
 
 void hide_pet_on_main_thread(AppState& app) {
-  (void)app.platform.windows.hide(kPet);
+  (void)app.platform.window_visibility.hide(kPet);
   app.platform.shell.sound_stops().stop_voice_clip();
 }
 

@@ -60,7 +60,8 @@ class Opener {
 struct Platform {
   Clock& clock;
   EventSink& events;
-  WindowHost& windows;
+  // Shows and hides the windows by label (the pet, the sticky notes).
+  WindowHost& window_visibility;
   Opener& opener;
   // What the user is doing; without one the scheduler sees an unreadable context.
   ContextProbe* context = nullptr;
@@ -68,8 +69,9 @@ struct Platform {
   ShellServices shell{};
   // The sound output; without one every play answers false.
   AudioOutput* audio = nullptr;
-  // The screens and the pet window; without one there is no pet window.
-  Desktop* desktop = nullptr;
+  // The desktop as the pet sees it: the screens, the pet window's place and
+  // size, the cursor; without one there is no pet window.
+  Desktop* pet_desktop = nullptr;
   // What a movement's frames are timed by; the steady clock when unset.
   FrameClock* frames = nullptr;
   // Whether the system starts the program at sign-in; without one the

@@ -89,7 +89,9 @@ struct ShellServices {
   ShortcutHost* shortcuts = nullptr;
   ShellUi* ui = nullptr;
   SoundStops* sounds = nullptr;
-  DesktopWindows* desktop = nullptr;
+  // The page windows the core opens, places and closes itself (the sticky
+  // notes, the workspace).
+  DesktopWindows* page_windows = nullptr;
 
   ShortcutHost& shortcut_host() const;
   ShellUi& shell_ui() const;

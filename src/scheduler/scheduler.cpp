@@ -57,7 +57,7 @@ void start_background(CoreState& app) {
   SchedulerRuntime& rt = runtime_of(app);
   if (rt.started.exchange(true)) return;
 
-  if (!show_only_when_needed(app)) (void)app.platform.windows.show(kPetWindow);
+  if (!show_only_when_needed(app)) (void)app.platform.window_visibility.show(kPetWindow);
   register_stored_shortcuts(app);
 
   LoopDeps deps{

@@ -287,7 +287,7 @@ namespace {
 template <class Allowed, class Start>
 CommandReply gated(AppState& app, const PetStateGate& pet_state, const std::string& window, Allowed allowed,
                    Start start) {
-  if (pet_window_hidden(app.platform.windows, window)) return nlohmann::ordered_json(false);
+  if (pet_window_hidden(app.platform.window_visibility, window)) return nlohmann::ordered_json(false);
   const UserContext ctx = app.platform.context ? app.platform.context->probe() : UserContext{};
   Result<bool> r = [&]() -> Result<bool> {
     auto conn = app.db.conn.lock();

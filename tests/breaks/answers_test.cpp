@@ -73,10 +73,10 @@ TEST_F(Answers, AFailedLaterLeavesTheRowUnanswered) {
 }
 
 TEST_F(Answers, PreviewShowsThePetAndRecordsNothing) {
-  app.fake.windows.hide("pet");
+  app.fake.window_visibility.hide("pet");
   (void)app.fake.events.take();
   EXPECT_TRUE(ok("nudge_preview", {{"kind", "break"}}).is_null());
-  EXPECT_TRUE(app.fake.windows.is_visible("pet"));
+  EXPECT_TRUE(app.fake.window_visibility.is_visible("pet"));
   auto events = app.fake.events.take();
   ASSERT_EQ(events.size(), 1u);
   EXPECT_EQ(events[0].target, "pet");

@@ -55,7 +55,7 @@ TEST(WorkspacePages, NineWordsForTheWindowEightForTheCommand) {
 class Shell : public ::testing::Test {
  protected:
   TestApp app;
-  FakeDesktopWindows& desk() { return app.fake.desktop; }
+  FakeDesktopWindows& desk() { return app.fake.page_windows; }
 
   json call(const std::string& name, json args = json::object()) {
     auto r = app.call(name, std::move(args));
@@ -229,29 +229,29 @@ TEST_F(Shell, QuietFocusAndPauseItems) {
 }
 
 TEST_F(Shell, ToggleQuickAddAndResetWorkThePetWindow) {
-  (void)app.fake.windows.show("pet");
+  (void)app.fake.window_visibility.show("pet");
   menu("toggle");
-  EXPECT_FALSE(app.fake.windows.is_visible("pet"));
+  EXPECT_FALSE(app.fake.window_visibility.is_visible("pet"));
   EXPECT_EQ(app.fake.sound_stops.take_log(), std::vector<std::string>{"voice"});
   menu("toggle");
-  EXPECT_TRUE(app.fake.windows.is_visible("pet"));
+  EXPECT_TRUE(app.fake.window_visibility.is_visible("pet"));
 
-  (void)app.fake.windows.hide("pet");
+  (void)app.fake.window_visibility.hide("pet");
   (void)events();
   menu("quick_add");
-  EXPECT_TRUE(app.fake.windows.is_visible("pet"));
+  EXPECT_TRUE(app.fake.window_visibility.is_visible("pet"));
   EXPECT_EQ(events(), std::vector<std::string>{"pet://quick-add * null"});
 
-  (void)app.fake.windows.hide("pet");
+  (void)app.fake.window_visibility.hide("pet");
   menu("reset_position");
   EXPECT_EQ(requests, std::vector<std::string>{"reset"});
-  EXPECT_TRUE(app.fake.windows.is_visible("pet"));
+  EXPECT_TRUE(app.fake.window_visibility.is_visible("pet"));
 
   // Kept hidden by the setting: moved, not shown.
   call("prefs_set", {{"patch", {{"showOnlyWhenNeeded", true}}}});
-  (void)app.fake.windows.hide("pet");
+  (void)app.fake.window_visibility.hide("pet");
   menu("reset_position");
-  EXPECT_FALSE(app.fake.windows.is_visible("pet"));
+  EXPECT_FALSE(app.fake.window_visibility.is_visible("pet"));
 }
 
 TEST_F(Shell, NewStickyItemFallsBackToTheNotesPage) {

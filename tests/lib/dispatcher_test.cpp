@@ -248,7 +248,7 @@ TEST(ChangeEvent, AFailedSendIsIgnored) {
     }
   } broken;
   TestApp app;
-  Platform p{app.fake.clock, broken, app.fake.windows, app.fake.opener};
+  Platform p{app.fake.clock, broken, app.fake.window_visibility, app.fake.opener};
   AppState state(p, {}, sql::Connection{});
   EXPECT_NO_THROW(emit_changed(state, "all"));
 }

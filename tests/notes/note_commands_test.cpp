@@ -164,7 +164,7 @@ TEST_F(NoteCommands, CaptureDuplicateAndDelete) {
   (void)changes();
   EXPECT_EQ(call("note_delete", {{"id", sticky}}), json(nullptr));
   EXPECT_EQ(changes(), std::vector<std::string>{"notes"});
-  EXPECT_FALSE(app.fake.desktop.exists("sticky-" + sticky));
+  EXPECT_FALSE(app.fake.page_windows.exists("sticky-" + sticky));
   EXPECT_EQ(rows("SELECT COUNT(*) FROM note_tags"), 0);
   EXPECT_EQ(call("note_delete", {{"id", sticky}}), json({{"error", "not found"}}));
   EXPECT_TRUE(changes().empty());

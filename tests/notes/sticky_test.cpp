@@ -49,7 +49,7 @@ TEST(StickyPlacement, LabelsOnlyForHexIds) {
 
 class StickyNotes : public NotesApp {
  protected:
-  FakeDesktopWindows& desk() { return app.fake.desktop; }
+  FakeDesktopWindows& desk() { return app.fake.page_windows; }
   json window(const std::string& id) {
     for (const auto& w : desk().to_json())
       if (w["label"] == "sticky-" + id) return w;
@@ -198,7 +198,7 @@ TEST_F(StickyNotes, OtherWindowEvents) {
   (void)desk().take_log();
   EXPECT_FALSE(on_window_event(app.state(), "settings", {WindowEvent::Kind::Destroyed, 0, 0, std::nullopt}, spawn));
   EXPECT_EQ(desk().take_log(), std::vector<std::string>{"on-top pet on"});
-  EXPECT_TRUE(app.fake.windows.is_visible("pet"));
+  EXPECT_TRUE(app.fake.window_visibility.is_visible("pet"));
 }
 
 }  // namespace

@@ -114,7 +114,7 @@ TEST_F(BackgroundTest, StartsOnceShowsThePetUnlessHiddenAndStopsPromptly) {
     sql(std::string("DELETE FROM preferences; INSERT INTO preferences (id, key, value, created_at, updated_at) "
                     "VALUES ('a', 'showOnlyWhenNeeded', '") +
         (hidden ? "true" : "false") + "', 'x', 'x')");
-    (void)fake_.windows.hide("pet");
+    (void)fake_.window_visibility.hide("pet");
     std::promise<void> first_pass;
     std::atomic<int> passes{0};
     app().steps.scheduler_pass = [&](CoreState&) -> Result<int64_t> {
@@ -123,7 +123,7 @@ TEST_F(BackgroundTest, StartsOnceShowsThePetUnlessHiddenAndStopsPromptly) {
     };
     start_background(app());
     start_background(app());
-    EXPECT_EQ(fake_.windows.is_visible("pet"), !hidden);
+    EXPECT_EQ(fake_.window_visibility.is_visible("pet"), !hidden);
     auto answer = call("pet_ready");
     ASSERT_TRUE(answer);
     ASSERT_EQ(first_pass.get_future().wait_for(std::chrono::seconds(30)), std::future_status::ready);

@@ -534,7 +534,7 @@ TEST_F(PassTest, FullScreenHidesAndRestoresOnlyWhatThePassHid) {
        true,
        false,
        {{true, nothing, false, {false, false}, 15},
-        {true, [](PassTest& t) { (void)t.fake_.windows.show("sticky-a"); }, false, {true, false}, 15},
+        {true, [](PassTest& t) { (void)t.fake_.window_visibility.show("sticky-a"); }, false, {true, false}, 15},
         {false, nothing, true, {true, false}, 60}}},
       {"a pet hidden by someone else is never shown",
        false,
@@ -544,7 +544,7 @@ TEST_F(PassTest, FullScreenHidesAndRestoresOnlyWhatThePassHid) {
        true,
        false,
        {{true, nothing, false, {false, false}, 15},
-        {true, [](PassTest& t) { (void)t.fake_.windows.show("pet"); }, true, {false, false}, 60},
+        {true, [](PassTest& t) { (void)t.fake_.window_visibility.show("pet"); }, true, {false, false}, 60},
         {false, nothing, true, {true, true}, 60}}},
   };
   for (const auto& c : cases) {
@@ -553,13 +553,13 @@ TEST_F(PassTest, FullScreenHidesAndRestoresOnlyWhatThePassHid) {
     sql(std::string("DELETE FROM preferences; INSERT INTO preferences (id, key, value, created_at, updated_at) "
                     "VALUES ('a', 'showOnlyWhenNeeded', '") +
         (c.show_only_when_needed ? "true" : "false") + "', 'x', 'x')");
-    (void)fake_.windows.show("sticky-a");
-    (void)fake_.windows.show("sticky-b");
+    (void)fake_.window_visibility.show("sticky-a");
+    (void)fake_.window_visibility.show("sticky-b");
     fake_.shell_hooks.open_sticky("sticky-b");  // the shell lists it too: counted once
     if (c.pet_visible_at_start)
-      (void)fake_.windows.show("pet");
+      (void)fake_.window_visibility.show("pet");
     else
-      (void)fake_.windows.hide("pet");
+      (void)fake_.window_visibility.hide("pet");
     int n = 0;
     for (const auto& step : c.steps) {
       SCOPED_TRACE(++n);
@@ -568,9 +568,9 @@ TEST_F(PassTest, FullScreenHidesAndRestoresOnlyWhatThePassHid) {
       a.busy = step.busy;
       context(10, a);
       EXPECT_LE(tick(), step.max_sleep);
-      EXPECT_EQ(fake_.windows.is_visible("pet"), step.pet_visible);
-      EXPECT_EQ(fake_.windows.is_visible("sticky-a"), step.stickies_visible[0]);
-      EXPECT_EQ(fake_.windows.is_visible("sticky-b"), step.stickies_visible[1]);
+      EXPECT_EQ(fake_.window_visibility.is_visible("pet"), step.pet_visible);
+      EXPECT_EQ(fake_.window_visibility.is_visible("sticky-a"), step.stickies_visible[0]);
+      EXPECT_EQ(fake_.window_visibility.is_visible("sticky-b"), step.stickies_visible[1]);
       advance(15);
     }
   }
@@ -596,9 +596,9 @@ TEST_F(PassTest, EventsGoOnlyToThePetAndActivityOnlyForCheckIns) {
   for (const auto& c : cases) EXPECT_EQ(message_counts_as_activity(c.m), c.activity) << pet_message_type(c.m);
 
   // A reminders message shows a hidden pet window first.
-  (void)fake_.windows.hide("pet");
+  (void)fake_.window_visibility.hide("pet");
   emit_pet_message(app(), RemindersMessage{});
-  EXPECT_TRUE(fake_.windows.is_visible("pet"));
+  EXPECT_TRUE(fake_.window_visibility.is_visible("pet"));
   evs = events();
   ASSERT_EQ(evs.size(), 1u);
   EXPECT_EQ(evs[0].target, "pet");

@@ -55,7 +55,7 @@ TEST(PrefsSet, RefusedPatchChangesNothingAndSendsNothing) {
     EXPECT_EQ(t.fake.shortcuts.take_log(), Log{});
     EXPECT_EQ(t.fake.events.take_lines(), Log{});
     EXPECT_EQ(t.fake.sound_stops.take_log(), Log{});
-    EXPECT_EQ(t.fake.windows.take_log(), Log{});
+    EXPECT_EQ(t.fake.window_visibility.take_log(), Log{});
     EXPECT_EQ(t.fake.shell_hooks.languages(), Log{});
   }
 }
@@ -137,12 +137,12 @@ TEST(PrefsSet, SoundsFollowTheVoiceSettings) {
 TEST(PrefsSet, PetWindowFollowsShowOnlyWhenNeeded) {
   Running t;
   ASSERT_TRUE(t.set(R"({"showOnlyWhenNeeded":true})").has_value());
-  EXPECT_EQ(t.fake.windows.take_log(), Log{"hide pet"});
+  EXPECT_EQ(t.fake.window_visibility.take_log(), Log{"hide pet"});
   EXPECT_EQ(t.fake.sound_stops.take_log(), Log{"voice"});
   ASSERT_TRUE(t.set(R"({"roam":false})").has_value());
-  EXPECT_EQ(t.fake.windows.take_log(), Log{});
+  EXPECT_EQ(t.fake.window_visibility.take_log(), Log{});
   ASSERT_TRUE(t.set(R"({"showOnlyWhenNeeded":false})").has_value());
-  EXPECT_EQ(t.fake.windows.take_log(), Log{"show pet"});
+  EXPECT_EQ(t.fake.window_visibility.take_log(), Log{"show pet"});
 }
 
 TEST(PrefsSet, LanguageSwitchesNativeTexts) {

@@ -100,7 +100,7 @@ TEST(DeleteAll, LeavesAFreshStart) {
     EXPECT_EQ((*backup)->last_backup_day, "2026-03-07");
   }
   EXPECT_EQ(t.fake.events.take_lines(), (Log{R"(data://changed * "all")"}));
-  EXPECT_EQ(t.fake.windows.take_log(), Log{});  // the pet window stays as it was
+  EXPECT_EQ(t.fake.window_visibility.take_log(), Log{});  // the pet window stays as it was
 }
 
 TEST(DeleteAll, FailureBeforeTheWipeChangesNoData) {

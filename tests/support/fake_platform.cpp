@@ -103,14 +103,14 @@ void FakeOpener::set_failing(bool failing) {
 }
 
 nlohmann::json FakePlatform::recorded() const {
-  nlohmann::json j = windows.to_json();
+  nlohmann::json j = window_visibility.to_json();
   j["sounds"] = audio.to_json();
   j["opened"] = opener.opened();
   const nlohmann::json pet = pet_desktop.pet_json();
   for (const auto& [k, v] : pet.items()) j["pet"][k] = v;
   j["pet"]["frames"] = frames.sleeps();
-  if (auto d = desktop.to_json(); !d.empty()) j["stickyWindows"] = d;
-  if (auto w = desktop.workspace_json(); !w.is_null()) j["workspace"] = w;
+  if (auto d = page_windows.to_json(); !d.empty()) j["stickyWindows"] = d;
+  if (auto w = page_windows.workspace_json(); !w.is_null()) j["workspace"] = w;
   // The shell facilities show up once something has used them.
   if (auto s = shortcuts.registered(); !s.empty()) j["shortcuts"] = s;
   if (auto l = shell_hooks.languages(); !l.empty()) j["language"] = l.back();

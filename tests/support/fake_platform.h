@@ -87,19 +87,19 @@ class FakeOpener final : public Opener {
 struct FakePlatform {
   FakeClock clock;
   FakeEventSink events;
-  FakeWindowHost windows;
+  FakeWindowHost window_visibility;
   FakeOpener opener;
   FakeContext context;
   FakeShortcutHost shortcuts;
   FakeShellUi shell_hooks;
   FakeSoundStops sound_stops;
-  FakeDesktopWindows desktop{windows};
+  FakeDesktopWindows page_windows{window_visibility};
   FakeAudioOutput audio{clock};
   FakeDesktop pet_desktop;
   FakeFrameClock frames;
   FakeSignInStart sign_in;
-  Platform platform{clock, events, windows, opener, &context,
-                    ShellServices{&shortcuts, &shell_hooks.attach(desktop), &sound_stops, &desktop},
+  Platform platform{clock, events, window_visibility, opener, &context,
+                    ShellServices{&shortcuts, &shell_hooks.attach(page_windows), &sound_stops, &page_windows},
                     &audio, &pet_desktop, &frames, &sign_in};
 
   // Windows, sounds and opened addresses, as one JSON object.

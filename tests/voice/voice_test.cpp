@@ -159,7 +159,7 @@ TEST(VoiceTones, LengthsNotesAndUnknown) {
 
 struct VoiceRig {
   VoiceRig() {
-    (void)t.fake.windows.show("pet");
+    (void)t.fake.window_visibility.show("pet");
     (void)t.fake.audio.take_log();
   }
   CommandReply play(const std::string& clip, const std::string& kind = "message", const std::string& window = "pet") {
@@ -186,7 +186,7 @@ TEST(VoiceGates, Table) {
   focus.focus = FocusShown{};
   const std::vector<Case> cases = {
       {"everything allows it", [](VoiceRig&) {}, "message", true, true},
-      {"hidden pet window", [](VoiceRig& f) { f.t.fake.windows.hide("pet"); }, "message", false, false},
+      {"hidden pet window", [](VoiceRig& f) { f.t.fake.window_visibility.hide("pet"); }, "message", false, false},
       {"voice off", [](VoiceRig& f) { f.t.call("prefs_set", {{"patch", {{"voiceEnabled", false}}}}); }, "message",
        false, true},
       {"action sounds off", [](VoiceRig& f) { f.t.call("prefs_set", {{"patch", {{"actionSounds", false}}}}); },
@@ -216,7 +216,7 @@ TEST(VoiceGates, Table) {
 }
 
 TEST_F(VoiceCommands, HiddenPetMattersOnlyToThePetWindow) {
-  t.fake.windows.hide("pet");
+  t.fake.window_visibility.hide("pet");
   EXPECT_EQ(*play("hello", "message", "pet"), false);
   EXPECT_EQ(*play("hello", "message", "settings"), true);
 }

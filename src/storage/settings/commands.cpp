@@ -114,10 +114,10 @@ Result<Prefs> prefs_set(AppState& app, const nlohmann::json& patch) {
   if (saved.language != old.language) app.platform.shell.shell_ui().apply_language(saved.language);
   if (patch.contains(setting_name(&Prefs::show_only_when_needed))) {
     if (saved.show_only_when_needed) {
-      (void)app.platform.windows.hide("pet");
+      (void)app.platform.window_visibility.hide("pet");
       app.platform.shell.sound_stops().stop_voice_clip();
     } else if (!show_only_when_needed(app)) {
-      (void)app.platform.windows.show("pet");
+      (void)app.platform.window_visibility.show("pet");
     }
   }
   follow_sounds(app.platform.shell.sound_stops(), old, saved);

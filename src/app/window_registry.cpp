@@ -1,0 +1,389 @@
+#include "window_registry.h"
+
+#include <QGuiApplication>
+#include <QPoint>
+#include <QScreen>
+#include <QThread>
+
+#include <cmath>
+#include <future>
+#include <memory>
+#include <mutex>
+#include <utility>
+
+#include "gui_gate.h"
+#include "page_window.h"
+#include "qt_desktop.h"
+#include "workspace_window.h"
+#include "desktop/tray.h"
+#include "desktop/workspace.h"
+
+namespace nilora::shell {
+
+namespace {
+
+constexpr int kPetWidth = 280;
+constexpr int kPetHeight = 340;
+
+Monitor monitor_from(QScreen* s) {
+  const Rect a = work_area_of(s);
+  return Monitor{a.x, a.y, a.width, a.height, s->devicePixelRatio()};
+}
+
+bool is_wayland() { return QGuiApplication::platformName().startsWith(QLatin1String("wayland")); }
+
+AppError no_window(std::string_view label) { return AppError::framework("no window " + std::string(label)); }
+AppError closing() { return AppError::framework("the program is closing"); }
+
+// Shows a window in front, taking the keyboard focus only when asked.
+void bring_forward(PageWindow* w, bool focus) {
+  if (focus) {
+    w->take_focus();
+  } else {
+    w->show_passive();
+  }
+}
+
+// Only a plain page word reaches the page's script; the core sends no other.
+bool plain_word(std::string_view word) {
+  if (word.empty() || word.size() > 32) return false;
+  for (char c : word)
+    if (c < 'a' || c > 'z') return false;
+  return true;
+}
+
+}  // namespace
+
+WindowRegistry::WindowRegistry(GuiGate& gate, QWebEngineProfile* profile, PageBridge::Dispatch dispatch,
+                               QObject* parent)
+    : QObject(parent), gate_(gate), profile_(profile), dispatch_(std::move(dispatch)) {}
+
+WindowRegistry::~WindowRegistry() { delete_windows(); }
+
+void WindowRegistry::delete_windows() {
+  for (auto& [label, w] : windows_) delete w;
+  windows_.clear();
+}
+
+PageWindow* WindowRegistry::add(const std::string& label, const WindowOptions& options) {
+  auto* w = new PageWindow(profile_, options, dispatch_);
+  windows_.emplace(label, w);
+  {
+    std::lock_guard lock(visible_mutex_);
+    visible_[label] = false;
+  }
+  w->on_visibility([this, label](bool visible) {
+    std::lock_guard lock(visible_mutex_);
+    if (auto it = visible_.find(label); it != visible_.end()) it->second = visible;
+  });
+  return w;
+}
+
+PageWindow* WindowRegistry::create_pet_window() {
+  WindowOptions o;
+  o.label = QStringLiteral("pet");
+  o.page = QStringLiteral("pet.html");
+  o.title = QStringLiteral("Nilo");
+  o.width = kPetWidth;
+  o.height = kPetHeight;
+  o.transparent = true;
+  o.frameless = true;
+  o.always_on_top = true;
+  o.skip_taskbar = true;
+  // A helper off the taskbar is at hand on every virtual desktop; its
+  // bubbles, menu and quick input are inside its window.
+  o.all_desktops = true;
+  // Showing the pet never takes the focus from the user's work; opening its
+  // menu or quick input does.
+  o.focus_when_used = true;
+  o.resizable = false;
+  return add("pet", o);
+}
+
+PageWindow* WindowRegistry::window(std::string_view label) const {
+  const auto it = windows_.find(label);
+  return it == windows_.end() ? nullptr : it->second;
+}
+
+void WindowRegistry::forget(const std::string& label) {
+  {
+    std::lock_guard lock(visible_mutex_);
+    visible_.erase(label);
+  }
+  const auto it = windows_.find(label);
+  if (it == windows_.end()) return;
+  PageWindow* w = it->second;
+  windows_.erase(it);
+  w->on_visibility({});
+  w->deleteLater();
+}
+
+void WindowRegistry::deliver(const QString& event, const QString& target, const QString& payload) {
+  for (auto& [label, w] : windows_)
+    if (target == QLatin1String("*") || target == w->label()) w->bridge()->deliver(event, payload);
+}
+
+void WindowRegistry::retitle(std::string_view language) {
+  // The pet window's title is the same in both languages.
+  const QString sticky = QString::fromUtf8(sticky_title(language).data());
+  const QString workspace = QString::fromUtf8(workspace_title(language).data());
+  for (auto& [label, w] : windows_) {
+    if (label.starts_with("sticky-")) w->setWindowTitle(sticky);
+    else if (label == kWorkspaceLabel) w->setWindowTitle(workspace);
+  }
+}
+
+std::vector<std::string> WindowRegistry::sticky_windows() { return labels_with_prefix("sticky-"); }
+
+Status WindowRegistry::destroy_window(std::string_view label) {
+  {
+    std::lock_guard lock(visible_mutex_);
+    const auto it = visible_.find(label);
+    if (it == visible_.end()) return {};
+    visible_.erase(it);
+  }
+  QMetaObject::invokeMethod(
+      this,
+      [this, l = std::string(label)] {
+        const auto it = windows_.find(l);
+        if (it == windows_.end()) return;
+        PageWindow* w = it->second;
+        windows_.erase(it);
+        w->on_visibility({});
+        w->deleteLater();
+      },
+      Qt::QueuedConnection);
+  return {};
+}
+
+void WindowRegistry::set_visible(std::string_view label, bool visible) {
+  {
+    std::lock_guard lock(visible_mutex_);
+    const auto it = visible_.find(label);
+    if (it == visible_.end()) return;  // no such window: nothing to report
+    it->second = visible;
+  }
+  QMetaObject::invokeMethod(
+      this,
+      [this, l = std::string(label), visible] {
+        PageWindow* w = window(l);
+        if (!w) return;
+        if (visible)
+          w->show_passive();
+        else
+          w->hide();
+      },
+      Qt::QueuedConnection);
+}
+
+Status WindowRegistry::show(std::string_view label) {
+  set_visible(label, true);
+  return {};
+}
+
+Status WindowRegistry::hide(std::string_view label) {
+  set_visible(label, false);
+  return {};
+}
+
+bool WindowRegistry::is_visible(std::string_view label) {
+  std::lock_guard lock(visible_mutex_);
+  const auto it = visible_.find(label);
+  return it != visible_.end() && it->second;
+}
+
+// Window calls from other threads are refused as soon as the program ends:
+// none opens or moves a window on the way out.
+
+Result<std::vector<Monitor>> WindowRegistry::monitors() {
+  return gate_.call<Result<std::vector<Monitor>>>(
+      this,
+      [] {
+        std::vector<Monitor> out;
+        for (QScreen* s : QGuiApplication::screens()) out.push_back(monitor_from(s));
+        return Result<std::vector<Monitor>>(std::move(out));
+      },
+      fail(closing()), Stage::ending);
+}
+
+std::optional<Monitor> WindowRegistry::monitor_of(std::string_view label) {
+  return gate_.call<std::optional<Monitor>>(
+      this,
+      [this, l = std::string(label)]() -> std::optional<Monitor> {
+        PageWindow* w = window(l);
+        if (!w || !w->screen()) return std::nullopt;
+        return monitor_from(w->screen());
+      },
+      std::nullopt, Stage::ending);
+}
+
+std::optional<Monitor> WindowRegistry::primary_monitor() {
+  return gate_.call<std::optional<Monitor>>(
+      this,
+      []() -> std::optional<Monitor> {
+        QScreen* s = QGuiApplication::primaryScreen();
+        if (!s) return std::nullopt;
+        return monitor_from(s);
+      },
+      std::nullopt, Stage::ending);
+}
+
+bool WindowRegistry::exists(std::string_view label) {
+  std::lock_guard lock(visible_mutex_);
+  return visible_.contains(label);
+}
+
+std::vector<std::string> WindowRegistry::labels_with_prefix(std::string_view prefix) {
+  std::vector<std::string> out;
+  std::lock_guard lock(visible_mutex_);
+  for (const auto& [label, visible] : visible_)
+    if (label.starts_with(prefix)) out.push_back(label);
+  return out;
+}
+
+Status WindowRegistry::create(const PageWindowSpec& spec) {
+  return gate_.call<Status>(
+      this,
+      [this, &spec]() -> Status {
+        if (window(spec.label)) return fail(AppError::framework("a window " + spec.label + " is open already"));
+        WindowOptions o;
+        o.label = QString::fromStdString(spec.label);
+        o.page = QString::fromStdString(spec.page);
+        o.title = QString::fromStdString(spec.title);
+        o.width = spec.width;
+        o.height = spec.height;
+        o.min_width = spec.min_width;
+        o.min_height = spec.min_height;
+        o.frameless = !spec.framed;
+        o.always_on_top = spec.on_top;
+        o.skip_taskbar = !spec.framed;
+        // Sticky notes are on every virtual desktop, like the pet, and stay
+        // on the screen like notes on a desk whichever program is active;
+        // they take the focus when the user turns to them.
+        o.all_desktops = !spec.framed;
+        o.utility = spec.framed;
+        o.focus_when_used = !spec.framed;
+        o.resizable = true;
+        const std::string label = spec.label;
+        PageWindow* w = add(label, o);
+        // The page records its place a moment after the user stops moving.
+        w->on_moved([w] {
+          const QPoint p = to_physical(w->screen(), w->place());
+          w->bridge()->deliver(QStringLiteral("window://moved"),
+                               QStringLiteral("{\"x\":%1,\"y\":%2}").arg(p.x()).arg(p.y()));
+        });
+        w->on_resized([w] {
+          const qreal r = w->devicePixelRatioF();
+          w->bridge()->deliver(QStringLiteral("window://resized"), QStringLiteral("{\"width\":%1,\"height\":%2}")
+                                                                       .arg(qRound(w->width() * r))
+                                                                       .arg(qRound(w->height() * r)));
+        });
+        w->on_close_request(
+            [this, label, framed = spec.framed] { return close_request_ && close_request_(label, framed); });
+        if (spec.position) w->put_at(to_logical(QPoint(spec.position->x, spec.position->y)));
+        else if (spec.centred) centre_window(w);
+        bring_forward(w, spec.focus);
+        return {};
+      },
+      fail(closing()), Stage::ending);
+}
+
+Status WindowRegistry::open_or_turn(const PageWindowSpec& spec, std::string_view fragment) {
+  if (!plain_word(fragment)) return fail(AppError::framework("not a page name"));
+  return gate_.call<Status>(
+      this,
+      [this, &spec, word = QString::fromUtf8(fragment.data(), static_cast<qsizetype>(fragment.size()))]() -> Status {
+        PageWindow* w = window(spec.label);
+        // Still on the GUI thread, so nothing can make the window meanwhile.
+        if (!w) return create(spec);
+        w->page()->runJavaScript(QStringLiteral("window.location.hash = '%1'").arg(word));
+        if (w->isMinimized()) w->showNormal();
+        w->show();
+        w->raise();
+        w->activateWindow();
+        return {};
+      },
+      fail(closing()), Stage::ending);
+}
+
+Status WindowRegistry::raise(std::string_view label, bool focus) {
+  return gate_.call<Status>(
+      this,
+      [this, l = std::string(label), focus]() -> Status {
+        PageWindow* w = window(l);
+        if (!w) return fail(no_window(l));
+        if (w->isMinimized()) w->showNormal();
+        bring_forward(w, focus);
+        return {};
+      },
+      fail(closing()), Stage::ending);
+}
+
+Status WindowRegistry::set_on_top(std::string_view label, bool on_top) {
+  return gate_.call<Status>(
+      this,
+      [this, l = std::string(label), on_top]() -> Status {
+        PageWindow* w = window(l);
+        if (!w) return fail(no_window(l));
+        w->set_on_top(on_top);
+        return {};
+      },
+      fail(closing()), Stage::ending);
+}
+
+Result<WindowGeometry> WindowRegistry::geometry(std::string_view label) {
+  return gate_.call<Result<WindowGeometry>>(
+      this,
+      [this, l = std::string(label)]() -> Result<WindowGeometry> {
+        PageWindow* w = window(l);
+        if (!w) return fail(no_window(l));
+        WindowGeometry g;
+        const qreal r = w->devicePixelRatioF();
+        // Wayland keeps window positions to itself; only the size is known.
+        if (!is_wayland()) {
+          const QPoint p = to_physical(w->screen(), w->place());
+          g.position = Point{p.x(), p.y()};
+        }
+        g.inner_width = static_cast<int32_t>(std::lround(w->width() * r));
+        g.inner_height = static_cast<int32_t>(std::lround(w->height() * r));
+        g.scale = r;
+        g.visible = w->isVisible();
+        g.minimized = w->isMinimized();
+        return g;
+      },
+      fail(closing()), Stage::ending);
+}
+
+Status WindowRegistry::resize(std::string_view label, int32_t width, int32_t height) {
+  return gate_.call<Status>(
+      this,
+      [this, l = std::string(label), width, height]() -> Status {
+        PageWindow* w = window(l);
+        if (!w) return fail(no_window(l));
+        w->resize(width, height);
+        return {};
+      },
+      fail(closing()), Stage::ending);
+}
+
+// Not a gate call: the page answers when it has stored, which may be never,
+// so the caller waits at most `limit`, and the GUI thread only asks.
+bool WindowRegistry::request_save(std::string_view label, std::chrono::milliseconds limit) {
+  if (!gate_.running()) return false;
+  auto answered = std::make_shared<std::promise<bool>>();
+  auto result = answered->get_future();
+  auto once = std::make_shared<std::once_flag>();
+  auto answer = [answered, once](bool ok) { std::call_once(*once, [&] { answered->set_value(ok); }); };
+  QMetaObject::invokeMethod(
+      this,
+      [this, l = std::string(label), answer] {
+        PageWindow* w = window(l);
+        if (!w) return answer(false);
+        w->bridge()->request_save([answer] { answer(true); });
+      },
+      Qt::QueuedConnection);
+  if (QThread::currentThread() == thread()) return false;  // the GUI thread cannot wait for itself
+  return result.wait_for(limit) == std::future_status::ready && result.get();
+}
+
+}  // namespace nilora::shell

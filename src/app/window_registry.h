@@ -1,0 +1,96 @@
+#pragma once
+// The page windows by label: the pet, the sticky notes and the workspace.
+// Makes, finds, shows, hides and destroys them, and hands events to their
+// pages. The windows themselves live on the GUI thread; calls from other
+// threads wait for it through the gate, except showing and hiding, which are
+// queued in order and answered from the visibility last asked for.
+
+#include <QObject>
+
+#include <functional>
+#include <map>
+#include <mutex>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "page_bridge.h"
+#include "platform/desktop_windows.h"
+#include "platform/platform.h"
+
+class QWebEngineProfile;
+
+namespace nilora::shell {
+
+class GuiGate;
+class PageWindow;
+struct WindowOptions;
+
+class WindowRegistry final : public QObject, public WindowHost, public DesktopWindows {
+  Q_OBJECT
+ public:
+  // Asked on a close request of a window made by create() (the window
+  // manager's close button, the page's own close), on the GUI thread;
+  // answering true keeps the window open.
+  using CloseRequest = std::function<bool(const std::string& label, bool framed)>;
+
+  // Made on the GUI thread. Every page's calls go to `dispatch`.
+  WindowRegistry(GuiGate& gate, QWebEngineProfile* profile, PageBridge::Dispatch dispatch, QObject* parent = nullptr);
+  ~WindowRegistry() override;
+
+  void on_close_request(CloseRequest handler) { close_request_ = std::move(handler); }
+
+  // GUI thread. Makes the pet window (hidden, unfocused) and starts loading its page.
+  PageWindow* create_pet_window();
+  // GUI thread: every window goes now (the registry's destructor does it too).
+  void delete_windows();
+  // GUI thread: the window of `label`, null when there is none.
+  PageWindow* window(std::string_view label) const;
+  // GUI thread: the window leaves the registry at once and goes once its
+  // close has run.
+  void forget(const std::string& label);
+  // GUI thread: hands `event` to the page of `target`, or of every window for "*".
+  void deliver(const QString& event, const QString& target, const QString& payload);
+  // GUI thread: the titles of the open sticky-note and workspace windows in `language`.
+  void retitle(std::string_view language);
+  // Labels of the open sticky-note windows; any thread.
+  std::vector<std::string> sticky_windows();
+  // Destroys a window without raising its close request; any thread.
+  Status destroy_window(std::string_view label);
+
+  // WindowHost
+  Status show(std::string_view label) override;
+  Status hide(std::string_view label) override;
+  bool is_visible(std::string_view label) override;
+  // DesktopWindows (the sticky-note and workspace windows); any thread.
+  Result<std::vector<Monitor>> monitors() override;
+  std::optional<Monitor> monitor_of(std::string_view label) override;
+  std::optional<Monitor> primary_monitor() override;
+  bool exists(std::string_view label) override;
+  std::vector<std::string> labels_with_prefix(std::string_view prefix) override;
+  Status create(const PageWindowSpec& spec) override;
+  Status open_or_turn(const PageWindowSpec& spec, std::string_view fragment) override;
+  Status raise(std::string_view label, bool focus) override;
+  Status set_on_top(std::string_view label, bool on_top) override;
+  Result<WindowGeometry> geometry(std::string_view label) override;
+  Status resize(std::string_view label, int32_t width, int32_t height) override;
+  Status destroy(std::string_view label) override { return destroy_window(label); }
+  bool request_save(std::string_view label, std::chrono::milliseconds limit) override;
+
+ private:
+  void set_visible(std::string_view label, bool visible);
+  // GUI thread: a new window in the registry, its visibility followed.
+  PageWindow* add(const std::string& label, const WindowOptions& options);
+
+  GuiGate& gate_;
+  QWebEngineProfile* profile_;
+  PageBridge::Dispatch dispatch_;
+  CloseRequest close_request_;
+  std::map<std::string, PageWindow*, std::less<>> windows_;  // GUI thread only
+  // Visibility as last requested, readable from any thread without waiting
+  // for the GUI thread; a window's entry goes as soon as it is destroyed.
+  mutable std::mutex visible_mutex_;
+  std::map<std::string, bool, std::less<>> visible_;
+};
+
+}  // namespace nilora::shell
