@@ -1,7 +1,6 @@
 import { startPage } from "../shared/startPage";
-import { PetWindow } from "./frame/PetWindow";
 import { watchCadence } from "./robot/cadence";
 import "./pet.css";
 
 watchCadence(document);
-void startPage("pet-window", () => <PetWindow />);
+void startPage("pet-window", () => import("./view"));
