@@ -3,4 +3,5 @@ import { watchCadence } from "./robot/cadence";
 import "./pet.css";
 
 watchCadence(document);
-void startPage("pet-window", () => import("./view"));
+// The program finishes its start after this page's load: the view comes after it.
+void startPage("pet-window", () => import("./view"), { viewAfterLoad: true });

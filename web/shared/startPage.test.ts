@@ -35,7 +35,7 @@ afterEach(() => {
 });
 
 describe("a page's start", () => {
-  it("asks its first questions at once, fetches the view after the load, and draws once both are there", async () => {
+  it("asks its first questions at once, fetches the pet's view after the load, and draws once both are there", async () => {
     readyState = "interactive";
     document.body.innerHTML = `<div id="root"></div>`;
     const shown: Element[] = [];
@@ -43,7 +43,7 @@ describe("a page's start", () => {
       calls.push("view");
       return { showPage: (element: HTMLElement) => shown.push(element) };
     });
-    const started = startPage("pet-window", view);
+    const started = startPage("pet-window", view, { viewAfterLoad: true });
     await settle();
     expect(calls).toEqual(["theme", "language", "platform"]);
     expect(document.body.classList.contains("pet-window")).toBe(true);
@@ -60,12 +60,18 @@ describe("a page's start", () => {
     expect(shown).toEqual([document.getElementById("root")]);
   });
 
-  it("fetches the view at once on a document that has already loaded", async () => {
+  it.each([
+    ["a page whose load nothing waits for, still loading", "loading", {}],
+    ["the pet page, already loaded", "complete", { viewAfterLoad: true }],
+  ] as const)("fetches the view beside its first questions: %s", async (_, state, start) => {
+    readyState = state;
     document.body.innerHTML = `<div id="root"></div>`;
     const view = vi.fn(async () => ({ showPage: () => undefined }));
-    const started = startPage("sticky-window", view);
+    const started = startPage("sticky-window", view, start);
+    expect(view).toHaveBeenCalledTimes(state === "loading" ? 1 : 0);
     await settle();
     expect(view).toHaveBeenCalledTimes(1);
+    expect(calls).toEqual(["theme", "language", "platform"]);
     answers.get("language")?.();
     answers.get("platform")?.();
     await started;

@@ -3,13 +3,15 @@
 // page's root component.
 //
 // The root component comes with its own module (the page's view: React's DOM
-// renderer and every component), fetched once the document has loaded.
-// Compiling it is most of a page's start (the web engine keeps no compiled code
-// for our own scheme), and the program finishes its own start only after the
-// pet page's load, answering no page call before: the first calls go out
-// before the load, and the view is compiled while the program answers them,
-// instead of the program waiting for the compile. Nothing is drawn before the
-// view and the answers are both there, as before.
+// renderer and every component), fetched beside the first calls rather than
+// before them: compiling it is most of a page's start (the web engine keeps no
+// compiled code for our own scheme). Nothing is drawn before the view and the
+// answers are both there, as before.
+//
+// The program finishes its own start only after the pet page's load, and
+// answers no page call before: the pet page fetches its view once the document
+// has loaded (a fetch begun before would hold the load), so the program's last
+// steps and its answers run while the view compiles, not after.
 import { startAppearanceSync, startLanguageSync } from "./appearance";
 import { loadPlatform } from "./platform";
 
@@ -20,10 +22,16 @@ export interface PageView {
   showPage(element: HTMLElement): void;
 }
 
-export async function startPage(bodyClass: PageClass, view: () => Promise<PageView>): Promise<void> {
+export interface PageStart {
+  /** Fetch the view only after the document's load (the pet page). */
+  viewAfterLoad?: boolean;
+}
+
+export async function startPage(bodyClass: PageClass, view: () => Promise<PageView>, start: PageStart = {}): Promise<void> {
   document.body.classList.add(bodyClass);
   startAppearanceSync();
-  const [{ showPage }] = await Promise.all([loaded().then(view), startLanguageSync(), loadPlatform()]);
+  const viewFetched = start.viewAfterLoad ? loaded().then(view) : view();
+  const [{ showPage }] = await Promise.all([viewFetched, startLanguageSync(), loadPlatform()]);
   const element = document.getElementById("root");
   if (!element) throw new Error("the page has no #root element");
   showPage(element);
