@@ -1,7 +1,7 @@
 import { startPage } from "../shared/startPage";
-import { PetWindow } from "./frame/PetWindow";
 import { watchCadence } from "./robot/cadence";
 import "./pet.css";
 
 watchCadence(document);
-void startPage("pet-window", () => <PetWindow />);
+// The program finishes its start after this page's load: the view comes after it.
+void startPage("pet-window", () => import("./view"), { viewAfterLoad: true });

@@ -1,11 +1,26 @@
 // The robot on the pet page: 3D when WebGL2 works, else (or once it fails)
 // the flat robot for the rest of the page's life.
-import { Component, lazy, Suspense, useCallback, useState, type CSSProperties, type ReactNode } from "react";
+import { Component, useCallback, useEffect, useState, type CSSProperties, type ReactNode } from "react";
 import { RobotFallback } from "./RobotFallback";
 import type { StageProps } from "./stage";
 import "./robot.css";
 
-const Robot3D = lazy(() => import("./Robot3D"));
+type Robot3DView = (typeof import("./Robot3D"))["default"];
+
+// The 3D robot's chunk (three.js), fetched once. The stage draws it the moment
+// it is there: a lazy component under Suspense would be shown only when
+// React's throttle of revealed content allows, a good part of a second later.
+let robot3d: Promise<Robot3DView> | null = null;
+let robot3dHere: Robot3DView | null = null;
+function loadRobot3D(): Promise<Robot3DView> {
+  robot3d ??= import("./Robot3D").then((m) => (robot3dHere = m.default));
+  return robot3d;
+}
+
+/** Starts fetching the 3D robot while the page waits for other things, where 3D is to be drawn. */
+export function prefetchRobot(): void {
+  if (!flatForGood && hasWebGL2()) loadRobot3D().catch(() => undefined);
+}
 
 // Once 3D failed, every stage of this page draws flat: no retry.
 let flatForGood: string | null = null;
@@ -36,6 +51,18 @@ export function CharacterStage(props: StageProps) {
     setFlat(reason);
   }, []);
   if (flat && !flatForGood) flatForGood = flat;
+  const [Robot3D, setRobot3D] = useState<Robot3DView | null>(() => robot3dHere);
+  useEffect(() => {
+    if (flat || Robot3D) return;
+    let live = true;
+    loadRobot3D().then(
+      (view) => live && setRobot3D(() => view),
+      (e: unknown) => live && fail(e instanceof Error ? e.message : String(e)),
+    );
+    return () => {
+      live = false;
+    };
+  }, [flat, Robot3D, fail]);
 
   const style = {
     width: props.size * 1.3,
@@ -47,13 +74,11 @@ export function CharacterStage(props: StageProps) {
     <div className={className} data-activity={props.activity} data-drawing={flat ? "flat" : "3d"} style={style}>
       {flat ? (
         <RobotFallback {...props} />
-      ) : (
+      ) : Robot3D ? (
         <Guard onFail={fail}>
-          <Suspense fallback={null}>
-            <Robot3D stage={props} onFail={fail} />
-          </Suspense>
+          <Robot3D stage={props} onFail={fail} />
         </Guard>
-      )}
+      ) : null}
     </div>
   );
 }
