@@ -360,8 +360,11 @@ void QtDesktop::watch_active_window(uint32_t window) {
   // no one else's changes. A window of this connection's (Qt's own) keeps
   // the mask Qt chose; its states are ours anyway. A window that is gone
   // meanwhile only answers an error, which nothing waits for.
+  // Its end is heard too: a window manager left with nothing to focus may
+  // keep naming a closed window active (openbox does), so a full-screen
+  // window that closes would otherwise change nothing the program hears.
   const uint32_t none = XCB_EVENT_MASK_NO_EVENT;
-  const uint32_t property = XCB_EVENT_MASK_PROPERTY_CHANGE;
+  const uint32_t property = XCB_EVENT_MASK_PROPERTY_CHANGE | XCB_EVENT_MASK_STRUCTURE_NOTIFY;
   const xcb_setup_t* setup = xcb_get_setup(c);
   auto ours = [setup](uint32_t w) { return (w & ~setup->resource_id_mask) == setup->resource_id_base; };
   if (watched_ && !ours(watched_)) xcb_change_window_attributes(c, watched_, XCB_CW_EVENT_MASK, &none);
@@ -413,6 +416,16 @@ bool QtDesktop::nativeEventFilter(const QByteArray& type, void* message, qintptr
       watch_active_window(active);
       if (on_active_change_) on_active_change_();
     } else if (changed->window == watched_ && watched_ && changed->atom == net_wm_state_ && net_wm_state_) {
+      if (on_active_change_) on_active_change_();
+    }
+    return false;
+  }
+  if ((event->response_type & 0x7f) == XCB_DESTROY_NOTIFY || (event->response_type & 0x7f) == XCB_UNMAP_NOTIFY) {
+    // Both events carry the window at the same place.
+    const uint32_t gone = reinterpret_cast<xcb_unmap_notify_event_t*>(event)->window;
+    if (gone == watched_ && watched_) {
+      // A destroyed window is not watched any more: its id may be reused.
+      if ((event->response_type & 0x7f) == XCB_DESTROY_NOTIFY) watched_ = 0;
       if (on_active_change_) on_active_change_();
     }
     return false;

@@ -63,9 +63,9 @@ class QtDesktop final : public QObject, public Desktop, public QAbstractNativeEv
   // GUI thread. The windows of ours that are not the user's work (the pet,
   // the workspace): the focus is never given back to them.
   void set_not_user_work(std::function<bool(uint32_t)> test) { not_user_work_ = std::move(test); }
-  // GUI thread. Told when the user turns to another window or the active
-  // window goes into or out of full screen (its _NET_WM_STATE), as the X
-  // server reports it: the user's context has changed.
+  // GUI thread. Told when the user turns to another window, or the active
+  // window goes into or out of full screen (its _NET_WM_STATE), is hidden or
+  // closes, as the X server reports it: the user's context has changed.
   void on_active_window_change(std::function<void()> callback) { on_active_change_ = std::move(callback); }
   // GUI thread: whether `window` (an X window id) has the keyboard focus, as
   // the window manager says (_NET_ACTIVE_WINDOW). False off X11.

@@ -390,6 +390,34 @@ describe("on a desktop with a window manager and a compositor", () => {
     stickyFacts("after the full screen");
   });
 
+  test("a full-screen window that closes with no other window to take the focus brings the pet back at once", { timeout: 120_000 }, async () => {
+    // The user's own window is put away: the film is all there is, and a
+    // window manager left with nothing to focus may keep naming the closed
+    // film active (openbox does).
+    await x.unmapWindow(work);
+    const film = await x.createWindow({ width: 640, height: 480, title: "a film" });
+    try {
+      await x.mapWindow(film);
+      await waitUntil(() => mapped(film));
+      execFileSync("xdotool", ["windowactivate", String(film)]);
+      await waitUntil(async () => (await inputFocus()) === film);
+      await x.messageWindowManager(film, "_NET_WM_STATE", [1, await x.internAtom("_NET_WM_STATE_FULLSCREEN"), 0, 1]);
+      await waitUntil(() => !petShown(), 10_000, 100);
+    } finally {
+      await x.destroyWindow(film);
+    }
+    try {
+      // Its end is all the program hears; the next look of the pass is 15 s away.
+      await waitUntil(() => petShown(), 5000, 100);
+      await assertPetAsItShouldBe("after the film closed");
+    } finally {
+      await x.mapWindow(work);
+      await waitUntil(() => mapped(work));
+      execFileSync("xdotool", ["windowactivate", String(work)]);
+      await waitUntil(async () => (await inputFocus()) === work);
+    }
+  });
+
   test("after a switch of virtual desktop the pet, its reminder bubble and the sticky notes are on the new one", { timeout: 180_000 }, async () => {
     assert.ok(Number(rootProp("_NET_NUMBER_OF_DESKTOPS").split("=")[1]) >= 3, rootProp("_NET_NUMBER_OF_DESKTOPS"));
     const [sticky] = windowsOf(app.pid, "Nilo sticky note");

@@ -100,12 +100,20 @@ export async function sendDeleteWindow(window) {
 
 // A query of one window by xwininfo or xprop; null when the window went away
 // before or while it was asked (BadWindow), as any window of the session may.
+// xwininfo also walks up to the window's parents: when one of those went
+// away meanwhile (a frame the window manager drops as it unmaps the window),
+// it asks again.
 function askWindow(tool, id, args) {
-  try {
-    return execFileSync(tool, ["-id", String(id), ...args], { encoding: "utf8", stdio: ["ignore", "pipe", "pipe"] });
-  } catch (e) {
-    if (/BadWindow|Bad ?Drawable|No such window/i.test(String(e.stderr ?? ""))) return null;
-    throw e;
+  for (let attempt = 1; ; attempt++) {
+    try {
+      return execFileSync(tool, ["-id", String(id), ...args], { encoding: "utf8", stdio: ["ignore", "pipe", "pipe"] });
+    } catch (e) {
+      const said = String(e.stderr ?? "");
+      if (!/Bad ?Window|Bad ?Drawable|No such window/i.test(said)) throw e;
+      const other = said.match(/Bad Window: (0x[0-9a-f]+)/i)?.[1];
+      if (other && Number(other) !== Number(id) && attempt < 5) continue;
+      return null;
+    }
   }
 }
 

@@ -217,6 +217,14 @@ export class XClient {
     return this.request(req, { checked });
   }
 
+  unmapWindow(window) {
+    const req = Buffer.alloc(8);
+    req[0] = 10;
+    req.writeUInt16LE(2, 2);
+    req.writeUInt32LE(window, 4);
+    return this.request(req, { checked: true });
+  }
+
   destroyWindow(window) {
     const req = Buffer.alloc(8);
     req[0] = 4;
