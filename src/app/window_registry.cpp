@@ -90,6 +90,11 @@ PageWindow* WindowRegistry::create_pet_window() {
   o.frameless = true;
   o.always_on_top = true;
   o.skip_taskbar = true;
+  // An ordinary window, as the sticky notes are: a utility window is
+  // transient for the program's group, and a window manager that minimizes a
+  // group's transients while none of its main windows shows (kwin) would
+  // take Nilo away when it shows at the same time as a sticky note.
+  o.utility = false;
   // A helper off the taskbar is at hand on every virtual desktop; its
   // bubbles, menu and quick input are inside its window.
   o.all_desktops = true;

@@ -232,6 +232,14 @@ describe("on a desktop with a window manager and a compositor", () => {
 
   test("the pet window has no decorations, stays above, off the taskbar and the pager, and is see-through", async () => {
     await assertPetAsItShouldBe("at start");
+    // An ordinary window of the desk, as the sticky notes are, transient for
+    // nothing: a window manager that minimizes a group's transients while no
+    // main window of the group shows (kwin) would otherwise minimize Nilo
+    // when it shows together with a sticky note.
+    const props = xprop(petId, "_NET_WM_WINDOW_TYPE", "WM_TRANSIENT_FOR");
+    const types = props.match(/_NET_WM_WINDOW_TYPE\(ATOM\) = (.*)/)?.[1].split(", ") ?? [];
+    assert.equal(types.find((t) => t.startsWith("_NET_WM_WINDOW_TYPE_")), "_NET_WM_WINDOW_TYPE_NORMAL", props);
+    assert.match(props, /WM_TRANSIENT_FOR:\s+not found/, props);
     // Beside the robot but inside its window the screen shows the desktop.
     const g = geometry(petId);
     const [inside] = (await x.pixels(x.root, g.x + 6, g.y + 6, 1, 1))[0];
