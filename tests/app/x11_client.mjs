@@ -209,28 +209,26 @@ export class XClient {
     await this.request(req, { checked: true });
   }
 
-  mapWindow(window, { checked = true } = {}) {
+  // A request whose only argument is a window (MapWindow 8, UnmapWindow 10,
+  // DestroyWindow 4).
+  windowRequest(opcode, window, checked) {
     const req = Buffer.alloc(8);
-    req[0] = 8;
+    req[0] = opcode;
     req.writeUInt16LE(2, 2);
     req.writeUInt32LE(window, 4);
     return this.request(req, { checked });
   }
 
+  mapWindow(window, { checked = true } = {}) {
+    return this.windowRequest(8, window, checked);
+  }
+
   unmapWindow(window) {
-    const req = Buffer.alloc(8);
-    req[0] = 10;
-    req.writeUInt16LE(2, 2);
-    req.writeUInt32LE(window, 4);
-    return this.request(req, { checked: true });
+    return this.windowRequest(10, window, true);
   }
 
   destroyWindow(window) {
-    const req = Buffer.alloc(8);
-    req[0] = 4;
-    req.writeUInt16LE(2, 2);
-    req.writeUInt32LE(window, 4);
-    return this.request(req, { checked: true });
+    return this.windowRequest(4, window, true);
   }
 
   // A client message about `window` to the window manager (sent to the root
