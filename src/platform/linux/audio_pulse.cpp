@@ -78,6 +78,12 @@ struct Shared {
   int64_t handed_at = 0;    // when play() handed it over, or when its rest was due on a new stream
   bool started = false;     // the server confirmed it holds the image's first samples
   bool confirming = false;  // that confirmation is asked for
+  // The server said something since the image was handed over, so it ran
+  // after the call: only then does the image go to it. What goes to a server
+  // stopped in its tracks waits in its socket and plays whenever it goes on,
+  // however soon silence follows it there.
+  bool live = false;
+  bool asking_live = false;
   bool placed = false;      // the sound thread wrote it where it lies: its place is final
   bool after_cut = false;   // it goes where a stop cut the last one
 
@@ -226,6 +232,7 @@ class Player {
     given_up_ = false;
     std::lock_guard lock(shared_->mutex);
     shared_->answers.answered(now_us(), stream_ != nullptr || !ready_);
+    shared_->live = true;
   }
 
   // A server that stopped answering, and images nobody started taking in time.
@@ -388,11 +395,21 @@ class Player {
     if (stream_ && pa_stream_get_state(stream_) == PA_STREAM_READY) {
       uint64_t from = 0;
       size_t n = 0;
-      bool went = false;
+      bool went = false, ask = false;
       {
         std::lock_guard lock(shared_->mutex);
         Shared& sh = *shared_;
         if (sh.samples.empty()) return;
+        if (!sh.live) ask = !std::exchange(sh.asking_live, true);
+      }
+      if (ask) {
+        owe();
+        if (auto* op = pa_stream_update_timing_info(stream_, &Player::on_alive, this)) pa_operation_unref(op);
+      }
+      {
+        std::lock_guard lock(shared_->mutex);
+        Shared& sh = *shared_;
+        if (sh.samples.empty() || !sh.live) return;
         if (!sh.placed) {
           sh.image.base = image_start(sh.image.base, sh.clock.read_at(now_us()), sh.after_cut);
           sh.placed = true;
@@ -432,6 +449,14 @@ class Player {
     if (auto* op = pa_stream_update_timing_info(stream_, &Player::on_confirmed,
                                                 reinterpret_cast<void*>(static_cast<uintptr_t>(generation))))
       pa_operation_unref(op);
+  }
+
+  static void on_alive(pa_stream* s, int, void* self) {
+    auto* p = static_cast<Player*>(self);
+    if (s != p->stream_) return;
+    p->heard_from_server();
+    p->note_position();
+    p->place_image();
   }
 
   static void on_confirmed(pa_stream* s, int success, void* generation) {
@@ -531,6 +556,7 @@ class Player {
     const size_t n = bytes / 2;
     p->buffer_.resize(n);
     bool went = false;
+    p->heard_from_server();
     {
       Shared& sh = *p->shared_;
       std::lock_guard lock(sh.mutex);
@@ -538,7 +564,6 @@ class Player {
       if (!sh.samples.empty()) sh.placed = true;
       sh.written += n;
     }
-    p->heard_from_server();
     pa_stream_write(s, p->buffer_.data(), 2 * n, nullptr, 0, PA_SEEK_RELATIVE);
     if (went) p->confirm_image();
   }
@@ -705,6 +730,8 @@ class PulseAudioOutput final : public AudioOutput {
         sh.placed = false;
         sh.started = false;
         sh.confirming = false;
+        sh.live = false;
+        sh.asking_live = false;
         sh.handed_at = now;
         sh.image_waiting = true;
         kept = true;

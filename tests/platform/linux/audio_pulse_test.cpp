@@ -365,6 +365,96 @@ std::string stream_index() {
   return inputs.substr(0, inputs.find_first_of(" \t"));
 }
 
+// The streams the server holds for the output.
+size_t stream_count() {
+  const std::string inputs = output_of("pactl list short sink-inputs");
+  size_t n = 0;
+  for (char c : inputs) n += c == '\n';
+  return n;
+}
+
+// The server stopped in its tracks while sounds keep coming every 0.3 s, as
+// clicks do, with a tone or a voice clip playing: every sound asked for once
+// it has owed an answer for a second answers false, none asked for before it
+// goes on is heard after, and afterwards the output holds one stream at most,
+// none once the last sound has long ended.
+TEST_F(AudioPulseTest, AStoppedServerIsNoticedWhateverTheRhythmOfTheSoundsAndNothingPlaysLate) {
+  start_server();
+  if (IsSkipped()) return;
+  const auto clip = sine(440, 3000, 3000);
+  const auto click = sine(1000, 60, 12000);
+  for (const bool clip_playing : {false, true}) {
+    SCOPED_TRACE(clip_playing ? "a voice clip playing" : "a tone playing");
+    if (clip_playing) start_recorder();
+    ASSERT_NO_FATAL_FAILURE(start_output(wav(clip_playing ? clip : click)));
+    ASSERT_TRUE(wait_until([&] { return output_->heard() >= (clip_playing ? kRate / 2 : click.size()); }));
+    bool clip_left = clip_playing;
+    // As the voice module mixes a click onto what is left of the clip; a
+    // refused play ends the clip.
+    const auto next = [&] {
+      std::vector<int16_t> mix = click;
+      if (clip_left) {
+        const size_t taken = output_->taken();
+        mix.assign(clip.begin() + static_cast<long>(std::min(taken, clip.size())), clip.end());
+        mix.resize(std::max(mix.size(), click.size()));
+        for (size_t i = 0; i < click.size(); ++i) mix[i] = static_cast<int16_t>(mix[i] + click[i]);
+      }
+      const bool ok = output_->play(wav(mix));
+      clip_left = clip_left && ok;
+      return ok;
+    };
+    server_->pause();
+    const auto stopped = std::chrono::steady_clock::now();
+    std::string answered_late;
+    for (int i = 0; i <= 16; ++i) {
+      std::this_thread::sleep_until(stopped + i * 300ms);
+      const auto into = std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - stopped);
+      // A second of silence from a server that owes an answer, and a little
+      // for the output's thread to have taken in the server's last word.
+      if (next() && into > 1100ms) answered_late += std::to_string(into.count()) + " ms ";
+    }
+    EXPECT_EQ(answered_late, "") << "sounds asked this long into the stop answered true";
+    // All the server sent before it stopped has long reached the recording.
+    const size_t recorded_before = recorder_->samples().size();
+    server_->go_on();
+    ASSERT_TRUE(wait_until([&] {
+      std::this_thread::sleep_for(100ms);
+      return next();
+    })) << "sound never came back";
+    const auto asked_after = std::chrono::steady_clock::now();
+    ASSERT_TRUE(wait_until([&] {
+      const auto pcm = recorder_->samples();
+      return !bursts({pcm.begin() + static_cast<long>(recorded_before), pcm.end()}, 6000).empty();
+    })) << "the click asked after the resume was not heard";
+    size_t most_streams = 0;
+    ASSERT_TRUE(wait_until([&] {
+      most_streams = std::max(most_streams, stream_count());
+      return recorder_->samples().size() >= recorded_before + kRate * 3 / 2;
+    }));
+    const auto pcm = recorder_->samples();
+    const std::vector<int16_t> since(pcm.begin() + static_cast<long>(recorded_before), pcm.end());
+    const auto clicks = bursts(since, 6000);
+    std::string heard;
+    for (const auto& b : bursts(since)) heard += std::to_string(b.start * 10) + "-" + std::to_string(b.end * 10) + " ms ";
+    EXPECT_EQ(clicks.size(), 1u) << "after the resume the recording holds " << heard
+                                 << "where only the click asked after it belongs";
+    // What the server had taken in of the clip before it stopped (its buffer,
+    // a quarter of a second) plays when it goes on, before anything we say
+    // reaches it; nothing later of the clip may.
+    for (const auto& b : bursts(since)) {
+      if (clicks.empty() || b.end <= clicks.back().start) {
+        EXPECT_LE(b.end * 10, 300u) << "the clip went on after the resume: " << heard;
+      }
+    }
+    EXPECT_LE(most_streams, 1u) << "streams of the output left on the server";
+    EXPECT_TRUE(wait_until([&] { return stream_count() == 0; }, 10s)) << "a stream stays after the last sound";
+    const auto closed_after = std::chrono::steady_clock::now() - asked_after;
+    EXPECT_GE(closed_after, 2s) << "the stream went before the last sound had lingered";
+    output_.reset();
+    recorder_.reset();
+  }
+}
+
 // The server ends the stream (as when its sink goes with nowhere to move it,
 // or the user ends it): a sound asked for after it plays on a new stream,
 // whether the output has heard of the end by then or not.
