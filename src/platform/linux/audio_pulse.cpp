@@ -185,20 +185,19 @@ class Player {
 
   // Acts on what callers asked and on what the server said. False: quit.
   bool step() {
-    bool image = false, look = false;
-    std::optional<uint64_t> cut;
+    bool image = false, look = false, cut = false;
     {
       std::lock_guard lock(shared_->mutex);
       if (shared_->quit) return false;
       image = std::exchange(shared_->image_waiting, false);
-      cut = std::exchange(shared_->cut_at, std::nullopt);
+      cut = shared_->cut_at.has_value();
       look = std::exchange(shared_->look_now, false);
     }
     if (server_lost_) lose_server();
     if (stream_failed_) stream_failed();
     if (look && !context_) retry_at_ = now_us();
     if (!context_ && now_us() >= retry_at_) connect();
-    if (cut) carry_out_cut(*cut);
+    if (cut) carry_out_cut();
     watch();
     if (stream_ && now_us() >= check_at_) check();
     if (image || cut) place_image();
@@ -370,17 +369,39 @@ class Player {
 
   // A stop: on a stream that plays, silence over what the server holds from
   // where the listener was, which the server takes back from the sink as far
-  // as the sink allows, so a sound that goes on in the next image goes on
-  // without a break. A stream still opening goes instead.
-  void carry_out_cut(uint64_t from) {
+  // as the sink allows; a stream still opening goes instead. Like an image,
+  // it waits for a word from the server after the call, and so for the image
+  // a caller hands over right after a stop: that image is written from the
+  // cut in its place, so a sound that goes on in it goes on without a break
+  // of silence between the two writes.
+  void carry_out_cut() {
     if (!stream_ || !stream_ready_) {
+      {
+        std::lock_guard lock(shared_->mutex);
+        shared_->cut_at.reset();
+      }
       drop_stream();
       return;
     }
-    uint64_t to = 0;
+    uint64_t from = 0, to = 0;
+    bool ask = false;
     {
       std::lock_guard lock(shared_->mutex);
-      to = shared_->written;
+      Shared& sh = *shared_;
+      if (!sh.cut_at) return;
+      if (!sh.live) {
+        ask = !std::exchange(sh.asking_live, true);
+      } else {
+        from = *std::exchange(sh.cut_at, std::nullopt);
+        to = sh.written;
+        // An image that goes at the cut covers it when it is written.
+        if (!sh.samples.empty() && sh.after_cut && sh.image.base <= from) to = from;
+      }
+    }
+    if (ask) {
+      owe();
+      if (auto* op = pa_stream_update_timing_info(stream_, &Player::on_alive, this)) pa_operation_unref(op);
+      return;
     }
     last_end_ = std::max(last_end_, from);
     if (from >= to) return;
@@ -456,6 +477,7 @@ class Player {
     if (s != p->stream_) return;
     p->heard_from_server();
     p->note_position();
+    p->carry_out_cut();
     p->place_image();
   }
 
@@ -635,6 +657,7 @@ class Player {
     sh.taken_at.reset();
     sh.heard_at.reset();
     sh.resume_at.reset();
+    sh.cut_at.reset();
     // An image that waits for the next stream begins it, and is confirmed
     // there again.
     sh.image.base = 0;
@@ -755,6 +778,8 @@ class PulseAudioOutput final : public AudioOutput {
       const uint64_t at = sh.heard_at.value_or(sh.listener(now));
       sh.cut_at = std::min(at, sh.cut_at.value_or(at));
       sh.resume_at = at;
+      sh.live = false;
+      sh.asking_live = false;
       std::vector<int16_t>().swap(sh.samples);
       sh.image = ImageOnStream{};
       ++sh.generation;

@@ -602,5 +602,104 @@ TEST_F(AudioPulseTest, AToneThatJoinsASoundGoesOnWhereTheListenerIs) {
   EXPECT_LT(tone_after_listener_ms, 125) << "the tone waited behind what the server held";
 }
 
+// A sweep from `from_hz` to `to_hz`: no two stretches of it look alike, so
+// where it lies in the recording is found to the sample.
+std::vector<int16_t> sweep(double from_hz, double to_hz, int ms, double amplitude) {
+  std::vector<int16_t> out(static_cast<size_t>(kRate) * ms / 1000);
+  const double n = static_cast<double>(out.size());
+  for (size_t i = 0; i < out.size(); ++i) {
+    const double t = static_cast<double>(i);
+    const double cycles = (from_hz * t + (to_hz - from_hz) * t * t / (2 * n)) / kRate;
+    out[i] = static_cast<int16_t>(amplitude * std::sin(2 * std::numbers::pi * cycles));
+  }
+  return out;
+}
+
+// Where in `pcm` the samples [from, to) of `sound` lie, searched from
+// `around` - `spread` to `around` + `spread`: the offset that matches best.
+long where(const std::vector<int16_t>& pcm, const std::vector<int16_t>& sound, size_t from, size_t to, long around,
+           long spread) {
+  long best = around;
+  double best_score = -1e300;
+  for (long k = around - spread; k <= around + spread; ++k) {
+    if (k + static_cast<long>(from) < 0 || k + static_cast<long>(to) > static_cast<long>(pcm.size())) continue;
+    double score = 0;
+    for (size_t i = from; i < to; ++i) score += double(pcm[static_cast<size_t>(k) + i]) * sound[i];
+    if (score > best_score) best_score = score, best = k;
+  }
+  return best;
+}
+
+// A long sound that another joins on a running stream (as a click joins a
+// voice clip), and that goes on when the other is cut (voice_stop under a
+// click): it is heard without a break and without a jump, where it stood,
+// even when the caller takes a while to mix the new image.
+TEST_F(AudioPulseTest, ASoundGoesOnWithoutABreakOrAJumpWhenAnotherJoinsItOrIsCut) {
+  start_server();
+  if (IsSkipped()) return;
+  const auto along = sweep(300, 900, 2000, 6000);
+  const auto other = sine(1500, 300, 6000);
+  for (const bool cut : {false, true}) {
+    SCOPED_TRACE(cut ? "the other cut" : "the other joins and ends");
+    if (cut) start_recorder();
+    ASSERT_NO_FATAL_FAILURE(start_output(wav(along)));
+    ASSERT_TRUE(wait_until([&] { return output_->heard() >= kRate * 4 / 10; }));
+    // As the voice module mixes: the rest of the long sound from what the
+    // output has taken, the other on top.
+    const size_t taken = output_->taken();
+    std::this_thread::sleep_for(3ms);
+    std::vector<int16_t> mix(along.begin() + static_cast<long>(taken), along.end());
+    for (size_t i = 0; i < other.size(); ++i) mix[i] = static_cast<int16_t>(mix[i] + other[i]);
+    ASSERT_TRUE(output_->play(wav(mix)));
+    size_t rest = mix.size();
+    if (cut) {
+      // As voice_stop: what the listener heard of the mix stays heard, the
+      // long sound goes on from there alone.
+      ASSERT_TRUE(wait_until([&] { return output_->heard() >= other.size() / 2; }));
+      const size_t heard = std::min(output_->heard(), output_->taken());
+      output_->stop();
+      const std::vector<int16_t> alone(along.begin() + static_cast<long>(taken + heard), along.end());
+      ASSERT_TRUE(output_->play(wav(alone)));
+      rest = alone.size();
+    }
+    ASSERT_TRUE(wait_until([&] { return output_->heard() >= rest; }));
+    ASSERT_TRUE(recorder_->record_on(300));
+    const auto pcm = recorder_->samples();
+    const auto found = bursts(pcm);
+    ASSERT_FALSE(found.empty());
+    // Where the long sound lies by its start, before the other came, and by
+    // its end, after the other went: one place, or it jumped.
+    const long start = where(pcm, along, kRate / 10, kRate * 3 / 10, static_cast<long>(found[0].start * kWindow), 480);
+    const long end = where(pcm, along, along.size() - kRate * 4 / 10, along.size() - kRate / 10, start, 2400);
+    EXPECT_NEAR(end, start, 2) << "the long sound jumped by " << end - start << " samples";
+    // No stretch of silence inside it (the sweep crosses zero in a sample).
+    size_t longest = 0, run = 0, longest_at = 0;
+    // From its first 20 ms on: where a new stream begins is not the matter here.
+    for (size_t i = static_cast<size_t>(std::max(0l, start)) + kRate / 50; i < static_cast<size_t>(start) + along.size() - kWindow &&
+                                                              i < pcm.size();
+         ++i) {
+      run = std::abs(pcm[i]) < 200 ? run + 1 : 0;
+      if (run > longest) longest = run, longest_at = i + 1 - run - static_cast<size_t>(start);
+    }
+    EXPECT_LE(longest, static_cast<size_t>(kRate / 1000))
+        << "a break of " << longest << " samples, " << longest_at * 1000 / kRate << " ms into the long sound";
+    // The other is what is left once the long sound is taken away: heard in
+    // full when it ends by itself, only in part when it is cut.
+    std::vector<int16_t> left(pcm.size() - static_cast<size_t>(std::max(0l, start)));
+    for (size_t i = 0; i < left.size(); ++i) {
+      const size_t at = i + static_cast<size_t>(std::max(0l, start));
+      left[i] = static_cast<int16_t>(pcm[at] - (i < along.size() ? along[i] : 0));
+    }
+    size_t other_ms = 0;
+    for (const auto& b : bursts(left, 2000)) other_ms += (b.end - b.start) * 10;
+    if (cut)
+      EXPECT_LT(other_ms, 250u) << "the cut sound went on";
+    else
+      EXPECT_NEAR(static_cast<double>(other_ms), 300, 30) << "the joined sound was not heard in full";
+    output_.reset();
+    recorder_.reset();
+  }
+}
+
 }  // namespace
 }  // namespace nilora
