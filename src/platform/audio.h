@@ -27,6 +27,14 @@ class AudioOutput {
   // begins where the listener is (where heard() last said, when asked just
   // before), so a sound that goes on in it goes on without a break.
   virtual void stop() = 0;
+  // stop() and play() in one step, for a caller that cuts one sound and plays
+  // what goes on of the others: an output that talks to a server on a thread
+  // of its own then never carries out the stop alone, which would leave a
+  // break of silence in a sound that goes on.
+  virtual bool stop_and_play(const std::vector<uint8_t>& wav) {
+    stop();
+    return play(wav);
+  }
   // How many samples of the image last handed over the output has taken; the
   // image's length once all of it has gone or it was dropped, 0 after a stop
   // or a refused play.

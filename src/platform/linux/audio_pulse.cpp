@@ -370,10 +370,10 @@ class Player {
   // A stop: on a stream that plays, silence over what the server holds from
   // where the listener was, which the server takes back from the sink as far
   // as the sink allows; a stream still opening goes instead. Like an image,
-  // it waits for a word from the server after the call, and so for the image
-  // a caller hands over right after a stop: that image is written from the
-  // cut in its place, so a sound that goes on in it goes on without a break
-  // of silence between the two writes.
+  // it waits for a word from the server after the call. An image handed over
+  // with the stop (stop_and_play) is written from the cut in its place, so a
+  // sound that goes on in it goes on without a break of silence between two
+  // writes.
   void carry_out_cut() {
     if (!stream_ || !stream_ready_) {
       {
@@ -726,42 +726,7 @@ class PulseAudioOutput final : public AudioOutput {
     bool kept = false;
     {
       std::lock_guard lock(shared_->mutex);
-      Shared& sh = *shared_;
-      const int64_t now = now_us();
-      if (sh.no_server || sh.answers.stalled(now)) {
-        sh.look_now = sh.no_server;
-      } else {
-        // After a stop on a stream that plays, the image goes where the stop
-        // cut; else on a stream that plays, where the caller last saw the
-        // output's hands, when the server has not read past it, or where the
-        // server reads now (or where the last image ends, if the server has
-        // not reached it); without a stream, it begins the next stream.
-        uint64_t base = 0;
-        sh.after_cut = false;
-        if (sh.open && sh.resume_at) {
-          base = *sh.resume_at;
-          sh.after_cut = true;
-        } else if (sh.open && sh.taken_at && *sh.taken_at >= sh.clock.read_at(now)) {
-          base = *sh.taken_at;
-        } else if (sh.open) {
-          base = std::max(sh.committed(now), sh.image.base + sh.taken_here(now));
-        }
-        sh.samples.resize((wav.size() - kWavHeader) / 2);
-        std::memcpy(sh.samples.data(), wav.data() + kWavHeader, 2 * sh.samples.size());
-        sh.image = ImageOnStream{base, sh.samples.size(), 0, false};
-        ++sh.generation;
-        sh.placed = false;
-        sh.started = false;
-        sh.confirming = false;
-        sh.live = false;
-        sh.asking_live = false;
-        sh.handed_at = now;
-        sh.image_waiting = true;
-        kept = true;
-      }
-      sh.taken_at.reset();
-      sh.heard_at.reset();
-      sh.resume_at.reset();
+      kept = hand_over(wav, now_us());
     }
     pa_mainloop_wakeup(shared_->loop);
     return kept;
@@ -771,22 +736,24 @@ class PulseAudioOutput final : public AudioOutput {
     if (!thread_.joinable()) return;
     {
       std::lock_guard lock(shared_->mutex);
-      Shared& sh = *shared_;
-      const int64_t now = now_us();
-      // Where the caller last saw the listener, which is where what it plays
-      // next goes on from; a stop not carried out yet cuts from the earlier place.
-      const uint64_t at = sh.heard_at.value_or(sh.listener(now));
-      sh.cut_at = std::min(at, sh.cut_at.value_or(at));
-      sh.resume_at = at;
-      sh.live = false;
-      sh.asking_live = false;
-      std::vector<int16_t>().swap(sh.samples);
-      sh.image = ImageOnStream{};
-      ++sh.generation;
-      sh.taken_at.reset();
-      sh.heard_at.reset();
+      cut(now_us());
     }
     pa_mainloop_wakeup(shared_->loop);
+  }
+
+  // Under one hold of the mutex: the sound thread sees the stop only with the
+  // image that follows it, and writes that image from the cut in its place.
+  bool stop_and_play(const std::vector<uint8_t>& wav) override {
+    if (!thread_.joinable()) return false;
+    bool kept = false;
+    {
+      std::lock_guard lock(shared_->mutex);
+      const int64_t now = now_us();
+      cut(now);
+      kept = wav.size() > kWavHeader && hand_over(wav, now);
+    }
+    pa_mainloop_wakeup(shared_->loop);
+    return kept;
   }
 
   size_t taken() override {
@@ -810,6 +777,64 @@ class PulseAudioOutput final : public AudioOutput {
   }
 
  private:
+  // The image handed over, with the mutex held. False: refused.
+  bool hand_over(const std::vector<uint8_t>& wav, int64_t now) {
+    Shared& sh = *shared_;
+    bool kept = false;
+    if (sh.no_server || sh.answers.stalled(now)) {
+      sh.look_now = sh.no_server;
+    } else {
+      // After a stop on a stream that plays, the image goes where the stop
+      // cut; else on a stream that plays, where the caller last saw the
+      // output's hands, when the server has not read past it, or where the
+      // server reads now (or where the last image ends, if the server has
+      // not reached it); without a stream, it begins the next stream.
+      uint64_t base = 0;
+      sh.after_cut = false;
+      if (sh.open && sh.resume_at) {
+        base = *sh.resume_at;
+        sh.after_cut = true;
+      } else if (sh.open && sh.taken_at && *sh.taken_at >= sh.clock.read_at(now)) {
+        base = *sh.taken_at;
+      } else if (sh.open) {
+        base = std::max(sh.committed(now), sh.image.base + sh.taken_here(now));
+      }
+      sh.samples.resize((wav.size() - kWavHeader) / 2);
+      std::memcpy(sh.samples.data(), wav.data() + kWavHeader, 2 * sh.samples.size());
+      sh.image = ImageOnStream{base, sh.samples.size(), 0, false};
+      ++sh.generation;
+      sh.placed = false;
+      sh.started = false;
+      sh.confirming = false;
+      sh.live = false;
+      sh.asking_live = false;
+      sh.handed_at = now;
+      sh.image_waiting = true;
+      kept = true;
+    }
+    sh.taken_at.reset();
+    sh.heard_at.reset();
+    sh.resume_at.reset();
+    return kept;
+  }
+
+  // A stop, with the mutex held.
+  void cut(int64_t now) {
+    Shared& sh = *shared_;
+    // Where the caller last saw the listener, which is where what it plays
+    // next goes on from; a stop not carried out yet cuts from the earlier place.
+    const uint64_t at = sh.heard_at.value_or(sh.listener(now));
+    sh.cut_at = std::min(at, sh.cut_at.value_or(at));
+    sh.resume_at = at;
+    sh.live = false;
+    sh.asking_live = false;
+    std::vector<int16_t>().swap(sh.samples);
+    sh.image = ImageOnStream{};
+    ++sh.generation;
+    sh.taken_at.reset();
+    sh.heard_at.reset();
+  }
+
   std::shared_ptr<Shared> shared_ = std::make_shared<Shared>();
   std::thread thread_;
 };

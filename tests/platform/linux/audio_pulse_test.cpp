@@ -657,9 +657,9 @@ TEST_F(AudioPulseTest, ASoundGoesOnWithoutABreakOrAJumpWhenAnotherJoinsItOrIsCut
       // long sound goes on from there alone.
       ASSERT_TRUE(wait_until([&] { return output_->heard() >= other.size() / 2; }));
       const size_t heard = std::min(output_->heard(), output_->taken());
-      output_->stop();
+      std::this_thread::sleep_for(3ms);
       const std::vector<int16_t> alone(along.begin() + static_cast<long>(taken + heard), along.end());
-      ASSERT_TRUE(output_->play(wav(alone)));
+      ASSERT_TRUE(output_->stop_and_play(wav(alone)));
       rest = alone.size();
     }
     ASSERT_TRUE(wait_until([&] { return output_->heard() >= rest; }));
