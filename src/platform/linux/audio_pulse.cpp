@@ -78,10 +78,10 @@ struct Shared {
   int64_t handed_at = 0;    // when play() handed it over, or when its rest was due on a new stream
   bool started = false;     // the server confirmed it holds the image's first samples
   bool confirming = false;  // that confirmation is asked for
-  // The server answered something asked of it since the image was handed
-  // over, so it ran after the call: only then does the image go to it. What
-  // goes to a server stopped in its tracks waits in its socket and plays
-  // whenever it goes on, however soon silence follows it there.
+  // The server said something since the image was handed over, so it ran
+  // after the call: only then does the image go to it. What goes to a server
+  // stopped in its tracks waits in its socket and plays whenever it goes on,
+  // however soon silence follows it there.
   bool live = false;
   bool asking_live = false;
   bool placed = false;      // the sound thread wrote it where it lies: its place is final
@@ -231,12 +231,6 @@ class Player {
     given_up_ = false;
     std::lock_guard lock(shared_->mutex);
     shared_->answers.answered(now_us(), stream_ != nullptr || !ready_);
-  }
-
-  // The server answered something asked of it after the last call: it ran
-  // after that call, so what the call handed over may go to it.
-  void heard_after_call() {
-    std::lock_guard lock(shared_->mutex);
     shared_->live = true;
   }
 
@@ -315,7 +309,6 @@ class Player {
   }
 
   void ask_default_sink() {
-    owe();
     if (auto* op = pa_context_get_server_info(context_, &Player::on_server_info, this)) pa_operation_unref(op);
   }
 
@@ -483,7 +476,6 @@ class Player {
     auto* p = static_cast<Player*>(self);
     if (s != p->stream_) return;
     p->heard_from_server();
-    p->heard_after_call();
     p->note_position();
     p->carry_out_cut();
     p->place_image();
@@ -540,8 +532,6 @@ class Player {
       case PA_STREAM_READY:
         p->stream_ready_ = true;
         p->heard_from_server();
-        // Opened for an image handed over before.
-        p->heard_after_call();
         break;
       case PA_STREAM_FAILED:
       case PA_STREAM_TERMINATED:
@@ -592,15 +582,8 @@ class Player {
     {
       Shared& sh = *p->shared_;
       std::lock_guard lock(sh.mutex);
-      // A request the server may have sent before it stopped is no sign that
-      // it runs: until it is, the image's place gets silence, which the image
-      // goes over once the server has answered.
-      if (sh.live) {
-        went = sh.fill(p->buffer_.data(), sh.written, n);
-        if (!sh.samples.empty()) sh.placed = true;
-      } else {
-        std::fill(p->buffer_.begin(), p->buffer_.end(), int16_t{0});
-      }
+      went = sh.fill(p->buffer_.data(), sh.written, n);
+      if (!sh.samples.empty()) sh.placed = true;
       sh.written += n;
     }
     pa_stream_write(s, p->buffer_.data(), 2 * n, nullptr, 0, PA_SEEK_RELATIVE);
