@@ -309,6 +309,7 @@ class Player {
   }
 
   void ask_default_sink() {
+    owe();
     if (auto* op = pa_context_get_server_info(context_, &Player::on_server_info, this)) pa_operation_unref(op);
   }
 

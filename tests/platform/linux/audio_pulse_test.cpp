@@ -388,6 +388,15 @@ TEST_F(AudioPulseTest, AStoppedServerIsNoticedWhateverTheRhythmOfTheSoundsAndNot
     if (clip_playing) start_recorder();
     ASSERT_NO_FATAL_FAILURE(start_output(wav(clip_playing ? clip : click)));
     ASSERT_TRUE(wait_until([&] { return output_->heard() >= (clip_playing ? kRate / 2 : click.size()); }));
+    // The recorder hears through the server too: the first click is in the
+    // recording before the server stops, so it is not taken for a late one.
+    if (!clip_playing) {
+      ASSERT_TRUE(wait_until([&] {
+        const auto pcm = recorder_->samples();
+        const auto found = bursts(pcm, 6000);
+        return found.size() == 1 && levels(pcm).size() >= found[0].end + 10;
+      }));
+    }
     bool clip_left = clip_playing;
     // As the voice module mixes a click onto what is left of the clip; a
     // refused play ends the clip.
