@@ -24,7 +24,7 @@
 #include <string_view>
 #include <vector>
 
-#include "context/linux_signals.h"
+#include "platform/linux/linux_signals.h"
 #include "platform/linux/context_linux.h"
 #include "platform/linux/desktop_idle.h"
 #include "platform/linux/wayland_session.h"
