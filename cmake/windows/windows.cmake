@@ -77,6 +77,9 @@ set(INSTALL_GTEST OFF CACHE BOOL "" FORCE)
 add_subdirectory("${NILORA_GOOGLETEST_SOURCE_DIR}" "${CMAKE_BINARY_DIR}/googletest" EXCLUDE_FROM_ALL SYSTEM)
 
 add_compile_options(-Wall -Wextra -Wno-unused-parameter)
+# As on Linux, a warning of our own code fails the build (SQLite and
+# GoogleTest are added above, without it).
+include(cmake/warnings.cmake)
 
 # The core: the same layers as on Linux, with the *_win32.cpp files.
 include(cmake/layers.cmake)
