@@ -122,6 +122,8 @@ failed=0
 while IFS=: read -r file line text; do
   [[ $text =~ $include_re ]] || continue
   included=${BASH_REMATCH[2]}
+  # As written: "core/app.h" or <core/app.h>.
+  if [[ ${BASH_REMATCH[1]} == "<" ]]; then shown="<$included>"; else shown="\"$included\""; fi
   folder_of "$included"
   to=$folder
   [[ -z $to ]] && continue  # a header next to the file, or a system header of one name
@@ -137,10 +139,10 @@ while IFS=: read -r file line text; do
     echo "include order: $file: folder '$from' is not in scripts/check-includes.sh" >&2
     failed=1
   elif [[ -z ${rank[$to]+x} ]]; then
-    echo "include order: $file:$line: \"$included\": folder '$to' is not in scripts/check-includes.sh" >&2
+    echo "include order: $file:$line: $shown: folder '$to' is not in scripts/check-includes.sh" >&2
     failed=1
   elif ((rank[$to] >= rank[$from])); then
-    echo "include order: $file:$line: $from must not include \"$included\" ($to is not below $from)" >&2
+    echo "include order: $file:$line: $from must not include $shown ($to is not below $from)" >&2
     failed=1
   fi
 done < <(grep -rnE '^[[:space:]]*#[[:space:]]*include[[:space:]]*["<]' src --include='*.h' --include='*.cpp' || true)
