@@ -1,4 +1,4 @@
-# Embeds migrations/NNNN_name.sql into nilora_core as the built-in migration
+# Embeds migrations/NNNN_name.sql into the storage layer as the built-in migration
 # list. The number before the first underscore is the version. Editing, adding
 # or removing a file re-runs this step on the next build.
 
@@ -48,4 +48,4 @@ std::span<const Migration> builtin_migrations() { return kMigrations; }
 }  // namespace nilora
 ")
 file(CONFIGURE OUTPUT ${_generated} CONTENT "${_content}" @ONLY)
-target_sources(nilora_core PRIVATE ${_generated})
+target_sources(nilora_storage PRIVATE ${_generated})

@@ -1,4 +1,4 @@
-# Embeds the voice clips and the interface tone table into nilora_core. The
+# Embeds the voice clips and the interface tone table into the voice layer. The
 # clips are synthesised at build time by web/art/voice.mjs (Node) into the
 # build folder, and pulled into the library with the assembler's .incbin, so
 # 1.7 MB of samples never pass through the C++ parser.
@@ -93,4 +93,4 @@ std::string_view embedded_ui_tones() {
 }  // namespace nilora
 " @ONLY)
 set_source_files_properties(${_generated} PROPERTIES OBJECT_DEPENDS "${_voice_wavs};${_tones}")
-target_sources(nilora_core PRIVATE ${_generated} ${_voice_wavs})
+target_sources(nilora_voice PRIVATE ${_generated} ${_voice_wavs})

@@ -1,7 +1,9 @@
 #!/usr/bin/env bash
 # Fails when a file under src/ includes a header of a layer above its own, or
 # a Qt header outside the shell (src/app): the core and the platform
-# implementations build without Qt.
+# implementations build without Qt. Both forms of an include count:
+# "core/app.h" and <core/app.h> name the same header. The build runs this
+# check before it compiles the core (cmake/layers.cmake).
 # Layers, bottom first; a folder may include its own headers and those of any
 # layer below, never one of its own layer or above. Folders not listed fail
 # too, so that a new folder takes its place here first.
@@ -43,6 +45,8 @@ self_test() {
   plant app/window.cpp '#include <QWindow>'
   plant app/shell.h '#include "core/app.h"'
   plant lib/text.h '#include <string>'
+  plant lib/error.h '#include <sys/stat.h>'
+  plant core/app.h '#include <lib/text.h>'
   plant platform/linux/queue.cpp '#include <queue>'
   if ! out=$("$script" "$tree" 2>&1); then
     echo "include order self-test: a clean tree was refused:" >&2
@@ -57,6 +61,9 @@ self_test() {
     'platform/windows/tray.h:#include<QIcon>'
     'core/setup.cpp:#include "QDir"'
     'lib/args.h:#include "core/app.h"'
+    'lib/call_args.h:#include <core/app.h>'
+    'storage/database.h:#  include <scheduler/pass.h>'
+    'platform/shell.h:#include <support/test_app.h>'
   )
   local entry
   for entry in "${planted[@]}"; do plant "${entry%%:*}" "${entry#*:}"; done
@@ -95,39 +102,56 @@ done
 # platform/windows are the implementations the shell hands in, the rest of
 # platform is the interfaces the core is handed. "support/" is the test
 # doubles of tests/support, which only the harness and tests link.
+# The folder a path under src/ belongs to, in $folder: platform/linux and
+# platform/windows are the implementations the shell hands in, the rest of
+# platform is the interfaces the core is handed. "support/" is the test
+# doubles of tests/support, which only the harness and tests link. (A
+# variable, not an echo: the loop below runs for every include of src/.)
 folder_of() {
   case "$1" in
-    platform/linux/*) echo platform/linux ;;
-    platform/windows/*) echo platform/windows ;;
-    support/*) echo tests/support ;;
-    */*) echo "${1%%/*}" ;;
-    *) echo "" ;;
+    platform/linux/*) folder=platform/linux ;;
+    platform/windows/*) folder=platform/windows ;;
+    support/*) folder=tests/support ;;
+    */*) folder="${1%%/*}" ;;
+    *) folder="" ;;
   esac
 }
 
+include_re='^[[:space:]]*#[[:space:]]*include[[:space:]]*(["<])([^">]*)[">]'
 failed=0
 while IFS=: read -r file line text; do
-  included=$(sed -E 's/^[[:space:]]*#[[:space:]]*include[[:space:]]*"([^"]*)".*/\1/' <<<"$text")
-  to=$(folder_of "$included")
-  [[ -z $to ]] && continue  # a header next to the file
-  from=$(folder_of "${file#src/}")
+  [[ $text =~ $include_re ]] || continue
+  included=${BASH_REMATCH[2]}
+  # As written: "core/app.h" or <core/app.h>.
+  if [[ ${BASH_REMATCH[1]} == "<" ]]; then shown="<$included>"; else shown="\"$included\""; fi
+  folder_of "$included"
+  to=$folder
+  [[ -z $to ]] && continue  # a header next to the file, or a system header of one name
+  # In angle brackets, only a path into one of our own folders is ours:
+  # <sys/stat.h> and <nlohmann/json.hpp> are not.
+  if [[ ${BASH_REMATCH[1]} == "<" && -z ${rank[$to]+x} && ! -d src/${included%%/*} ]]; then
+    continue
+  fi
+  folder_of "${file#src/}"
+  from=$folder
   [[ $from == "$to" ]] && continue
   if [[ -z ${rank[$from]+x} ]]; then
     echo "include order: $file: folder '$from' is not in scripts/check-includes.sh" >&2
     failed=1
   elif [[ -z ${rank[$to]+x} ]]; then
-    echo "include order: $file:$line: \"$included\": folder '$to' is not in scripts/check-includes.sh" >&2
+    echo "include order: $file:$line: $shown: folder '$to' is not in scripts/check-includes.sh" >&2
     failed=1
   elif ((rank[$to] >= rank[$from])); then
-    echo "include order: $file:$line: $from must not include \"$included\" ($to is not below $from)" >&2
+    echo "include order: $file:$line: $from must not include $shown ($to is not below $from)" >&2
     failed=1
   fi
-done < <(grep -rnE '^[[:space:]]*#[[:space:]]*include[[:space:]]*"' src --include='*.h' --include='*.cpp' || true)
+done < <(grep -rnE '^[[:space:]]*#[[:space:]]*include[[:space:]]*["<]' src --include='*.h' --include='*.cpp' || true)
 
 # Qt's headers all begin with Q (<QWindow>, <QtCore/QObject>), in angle
 # brackets or quotes.
 while IFS=: read -r file line text; do
-  [[ $(folder_of "${file#src/}") == "$QT_FOLDER" ]] && continue
+  folder_of "${file#src/}"
+  [[ $folder == "$QT_FOLDER" ]] && continue
   echo "include order: $file:$line: ${text#"${text%%[![:space:]]*}"}: Qt is included only in src/$QT_FOLDER" >&2
   failed=1
 done < <(grep -rnE '^[[:space:]]*#[[:space:]]*include[[:space:]]*[<"]Q' src --include='*.h' --include='*.cpp' || true)

@@ -77,19 +77,24 @@ set(INSTALL_GTEST OFF CACHE BOOL "" FORCE)
 add_subdirectory("${NILORA_GOOGLETEST_SOURCE_DIR}" "${CMAKE_BINARY_DIR}/googletest" EXCLUDE_FROM_ALL SYSTEM)
 
 add_compile_options(-Wall -Wextra -Wno-unused-parameter)
+# As on Linux, a warning of our own code fails the build (SQLite and
+# GoogleTest are added above, without it).
+include(cmake/warnings.cmake)
 
-# The core: as on Linux, less the shells and the readers of Linux's /proc and /sys.
-file(GLOB_RECURSE NILORA_CORE_SOURCES CONFIGURE_DEPENDS ${CMAKE_SOURCE_DIR}/src/*.cpp)
-list(FILTER NILORA_CORE_SOURCES EXCLUDE REGEX "/src/(app|harness|platform/linux|platform/windows)/")
-list(FILTER NILORA_CORE_SOURCES EXCLUDE REGEX "/src/context/linux_signals\\.cpp$")
-list(FILTER NILORA_CORE_SOURCES EXCLUDE REGEX "_test\\.cpp$")
-add_library(nilora_core STATIC ${NILORA_CORE_SOURCES})
-target_include_directories(nilora_core PUBLIC ${CMAKE_SOURCE_DIR}/src ${CMAKE_BINARY_DIR}/generated)
-# Every file of the core parses the JSON header; once is enough.
+# The core: the same layers as on Linux, with the *_win32.cpp files.
+include(cmake/layers.cmake)
+# The system's random source of the row ids.
+target_link_libraries(nilora_clock PRIVATE bcrypt)
+# Every file above the clock parses the JSON header; once is enough.
 set(nilora_common_headers <nlohmann/json.hpp> <expected> <filesystem> <functional> <map> <mutex> <optional> <string>
     <string_view> <vector>)
-target_precompile_headers(nilora_core PRIVATE ${nilora_common_headers})
-target_link_libraries(nilora_core PUBLIC SQLite::SQLite3 nlohmann_json::nlohmann_json Threads::Threads bcrypt)
+target_precompile_headers(nilora_lib PRIVATE ${nilora_common_headers})
+get_property(nilora_layers GLOBAL PROPERTY NILORA_LAYERS)
+foreach(layer IN LISTS nilora_layers)
+  if(NOT layer MATCHES "^nilora_(clock|lib)$")
+    target_precompile_headers(${layer} REUSE_FROM nilora_lib)
+  endif()
+endforeach()
 include(cmake/migrations.cmake)
 include(cmake/voice.cmake)
 
@@ -97,26 +102,26 @@ include(cmake/voice.cmake)
 file(GLOB NILORA_WINDOWS_PLATFORM_SOURCES CONFIGURE_DEPENDS ${CMAKE_SOURCE_DIR}/src/platform/windows/*.cpp)
 list(FILTER NILORA_WINDOWS_PLATFORM_SOURCES EXCLUDE REGEX "_test\\.cpp$")
 add_library(nilora_platform_windows STATIC ${NILORA_WINDOWS_PLATFORM_SOURCES})
-target_precompile_headers(nilora_platform_windows REUSE_FROM nilora_core)
-target_link_libraries(nilora_platform_windows PUBLIC nilora_core shell32 ole32 shlwapi advapi32 user32 winmm uuid)
+target_precompile_headers(nilora_platform_windows REUSE_FROM nilora_lib)
+target_link_libraries(nilora_platform_windows PUBLIC nilora_storage shell32 ole32 shlwapi advapi32 user32 winmm uuid)
 
 file(GLOB NILORA_TEST_SUPPORT_SOURCES CONFIGURE_DEPENDS ${CMAKE_SOURCE_DIR}/tests/support/*.cpp)
 add_library(nilora_test_support STATIC ${NILORA_TEST_SUPPORT_SOURCES})
-target_precompile_headers(nilora_test_support REUSE_FROM nilora_core)
+target_precompile_headers(nilora_test_support REUSE_FROM nilora_lib)
 target_include_directories(nilora_test_support PUBLIC ${CMAKE_SOURCE_DIR}/tests)
 target_link_libraries(nilora_test_support PUBLIC nilora_core)
 target_compile_definitions(nilora_test_support PRIVATE NILORA_HARNESS_PATH="${NILORA_WINDOWS_DRIVE}$<TARGET_FILE:nilora-harness>")
 
 add_executable(nilora-harness ${CMAKE_SOURCE_DIR}/src/harness/main.cpp)
-target_precompile_headers(nilora-harness REUSE_FROM nilora_core)
+target_precompile_headers(nilora-harness REUSE_FROM nilora_lib)
 target_link_libraries(nilora-harness PRIVATE nilora_core nilora_test_support)
 
 # The core tests, less those that drive Linux itself: child processes killed
-# by signal, a tmpfs filled up, /proc and /sys readers.
+# by signal, a tmpfs filled up.
 file(GLOB_RECURSE NILORA_TEST_SOURCES CONFIGURE_DEPENDS ${CMAKE_SOURCE_DIR}/tests/*.cpp ${CMAKE_SOURCE_DIR}/src/*_test.cpp)
 list(FILTER NILORA_TEST_SOURCES EXCLUDE REGEX "/src/app/|/src/platform/linux/|/tests/platform/linux/|/tests/support/|/tests/windows/")
 list(FILTER NILORA_TEST_SOURCES EXCLUDE REGEX "/tests/reliability/(crash_loop|fuzz_)[^/]*\\.cpp$")
-list(FILTER NILORA_TEST_SOURCES EXCLUDE REGEX "/tests/(context/linux_signals|reliability/full_disk)_test\\.cpp$")
+list(FILTER NILORA_TEST_SOURCES EXCLUDE REGEX "/tests/reliability/full_disk_test\\.cpp$")
 # The update check's HTTPS transport is libcurl, on Linux only.
 list(FILTER NILORA_TEST_SOURCES EXCLUDE REGEX "/tests/(update/https_feed|platform/xdg_opener)_test\\.cpp$")
 # The autostart entry is Linux's way of starting at sign-in.

@@ -47,6 +47,7 @@ void CoreLifetime::take_setup_result() {
 }
 
 CoreLifetime::Made CoreLifetime::take_made() {
+  assert_gui_thread("CoreLifetime::take_made");
   Made made = std::move(*made_);
   made_.reset();
   if (setup_thread_.joinable()) setup_thread_.join();

@@ -1,6 +1,23 @@
 #include "gui_gate.h"
 
+#include <QCoreApplication>
+
+#include <cstdio>
+#include <cstdlib>
+
 namespace nilora::shell {
+
+void assert_gui_thread(const char* what) {
+#ifndef NDEBUG
+  const QCoreApplication* app = QCoreApplication::instance();
+  if (app && QThread::currentThread() != app->thread()) {
+    std::fprintf(stderr, "%s: called off the GUI thread\n", what);
+    std::abort();
+  }
+#else
+  (void)what;
+#endif
+}
 
 void GuiGate::enter(Stage next) {
   {

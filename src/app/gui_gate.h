@@ -25,6 +25,13 @@ namespace nilora::shell {
 
 enum class Stage { running, ending, ended };
 
+// The shell's headers mark calls "GUI thread" that touch Qt's windows or
+// state only that thread owns. In a debug build (no NDEBUG) a call from
+// another thread stops the program here, naming `what`, instead of racing
+// the event loop; a release build checks nothing. Before the application
+// object exists every thread passes.
+void assert_gui_thread(const char* what);
+
 class GuiGate {
  public:
   GuiGate() = default;

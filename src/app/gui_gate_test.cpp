@@ -113,5 +113,14 @@ TEST_F(GuiGateTest, ACallerWaitingWhenTheGateEndsIsAnsweredAsClosed) {
   EXPECT_EQ(answer.get(), -1);
 }
 
+// A call the headers keep to the GUI thread, made from another thread, stops
+// a debug build with its name; a release build lets it pass.
+TEST_F(GuiGateTest, AGuiThreadCallFromAnotherThreadStopsADebugBuild) {
+  assert_gui_thread("the test's own thread");
+  GTEST_FLAG_SET(death_test_style, "threadsafe");
+  EXPECT_DEBUG_DEATH(std::thread([] { assert_gui_thread("WindowRegistry::window"); }).join(),
+                     "WindowRegistry::window: called off the GUI thread");
+}
+
 }  // namespace
 }  // namespace nilora::shell

@@ -3,6 +3,7 @@
 #include <utility>
 
 #include "core_lifetime.h"
+#include "gui_gate.h"
 #include "startup_marks.h"
 #include "window_registry.h"
 
@@ -23,6 +24,7 @@ PageCalls::PageCalls(CoreLifetime& lifetime, WindowRegistry& windows) : lifetime
 
 void PageCalls::dispatch(std::string name, std::string args_json, std::string window,
                          std::function<void(bool, std::string)> reply) {
+  assert_gui_thread("PageCalls::dispatch");
   static bool first_call = true;
   if (std::exchange(first_call, false)) startup_mark("first-page-call");
   App* app = lifetime_.app();
@@ -45,6 +47,7 @@ void PageCalls::dispatch(std::string name, std::string args_json, std::string wi
 }
 
 void PageCalls::core_running() {
+  assert_gui_thread("PageCalls::core_running");
   auto waiting = std::move(waiting_);
   waiting_.clear();
   for (auto& call : waiting) call();

@@ -54,7 +54,7 @@ PageWindow::PageWindow(QWebEngineProfile* profile, const WindowOptions& o, PageB
   setPage(page_);
 
   Qt::WindowFlags flags = Qt::Window;
-  if (o.skip_taskbar && o.utility) flags = Qt::Tool;
+  if (o.skip_taskbar && o.transient_tool) flags = Qt::Tool;
   if (o.frameless) flags |= Qt::FramelessWindowHint | Qt::NoDropShadowWindowHint;
   if (o.always_on_top) flags |= Qt::WindowStaysOnTopHint;
   if (o.focus_when_used) flags |= Qt::WindowDoesNotAcceptFocus;
@@ -79,7 +79,7 @@ PageWindow::PageWindow(QWebEngineProfile* profile, const WindowOptions& o, PageB
   setContextMenuPolicy(Qt::NoContextMenu);
   hints_.skip_taskbar = o.skip_taskbar;
   hints_.all_desktops = o.all_desktops;
-  hints_.floating = o.skip_taskbar && !o.utility;
+  hints_.floating = o.skip_taskbar && !o.transient_tool;
   frameless_ = o.frameless;
   focus_when_used_ = o.focus_when_used;
   setUrl(app_url(o.page));

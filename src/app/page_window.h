@@ -39,11 +39,14 @@ struct WindowOptions {
   bool frameless = false;
   bool always_on_top = false;
   bool skip_taskbar = false;
-  // A window off the taskbar is a utility window of the program's (Qt::Tool),
-  // which some window managers hide while another program is active. Without
-  // this it is an ordinary window that asks to be off the taskbar and the
-  // pager through its states, and that tiling managers still float.
-  bool utility = true;
+  // Only for a window off the taskbar (skip_taskbar); a framed window
+  // ignores it. True: a tool window of the program's (Qt::Tool, type UTILITY
+  // and transient for the program's group), which some window managers hide
+  // while another program is active or minimize with the group. False: an
+  // ordinary window (type NORMAL first) that asks to be off the taskbar and
+  // the pager through its states, and lists UTILITY after NORMAL so that
+  // tiling managers still float it.
+  bool transient_tool = true;
   bool all_desktops = false;  // on every virtual desktop, as the user's helpers are
   // Takes the keyboard focus only when the user presses on it or the program
   // asks for it (take_focus); a window manager that focuses what it maps or

@@ -12,7 +12,7 @@ TEST(PetPlaceSetting, ShowRuleFollowsTheSetting) {
   EXPECT_FALSE(show_only_when_needed(t.state()));
   ASSERT_TRUE(t.call("prefs_set", {{"patch", {{"showOnlyWhenNeeded", true}}}}));
   EXPECT_TRUE(show_only_when_needed(t.state()));
-  t.state().db.conn.poison();
+  t.state().db.file.poison();
   EXPECT_FALSE(show_only_when_needed(t.state()));
 }
 

@@ -66,6 +66,7 @@ void WindowRegistry::delete_windows() {
 }
 
 PageWindow* WindowRegistry::add(const std::string& label, const WindowOptions& options) {
+  assert_gui_thread("WindowRegistry::add");
   auto* w = new PageWindow(profile_, options, dispatch_);
   windows_.emplace(label, w);
   {
@@ -80,6 +81,7 @@ PageWindow* WindowRegistry::add(const std::string& label, const WindowOptions& o
 }
 
 PageWindow* WindowRegistry::create_pet_window() {
+  assert_gui_thread("WindowRegistry::create_pet_window");
   WindowOptions o;
   o.label = QStringLiteral("pet");
   o.page = QStringLiteral("pet.html");
@@ -90,11 +92,11 @@ PageWindow* WindowRegistry::create_pet_window() {
   o.frameless = true;
   o.always_on_top = true;
   o.skip_taskbar = true;
-  // An ordinary window, as the sticky notes are: a utility window is
-  // transient for the program's group, and a window manager that minimizes a
-  // group's transients while none of its main windows shows (kwin) would
-  // take Nilo away when it shows at the same time as a sticky note.
-  o.utility = false;
+  // An ordinary window, as the sticky notes are: a tool window is transient
+  // for the program's group, and a window manager that minimizes a group's
+  // transients while none of its main windows shows (kwin) would take Nilo
+  // away when it shows at the same time as a sticky note.
+  o.transient_tool = false;
   // A helper off the taskbar is at hand on every virtual desktop; its
   // bubbles, menu and quick input are inside its window.
   o.all_desktops = true;
@@ -106,6 +108,7 @@ PageWindow* WindowRegistry::create_pet_window() {
 }
 
 PageWindow* WindowRegistry::window(std::string_view label) const {
+  assert_gui_thread("WindowRegistry::window");
   const auto it = windows_.find(label);
   return it == windows_.end() ? nullptr : it->second;
 }
@@ -124,11 +127,13 @@ void WindowRegistry::forget(const std::string& label) {
 }
 
 void WindowRegistry::deliver(const QString& event, const QString& target, const QString& payload) {
+  assert_gui_thread("WindowRegistry::deliver");
   for (auto& [label, w] : windows_)
     if (target == QLatin1String("*") || target == w->label()) w->bridge()->deliver(event, payload);
 }
 
 void WindowRegistry::retitle(std::string_view language) {
+  assert_gui_thread("WindowRegistry::retitle");
   // The pet window's title is the same in both languages.
   const QString sticky = QString::fromUtf8(sticky_title(language).data());
   const QString workspace = QString::fromUtf8(workspace_title(language).data());
@@ -266,7 +271,8 @@ Status WindowRegistry::create(const PageWindowSpec& spec) {
         // on the screen like notes on a desk whichever program is active;
         // they take the focus when the user turns to them.
         o.all_desktops = !spec.framed;
-        o.utility = spec.framed;
+        // Off the taskbar, a sticky note is an ordinary window, as the pet is.
+        o.transient_tool = false;
         o.focus_when_used = !spec.framed;
         o.resizable = true;
         const std::string label = spec.label;

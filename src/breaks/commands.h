@@ -31,7 +31,7 @@ struct BreaksView {
 
 // Bound by the composition root.
 struct BreaksHooks {
-  // The break counters under the scheduler-state lock; take Db::conn first.
+  // The break counters under the scheduler-state lock; take Db::file first.
   PartLock<BreaksView> lock;
   // Shows the pet window without focus and sends it "nudgePreview" for `kind`.
   std::function<void(NudgeKind)> preview;

@@ -1,12 +1,5 @@
 #include "clock/clock.h"
 
-#ifdef _WIN32
-#include <windows.h>
-#include <bcrypt.h>
-#else
-#include <sys/random.h>
-#endif
-
 #include <array>
 #include <atomic>
 #include <chrono>
@@ -14,6 +7,8 @@
 #include <cstdio>
 #include <cstring>
 #include <ctime>
+
+#include "clock/system_source.h"
 
 namespace nilora {
 namespace {
@@ -84,17 +79,7 @@ uint64_t hash_once(uint64_t n, uint64_t k) {
   thread_local ThreadKeys keys;
   if (!keys.ready) {
     uint64_t words[2] = {0, 0};
-    size_t got = 0;
-#ifdef _WIN32
-    if (BCryptGenRandom(nullptr, reinterpret_cast<PUCHAR>(words), sizeof words, BCRYPT_USE_SYSTEM_PREFERRED_RNG) >= 0)
-      got = sizeof words;
-#else
-    while (got < sizeof words) {
-      ssize_t r = getrandom(reinterpret_cast<char*>(words) + got, sizeof words - got, 0);
-      if (r <= 0) break;
-      got += static_cast<size_t>(r);
-    }
-#endif
+    const size_t got = system_random_bytes(words, sizeof words);
     if (got < sizeof words) {  // no random source: fall back to time and address entropy
       words[0] ^= static_cast<uint64_t>(std::chrono::steady_clock::now().time_since_epoch().count());
       words[1] ^= reinterpret_cast<uintptr_t>(&keys);
@@ -245,42 +230,6 @@ ClockReading reading_from_file_time(uint64_t file_time, const SystemLocalTime& l
   r.second = static_cast<int32_t>((r.utc_ms % 60000) / 1000);
   return r;
 }
-
-#ifdef _WIN32
-ClockReading SystemClock::now() {
-  FILETIME ft{};
-  GetSystemTimePreciseAsFileTime(&ft);
-  SYSTEMTIME st{};
-  GetLocalTime(&st);
-  const uint64_t file_time = (static_cast<uint64_t>(ft.dwHighDateTime) << 32) | ft.dwLowDateTime;
-  return reading_from_file_time(file_time, {st.wYear, st.wMonth, st.wDay, st.wHour, st.wMinute, st.wSecond});
-}
-#else
-ClockReading SystemClock::now() {
-  timespec ts{};
-  clock_gettime(CLOCK_REALTIME, &ts);
-  int64_t utc_ms = ts.tv_sec < 0 ? 0 : static_cast<int64_t>(ts.tv_sec) * 1000 + ts.tv_nsec / 1000000;
-  time_t secs = static_cast<time_t>(ts.tv_sec);
-  tm lt{};
-  localtime_r(&secs, &lt);
-  ClockReading r;
-  r.utc_ms = utc_ms;
-  if (lt.tm_year + 1900 >= 1970) {
-    if (auto local = make_local_datetime(static_cast<uint32_t>(lt.tm_year + 1900), static_cast<uint32_t>(lt.tm_mon + 1),
-                                         static_cast<uint32_t>(lt.tm_mday), static_cast<uint32_t>(lt.tm_hour),
-                                         static_cast<uint32_t>(lt.tm_min))) {
-      r.local = *local;
-      r.second = lt.tm_sec > 59 ? 59 : lt.tm_sec;
-      return r;
-    }
-  }
-  // A local year outside 1970-9999: the UTC wall clock stands in.
-  r.local = civil_from_minutes(utc_ms / 60000);
-  r.second = static_cast<int32_t>((utc_ms % 60000) / 1000);
-  return r;
-}
-
-#endif
 
 int64_t SystemClock::monotonic_ms() {
   return std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now().time_since_epoch())

@@ -100,7 +100,7 @@ Result<std::unique_ptr<App>> App::setup(Platform& platform, AppPaths paths, Setu
   // 6. The shared states, with the connection moved into Db.
   auto app = std::make_unique<RunningApp>(platform, paths, std::move(*conn), options.workers);
   CoreState& state = app->state();
-  state.db.conn.watch(paths.data_dir / kDatabaseFileName);
+  state.db.file.watch(paths.data_dir / kDatabaseFileName);
   install_startup_steps(state.steps);
   if (options.adjust_steps) options.adjust_steps(state.steps);
 
@@ -113,7 +113,7 @@ Result<std::unique_ptr<App>> App::setup(Platform& platform, AppPaths paths, Setu
   {
     // 8. The connection stays held through the purge, the profile row and
     // the settings load, so they see one consistent database.
-    auto held = state.db.conn.lock();
+    auto held = state.db.file.lock();
     if (!held) return fail(held.error());
     sql::Connection& c = **held;
 
@@ -135,7 +135,7 @@ Result<std::unique_ptr<App>> App::setup(Platform& platform, AppPaths paths, Setu
   // no screen at all start-up goes on with nothing placed.
   if (Desktop* desk = platform.pet_desktop) {
     std::optional<Anchor> stored;
-    if (auto held = state.db.conn.lock()) {
+    if (auto held = state.db.file.lock()) {
       if (auto prefs = load_settings(**held); prefs && prefs->pet_position)
         stored = Anchor{prefs->pet_position->first, prefs->pet_position->second};
     }

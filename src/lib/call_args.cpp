@@ -6,6 +6,7 @@
 
 #include "lib/args.h"
 #include "lib/duplicate_keys.h"
+#include "lib/json_walk.h"
 
 namespace nilora {
 
@@ -18,24 +19,13 @@ constexpr size_t kLongestReason = 120;
 
 // Follows the reader through a text that failed, to learn which argument's
 // value it was in when it stopped.
-class Locator final : public nlohmann::json_sax<nlohmann::json> {
+class Locator final : public JsonWalk {
  public:
   // Set once the reader stops: the argument, when it stopped inside one's value.
   std::optional<std::string> argument;
   size_t stopped_at = 0;
   std::string message;
 
-  bool null() override { return value(); }
-  bool boolean(bool) override { return value(); }
-  bool number_integer(number_integer_t) override { return value(); }
-  bool number_unsigned(number_unsigned_t) override { return value(); }
-  bool number_float(number_float_t, const string_t&) override { return value(); }
-  bool string(string_t&) override { return value(); }
-  bool binary(binary_t&) override { return value(); }
-  bool start_object(std::size_t) override { return open(true); }
-  bool start_array(std::size_t) override { return open(false); }
-  bool end_object() override { return close(); }
-  bool end_array() override { return close(); }
   bool key(string_t& k) override {
     if (depth_ == 1 && top_is_object_) {
       key_ = k;
@@ -51,16 +41,16 @@ class Locator final : public nlohmann::json_sax<nlohmann::json> {
   }
 
  private:
-  bool value() {
+  bool value() override {
     if (depth_ == 1) in_value_ = false;
     return true;
   }
-  bool open(bool object) {
-    if (depth_ == 0) top_is_object_ = object;
+  bool open(bool array) override {
+    if (depth_ == 0) top_is_object_ = !array;
     ++depth_;
     return true;
   }
-  bool close() {
+  bool close() override {
     --depth_;
     return value();
   }

@@ -12,7 +12,7 @@
 // newer ones. A save that stores the held words lets them go but keeps their
 // number, so an older draft arriving after it is still refused.
 //
-// The lock is a leaf: taken with or without Db::conn held, never around
+// The lock is a leaf: taken with or without Db::file held, never around
 // anything else.
 
 #include <cstdint>

@@ -5,27 +5,17 @@
 #include <nlohmann/json.hpp>
 
 #include "lib/args.h"
+#include "lib/json_walk.h"
 
 namespace nilora {
 
 namespace {
 
 // Follows the reader through the text, one frame per open object or array.
-class DuplicateFinder final : public nlohmann::json_sax<nlohmann::json> {
+class DuplicateFinder final : public JsonWalk {
  public:
   std::vector<JsonPath> found;
 
-  bool null() override { return value(); }
-  bool boolean(bool) override { return value(); }
-  bool number_integer(number_integer_t) override { return value(); }
-  bool number_unsigned(number_unsigned_t) override { return value(); }
-  bool number_float(number_float_t, const string_t&) override { return value(); }
-  bool string(string_t&) override { return value(); }
-  bool binary(binary_t&) override { return value(); }
-  bool start_object(std::size_t) override { return open(false); }
-  bool start_array(std::size_t) override { return open(true); }
-  bool end_object() override { return close(); }
-  bool end_array() override { return close(); }
   bool key(string_t& k) override {
     Frame& f = stack_.back();
     f.key = k;
@@ -51,15 +41,15 @@ class DuplicateFinder final : public nlohmann::json_sax<nlohmann::json> {
     for (const auto& f : stack_) p.push_back(f.array ? std::to_string(f.index) : f.key);
     return p;
   }
-  bool value() {
+  bool value() override {
     if (!stack_.empty() && stack_.back().array) ++stack_.back().index;
     return true;
   }
-  bool open(bool array) {
+  bool open(bool array) override {
     stack_.push_back(Frame{array, 0, {}, {}});
     return true;
   }
-  bool close() {
+  bool close() override {
     stack_.pop_back();
     return value();
   }

@@ -52,9 +52,9 @@ struct NoteRecord {
 
 // The words of a note.
 struct NoteInput {
-  std::string title;
-  std::string text;
-  std::optional<std::string> project_id;
+  std::string title{};
+  std::string text{};
+  std::optional<std::string> project_id{};
 };
 
 // Its look and sticky settings; an absent flag leaves the setting alone.

@@ -5,7 +5,7 @@
 // App::setup, alive until the process ends.
 //
 // Lock order, outermost first: the settings command's own lock and Db::backup
-// before Db::conn; Db::conn before Scheduler::state; Scheduler::state before
+// before Db::file; Db::file before Scheduler::state; Scheduler::state before
 // the Voice lock. Scheduler::update_state, backup_state and wake are taken with
 // no other Scheduler lock held. Events go out after conn and state are released.
 
@@ -107,7 +107,7 @@ bool scheduler_wait(Scheduler& s, int64_t seconds);
 // place, install_startup_steps (core/startup_steps.cpp); an empty step is
 // skipped.
 struct StartupSteps {
-  // Today's backup, taking Db::backup then Db::conn itself.
+  // Today's backup, taking Db::backup then Db::file itself.
   std::function<Status(Db&, const std::filesystem::path& data_dir)> backup_database;
   // Loads the settings record on the held start-up connection; a failure stops
   // start-up.

@@ -28,7 +28,7 @@ struct ReminderContext {
   bool not_present = false;
   // The break hours of the settings the pass already read; without them a
   // re-arm that needs them reads them from the settings.
-  std::optional<BreakHours> hours;
+  std::optional<BreakHours> hours{};
 };
 
 // Prunes held ids the user cleared from the list, re-arms every due reminder

@@ -27,12 +27,15 @@ struct AppPaths {
 
 struct Db {
   Db() = default;
-  explicit Db(sql::Connection c) : conn(std::move(c)) {}
-  // Every statement of the program runs while this is held; it keeps the
-  // database file at its path once watched (database_file.h).
-  DatabaseLock conn;
+  explicit Db(sql::Connection c) : file(std::move(c)) {}
+  // The connection to the database file. Every statement of the program runs
+  // while it is held, and taking it is more than a lock: once the file is
+  // watched, each lock() first checks (one stat) that the file is still at
+  // its path, and when it is not writes the whole database back there from
+  // the open connection (database_file.h).
+  DatabaseLock file;
   // Held by the daily backup and by delete-all for their whole run; always
-  // taken before `conn`.
+  // taken before `file`.
   Guarded<> backup;
 };
 
@@ -51,7 +54,7 @@ struct AppState {
   // after the connection lock is released.
   std::function<void()> wake_scheduler = [] {};
   // Forgets everything the scheduler remembers (delete-all). Takes the
-  // scheduler-state lock, so callers may hold Db::conn but no scheduler lock.
+  // scheduler-state lock, so callers may hold Db::file but no scheduler lock.
   std::function<Status()> forget_scheduler_memory = [] { return Status{}; };
 
   ClockReading now() { return platform.clock.now(); }

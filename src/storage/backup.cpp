@@ -1,13 +1,5 @@
 #include "storage/backup.h"
 
-#ifdef _WIN32
-#include <windows.h>
-#include <stdio.h>
-#else
-#include <fcntl.h>
-#include <unistd.h>
-#endif
-
 #include <algorithm>
 #include <cerrno>
 #include <cstdio>
@@ -16,6 +8,7 @@
 #include <vector>
 
 #include "lib/text.h"
+#include "storage/system_files.h"
 
 namespace nilora {
 namespace fs = std::filesystem;
@@ -27,53 +20,6 @@ AppError errno_error() { return AppError::io(std::strerror(errno)); }
 bool is_backup_name(const std::string& name) {
   return is_valid_utf8(name) && name.starts_with("quillmate-") && name.ends_with(".sqlite3");
 }
-
-#ifdef _WIN32
-AppError last_error() { return AppError::io(std::system_category().message(static_cast<int>(GetLastError()))); }
-
-Status flush_to_disk(const fs::path& file) {
-  HANDLE h = CreateFileW(file.c_str(), GENERIC_READ | GENERIC_WRITE, FILE_SHARE_READ, nullptr, OPEN_EXISTING,
-                         FILE_ATTRIBUTE_NORMAL, nullptr);
-  if (h == INVALID_HANDLE_VALUE) return fail(last_error());
-  const bool flushed = FlushFileBuffers(h) != 0;
-  const DWORD saved = GetLastError();
-  CloseHandle(h);
-  if (!flushed) {
-    SetLastError(saved);
-    return fail(last_error());
-  }
-  return {};
-}
-
-// NTFS journals the rename itself; Windows has no flush of a folder.
-void sync_folder(const fs::path&) {}
-
-int remove_file(const fs::path& file) { return ::_wunlink(file.c_str()); }
-#else
-Status flush_to_disk(const fs::path& file) {
-  const int fd = ::open(file.c_str(), O_RDWR | O_CLOEXEC);
-  if (fd < 0) return fail(errno_error());
-  const bool synced = ::fsync(fd) == 0;
-  const int saved_errno = errno;
-  ::close(fd);
-  if (!synced) {
-    errno = saved_errno;
-    return fail(errno_error());
-  }
-  return {};
-}
-
-// Makes a rename in the folder durable. Best effort: the copy itself is on
-// disk already, and a folder that cannot be synced still holds it.
-void sync_folder(const fs::path& folder) {
-  const int fd = ::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-  if (fd < 0) return;
-  (void)::fsync(fd);
-  ::close(fd);
-}
-
-int remove_file(const fs::path& file) { return ::unlink(file.c_str()); }
-#endif
 
 Status run_online_backup(sql::Connection& from, sql::Connection& to) {
   sqlite3_backup* backup = sqlite3_backup_init(to.handle(), "main", from.handle(), "main");
@@ -138,7 +84,7 @@ Status backup_database(Db& db, const fs::path& data_dir) {
   if (ec) return fail(io_error(ec));
 
   {
-    auto conn = db.conn.lock();
+    auto conn = db.file.lock();
     if (!conn) return fail(conn.error());
     auto st = (*conn)->prepare("SELECT date('now', 'localtime')");
     if (!st) return fail(st.error());

@@ -19,7 +19,7 @@ inline constexpr size_t kBackupsKept = 7;
 std::filesystem::path backups_folder(const std::filesystem::path& data_dir);
 
 // Makes today's copy unless it exists, then rotates. Takes Db::backup, then
-// Db::conn for the copy only.
+// Db::file for the copy only.
 Status backup_database(Db& db, const std::filesystem::path& data_dir);
 
 // Copies the connection's main database to `pending` with the online backup

@@ -1,7 +1,5 @@
 #include "storage/database_file.h"
 
-#include <sys/stat.h>
-
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
@@ -9,26 +7,9 @@
 
 #include "storage/backup.h"
 #include "storage/database.h"
+#include "storage/system_files.h"
 
 namespace nilora {
-
-namespace {
-
-bool identity_of(const std::filesystem::path& file, dev_t& device, ino_t& inode) {
-#ifdef _WIN32
-  // An open file cannot be deleted or moved there: nothing is watched.
-  (void)file, (void)device, (void)inode;
-  return false;
-#else
-  struct stat st {};
-  if (::stat(file.c_str(), &st) != 0) return false;
-  device = st.st_dev;
-  inode = st.st_ino;
-  return true;
-#endif
-}
-
-}  // namespace
 
 void DatabaseLock::watch(std::filesystem::path file) {
   auto held = Guarded::lock();

@@ -1,30 +1,16 @@
 #include "storage/export.h"
 
-#ifdef _WIN32
-#include <io.h>
-#else
-#include <unistd.h>
-#endif
-
 #include <cmath>
 #include <cstdio>
 #include <fstream>
 #include <system_error>
 
 #include "clock/clock.h"
+#include "storage/system_files.h"
 
 namespace nilora {
 namespace fs = std::filesystem;
 namespace {
-
-// Puts what the stream wrote on disk (fflush only hands it to the system).
-bool sync_file(std::FILE* f) {
-#ifdef _WIN32
-  return ::_commit(::_fileno(f)) == 0;
-#else
-  return ::fsync(::fileno(f)) == 0;
-#endif
-}
 
 // Length of the valid sequence starting at s[i], or the length of its
 // longest invalid prefix (at least 1) negated.
@@ -121,7 +107,7 @@ Result<fs::path> data_export(AppState& app) {
   const ClockReading start = app.now();
   nlohmann::json document;
   {
-    auto conn = app.db.conn.lock();
+    auto conn = app.db.file.lock();
     if (!conn) return fail(conn.error());
     const std::string exported_at = format_utc_iso(app.now().utc_ms);
     auto doc = export_document(**conn, exported_at);
@@ -146,11 +132,7 @@ Result<fs::path> data_export(AppState& app) {
   // A name of its own per export, so two exports of one day never share it.
   const fs::path temp = folder / ("." + target.filename().string() + "." + new_id() + ".tmp");
   {
-#ifdef _WIN32
-    std::FILE* f = ::_wfopen(temp.c_str(), L"wb");
-#else
-    std::FILE* f = std::fopen(temp.c_str(), "wb");
-#endif
+    std::FILE* f = open_for_writing(temp);
     if (!f) return fail(AppError::io(std::error_code(errno, std::generic_category()).message()));
     // On disk before the rename, so a crash never leaves an empty file where
     // the earlier export was.

@@ -291,7 +291,7 @@ CommandReply gated(AppState& app, const PetStateGate& pet_state, const std::stri
   if (pet_window_hidden(app.platform.window_visibility, window)) return nlohmann::ordered_json(false);
   const UserContext ctx = app.platform.context ? app.platform.context->probe() : UserContext{};
   Result<bool> r = [&]() -> Result<bool> {
-    auto conn = app.db.conn.lock();
+    auto conn = app.db.file.lock();
     if (!conn) return fail(conn.error());
     auto prefs = load_settings(**conn);
     if (!prefs) return fail(prefs.error());
@@ -379,7 +379,7 @@ void register_voice_commands(CommandTable& table, Voice& voice, PetStateGate pet
 void register_profile_commands(CommandTable& table) {
   table.add("profile_get", [](AppState& app, Args& args, const std::string&) -> CommandReply {
     if (!args.ok()) return refuse(args);
-    auto conn = app.db.conn.lock();
+    auto conn = app.db.file.lock();
     if (!conn) return std::unexpected(conn.error().message());
     auto p = read_profile(**conn, app.now());
     if (!p) return std::unexpected(p.error().message());
@@ -390,7 +390,7 @@ void register_profile_commands(CommandTable& table) {
     auto patch = read_patch(args);
     if (!args.ok()) return refuse(args);
     Result<Profile> p = [&]() -> Result<Profile> {
-      auto conn = app.db.conn.lock();
+      auto conn = app.db.file.lock();
       if (!conn) return fail(conn.error());
       return update_profile(**conn, app.now(), *patch);
     }();

@@ -39,7 +39,7 @@ class HarnessBreaks : public ::testing::Test {
         continue;
       }
       if (j.value("event", "") == "pet://message" && j["payload"]["type"] == "nudge") {
-        char at[8];
+        char at[16];
         std::snprintf(at, sizeof at, "%02d:%02d", 9 + tick / 60, tick % 60);
         seen.push_back(std::string(at) + " " + j["payload"]["kinds"].dump());
       }

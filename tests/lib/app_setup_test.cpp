@@ -37,7 +37,7 @@ class AppSetupTest : public ::testing::Test {
       h.backup_database = [=, this](Db& db, const fs::path& folder) -> Status {
         steps.push_back("backup in " + folder.filename().string());
         // The connection lock is free while the backup runs.
-        if (!db.conn.lock()) steps.push_back("connection lock was not free");
+        if (!db.file.lock()) steps.push_back("connection lock was not free");
         return backup_result;
       };
       h.load_settings = [=, this](sql::Connection& c) -> Status {

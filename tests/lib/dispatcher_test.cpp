@@ -52,7 +52,7 @@ class DispatcherTest : public ::testing::Test {
       });
     }
     t.add("crash_holding_db", [](AppState& s, Args&, const std::string&) -> CommandReply {
-      auto held = s.db.conn.lock();
+      auto held = s.db.file.lock();
       if (!held) return std::unexpected(held.error().message());
       throw std::runtime_error("fault inside the body");
     });
@@ -176,7 +176,7 @@ TEST_F(DispatcherTest, AFaultWhileHoldingTheConnectionPoisonsItForGood) {
   Waiter crash;
   d.invoke("crash_holding_db", json::object(), "settings", crash.fn());
   EXPECT_EQ(crash.get(), CommandReply(std::unexpected("command crash_holding_db failed unexpectedly")));
-  EXPECT_TRUE(app.state().db.conn.poisoned());
+  EXPECT_TRUE(app.state().db.file.poisoned());
   for (int i = 0; i < 2; ++i) {
     Waiter w;
     d.invoke("db_status", json::object(), "settings", w.fn());

@@ -205,7 +205,7 @@ TEST_F(NoteCommands, RemindersAreReplacedInOneTransaction) {
   // not found, like any other missing row.
   const std::string soft_deleted = second["reminderId"].get<std::string>();
   app.conn().execute("UPDATE reminders SET deleted_at = '2025-01-01T00:00:00Z' WHERE id = ?1", soft_deleted).value();
-  for (const std::string reminder : {std::string("missing"), third["reminderId"].get<std::string>(), soft_deleted})
+  for (const std::string& reminder : {std::string("missing"), third["reminderId"].get<std::string>(), soft_deleted})
     EXPECT_EQ(call("note_link", {{"id", id}, {"reminderId", reminder}})["error"], "not found") << reminder;
   EXPECT_EQ(call("note_link", {{"id", "no-such-note"}, {"reminderId", nullptr}})["error"], "not found");
   EXPECT_EQ(call("note_link", {{"id", id}, {"reminderId", nullptr}})["reminderId"], nullptr);

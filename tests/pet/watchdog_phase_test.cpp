@@ -43,7 +43,7 @@ TEST(PetPlaceSetting, TheWatchdogStoresOnlyAMovedPet) {
 TEST(PetPlaceSetting, ABusyDatabaseKeepsTheOldSavedAnchor) {
   TestApp t;
   set_anchors(t.state(), Anchor{1, 2}, Anchor{3, 4});
-  t.state().db.conn.poison();
+  t.state().db.file.poison();
   pet_watchdog_phase(t.state());
   EXPECT_EQ(**t.state().placement.saved_anchor.lock(), (Anchor{1, 2}));
 }

@@ -26,11 +26,19 @@ if(NILORA_BUILD_FUZZ)
   # concepts in full; clang 16 implements what it needs but does not say so.
   set(nilora_fuzz_flags -fsanitize=address,undefined -fno-sanitize-recover=undefined
       -U__cpp_concepts -D__cpp_concepts=202002L -Wno-builtin-macro-redefined)
-  target_compile_options(nilora_core PUBLIC ${nilora_fuzz_flags} -fsanitize=fuzzer-no-link)
+  # On the lowest layer, PUBLIC: every layer and everything that links one
+  # (the Linux platform library, the test doubles) is compiled alike.
+  target_compile_options(nilora_clock PUBLIC ${nilora_fuzz_flags} -fsanitize=fuzzer-no-link)
+  target_link_options(nilora_clock PUBLIC -fsanitize=address,undefined)
   # This build runs in every test run: the heavy headers are parsed once.
-  target_precompile_headers(nilora_core PRIVATE <nlohmann/json.hpp> <expected> <filesystem> <functional> <map>
+  target_precompile_headers(nilora_lib PRIVATE <nlohmann/json.hpp> <expected> <filesystem> <functional> <map>
                             <string> <vector>)
-  target_link_options(nilora_core PUBLIC -fsanitize=address,undefined)
+  get_property(nilora_layers GLOBAL PROPERTY NILORA_LAYERS)
+  foreach(layer IN LISTS nilora_layers)
+    if(NOT layer MATCHES "^nilora_(clock|lib)$")
+      target_precompile_headers(${layer} REUSE_FROM nilora_lib)
+    endif()
+  endforeach()
   foreach(target fuzz_args fuzz_harness_line)
     add_executable(${target} ${CMAKE_SOURCE_DIR}/tests/reliability/${target}.cpp)
     target_compile_options(${target} PRIVATE -fsanitize=fuzzer)

@@ -153,7 +153,7 @@ TEST(PrefsSet, LanguageSwitchesNativeTexts) {
   EXPECT_EQ(pick_language_text(t.state(), "Nilo sticky note", "Nilo ka sticky note"), "Nilo ka sticky note");
   ASSERT_TRUE(t.set(R"({"language":"hinglish","roam":false})").has_value());
   EXPECT_EQ(t.fake.shell_hooks.languages(), Log{"hinglish"});  // unchanged language: no switch
-  t.state().db.conn.poison();
+  t.state().db.file.poison();
   EXPECT_EQ(current_language(t.state()), "en");
   EXPECT_EQ(prefs_get(t.state()).error().message(), "database is busy after an earlier crash");
 }
@@ -189,7 +189,7 @@ namespace {
 TEST(StartShortcuts, StoredBindingsOrDefaultsAreRegistered) {
   TestApp t{TestApp::OnDisk{}};
   ASSERT_TRUE(
-      save_prefs(*t.state().db.conn.lock().value(), testing::kTestNowMs, json::parse(R"({"shortcut":"Alt+Q"})"))
+      save_prefs(*t.state().db.file.lock().value(), testing::kTestNowMs, json::parse(R"({"shortcut":"Alt+Q"})"))
           .has_value());
   t.fake.shortcuts.refuse("Ctrl+Alt+N");  // taken by another program: printed, the rest still registered
   register_stored_shortcuts(t.state());
@@ -197,7 +197,7 @@ TEST(StartShortcuts, StoredBindingsOrDefaultsAreRegistered) {
             (Log{"Alt+Q", "Ctrl+Alt+S", "Ctrl+Alt+P", "Ctrl+Alt+K", "Ctrl+Alt+T", "Ctrl+Alt+D"}));
 
   TestApp u{TestApp::OnDisk{}};
-  u.state().db.conn.poison();
+  u.state().db.file.poison();
   register_stored_shortcuts(u.state());
   EXPECT_EQ(u.fake.shortcuts.registered().size(), 7u);
 }

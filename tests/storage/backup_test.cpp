@@ -22,7 +22,7 @@ std::vector<std::string> names_in(const fs::path& folder) {
 void touch(const fs::path& p) { std::ofstream(p) << "x"; }
 
 std::string today_of(TestApp& t) {
-  auto conn = t.state().db.conn.lock();
+  auto conn = t.state().db.file.lock();
   auto st = (*conn)->prepare("SELECT date('now', 'localtime')");
   (void)st->step();
   return st->text(0);
@@ -113,7 +113,7 @@ TEST(DailyBackup, PoisonedLocksRefuse) {
   EXPECT_EQ(backup_database(t.state().db, t.state().paths.data_dir).error().message(),
             "database is busy after an earlier crash");
   TestApp u{TestApp::OnDisk{}};
-  u.state().db.conn.poison();
+  u.state().db.file.poison();
   EXPECT_EQ(backup_database(u.state().db, u.state().paths.data_dir).error().message(),
             "database is busy after an earlier crash");
 }

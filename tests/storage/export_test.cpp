@@ -135,7 +135,7 @@ TEST(DataExport, Refusals) {
   TestApp t{TestApp::OnDisk{}};
   t.state().paths.documents_dir.clear();
   EXPECT_EQ(data_export(t.state()).error().message(), "Documents folder not found");
-  t.state().db.conn.poison();
+  t.state().db.file.poison();
   EXPECT_EQ(data_export(t.state()).error().message(), "database is busy after an earlier crash");
 }
 

@@ -29,7 +29,7 @@
 #include <thread>
 #include <vector>
 
-#include "context/linux_signals.h"
+#include "platform/linux/linux_signals.h"
 #include "platform/linux/context_linux.h"
 #include "platform/linux/return_wake.h"
 #include "platform/linux/session_idle.h"

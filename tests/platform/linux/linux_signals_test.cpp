@@ -1,4 +1,4 @@
-#include "context/linux_signals.h"
+#include "platform/linux/linux_signals.h"
 
 #include <gtest/gtest.h>
 
