@@ -128,12 +128,14 @@ void register_note_commands(CommandTable& table, NoteDrafts& drafts) {
     auto id = args.text("id");
     auto version = args.i64("version");
     auto input = read_record<NoteInput>(args, "input", note_input_from_json);
+    // The number of the draft whose words these are (the page's), if any.
+    auto seq = args.opt_i64("seq");
     if (!args.ok()) return refuse(args);
     return run(app, true, [&](sql::Connection& db, const ClockReading& now) -> Result<OJson> {
       auto saved = save_note_words(db, now.utc_ms, *id, *input, *version);
       if (saved) {
         const NoteInput now_stored{saved->title, saved->text, saved->project_id};
-        drafts.stored(*id, [&](const NoteInput& held) { return same_note_words(held, now_stored); });
+        drafts.stored(*id, seq, [&](const NoteInput& held) { return same_note_words(held, now_stored); });
       }
       return answer(std::move(saved));
     });
