@@ -192,12 +192,13 @@ void register_note_commands(CommandTable& table, NoteDrafts& drafts) {
   table.add("note_delete", [&drafts](AppState& app, Args& args, const std::string&) -> CommandReply {
     auto id = args.text("id");
     if (!args.ok()) return refuse(args);
-    drafts.forget(*id);
     Result<OJson> out = locked(app, [&](sql::Connection& db, const ClockReading&) -> Result<OJson> {
       if (auto s = delete_note_hard(db, *id); !s) return fail(s.error());
       return OJson(nullptr);
     });
+    // A refused delete leaves the note, and the words typed into it.
     if (!out) return to_reply(std::move(out));
+    drafts.forget(*id);
     emit_changed(app, "notes");
     close_sticky_window(app, *id);
     return to_reply(std::move(out));

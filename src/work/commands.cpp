@@ -94,9 +94,11 @@ void register_work_commands(CommandTable& table, ProjectNoteDrafts& drafts) {
     auto id = args.text("id");
     auto version = args.i64("version");
     if (!args.ok()) return refuse(args);
-    drafts.forget(*id);
-    return run(app, Announce::Work, [&](sql::Connection& db, const ClockReading&) {
-      return answer(delete_project(db, *id, *version));
+    return run(app, Announce::Work, [&](sql::Connection& db, const ClockReading&) -> Result<Json> {
+      auto deleted = delete_project(db, *id, *version);
+      // A refused delete (a stale version) leaves the project and its card's words.
+      if (deleted) drafts.forget(*id);
+      return answer(std::move(deleted));
     });
   });
 

@@ -1,5 +1,6 @@
-// Words a page held when the harness ended, against the saves that came
-// before the end: the newest words win at the next start.
+// Words a page held when the harness ended, against the saves and deletes that
+// came before the end: the newest words win at the next start, and a delete
+// that was refused leaves the held words to be stored.
 
 #include <gtest/gtest.h>
 
@@ -82,6 +83,12 @@ TEST_F(DraftsAtExit, TheNewestWordsAreThereAtTheNextStart) {
          EXPECT_TRUE(call(c, "work_project_update", with(project_note(id, 1, "newest note"), {{"seq", 2}})).contains("ok"));
        },
        "newest note"},
+      {"a delete refused for a stale version", true,
+       [&](Child& c, const std::string& id) {
+         call(c, "work_project_draft", {{"id", id}, {"seq", 1}, {"note", "typed words"}});
+         EXPECT_TRUE(call(c, "work_project_delete", {{"id", id}, {"version", 7}}).contains("error"));
+       },
+       "typed words"},
   };
   for (size_t i = 0; i < cases.size(); ++i) {
     const Case& c = cases[i];
