@@ -90,7 +90,9 @@ Result<std::unique_ptr<App>> App::setup(Platform& platform, AppPaths paths, Setu
   std::filesystem::create_directories(paths.data_dir, ec);
   if (ec) return fail(AppError::io(ec.message()));
 
-  // 3-4. The connection and its settings.
+  // 3-4. The connection and its settings, on a database an earlier run
+  // kept aside when its path is free.
+  take_kept_database(paths.data_dir / kDatabaseFileName);
   auto conn = open_database(paths.data_dir);
   if (!conn) return fail(conn.error());
 
