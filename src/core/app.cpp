@@ -102,7 +102,7 @@ Result<std::unique_ptr<App>> App::setup(Platform& platform, AppPaths paths, Setu
   // 6. The shared states, with the connection moved into Db.
   auto app = std::make_unique<RunningApp>(platform, paths, std::move(*conn), options.workers);
   CoreState& state = app->state();
-  state.db.conn.watch(paths.data_dir / kDatabaseFileName);
+  state.db.conn.watch(paths.data_dir / kDatabaseFileName, options.folder_lock);
   install_startup_steps(state.steps);
   if (options.adjust_steps) options.adjust_steps(state.steps);
 

@@ -10,6 +10,7 @@
 
 #include "storage/backup.h"
 #include "storage/database.h"
+#include "storage/folder_lock.h"
 
 namespace nilora {
 
@@ -74,11 +75,12 @@ void close_leaving_names(sql::Connection& conn) {
 
 }  // namespace
 
-void DatabaseLock::watch(std::filesystem::path file) {
+void DatabaseLock::watch(std::filesystem::path file, FolderLock* folder_lock) {
   auto held = Guarded::lock();
   if (!held) return;
   if (!identity_of(file, device_, inode_)) return;
   file_ = std::move(file);
+  folder_lock_ = folder_lock;
 }
 
 DatabaseLock::AtPath DatabaseLock::at_path() const {
@@ -138,6 +140,19 @@ void DatabaseLock::keep_aside(sql::Connection& conn) {
   refuse_from_now(kDatabaseReplacedText);
 }
 
+void DatabaseLock::keep_folder() {
+  if (!folder_lock_) return;
+  auto kept = folder_lock_->keep();
+  if (!kept) {
+    std::fprintf(stderr, "the lock of the data folder %s could not be taken again: %s\n",
+                 file_.parent_path().string().c_str(), kept.error().message().c_str());
+  } else if (!*kept) {
+    std::fprintf(stderr, "the lock of the data folder %s went away and another process took it\n",
+                 file_.parent_path().string().c_str());
+    refuse_from_now(kFolderTakenText);
+  }
+}
+
 void DatabaseLock::refuse_from_now(std::string_view text) { refusal_ = text; }
 
 Result<Held<sql::Connection>> DatabaseLock::lock() {
@@ -171,6 +186,8 @@ Result<Held<sql::Connection>> DatabaseLock::lock() {
       keep_aside(**held);
       return fail(AppError::invalid(refusal_));
   }
+  keep_folder();
+  if (!refusal_.empty()) return fail(AppError::invalid(refusal_));
   return held;
 }
 

@@ -8,7 +8,8 @@
 // - the open file: nothing to do;
 // - nothing: the database is written back at its path from the open
 //   connection (the online backup interface), the connection reopened there,
-//   and standard error told once;
+//   the folder's lock taken again should it have gone with the file, and
+//   standard error told once;
 // - something else (a file the user moved there, a folder): that is left as
 //   it is, byte for byte; the program's own database is kept beside it under
 //   kKeptSuffix, standard error names that file, and every later take
@@ -36,18 +37,23 @@ inline constexpr std::string_view kDatabaseLostText =
 inline constexpr std::string_view kDatabaseReplacedText =
     "Something else was put where the data file was while Nilora was running; it is left as it is, so nothing "
     "more can be saved until Nilora starts again";
+inline constexpr std::string_view kFolderTakenText =
+    "Another Nilora process took over the data folder while this one was running, so nothing more can be saved";
 
 // The name, beside the database file, of a database the program kept
 // because it could not put it at its path.
 inline constexpr std::string_view kKeptSuffix = ".restoring";
 
+class FolderLock;
+
 class DatabaseLock : public Guarded<sql::Connection> {
  public:
   using Guarded::Guarded;
 
-  // From now on the connection's file is `file`, kept there. Call before
-  // any other thread takes the lock.
-  void watch(std::filesystem::path file);
+  // From now on the connection's file is `file`, kept there, and the
+  // folder's lock (when given) kept taken. Call before any other thread
+  // takes the lock; `folder_lock` outlives this lock's last take.
+  void watch(std::filesystem::path file, FolderLock* folder_lock = nullptr);
 
   // As Guarded's, after the checks above.
   Result<Held<sql::Connection>> lock();
@@ -58,9 +64,11 @@ class DatabaseLock : public Guarded<sql::Connection> {
   AtPath at_path() const;
   Status write_back(sql::Connection& conn);
   void keep_aside(sql::Connection& conn);
+  void keep_folder();
   void refuse_from_now(std::string_view text);
 
   std::filesystem::path file_;  // empty: not watched
+  FolderLock* folder_lock_ = nullptr;
   dev_t device_ = 0;
   ino_t inode_ = 0;
   std::string refusal_;  // not empty: every take answers it

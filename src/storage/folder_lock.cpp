@@ -7,6 +7,7 @@
 #else
 #include <fcntl.h>
 #include <sys/file.h>
+#include <sys/stat.h>
 #include <unistd.h>
 #endif
 
@@ -56,7 +57,7 @@ Result<std::optional<FolderLock>> FolderLock::take(const fs::path& data_dir) {
     CloseHandle(h);
     return fail(AppError::io("the lock file could not be opened"));
   }
-  FolderLock lock(fd);
+  FolderLock lock(fd, data_dir);
   OVERLAPPED at{};
   at.OffsetHigh = kLockOffsetHigh;
   if (!LockFileEx(h, LOCKFILE_EXCLUSIVE_LOCK | LOCKFILE_FAIL_IMMEDIATELY, 0, 1, 0, &at)) {
@@ -86,7 +87,7 @@ Result<std::optional<FolderLock>> FolderLock::take(const fs::path& data_dir) {
   // inherit the lock and keep the folder taken after we end.
   const int fd = ::open((data_dir / kFolderLockFileName).c_str(), O_RDWR | O_CREAT | O_CLOEXEC | O_NOFOLLOW, 0600);
   if (fd < 0) return fail(errno_error());
-  FolderLock lock(fd);
+  FolderLock lock(fd, data_dir);
   // flock, not fcntl: its lock belongs to this open file, so a second take in
   // the same process is refused too, and closing an unrelated descriptor of
   // the file does not drop it.
@@ -114,17 +115,36 @@ std::string FolderLock::holder_note(const fs::path& data_dir) {
 }
 #endif
 
+Result<bool> FolderLock::keep() {
+  if (fd_ < 0 || in_place()) return true;
+  auto again = take(dir_);
+  if (!again) return fail(again.error());
+  if (!*again) return false;
+  const std::string note = note_;
+  *this = std::move(**again);
+  if (!note.empty()) {
+    if (auto r = set_note(note); !r) return fail(r.error());
+  }
+  return true;
+}
+
 std::string FolderLock::in_use_text(const fs::path& data_dir) {
   return "another Nilora process is running on the data folder " + data_dir.string();
 }
 
 #ifdef _WIN32
-FolderLock::FolderLock(FolderLock&& other) noexcept : fd_(std::exchange(other.fd_, -1)) {}
+// Not watched here, as the database file is not (database_file.cpp).
+bool FolderLock::in_place() const { return true; }
+
+FolderLock::FolderLock(FolderLock&& other) noexcept
+    : fd_(std::exchange(other.fd_, -1)), dir_(std::move(other.dir_)), note_(std::move(other.note_)) {}
 
 FolderLock& FolderLock::operator=(FolderLock&& other) noexcept {
   if (this != &other) {
     if (fd_ >= 0) ::_close(fd_);
     fd_ = std::exchange(other.fd_, -1);
+    dir_ = std::move(other.dir_);
+    note_ = std::move(other.note_);
   }
   return *this;
 }
@@ -134,6 +154,7 @@ FolderLock::~FolderLock() {
 }
 
 Status FolderLock::set_note(std::string_view note) {
+  note_ = note;
   HANDLE h = handle_of(fd_);
   LARGE_INTEGER start{};
   if (!SetFilePointerEx(h, start, nullptr, FILE_BEGIN) || !SetEndOfFile(h)) return fail(last_error());
@@ -149,12 +170,22 @@ Status FolderLock::set_note(std::string_view note) {
   return {};
 }
 #else
-FolderLock::FolderLock(FolderLock&& other) noexcept : fd_(std::exchange(other.fd_, -1)) {}
+bool FolderLock::in_place() const {
+  struct stat held {}, named {};
+  if (::fstat(fd_, &held) != 0) return true;  // nothing better to compare with
+  if (::lstat((dir_ / kFolderLockFileName).c_str(), &named) != 0) return false;
+  return held.st_dev == named.st_dev && held.st_ino == named.st_ino;
+}
+
+FolderLock::FolderLock(FolderLock&& other) noexcept
+    : fd_(std::exchange(other.fd_, -1)), dir_(std::move(other.dir_)), note_(std::move(other.note_)) {}
 
 FolderLock& FolderLock::operator=(FolderLock&& other) noexcept {
   if (this != &other) {
     if (fd_ >= 0) ::close(fd_);
     fd_ = std::exchange(other.fd_, -1);
+    dir_ = std::move(other.dir_);
+    note_ = std::move(other.note_);
   }
   return *this;
 }
@@ -164,6 +195,7 @@ FolderLock::~FolderLock() {
 }
 
 Status FolderLock::set_note(std::string_view note) {
+  note_ = note;
   if (::ftruncate(fd_, 0) != 0) return fail(errno_error());
   size_t done = 0;
   while (done < note.size()) {
