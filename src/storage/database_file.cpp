@@ -52,8 +52,10 @@ Status place_where_free(const std::filesystem::path& from, const std::filesystem
     return {};
   }
   if (ec == std::errc::file_exists) return fail(AppError::io(ec.message()));
-  if (std::filesystem::symlink_status(to, ec).type() != std::filesystem::file_type::not_found || ec)
-    return fail(AppError::io(ec ? ec.message() : std::make_error_code(std::errc::file_exists).message()));
+  // Not found is reported in `ec` too; any other answer is something there,
+  // or a path that cannot be looked at.
+  if (std::filesystem::symlink_status(to, ec).type() != std::filesystem::file_type::not_found)
+    return fail(AppError::io((ec ? ec : std::make_error_code(std::errc::file_exists)).message()));
   std::filesystem::rename(from, to, ec);
   if (ec) return fail(AppError::io(ec.message()));
   return {};
@@ -90,7 +92,7 @@ DatabaseLock::AtPath DatabaseLock::at_path() const {
   return device == device_ && inode == inode_ ? AtPath::open_file : AtPath::other;
 }
 
-Status DatabaseLock::write_back(sql::Connection& conn) {
+Status DatabaseLock::write_back(sql::Connection& conn, bool& kept_copy) {
   const std::filesystem::path kept = with_suffix(file_, kKeptSuffix);
   const std::filesystem::path writing = with_suffix(file_, ".writing");
   std::error_code ec;
@@ -103,7 +105,9 @@ Status DatabaseLock::write_back(sql::Connection& conn) {
     std::filesystem::remove(writing, ec);
     return r;
   }
+  kept_copy = true;
   if (auto r = place_where_free(kept, file_); !r) return r;
+  kept_copy = false;
   // Closing the old connection folds its log into the file it has open and
   // removes its log and index by name; whatever of them is left belongs to
   // that file, and would be read into the new one.
@@ -162,11 +166,11 @@ Result<Held<sql::Connection>> DatabaseLock::lock() {
   switch (at_path()) {
     case AtPath::open_file:
       break;
-    case AtPath::nothing:
-      if (auto r = write_back(**held); !r) {
+    case AtPath::nothing: {
+      bool kept_copy = false;
+      if (auto r = write_back(**held, kept_copy); !r) {
         const std::filesystem::path kept = with_suffix(file_, kKeptSuffix);
-        std::error_code ec;
-        if (std::filesystem::is_regular_file(kept, ec)) {
+        if (kept_copy) {
           close_leaving_names(**held);
           std::fprintf(stderr,
                        "the database file %s was deleted or moved away and could not be written back: %s; this "
@@ -182,6 +186,7 @@ Result<Held<sql::Connection>> DatabaseLock::lock() {
       std::fprintf(stderr, "the database file %s was deleted or moved away; written back from the open connection\n",
                    file_.string().c_str());
       break;
+    }
     case AtPath::other:
       keep_aside(**held);
       return fail(AppError::invalid(refusal_));

@@ -62,7 +62,8 @@ class DatabaseLock : public Guarded<sql::Connection> {
   enum class AtPath { open_file, nothing, other };
   // Under the lock.
   AtPath at_path() const;
-  Status write_back(sql::Connection& conn);
+  // `kept_copy`: set while the database is kept under kKeptSuffix, not yet in place.
+  Status write_back(sql::Connection& conn, bool& kept_copy);
   void keep_aside(sql::Connection& conn);
   void keep_folder();
   void refuse_from_now(std::string_view text);
