@@ -77,6 +77,9 @@ TEST_F(FolderLockTest, ASecondHarnessOnTheFolderRefusesBeforeTouchingTheDatabase
 }
 
 TEST_F(FolderLockTest, ALockFileDeletedWhileTheFirstRunsIsTakenAgainBeforeASecondStarts) {
+#ifdef _WIN32
+  GTEST_SKIP() << "files a program has open cannot be deleted there";
+#endif
   // The lock file alone, or the whole folder with the database in it: the
   // first harness's next use of the database takes the lock again.
   for (const bool whole_folder : {false, true}) {
