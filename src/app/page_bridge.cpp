@@ -30,7 +30,10 @@ void PageBridge::invoke(int id, const QString& command, const QString& args_json
   }
   // Program commands carry no permission check: every page may send any.
   QPointer<PageBridge> self(this);
-  dispatch_(command.toStdString(), args_json.toStdString(), label_.toStdString(),
+  // A lone surrogate is kept as its escape, refused as a page's escaped one is.
+  const std::u16string_view args16(reinterpret_cast<const char16_t*>(args_json.utf16()),
+                                   static_cast<size_t>(args_json.size()));
+  dispatch_(command.toStdString(), call_text_from_utf16(args16), label_.toStdString(),
             [self, id](bool ok, std::string text) {
               // Called on the GUI thread by the dispatcher's queue.
               if (self) self->answer(id, ok, QString::fromStdString(text));

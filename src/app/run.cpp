@@ -142,7 +142,7 @@ int run(int argc, char** argv) {
     std::fprintf(stderr, "single instance: cannot note how to reach this instance: %s\n", r.error().message().c_str());
 
   startup_mark("folder-lock");
-  Shell shell(paths);
+  Shell shell(paths, &**folder_lock);
   single.on_second_instance([&shell](std::function<void()> answered) { shell.on_second_instance(std::move(answered)); });
   quit_on_signals(&shell);
   // Losing the X server ends the process from inside the loop below; the

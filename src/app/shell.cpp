@@ -70,8 +70,8 @@ std::vector<QImage> window_faces() {
 
 }  // namespace
 
-Shell::Shell(AppPaths paths)
-    : paths_(std::move(paths)), context_(make_linux_context_probe()), lifetime_(gate_) {
+Shell::Shell(AppPaths paths, FolderLock* folder_lock)
+    : paths_(std::move(paths)), folder_lock_(folder_lock), context_(make_linux_context_probe()), lifetime_(gate_) {
   sign_in_ = make_sign_in_start(paths_);
   startup_mark("sign-in-entry");
   profile_ = make_web_profile(paths_.data_dir, this);
@@ -130,6 +130,7 @@ void Shell::start_setup(std::function<void(std::optional<std::string>)> finished
     // place come before the background work, which may show the pet at once.
     SetupOptions options;
     options.start_background = false;
+    options.folder_lock = folder_lock_;
     startup_mark("data-begin");
     auto app = App::setup(*platform_, paths_, options);
     startup_mark("data-ready");

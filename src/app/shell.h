@@ -36,7 +36,9 @@ class WindowRegistry;
 class Shell final : public QObject, public ShellUi {
   Q_OBJECT
  public:
-  explicit Shell(AppPaths paths);
+  // `folder_lock`: the data folder's lock, kept taken while the core runs;
+  // it outlives the shell.
+  Shell(AppPaths paths, FolderLock* folder_lock);
   ~Shell() override;
 
   // Creates the pet window (hidden, unfocused) and starts loading its page.
@@ -76,6 +78,7 @@ class Shell final : public QObject, public ShellUi {
   void put_pet_on_floor();
 
   AppPaths paths_;
+  FolderLock* folder_lock_;
   SystemClock clock_;
   XdgOpener opener_;
   std::unique_ptr<ContextProbe> context_;

@@ -90,7 +90,9 @@ Result<std::unique_ptr<App>> App::setup(Platform& platform, AppPaths paths, Setu
   std::filesystem::create_directories(paths.data_dir, ec);
   if (ec) return fail(AppError::io(ec.message()));
 
-  // 3-4. The connection and its settings.
+  // 3-4. The connection and its settings, on a database an earlier run
+  // kept aside when its path is free.
+  take_kept_database(paths.data_dir / kDatabaseFileName);
   auto conn = open_database(paths.data_dir);
   if (!conn) return fail(conn.error());
 
@@ -100,7 +102,7 @@ Result<std::unique_ptr<App>> App::setup(Platform& platform, AppPaths paths, Setu
   // 6. The shared states, with the connection moved into Db.
   auto app = std::make_unique<RunningApp>(platform, paths, std::move(*conn), options.workers);
   CoreState& state = app->state();
-  state.db.file.watch(paths.data_dir / kDatabaseFileName);
+  state.db.file.watch(paths.data_dir / kDatabaseFileName, options.folder_lock);
   install_startup_steps(state.steps);
   if (options.adjust_steps) options.adjust_steps(state.steps);
 

@@ -27,6 +27,9 @@ struct SetupOptions {
   // Called with the installed steps before they run, so that tests can
   // replace a subsystem's step (a failing backup, a recording background).
   std::function<void(StartupSteps&)> adjust_steps;
+  // The data folder's lock the caller took, kept taken while the program
+  // runs (storage/database_file.h); it outlives the app.
+  FolderLock* folder_lock = nullptr;
 };
 
 class App {

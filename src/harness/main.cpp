@@ -621,6 +621,7 @@ int main(int argc, char** argv) {
   nilora::AppPaths paths{opt.data_dir, opt.documents_dir};
   nilora::SetupOptions setup;
   setup.start_background = false;
+  setup.folder_lock = &**folder_lock;
   auto app = App::setup(fake.platform, paths, setup);
   if (!app) {
     std::fprintf(stderr, "Failed to setup app: %s\n", app.error().message().c_str());

@@ -202,6 +202,15 @@ std::optional<int64_t> Args::i64(std::string_view key) {
   return r;
 }
 
+std::optional<int64_t> Args::opt_i64(std::string_view key) {
+  const Json* v = optional(key);
+  if (!v) return std::nullopt;
+  std::string reason;
+  auto r = read_integer<int64_t>(*v, "a signed 64-bit integer or null", reason);
+  if (!r) fail(key, reason);
+  return r;
+}
+
 std::optional<double> Args::number(std::string_view key) {
   const Json* v = require(key);
   if (!v) return std::nullopt;

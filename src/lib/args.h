@@ -38,6 +38,7 @@ class Args {
   // Optional values: a missing key or null reads as nullopt without failing.
   std::optional<std::string> opt_text(std::string_view key);
   std::optional<bool> opt_boolean(std::string_view key);
+  std::optional<int64_t> opt_i64(std::string_view key);
   std::optional<nlohmann::json> opt_json(std::string_view key);
 
   // One word out of a fixed list (break kinds, task actions, ...): answers its

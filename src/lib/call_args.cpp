@@ -98,6 +98,48 @@ std::optional<unsigned> first_lone_surrogate(std::string_view text) {
 
 }  // namespace
 
+std::string call_text_from_utf16(std::u16string_view text) {
+  static constexpr char kHex[] = "0123456789abcdef";
+  std::string out;
+  out.reserve(text.size());
+  auto put = [&out](char32_t c) {
+    if (c < 0x80) {
+      out += static_cast<char>(c);
+    } else if (c < 0x800) {
+      out += static_cast<char>(0xC0 | (c >> 6));
+      out += static_cast<char>(0x80 | (c & 0x3F));
+    } else if (c < 0x10000) {
+      out += static_cast<char>(0xE0 | (c >> 12));
+      out += static_cast<char>(0x80 | ((c >> 6) & 0x3F));
+      out += static_cast<char>(0x80 | (c & 0x3F));
+    } else {
+      out += static_cast<char>(0xF0 | (c >> 18));
+      out += static_cast<char>(0x80 | ((c >> 12) & 0x3F));
+      out += static_cast<char>(0x80 | ((c >> 6) & 0x3F));
+      out += static_cast<char>(0x80 | (c & 0x3F));
+    }
+  };
+  size_t backslashes = 0;  // how many run just before this unit
+  for (size_t i = 0; i < text.size(); ++i) {
+    const char16_t u = text[i];
+    const bool lead = u >= 0xD800 && u <= 0xDBFF;
+    const bool trail = u >= 0xDC00 && u <= 0xDFFF;
+    if (lead && i + 1 < text.size() && text[i + 1] >= 0xDC00 && text[i + 1] <= 0xDFFF) {
+      put(0x10000 + ((static_cast<char32_t>(u) - 0xD800) << 10) + (static_cast<char32_t>(text[i + 1]) - 0xDC00));
+      ++i;
+    } else if ((lead || trail) && backslashes % 2 == 0) {
+      out += "\\u";
+      for (int shift = 12; shift >= 0; shift -= 4) out += kHex[(u >> shift) & 0xF];
+    } else if (lead || trail) {
+      put(0xFFFD);
+    } else {
+      put(u);
+    }
+    backslashes = u == u'\\' ? backslashes + 1 : 0;
+  }
+  return out;
+}
+
 std::string unreadable_json_reason(std::string_view text, size_t stopped_at, std::string_view reader_message) {
   if (reader_message.find("surrogate") != std::string_view::npos) {
     if (auto unit = first_lone_surrogate(text.substr(0, std::min(stopped_at, text.size())))) {

@@ -39,6 +39,15 @@ std::string unreadable_json_reason(std::string_view text, size_t stopped_at, std
 
 std::string unreadable_args_text(std::string_view command, std::string_view reason);
 
+// The UTF-8 text of a call's arguments as the desktop's page channel hands
+// them over (UTF-16, which may hold a lone surrogate where a page sends its
+// strings past the bridge script's JSON.stringify). A lone surrogate becomes
+// its JSON escape, so that the call is refused exactly as the escaped form
+// is, never stored with a stand-in character; after an escaping backslash,
+// where no escape can follow, it becomes U+FFFD, which the reader refuses
+// there too.
+std::string call_text_from_utf16(std::u16string_view text);
+
 // More argument text than any command is given in earnest: the longest is a
 // note's save, 20,000 characters of text and 200 of title, under 250 KB even
 // with every character written as the longest JSON escape. A longer text is

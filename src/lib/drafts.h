@@ -9,8 +9,10 @@
 // Each draft carries a number that only grows (the page's wall clock in
 // microseconds, shared by every window): an id keeps the draft with the
 // highest, so calls that workers run out of order never put older words over
-// newer ones. A save that stores the held words lets them go but keeps their
-// number, so an older draft arriving after it is still refused.
+// newer ones. A save lets go of every draft it is newer than, whatever words
+// it holds, and keeps the highest number seen, so an older draft arriving
+// after it is still refused. A page's save carries the number of the words it
+// sends; a save without one is newer than every draft that came before it.
 //
 // The lock is a leaf: taken with or without Db::file held, never around
 // anything else.
@@ -38,11 +40,17 @@ class Drafts {
     it->second.seq = seq;
     it->second.words = std::move(words);
   }
-  // What `id` holds is now stored when `same` says so of it: it is let go.
-  void stored(const std::string& id, const std::function<bool(const Words&)>& same) {
+  // A save of `id` has stored its words: the held draft goes when the save is
+  // numbered at least as high as it (or carries no number), or when `same`
+  // says the stored words are its words. Drafts numbered up to the save's
+  // number are refused from now on.
+  void stored(const std::string& id, std::optional<int64_t> seq, const std::function<bool(const Words&)>& same) {
     std::lock_guard lock(mutex_);
-    if (auto it = held_.find(id); it != held_.end() && it->second.words && same(*it->second.words))
-      it->second.words.reset();
+    auto [it, fresh] = held_.try_emplace(id);
+    Draft& draft = it->second;
+    if (draft.words && (!seq || draft.seq <= *seq || same(*draft.words))) draft.words.reset();
+    if (seq && *seq > draft.seq) draft.seq = *seq;
+    if (fresh && !seq) held_.erase(it);
   }
   // What `id` belonged to is gone.
   void forget(std::string_view id) {

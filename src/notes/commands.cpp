@@ -128,12 +128,14 @@ void register_note_commands(CommandTable& table, NoteDrafts& drafts) {
     auto id = args.text("id");
     auto version = args.i64("version");
     auto input = read_record<NoteInput>(args, "input", note_input_from_json);
+    // The number of the draft whose words these are (the page's), if any.
+    auto seq = args.opt_i64("seq");
     if (!args.ok()) return refuse(args);
     return run(app, true, [&](sql::Connection& db, const ClockReading& now) -> Result<OJson> {
       auto saved = save_note_words(db, now.utc_ms, *id, *input, *version);
       if (saved) {
         const NoteInput now_stored{saved->title, saved->text, saved->project_id};
-        drafts.stored(*id, [&](const NoteInput& held) { return same_note_words(held, now_stored); });
+        drafts.stored(*id, seq, [&](const NoteInput& held) { return same_note_words(held, now_stored); });
       }
       return answer(std::move(saved));
     });
@@ -190,12 +192,13 @@ void register_note_commands(CommandTable& table, NoteDrafts& drafts) {
   table.add("note_delete", [&drafts](AppState& app, Args& args, const std::string&) -> CommandReply {
     auto id = args.text("id");
     if (!args.ok()) return refuse(args);
-    drafts.forget(*id);
     Result<OJson> out = locked(app, [&](sql::Connection& db, const ClockReading&) -> Result<OJson> {
       if (auto s = delete_note_hard(db, *id); !s) return fail(s.error());
       return OJson(nullptr);
     });
+    // A refused delete leaves the note, and the words typed into it.
     if (!out) return to_reply(std::move(out));
+    drafts.forget(*id);
     emit_changed(app, "notes");
     close_sticky_window(app, *id);
     return to_reply(std::move(out));

@@ -39,9 +39,22 @@ class FolderLock {
   // Replaces the note a later process reads.
   Status set_note(std::string_view note);
 
+  // The lock lives on the file's open description, so a lock file deleted
+  // (alone or with the whole folder) while the process runs leaves the folder
+  // free for a second process. Takes the lock again on a new file at the same
+  // path, with the same note, when the file there is not the one held.
+  // Answers false when another process took the new file first; fails when
+  // the file cannot be made.
+  Result<bool> keep();
+
  private:
-  explicit FolderLock(int fd) : fd_(fd) {}
+  FolderLock(int fd, std::filesystem::path dir) : fd_(fd), dir_(std::move(dir)) {}
+  // Whether the lock file's path still names the file held (always on
+  // Windows, where an open file keeps its name).
+  bool in_place() const;
   int fd_ = -1;
+  std::filesystem::path dir_;
+  std::string note_;
 };
 
 }  // namespace nilora

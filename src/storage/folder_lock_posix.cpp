@@ -1,6 +1,7 @@
 // FolderLock on Linux: flock on the lock file.
 #include <fcntl.h>
 #include <sys/file.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -23,7 +24,7 @@ Result<std::optional<FolderLock>> FolderLock::take(const fs::path& data_dir) {
   // inherit the lock and keep the folder taken after we end.
   const int fd = ::open((data_dir / kFolderLockFileName).c_str(), O_RDWR | O_CREAT | O_CLOEXEC | O_NOFOLLOW, 0600);
   if (fd < 0) return fail(errno_error());
-  FolderLock lock(fd);
+  FolderLock lock(fd, data_dir);
   // flock, not fcntl: its lock belongs to this open file, so a second take in
   // the same process is refused too, and closing an unrelated descriptor of
   // the file does not drop it.
@@ -50,7 +51,15 @@ std::string FolderLock::holder_note(const fs::path& data_dir) {
   return note;
 }
 
+bool FolderLock::in_place() const {
+  struct stat held {}, named {};
+  if (::fstat(fd_, &held) != 0) return true;  // nothing better to compare with
+  if (::lstat((dir_ / kFolderLockFileName).c_str(), &named) != 0) return false;
+  return held.st_dev == named.st_dev && held.st_ino == named.st_ino;
+}
+
 Status FolderLock::set_note(std::string_view note) {
+  note_ = note;
   if (::ftruncate(fd_, 0) != 0) return fail(errno_error());
   size_t done = 0;
   while (done < note.size()) {

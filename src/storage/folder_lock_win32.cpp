@@ -42,7 +42,7 @@ Result<std::optional<FolderLock>> FolderLock::take(const fs::path& data_dir) {
     CloseHandle(h);
     return fail(AppError::io("the lock file could not be opened"));
   }
-  FolderLock lock(fd);
+  FolderLock lock(fd, data_dir);
   OVERLAPPED at{};
   at.OffsetHigh = kLockOffsetHigh;
   if (!LockFileEx(h, LOCKFILE_EXCLUSIVE_LOCK | LOCKFILE_FAIL_IMMEDIATELY, 0, 1, 0, &at)) {
@@ -64,7 +64,12 @@ std::string FolderLock::holder_note(const fs::path& data_dir) {
   return note;
 }
 
+// Not watched here, as the database file is not: an open file cannot be
+// deleted or moved on this system.
+bool FolderLock::in_place() const { return true; }
+
 Status FolderLock::set_note(std::string_view note) {
+  note_ = note;
   HANDLE h = handle_of(fd_);
   LARGE_INTEGER start{};
   if (!SetFilePointerEx(h, start, nullptr, FILE_BEGIN) || !SetEndOfFile(h)) return fail(last_error());

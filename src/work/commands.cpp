@@ -65,11 +65,15 @@ void register_work_commands(CommandTable& table, ProjectNoteDrafts& drafts) {
     auto id = args.text("id");
     auto version = args.i64("version");
     auto input = read_project_input(args, "input");
+    // The number of the card's draft whose note this is. An update without
+    // one (a rename) stores the project's note as it was, not the card's
+    // words, so it lets go only of a draft with the very same note.
+    auto seq = args.opt_i64("seq").value_or(0);
     if (!args.ok()) return refuse(args);
     return run(app, Announce::Work, [&](sql::Connection& db, const ClockReading& now) {
       auto saved = update_project(db, now, *id, *version, *input);
       if (saved && saved->next_step.empty()) {
-        drafts.stored(*id, [&](const std::string& held) { return held == saved->checkpoint; });
+        drafts.stored(*id, seq, [&](const std::string& held) { return held == saved->checkpoint; });
       }
       return answer(std::move(saved), project_to_json);
     });
@@ -90,9 +94,11 @@ void register_work_commands(CommandTable& table, ProjectNoteDrafts& drafts) {
     auto id = args.text("id");
     auto version = args.i64("version");
     if (!args.ok()) return refuse(args);
-    drafts.forget(*id);
-    return run(app, Announce::Work, [&](sql::Connection& db, const ClockReading&) {
-      return answer(delete_project(db, *id, *version));
+    return run(app, Announce::Work, [&](sql::Connection& db, const ClockReading&) -> Result<Json> {
+      auto deleted = delete_project(db, *id, *version);
+      // A refused delete (a stale version) leaves the project and its card's words.
+      if (deleted) drafts.forget(*id);
+      return answer(std::move(deleted));
     });
   });
 

@@ -271,6 +271,21 @@ describe("the desktop program", () => {
     await until(client, `document.visibilityState`, "visible");
   });
 
+  test("a launch from another session after the folder's lock file was deleted still finds the running program", async () => {
+    // Deleted while the program runs: its next use of the database takes the lock again.
+    fs.rmSync(path.join(home.data, "com.tarnwell.app", "nilora.lock"));
+    await evaluate(client, `(async () => (await window.__NILORA_BRIDGE__).invoke("db_status", {}))()`);
+    const other = { ...home, runtime: path.join(home.dir, "run-after-lock") };
+    fs.mkdirSync(other.runtime, { mode: 0o700 });
+    const second = launch(other, await freePort());
+    // A second full program would never end on its own.
+    const limit = setTimeout(() => second.kill("SIGKILL"), 60000);
+    const status = await second.exited;
+    clearTimeout(limit);
+    assert.deepEqual(status, { code: 0, signal: null }, second.output);
+    assert.deepEqual(instancesOn(home), [app.pid]);
+  });
+
   test("a second launch shows the running program's pet and ends, leaving one process", async () => {
     // The instance is per user (here: per runtime folder), whatever the data
     // folder: a second launch pointed at another one must not even create it.

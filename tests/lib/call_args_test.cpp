@@ -104,5 +104,35 @@ TEST(CallArgs, ReadableTextIsTheArgumentObjectUnlessARecordGivesAKeyTwice) {
   EXPECT_EQ(bad.error(), "invalid args `text` for command `note_capture`: invalid string: ill-formed UTF-8 byte");
 }
 
+TEST(CallArgs, ABareLoneSurrogateFromThePageChannelIsRefusedAsItsEscapeIs) {
+  // The channel's UTF-16 text, and what the bridge script would have sent.
+  struct Case {
+    std::u16string bare;
+    std::string answer;
+  };
+  const std::string in_text = "invalid args `text` for command `note_capture`: ";
+  const std::vector<Case> cases = {
+      {u"{\"text\":\"cut \xD83D\"}", in_text + "lone surrogate `\\ud83d` in a string"},
+      {u"{\"text\":\"\xDE00 after\"}", in_text + "lone surrogate `\\ude00` in a string"},
+      {u"{\"text\":\"\xD83D\xD83D\xDE00\"}", in_text + "lone surrogate `\\ud83d` in a string"},
+      {u"{\"\xDBFF\":1,\"text\":\"a\"}",
+       "command note_capture arguments are not valid JSON: lone surrogate `\\udbff` in a string"},
+      // After an escaping backslash it cannot become an escape that reads.
+      {u"{\"text\":\"a\\\xD800\"}", in_text + "invalid string: forbidden character after backslash"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.answer);
+    auto r = decode_call_args("note_capture", call_text_from_utf16(c.bare));
+    ASSERT_FALSE(r.has_value()) << r->dump();
+    EXPECT_EQ(r.error(), c.answer);
+  }
+  // Whole pairs, escaped backslashes and every other character are the UTF-8 they were.
+  EXPECT_EQ(call_text_from_utf16(u"{\"text\":\"\xD83D\xDE00 \\\\ \u00FC\u20AC\"}"),
+            "{\"text\":\"\xF0\x9F\x98\x80 \\\\ \xC3\xBC\xE2\x82\xAC\"}");
+  auto escaped_then_bare = decode_call_args("note_capture", call_text_from_utf16(u"{\"text\":\"\\\\\xD800\"}"));
+  ASSERT_FALSE(escaped_then_bare.has_value());
+  EXPECT_EQ(escaped_then_bare.error(), in_text + "lone surrogate `\\ud800` in a string");
+}
+
 }  // namespace
 }  // namespace nilora

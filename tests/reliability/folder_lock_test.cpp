@@ -76,6 +76,37 @@ TEST_F(FolderLockTest, ASecondHarnessOnTheFolderRefusesBeforeTouchingTheDatabase
   EXPECT_EQ(third.finish(), 0);
 }
 
+TEST_F(FolderLockTest, ALockFileDeletedWhileTheFirstRunsIsTakenAgainBeforeASecondStarts) {
+#ifdef _WIN32
+  GTEST_SKIP() << "files a program has open cannot be deleted there";
+#endif
+  // The lock file alone, or the whole folder with the database in it: the
+  // first harness's next use of the database takes the lock again.
+  for (const bool whole_folder : {false, true}) {
+    SCOPED_TRACE(whole_folder ? "the folder" : "the lock file");
+    fs::remove_all(data);
+    Child first(harness_args());
+    ASSERT_TRUE(first.send(R"({"call":"db_status","args":{}})"));
+    ASSERT_EQ(first.read_line(), R"({"ok":{"schemaVersion":19}})");
+    if (whole_folder) {
+      fs::remove_all(data);
+    } else {
+      fs::remove(data / "nilora.lock");
+    }
+    ASSERT_TRUE(first.send(R"({"call":"note_capture","args":{"text":"still here"}})"));
+    auto line = first.read_answer();
+    ASSERT_TRUE(line);
+    EXPECT_NE(line->find(R"("ok")"), std::string::npos) << *line;
+    EXPECT_TRUE(fs::exists(data / "nilora.lock"));
+
+    Child second(harness_args());
+    EXPECT_EQ(second.finish(), 1);
+    EXPECT_EQ(second.error_text(),
+              "Failed to setup app: another Nilora process is running on the data folder " + data.string() + "\n");
+    EXPECT_EQ(first.finish(), 0);
+  }
+}
+
 TEST_F(FolderLockTest, TwoHarnessesStartedTogetherNeverBothRun) {
   // Both race for a new folder: exactly one migrates it and runs.
   for (int round = 0; round < 5; ++round) {

@@ -171,7 +171,9 @@ export const api = {
   noteCreate: (input: NoteInput, options?: NoteCreateOptions) =>
     call("note_create", { input, color: orDefault(options?.color, null), sticky: orDefault(options?.sticky, false) }),
   noteCapture: (text: string) => call("note_capture", { text }),
-  noteSave: (id: string, version: number, input: NoteInput) => call("note_save", { id, version, input }),
+  /** `seq`: the number of the draft whose words these are (drafts.ts). */
+  noteSave: (id: string, version: number, input: NoteInput, seq?: number) =>
+    call("note_save", { id, version, input, seq: orDefault(seq, null) }),
   noteDraft: (id: string, seq: number, input: NoteInput) => call("note_draft", { id, seq, input }),
   noteSet: (id: string, flags: NoteFlags) => call("note_set", { id, flags }),
   noteDelete: (id: string) => call("note_delete", { id }),
@@ -192,7 +194,9 @@ export const api = {
   workTaskUpdate: (id: string, version: number, input: TaskInput) => call("work_task_update", { id, version, input }),
   workTaskAction: (id: string, version: number, action: TaskAction) => call("work_task_action", { id, version, action }),
   workProjectCreate: (name: string) => call("work_project_create", { name }),
-  workProjectUpdate: (id: string, version: number, input: ProjectInput) => call("work_project_update", { id, version, input }),
+  /** `seq`: the number of the card's draft whose note this is (drafts.ts); none for a rename. */
+  workProjectUpdate: (id: string, version: number, input: ProjectInput, seq?: number) =>
+    call("work_project_update", { id, version, input, seq: orDefault(seq, null) }),
   workProjectDraft: (id: string, seq: number, note: string) => call("work_project_draft", { id, seq, note }),
   workProjectDelete: (id: string, version: number) => call("work_project_delete", { id, version }),
   daySummary: () => call("day_summary"),

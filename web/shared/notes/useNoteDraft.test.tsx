@@ -5,6 +5,7 @@ import type { NoteRecord } from "../records";
 
 const calls = vi.hoisted(() => ({
   save: [] as Array<{ id: string; version: number; input: unknown }>,
+  saveSeqs: [] as Array<number | undefined>,
   get: 0,
   // Every call in the order the page sent it: ["draft", text] or ["save", text].
   sent: [] as Array<[string, string]>,
@@ -21,8 +22,9 @@ vi.mock("../api", () => ({
       calls.sent.push(["draft", input.text]);
       return Promise.resolve(null);
     },
-    noteSave: (id: string, version: number, input: { title: string; text: string }) => {
+    noteSave: (id: string, version: number, input: { title: string; text: string }, seq?: number) => {
       calls.save.push({ id, version, input: { ...input } });
+      calls.saveSeqs.push(seq);
       calls.sent.push(["save", input.text]);
       return backend.save!(id, version, input);
     },
@@ -90,6 +92,7 @@ beforeEach(() => {
   calls.get = 0;
   calls.sent.length = 0;
   calls.seqs.length = 0;
+  calls.saveSeqs.length = 0;
 });
 afterEach(() => {
   cleanup();
@@ -199,6 +202,8 @@ describe("useNoteDraft", () => {
       ["draft", "one two"],
     ]);
     expect(calls.seqs[1]).toBeGreaterThan(calls.seqs[0]);
+    // The save names the draft of its words, so the native side lets go of the older ones.
+    expect(calls.saveSeqs).toEqual([calls.seqs[1]]);
     await act(async () => vi.advanceTimersByTime(800));
     expect(calls.save).toHaveLength(1);
   });

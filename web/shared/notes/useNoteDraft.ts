@@ -47,6 +47,8 @@ type DraftState = {
   words: DraftWords;
   confirmed: DraftWords;
   version: number;
+  // The number the native side knows the current words by (../drafts.ts).
+  seq: number;
   status: SaveState;
   error: string | null;
   merged: boolean;
@@ -63,6 +65,7 @@ function makeAutosave(note: NoteRecord, refresh: () => void, saved: { current?: 
     words: wordsOf(note),
     confirmed: wordsOf(note),
     version: note.version,
+    seq: 0,
     status: "saved",
     error: null,
     merged: false,
@@ -84,15 +87,16 @@ function makeAutosave(note: NoteRecord, refresh: () => void, saved: { current?: 
     s.error = null;
     refresh();
     const sent = { ...s.words };
+    const seq = s.seq;
     let ok = false;
     try {
       let record: NoteRecord;
       try {
-        record = await api.noteSave(s.id, s.version, sent);
+        record = await api.noteSave(s.id, s.version, sent, seq);
       } catch (failure) {
         if (!(typeof failure === "string" && failure.startsWith("This note changed"))) throw failure;
         const stored = await api.noteGet(s.id);
-        record = await api.noteSave(s.id, stored.version, sent);
+        record = await api.noteSave(s.id, stored.version, sent, seq);
         s.merged = true;
       }
       s.version = record.version;
@@ -135,7 +139,7 @@ function makeAutosave(note: NoteRecord, refresh: () => void, saved: { current?: 
     s.status = "saving";
     clearTimer();
     refresh();
-    sendDraft();
+    s.seq = sendDraft();
     if (immediately) void save();
     else s.timer = setTimeout(() => void save(), AUTOSAVE_DELAY_MS);
   };

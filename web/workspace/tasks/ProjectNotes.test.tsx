@@ -10,17 +10,22 @@ const fake = vi.hoisted(() => ({
   pending: [] as { resolve: (p: unknown) => void; reject: (e: unknown) => void }[],
   // What was handed to the native side at once: [id, note].
   drafts: [] as [string, string][],
+  // The numbers the drafts and the saves carried.
+  draftSeqs: [] as number[],
+  saveSeqs: [] as Array<number | undefined>,
 }));
 
 vi.mock("../../shared", async (original) => ({
   ...(await original<typeof import("../../shared")>()),
   api: {
-    workProjectDraft: (id: string, _seq: number, note: string) => {
+    workProjectDraft: (id: string, seq: number, note: string) => {
       fake.drafts.push([id, note]);
+      fake.draftSeqs.push(seq);
       return Promise.resolve(null);
     },
-    workProjectUpdate: (id: string, version: number, input: Call["input"]) => {
+    workProjectUpdate: (id: string, version: number, input: Call["input"], seq?: number) => {
       fake.calls.push({ id, version, input });
+      fake.saveSeqs.push(seq);
       return new Promise((resolve, reject) => fake.pending.push({ resolve, reject }));
     },
   },
@@ -69,6 +74,8 @@ afterEach(() => {
   fake.calls = [];
   fake.pending = [];
   fake.drafts = [];
+  fake.draftSeqs = [];
+  fake.saveSeqs = [];
 });
 
 describe("project notes card", () => {
@@ -97,6 +104,8 @@ describe("project notes card", () => {
     act(() => void document.dispatchEvent(new Event("visibilitychange")));
     Object.defineProperty(document, "visibilityState", { value: "visible", configurable: true });
     expect(fake.calls.map((c) => c.input.checkpoint)).toEqual(["Stopped at pricing, then"]);
+    // The save names the draft of its note, so the native side lets go of the older ones.
+    expect(fake.saveSeqs).toEqual([fake.draftSeqs[0]]);
   });
 
   it("sends nothing for a letter typed and taken back", () => {

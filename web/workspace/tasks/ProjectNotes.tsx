@@ -31,6 +31,8 @@ export function ProjectNotes({ project }: { project: WorkProject }) {
   const inFlight = useRef(false);
   const again = useRef(false);
   const timer = useRef<ReturnType<typeof setTimeout> | null>(null);
+  // The number the native side knows the note as typed by (../../shared/drafts.ts).
+  const draftSeq = useRef(0);
 
   // A newer record from a reload. When its note is the one this card saved last,
   // only something else changed (a rename), and the next save may build on it.
@@ -56,6 +58,7 @@ export function ProjectNotes({ project }: { project: WorkProject }) {
     if (timer.current) clearTimeout(timer.current);
     timer.current = null;
     const wanted = latest.current.trim();
+    const seq = draftSeq.current;
     if (wanted === lastSaved.current) {
       drafts.delete(draftKey);
       setStatus("saved");
@@ -70,7 +73,7 @@ export function ProjectNotes({ project }: { project: WorkProject }) {
     setFailure("");
     try {
       const p = record.current;
-      const answer = await api.workProjectUpdate(p.id, version.current, { name: p.name, checkpoint: wanted, nextStep: "" });
+      const answer = await api.workProjectUpdate(p.id, version.current, { name: p.name, checkpoint: wanted, nextStep: "" }, seq);
       version.current = answer.version;
       lastSaved.current = projectNote(answer).trim();
       if (latest.current.trim() === lastSaved.current) {
@@ -122,7 +125,7 @@ export function ProjectNotes({ project }: { project: WorkProject }) {
     setText(value);
     latest.current = value;
     drafts.set(draftKey, value);
-    sendDraft();
+    draftSeq.current = sendDraft();
     setStatus("saving");
     if (timer.current) clearTimeout(timer.current);
     timer.current = setTimeout(() => void saveRef.current(), NOTE_SAVE_DELAY_MS);
