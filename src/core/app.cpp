@@ -49,9 +49,10 @@ class RunningApp final : public App {
  private:
   void stop() {
     // A movement still running ends at its next frame, so a minute-long glide
-    // does not hold up the exit; a walk's thread is joined with the command
-    // table, before the states it uses go.
+    // does not hold up the exit; every walk's thread is joined now, and none
+    // starts any more, so no walk runs while the states it moves go.
     stop_every_movement(state_.motion);
+    state_.walks.stop();
     // The last move of the pet is kept for the next start.
     pet_watchdog_phase(state_);
     // Wake the scheduler thread so that it sees `stopping` and leaves.
