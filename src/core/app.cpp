@@ -48,6 +48,10 @@ class RunningApp final : public App {
 
  private:
   void stop() {
+    // Words typed just before the end, which no page had stored yet, are
+    // stored before anything else: the X server's end leaves the whole way
+    // out only a moment.
+    store_held_drafts();
     // A movement still running ends at its next frame, so a minute-long glide
     // does not hold up the exit; every walk's thread is joined now, and none
     // starts any more, so no walk runs while the states it moves go.
@@ -60,8 +64,11 @@ class RunningApp final : public App {
     poke();
     if (state_.steps.stop_background) state_.steps.stop_background(state_);
     dispatcher_.shutdown();
-    // After the last command: words typed just before the end, which no
-    // page had stored yet, are stored now.
+    // And again after the last command, for words that came meanwhile.
+    store_held_drafts();
+  }
+
+  void store_held_drafts() {
     store_note_drafts(state_, state_.note_drafts);
     store_project_note_drafts(state_, state_.project_note_drafts);
   }
