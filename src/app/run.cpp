@@ -144,7 +144,7 @@ int run(int argc, char** argv) {
   startup_mark("folder-lock");
   Shell shell(paths);
   single.on_second_instance([&shell](std::function<void()> answered) { shell.on_second_instance(std::move(answered)); });
-  quit_on_signals(&shell);
+  quit_on_signals(&shell, [&shell] { shell.store_held_words(); });
   // Losing the X server ends the process from inside the loop below; the
   // hook runs the same ending as the loop's end, with no GUI thread to serve it.
   end_through_on_exit([&shell] { shell.end(GuiThread::gone); });
@@ -164,6 +164,7 @@ int run(int argc, char** argv) {
 
   const int status = qapp.exec();
   shell.end(GuiThread::serves);
+  forget_held_store();
   disarm_exit_hook();
   return status;
 }

@@ -40,6 +40,8 @@ class RunningApp final : public App {
 
   CoreState& state() override { return state_; }
 
+  void store_held_words() override { store_held_drafts(); }
+
   void shutdown() override {
     // A second caller (the process being ended from another thread while the
     // first stops the core) returns once the core has stopped.
