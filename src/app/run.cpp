@@ -1,6 +1,7 @@
 #include "run.h"
 
 #include <QApplication>
+#include <QLoggingCategory>
 #include <QOffscreenSurface>
 #include <QOpenGLContext>
 #include <QOpenGLFunctions>
@@ -20,6 +21,7 @@
 #include "single_instance.h"
 #include "software_drawing.h"
 #include "startup_marks.h"
+#include "x_display.h"
 #include "storage/folder_lock.h"
 
 namespace nilora::shell {
@@ -83,6 +85,22 @@ int run(int argc, char** argv) {
       std::fprintf(stderr, "Nilora needs an X server to show Nilo (DISPLAY is not set): start it from your desktop.\n");
     return 1;
   }
+  // A DISPLAY that names no running server (or xcb asked for without one)
+  // would end in the toolkit's abort and a core dump.
+  const QByteArray platform = qgetenv("QT_QPA_PLATFORM");
+  if ((platform.isEmpty() || platform == "xcb" || platform.startsWith("xcb:")) && !x_server_answers()) {
+    const QByteArray display = qgetenv("DISPLAY");
+    if (display.isEmpty())
+      std::fprintf(stderr, "Nilora needs an X server to show Nilo (DISPLAY is not set): start it from your desktop.\n");
+    else
+      std::fprintf(stderr, "Nilora needs an X server to show Nilo, and none answers at DISPLAY %s: start it from your desktop.\n",
+                   display.constData());
+    return 1;
+  }
+  // The web engine prints its whole set-up on every start (GL type, every
+  // start parameter); standard error keeps to the program's own sentences
+  // unless the user's own QT_LOGGING_RULES, which win over these, ask for it.
+  QLoggingCategory::setFilterRules(QStringLiteral("qt.webenginecontext.debug=false\nqt.webenginecontext.info=false"));
   init_startup_marks();
   startup_mark("main");
   register_app_scheme();
