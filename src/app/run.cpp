@@ -88,7 +88,9 @@ int run(int argc, char** argv) {
   // A DISPLAY that names no running server (or xcb asked for without one)
   // would end in the toolkit's abort and a core dump.
   const QByteArray platform = qgetenv("QT_QPA_PLATFORM");
-  if ((platform.isEmpty() || platform == "xcb" || platform.startsWith("xcb:")) && !x_server_answers()) {
+  std::optional<XDisplayProbe> x_probe;
+  if (platform.isEmpty() || platform == "xcb" || platform.startsWith("xcb:")) x_probe.emplace();
+  if (x_probe && !x_probe->answered()) {
     const QByteArray display = qgetenv("DISPLAY");
     if (display.isEmpty())
       std::fprintf(stderr, "Nilora needs an X server to show Nilo (DISPLAY is not set): start it from your desktop.\n");
@@ -117,6 +119,7 @@ int run(int argc, char** argv) {
   if (!qEnvironmentVariableIsEmpty("DISPLAY") && qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
     qputenv("QT_QPA_PLATFORM", "xcb");
   QApplication qapp(argc, argv);
+  x_probe.reset();
   startup_mark("app-object");
   choose_frame_drawing(flags);
   startup_mark("frame-drawing");

@@ -8,16 +8,16 @@
 
 namespace nilora::shell {
 
-bool x_server_answers() {
 #ifdef NILORA_HAVE_X11
-  Display* display = XOpenDisplay(nullptr);
-  if (!display) return false;
-  XCloseDisplay(display);
-  return true;
-#else
-  // Without Xlib the toolkit's own check is all there is.
-  return true;
-#endif
+XDisplayProbe::XDisplayProbe() : display_(XOpenDisplay(nullptr)), answered_(display_ != nullptr) {}
+
+XDisplayProbe::~XDisplayProbe() {
+  if (display_) XCloseDisplay(static_cast<Display*>(display_));
 }
+#else
+// Without Xlib the toolkit's own check is all there is.
+XDisplayProbe::XDisplayProbe() : answered_(true) {}
+XDisplayProbe::~XDisplayProbe() = default;
+#endif
 
 }  // namespace nilora::shell

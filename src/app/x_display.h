@@ -5,8 +5,21 @@
 
 namespace nilora::shell {
 
-// Opens (and closes again) the display that DISPLAY names; false when no
-// server answers there, or DISPLAY names none.
-bool x_server_answers();
+// A connection to the display that DISPLAY names, held until the toolkit has
+// made its own: a server whose last client leaves resets, and refuses new
+// connections meanwhile (Xvfb without a window manager does).
+class XDisplayProbe {
+ public:
+  XDisplayProbe();
+  ~XDisplayProbe();
+  XDisplayProbe(const XDisplayProbe&) = delete;
+  XDisplayProbe& operator=(const XDisplayProbe&) = delete;
+  // False when no server answers there, or DISPLAY names none.
+  bool answered() const { return answered_; }
+
+ private:
+  void* display_ = nullptr;
+  bool answered_ = false;
+};
 
 }  // namespace nilora::shell
