@@ -10,7 +10,7 @@ packages=(
   libgtest-dev libgmock-dev libbenchmark-dev
   qt6-base-dev qt6-webengine-dev qt6-webchannel-dev libqt6webenginecore6-bin
   libpulse-dev pulseaudio pulseaudio-utils opus-tools
-  libx11-dev libxss-dev libxext-dev libglib2.0-dev dbus-daemon
+  libx11-dev libxss-dev libxext-dev libglib2.0-dev dbus-daemon libwayland-dev
   xvfb xauth x11-utils x11-xserver-utils xdotool chromium librsvg2-bin openbox xcompmgr
   metacity dbus-x11 desktop-file-utils libglib2.0-bin i3-wm icewm picom
   clang-16 libclang-rt-16-dev

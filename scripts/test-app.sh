@@ -78,6 +78,7 @@ node --test --test-reporter=spec tests/app/sticky.test.mjs
 node --test --test-reporter=spec tests/app/pet.test.mjs tests/app/pet-behaviour.test.mjs
 node --test --test-reporter=spec tests/app/mail.test.mjs
 node --test --test-reporter=spec tests/app/shell.test.mjs
+node --test --test-reporter=spec tests/app/presence.test.mjs
 # Starts an X server and a session bus of its own.
 node --test --test-reporter=spec tests/app/wayland.test.mjs
 node --test --test-reporter=spec tests/app/quick.test.mjs

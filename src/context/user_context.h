@@ -9,6 +9,7 @@
 // not have must answer "no" instead.
 
 #include <cstdint>
+#include <functional>
 
 namespace nilora {
 
@@ -41,6 +42,18 @@ class ContextProbe {
   virtual UserContext probe() = 0;
   // Microphone or camera capturing right now.
   virtual CallScan scan_in_call() = 0;
+
+  // Who to wake at the user's first input after an absence: the scheduler,
+  // so that Nilo wakes with the user rather than at its next pass, which may
+  // be a minute away. Set at the scheduler's start and cleared ({}) at its
+  // stop; once this returns, the wake it replaced is neither running nor
+  // called again. Called from a thread of the probe's own.
+  virtual void set_return_wake(std::function<void()> /*wake*/) {}
+  // The pass found the user away: call the return wake once, at the first
+  // input after the last probe's reading (at once when there was one since).
+  // A desktop that cannot tell input as it comes does nothing, and a later
+  // pass finds the return.
+  virtual void watch_for_return() {}
 };
 
 // The context of one pass: the probe, then the call scan, which is skipped

@@ -197,6 +197,7 @@ struct Outcome {
   std::vector<PetMessage> outgoing;
   std::optional<PetState> changed_state;
   bool busy = false;
+  bool away = false;
   std::string today;
 };
 
@@ -275,6 +276,7 @@ Result<Outcome> locked_part(CoreState& app, const ClockReading& now, const PassC
   out.sleep = compute_sleep(now, sleep_in);
   out.outgoing = std::move(f.outgoing);
   out.busy = u.busy;
+  out.away = f.away;
   out.today = f.today;
   rehold.done();
   return out;
@@ -294,6 +296,8 @@ Result<int64_t> scheduler_tick(CoreState& app) {
   auto outcome = locked_part(app, now, context);  // both locks are released on return
   if (!outcome) return fail(outcome.error());
   Outcome& out = *outcome;
+  // Asked after the locks: the probe may talk to the desktop.
+  if (out.away && app.platform.context) app.platform.context->watch_for_return();
 
   for (const PetMessage& m : out.outgoing) emit_pet_message(app, m);
   if (std::any_of(out.outgoing.begin(), out.outgoing.end(), message_counts_as_activity)) emit_changed(app, "activity");

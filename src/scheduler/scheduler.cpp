@@ -59,6 +59,7 @@ void start_background(CoreState& app) {
 
   if (!show_only_when_needed(app)) (void)app.platform.window_visibility.show(kPetWindow);
   register_stored_shortcuts(app);
+  if (app.platform.context) app.platform.context->set_return_wake([&app] { poke_scheduler(app.scheduler); });
 
   LoopDeps deps{
       .ready = [&app] { return app.scheduler.ready.load(); },
@@ -99,6 +100,8 @@ void start_background(CoreState& app) {
 }
 
 void stop_background(CoreState& app) {
+  // The probe outlives the core: its wake must not reach a scheduler that is gone.
+  if (app.platform.context) app.platform.context->set_return_wake({});
   SchedulerRuntime& rt = runtime_of(app);
   {
     std::lock_guard lock(rt.mutex);

@@ -3,18 +3,24 @@
 // session bus of the test's own, on an X server without the screen-saver
 // extension, as GNOME's XWayland is), the global shortcuts are marked
 // unavailable with the reason, and without any X server the program ends
-// with a sentence instead of an abort.
+// with a sentence instead of an abort. As KDE Plasma runs it: the idle time
+// comes from the compositor's idle notices (a stand-in compositor of the
+// test's own). A session bus that never answers does not hold the program's end.
 // Needs a display (scripts/test-app.sh starts Xvfb).
 
 import assert from "node:assert/strict";
 import { execFileSync, spawn } from "node:child_process";
 import fs from "node:fs";
+import net from "node:net";
 import path from "node:path";
 import { after, before, describe, test } from "node:test";
 
 import { binary, connect, evaluate, invokeResult, launch, makeHome, removeHome, root, stop, waitForBridge, waitForTarget, waitUntil } from "./launch.mjs";
 
 const standin = path.join(root, "build/nilora-idle-monitor-standin");
+const compositorStandin = path.join(root, "build/nilora-wayland-idle-standin");
+// Nilo wakes this soon after the user's first input following an absence.
+const BACK_WITHIN_MS = 2000;
 const WAYLAND_TEXT = "Unavailable in a Wayland session: these keys reach Nilo only while the active window is an X11 app.";
 
 // A program's first line of standard output.
@@ -41,6 +47,33 @@ function deadDisplay() {
     if (!fs.existsSync(`/tmp/.X11-unix/X${n}`) && !fs.existsSync(`/tmp/.X${n}-lock`)) return `:${n}`;
   }
   throw new Error("no free display number");
+}
+
+// An X server of its own without the screen-saver extension, as XWayland is.
+async function xwayland() {
+  const server = spawn("Xvfb", ["-displayfd", "1", "-screen", "0", "1024x768x24", "-nolisten", "tcp", "-extension", "MIT-SCREEN-SAVER"], {
+    stdio: ["ignore", "pipe", "ignore"],
+  });
+  return { server, display: `:${(await firstLine(server)).trim()}` };
+}
+
+// Away after the absence the test makes (each round wakes the scheduler, so
+// its pass reads the idle time now rather than within its next minute); then
+// back, with no other wake than the input itself, within BACK_WITHIN_MS.
+async function awayThenBack(t, pet, makeAbsence, makeInput) {
+  const away = async () => (await invokeResult(pet, "pet_state")).ok?.away;
+  assert.equal(await away(), false);
+  makeAbsence();
+  await waitUntil(async () => {
+    await invokeResult(pet, "dnd_set", { on: false });
+    return (await away()) === true;
+  }, 60000, 500);
+  makeInput();
+  const input = Date.now();
+  await waitUntil(async () => (await away()) === false, 60000, 20);
+  const took = Date.now() - input;
+  t.diagnostic(`away false ${took} ms after the input`);
+  assert.ok(took <= BACK_WITHIN_MS, `away false ${took} ms after the input`);
 }
 
 describe("without an X server", () => {
@@ -81,11 +114,7 @@ describe("in a Wayland session beside XWayland", () => {
     dir = fs.mkdtempSync(path.join(home.dir, "bus-"));
     idleFile = path.join(dir, "idle-ms");
     fs.writeFileSync(idleFile, "0\n");
-    // An X server of its own without the screen-saver extension, as XWayland under GNOME.
-    xvfb = spawn("Xvfb", ["-displayfd", "1", "-screen", "0", "1024x768x24", "-nolisten", "tcp", "-extension", "MIT-SCREEN-SAVER"], {
-      stdio: ["ignore", "pipe", "ignore"],
-    });
-    display = `:${(await firstLine(xvfb)).trim()}`;
+    ({ server: xvfb, display } = await xwayland());
     bus = spawn("dbus-daemon", ["--session", "--nofork", "--print-address=1"], { stdio: ["ignore", "pipe", "ignore"] });
     const address = (await firstLine(bus)).trim();
     monitor = spawn(standin, [idleFile], { env: { ...process.env, DBUS_SESSION_BUS_ADDRESS: address }, stdio: ["ignore", "pipe", "ignore"] });
@@ -153,18 +182,13 @@ describe("in a Wayland session beside XWayland", () => {
     }
   });
 
-  test("the desktop's idle time past 300 s counts the user away and Nilo sleeps; present again when it drops", async () => {
-    // Each round wakes the scheduler (quiet mode set to what it is), so its
-    // pass reads the idle time now rather than within its next minute.
-    const awayIs = async (away) => {
-      await invokeResult(pet, "dnd_set", { on: false });
-      return (await invokeResult(pet, "pet_state")).ok?.away === away;
-    };
-    assert.ok(await awayIs(false));
-    fs.writeFileSync(idleFile, "400000\n");
-    await waitUntil(() => awayIs(true), 60000, 500);
-    fs.writeFileSync(idleFile, "1000\n");
-    await waitUntil(() => awayIs(false), 60000, 500);
+  test("the desktop's idle time past 300 s counts the user away and Nilo sleeps; awake again at the first input", async (t) => {
+    await awayThenBack(
+      t,
+      pet,
+      () => fs.writeFileSync(idleFile, "400000\n"),
+      () => fs.writeFileSync(idleFile, "1000\n"),
+    );
     assert.doesNotMatch(app.output, /tells no idle time/);
   });
 
@@ -181,5 +205,101 @@ describe("in a Wayland session beside XWayland", () => {
       assert.equal((await invokeResult(pet, "pet_state")).ok?.away, false);
     }
     assert.equal(told(), 1, app.output);
+  });
+});
+
+describe("in a Wayland session whose compositor sends idle notices, as KDE Plasma's does", () => {
+  for (const protocol of ["ext_idle_notifier_v1", "org_kde_kwin_idle"]) {
+    test(`${protocol}: away after the away time, awake again at the first input`, async (t) => {
+      assert.ok(fs.existsSync(compositorStandin), `${compositorStandin} is missing: build first (scripts/build.sh)`);
+      const home = makeHome();
+      const x = await xwayland();
+      const compositor = spawn(compositorStandin, protocol === "org_kde_kwin_idle" ? ["--kde"] : [], {
+        env: { ...process.env, XDG_RUNTIME_DIR: home.runtime },
+        stdio: ["pipe", "pipe", "ignore"],
+      });
+      let app, pet;
+      try {
+        const socket = (await firstLine(compositor)).trim();
+        const port = await (await import("./launch.mjs")).freePort();
+        // No session bus: only the compositor tells the idle time.
+        app = launch(home, port, { DISPLAY: x.display, XDG_SESSION_TYPE: "wayland", WAYLAND_DISPLAY: socket, DBUS_SESSION_BUS_ADDRESS: "" });
+        pet = await connect(port, await waitForTarget(port, "nilo://app/pet.html", app));
+        await waitForBridge(pet);
+        await awayThenBack(
+          t,
+          pet,
+          () => compositor.stdin.write("idle 400000\n"),
+          () => compositor.stdin.write("idle 0\n"),
+        );
+        assert.doesNotMatch(app.output, /tells no idle time/);
+      } finally {
+        await pet?.close().catch(() => {});
+        if (app) await stop(app);
+        compositor.stdin.end();
+        for (const child of [compositor, x.server]) {
+          child.kill("SIGTERM");
+          await ended(child);
+        }
+        removeHome(home);
+      }
+    });
+  }
+});
+
+describe("a session bus that stops answering", () => {
+  test("the program still ends within 2 s of being asked to", async (t) => {
+    // A bus in front of a real one: it carries every connection until the
+    // program is up, then drops them and takes new ones without a word, so
+    // the program's idle reader reconnects to a bus that never answers.
+    const home = makeHome();
+    const x = await xwayland();
+    const daemon = spawn("dbus-daemon", ["--session", "--nofork", "--print-address=1"], { stdio: ["ignore", "pipe", "ignore"] });
+    const real = (await firstLine(daemon)).trim().match(/unix:(?:path|abstract)=([^,]+)/);
+    const carried = [];
+    const held = [];
+    let silent = false;
+    const bus = net.createServer((c) => {
+      if (silent) return held.push(c);
+      const upstream = real[0].startsWith("unix:abstract=") ? net.connect("\0" + real[1]) : net.connect(real[1]);
+      c.pipe(upstream).pipe(c);
+      c.on("error", () => upstream.destroy());
+      upstream.on("error", () => c.destroy());
+      carried.push(c, upstream);
+    });
+    const busPath = path.join(home.runtime, "bus-front");
+    await new Promise((resolve) => bus.listen(busPath, resolve));
+    let app, pet;
+    try {
+      const port = await (await import("./launch.mjs")).freePort();
+      app = launch(home, port, { DISPLAY: x.display, XDG_SESSION_TYPE: "wayland", WAYLAND_DISPLAY: "wayland-nilora-test", DBUS_SESSION_BUS_ADDRESS: `unix:path=${busPath}` });
+      pet = await connect(port, await waitForTarget(port, "nilo://app/pet.html", app));
+      await waitForBridge(pet);
+      await waitUntil(async () => {
+        await invokeResult(pet, "dnd_set", { on: false });
+        return carried.length >= 4;  // the program's own and the idle reader's
+      }, 60000, 200);
+      silent = true;
+      for (const c of carried) c.destroy();
+      await waitUntil(() => held.length > 0, 60000);
+      const asked = Date.now();
+      app.kill("SIGTERM");
+      const status = await Promise.race([app.exited, new Promise((r) => setTimeout(r, 10000, null))]);
+      const took = Date.now() - asked;
+      t.diagnostic(`ended ${took} ms after SIGTERM`);
+      assert.ok(status, `still running ${took} ms after SIGTERM`);
+      assert.equal(status.signal, null, app.output);
+      assert.ok(took <= 2000, `ended ${took} ms after SIGTERM`);
+    } finally {
+      await pet?.close().catch(() => {});
+      if (app) await stop(app);
+      for (const c of held) c.destroy();
+      bus.close();
+      for (const child of [daemon, x.server]) {
+        child.kill("SIGTERM");
+        await ended(child);
+      }
+      removeHome(home);
+    }
   });
 });

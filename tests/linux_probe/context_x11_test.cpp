@@ -1,17 +1,24 @@
 // The Linux desktop probe against X servers and a session bus of the test's
 // own: idle time and away from the X screen saver, from the X server's idle
 // counter where the screen saver is missing, and from the desktop's idle
-// monitor in a Wayland session, where the X server sees only X programs.
+// monitor or the compositor's idle notices in a Wayland session, where the X
+// server sees only X programs; and the user's return after an absence, told
+// at the first input.
 
 #include <fcntl.h>
 #include <gtest/gtest.h>
+#include <poll.h>
 #include <signal.h>
 #include <spawn.h>
+#include <sys/socket.h>
+#include <sys/un.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <atomic>
 #include <chrono>
 #include <cstdlib>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <functional>
@@ -22,6 +29,7 @@
 
 #include "context/user_context.h"
 #include "platform/linux/context_linux.h"
+#include "platform/linux/desktop_idle.h"
 
 extern char** environ;
 
@@ -32,12 +40,15 @@ namespace {
 // reaped when it goes out of scope.
 class Child {
  public:
-  Child(const std::vector<std::string>& argv, bool pipe_out = true) {
+  Child(const std::vector<std::string>& argv, bool pipe_out = true, bool pipe_in = false) {
     int fds[2] = {-1, -1};
+    int in[2] = {-1, -1};
     if (pipe_out && ::pipe2(fds, O_CLOEXEC) != 0) return;
+    if (pipe_in && ::pipe2(in, O_CLOEXEC) != 0) return;
     posix_spawn_file_actions_t actions;
     posix_spawn_file_actions_init(&actions);
     if (pipe_out) posix_spawn_file_actions_adddup2(&actions, fds[1], STDOUT_FILENO);
+    if (pipe_in) posix_spawn_file_actions_adddup2(&actions, in[0], STDIN_FILENO);
     posix_spawn_file_actions_addopen(&actions, STDERR_FILENO, "/dev/null", O_WRONLY, 0);
     std::vector<char*> args;
     for (const auto& a : argv) args.push_back(const_cast<char*>(a.c_str()));
@@ -48,9 +59,14 @@ class Child {
       ::close(fds[1]);
       out_ = fds[0];
     }
+    if (pipe_in) {
+      ::close(in[0]);
+      in_ = in[1];
+    }
   }
   ~Child() {
     if (out_ >= 0) ::close(out_);
+    if (in_ >= 0) ::close(in_);
     if (pid_ <= 0) return;
     ::kill(pid_, SIGTERM);
     int status = 0;
@@ -60,6 +76,18 @@ class Child {
   Child& operator=(const Child&) = delete;
 
   bool started() const { return pid_ > 0; }
+  // Waits for the program to end; answers whether it ended with status 0.
+  bool finished() {
+    int status = 0;
+    if (pid_ <= 0 || ::waitpid(pid_, &status, 0) != pid_) return false;
+    pid_ = -1;
+    return WIFEXITED(status) && WEXITSTATUS(status) == 0;
+  }
+  // One line to the program's standard input.
+  void say(const std::string& line) {
+    const std::string text = line + "\n";
+    EXPECT_EQ(::write(in_, text.data(), text.size()), static_cast<ssize_t>(text.size()));
+  }
   // The first line the program writes; none when it ends first.
   std::optional<std::string> line() {
     std::string text;
@@ -74,6 +102,7 @@ class Child {
  private:
   pid_t pid_ = -1;
   int out_ = -1;
+  int in_ = -1;
 };
 
 // An Xvfb on a display number it picks itself.
@@ -123,6 +152,44 @@ UserContext probe_until(ContextProbe& probe, const std::function<bool(const User
   return ctx;
 }
 
+// Waits (with a generous limit) until `done` holds.
+bool wait_until(const std::function<bool()>& done, std::chrono::milliseconds limit = std::chrono::seconds(60)) {
+  const auto end = std::chrono::steady_clock::now() + limit;
+  while (!done()) {
+    if (std::chrono::steady_clock::now() >= end) return false;
+    std::this_thread::sleep_for(std::chrono::milliseconds(10));
+  }
+  return true;
+}
+
+// The scheduler's side of the return wake: counts the wakes.
+struct Wakes {
+  explicit Wakes(ContextProbe& p) : probe(p) {
+    probe.set_return_wake([this] { count.fetch_add(1); });
+  }
+  ~Wakes() { probe.set_return_wake({}); }
+  ContextProbe& probe;
+  std::atomic<int> count{0};
+};
+
+// Input as the user makes it, through the X server's test extension (on DISPLAY).
+void move_pointer() { EXPECT_TRUE(Child({"xdotool", "mousemove_relative", "--", "7", "7"}, false).finished()); }
+
+// A stand-in compositor with idle notices, on a runtime folder of its own.
+struct Compositor {
+  Compositor(const std::filesystem::path& runtime, bool kde) {
+    std::filesystem::create_directories(runtime);
+    std::filesystem::permissions(runtime, std::filesystem::perms::owner_all);
+    ::setenv("XDG_RUNTIME_DIR", runtime.c_str(), 1);
+    std::vector<std::string> argv{NILORA_WAYLAND_IDLE_STANDIN};
+    if (kde) argv.push_back("--kde");
+    server.emplace(argv, true, true);
+    if (auto name = server->line()) socket = *name;
+  }
+  std::optional<Child> server;
+  std::string socket;
+};
+
 class LinuxContextProbeTest : public testing::Test {
  protected:
   void SetUp() override {
@@ -132,15 +199,23 @@ class LinuxContextProbeTest : public testing::Test {
     ::setenv("XDG_SESSION_ID", "niloraprobe0", 1);
     ::unsetenv("WAYLAND_DISPLAY");
     ::unsetenv("XDG_SESSION_TYPE");
+    runtime_ = std::getenv("XDG_RUNTIME_DIR") ? std::getenv("XDG_RUNTIME_DIR") : "";
     ASSERT_FALSE(bus_.address.empty()) << "dbus-daemon did not start";
     ::setenv("DBUS_SESSION_BUS_ADDRESS", bus_.address.c_str(), 1);
   }
-  void TearDown() override { std::filesystem::remove_all(dir_); }
+  void TearDown() override {
+    if (runtime_.empty())
+      ::unsetenv("XDG_RUNTIME_DIR");
+    else
+      ::setenv("XDG_RUNTIME_DIR", runtime_.c_str(), 1);
+    std::filesystem::remove_all(dir_);
+  }
 
   static void use_display(const XServer& x) { ::setenv("DISPLAY", x.display.c_str(), 1); }
   static void in_wayland_session() { ::setenv("XDG_SESSION_TYPE", "wayland", 1); }
 
   std::filesystem::path dir_;
+  std::string runtime_;
   SessionBus bus_;
 };
 
@@ -211,6 +286,125 @@ TEST_F(LinuxContextProbeTest, AWaylandSessionWithNoIdleServiceCountsTheUserPrese
       EXPECT_FALSE(ctx.not_present);
     }
   }
+}
+
+}  // namespace
+}  // namespace nilora
+
+namespace nilora {
+namespace {
+
+TEST_F(LinuxContextProbeTest, OnX11TheFirstInputAfterAnAbsenceWakesTheScheduler) {
+  // The X server's idle time, from its screen saver and from its SYNC counter alone.
+  for (const std::vector<std::string>& extra :
+       {std::vector<std::string>{}, std::vector<std::string>{"-extension", "MIT-SCREEN-SAVER"}}) {
+    XServer x(extra);
+    ASSERT_FALSE(x.display.empty()) << "Xvfb did not start";
+    use_display(x);
+    auto probe = make_linux_context_probe();
+    Wakes wakes(*probe);
+    probe_until(*probe, [](const UserContext& c) { return c.idle_secs >= 1; });
+    probe->watch_for_return();
+    probe->watch_for_return();  // still the one watch
+    EXPECT_EQ(wakes.count.load(), 0);
+    move_pointer();
+    EXPECT_TRUE(wait_until([&] { return wakes.count.load() > 0; }));
+    EXPECT_LT(probe->probe().idle_secs, 1u);
+    EXPECT_EQ(wakes.count.load(), 1);
+  }
+}
+
+TEST_F(LinuxContextProbeTest, InAWaylandSessionTheIdleMonitorsUserActiveWatchWakesTheScheduler) {
+  XServer x({"-extension", "MIT-SCREEN-SAVER"});
+  ASSERT_FALSE(x.display.empty()) << "Xvfb did not start";
+  use_display(x);
+  in_wayland_session();
+  IdleMonitor monitor(dir_ / "idle");
+  ASSERT_TRUE(monitor.ready);
+  monitor.set(400'000);
+  auto probe = make_linux_context_probe();
+  Wakes wakes(*probe);
+  probe_until(*probe, [](const UserContext& c) { return c.idle_secs == 400; });
+  probe->watch_for_return();
+  monitor.set(1'000);
+  EXPECT_TRUE(wait_until([&] { return wakes.count.load() > 0; }));
+  // The wake comes with the fresh idle time.
+  EXPECT_EQ(probe->probe().idle_secs, 1u);
+}
+
+TEST_F(LinuxContextProbeTest, InAWaylandSessionTheCompositorsIdleNoticesTellAwayAndBack) {
+  for (const bool kde : {false, true}) {
+    SCOPED_TRACE(kde ? "org_kde_kwin_idle" : "ext_idle_notifier_v1");
+    XServer x({"-extension", "MIT-SCREEN-SAVER"});
+    ASSERT_FALSE(x.display.empty()) << "Xvfb did not start";
+    use_display(x);
+    in_wayland_session();
+    Compositor compositor(dir_ / (kde ? "run-kde" : "run-ext"), kde);
+    ASSERT_FALSE(compositor.socket.empty()) << "the stand-in compositor did not start";
+    ::setenv("WAYLAND_DISPLAY", compositor.socket.c_str(), 1);
+    auto probe = make_linux_context_probe();
+    Wakes wakes(*probe);
+    // The user at the keys: 0 s, where nobody telling would read as 3 s.
+    UserContext ctx = probe_until(*probe, [](const UserContext& c) { return c.idle_secs == 0; });
+    EXPECT_EQ(ctx.idle_secs, 0u);
+    compositor.server->say("idle 400000");
+    ctx = probe_until(*probe, [](const UserContext& c) { return c.idle_secs >= 300; });
+    EXPECT_GE(ctx.idle_secs, 300u);
+    EXPECT_FALSE(ctx.unknown);
+    probe->watch_for_return();
+    EXPECT_EQ(wakes.count.load(), 0);
+    compositor.server->say("idle 0");
+    EXPECT_TRUE(wait_until([&] { return wakes.count.load() > 0; }));
+    EXPECT_EQ(probe->probe().idle_secs, 0u);
+    ::unsetenv("WAYLAND_DISPLAY");
+  }
+}
+
+// A socket that takes connections and never says a word: a session bus that hangs.
+struct SilentBus {
+  explicit SilentBus(const std::filesystem::path& path) {
+    fd = ::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
+    sockaddr_un addr{};
+    addr.sun_family = AF_UNIX;
+    std::strncpy(addr.sun_path, path.c_str(), sizeof addr.sun_path - 1);
+    if (::bind(fd, reinterpret_cast<sockaddr*>(&addr), sizeof addr) == 0 && ::listen(fd, 8) == 0)
+      address = "unix:path=" + path.string();
+  }
+  ~SilentBus() {
+    for (int c : taken) ::close(c);
+    ::close(fd);
+  }
+  // Waits for the next connection and keeps it open, unanswered.
+  bool take() {
+    pollfd p{fd, POLLIN, 0};
+    if (::poll(&p, 1, 60'000) != 1) return false;
+    const int c = ::accept4(fd, nullptr, nullptr, SOCK_CLOEXEC);
+    if (c < 0) return false;
+    taken.push_back(c);
+    return true;
+  }
+  int fd = -1;
+  std::string address;
+  std::vector<int> taken;
+};
+
+TEST_F(LinuxContextProbeTest, ASessionBusThatNeverAnswersHoldsNeitherTheReadingNorTheEnd) {
+  SilentBus bus(dir_ / "silent-bus");
+  ASSERT_FALSE(bus.address.empty());
+  ::setenv("DBUS_SESSION_BUS_ADDRESS", bus.address.c_str(), 1);
+  auto idle = std::make_unique<DesktopIdle>();
+  ASSERT_TRUE(bus.take());
+  // The connection's limit ends the round: nobody answered.
+  EXPECT_TRUE(wait_until([&] { return idle->latest().asked; }));
+  EXPECT_FALSE(idle->latest().idle_secs);
+  // The next attempt, in flight when the reader goes, is cut short.
+  ASSERT_TRUE(bus.take());
+  auto ended = std::make_shared<std::atomic<bool>>(false);
+  std::thread([idle = std::move(idle), ended]() mutable {
+    idle.reset();
+    ended->store(true);
+  }).detach();
+  EXPECT_TRUE(wait_until([&] { return ended->load(); }, std::chrono::seconds(2)));
 }
 
 }  // namespace

@@ -4,11 +4,14 @@
 #include <X11/extensions/sync.h>
 #include <fcntl.h>
 #include <poll.h>
+#include <pthread.h>
 #include <signal.h>
 #include <spawn.h>
+#include <sys/eventfd.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <atomic>
 #include <chrono>
 #include <cerrno>
@@ -16,17 +19,20 @@
 #include <cctype>
 #include <cstdio>
 #include <cstdlib>
+#include <functional>
 #include <fstream>
 #include <memory>
 #include <mutex>
 #include <sstream>
 #include <string>
 #include <string_view>
+#include <thread>
 #include <vector>
 
 #include "context/linux_signals.h"
 #include "platform/linux/context_linux.h"
-#include "platform/linux/desktop_idle.h"
+#include "platform/linux/return_wake.h"
+#include "platform/linux/session_idle.h"
 #include "platform/linux/wayland_session.h"
 
 extern char** environ;
@@ -40,6 +46,7 @@ namespace {
 // our own connection are only counted; everyone else's go to whoever
 // installed a handler before us.
 std::atomic<Display*> g_probe_display{nullptr};
+std::atomic<Display*> g_watch_display{nullptr};  // the return watch's own
 std::atomic<int> g_probe_errors{0};
 XErrorHandler g_previous_handler = nullptr;
 
@@ -48,6 +55,7 @@ int probe_error_handler(Display* dpy, XErrorEvent* ev) {
     g_probe_errors.fetch_add(1);
     return 0;
   }
+  if (dpy == g_watch_display.load()) return 0;  // an alarm that went meanwhile
   return g_previous_handler ? g_previous_handler(dpy, ev) : 0;
 }
 
@@ -61,7 +69,7 @@ int probe_error_handler(Display* dpy, XErrorEvent* ev) {
 XIOErrorHandler g_previous_io_handler = nullptr;
 
 int probe_io_error_handler(Display* dpy) {
-  if (dpy == g_probe_display.load()) return 0;  // on to probe_server_lost
+  if (dpy == g_probe_display.load() || dpy == g_watch_display.load()) return 0;  // on to probe_server_lost
   return g_previous_io_handler ? g_previous_io_handler(dpy) : 0;
 }
 
@@ -119,11 +127,136 @@ std::string session_name() {
   return id;
 }
 
+// The SYNC extension's IDLETIME system counter: milliseconds since the
+// server's last input event. None without the extension.
+XSyncCounter idle_time_counter(Display* dpy, int* event_base_out) {
+  int event_base = 0, error_base = 0, major = 0, minor = 0;
+  if (!XSyncQueryExtension(dpy, &event_base, &error_base) || !XSyncInitialize(dpy, &major, &minor)) return None;
+  if (event_base_out) *event_base_out = event_base;
+  int count = 0;
+  XSyncSystemCounter* counters = XSyncListSystemCounters(dpy, &count);
+  if (!counters) return None;
+  XSyncCounter found = None;
+  for (int i = 0; i < count; ++i)
+    if (counters[i].name && std::string_view(counters[i].name) == "IDLETIME") found = counters[i].counter;
+  XSyncFreeSystemCounterList(counters);
+  return found;
+}
+
+// The X server's word that input came: an alarm on its IDLETIME counter that
+// goes off as soon as the idle time falls below what the last probe read.
+// On a connection and a thread of its own, which sleeps in poll() until then:
+// no polling while the user is away.
+class XReturnWatch {
+ public:
+  XReturnWatch() {
+    event_fd_ = ::eventfd(0, EFD_CLOEXEC | EFD_NONBLOCK);
+    if (event_fd_ < 0) return;
+    try {
+      thread_ = std::thread([this] {
+        pthread_setname_np(pthread_self(), "x return watch");
+        run();
+      });
+    } catch (const std::system_error&) {
+    }
+  }
+  ~XReturnWatch() {
+    stop_.store(true);
+    signal();
+    if (thread_.joinable()) thread_.join();
+    if (event_fd_ >= 0) ::close(event_fd_);
+  }
+  XReturnWatch(const XReturnWatch&) = delete;
+  XReturnWatch& operator=(const XReturnWatch&) = delete;
+
+  void set_return_wake(std::function<void()> wake) { return_.set(std::move(wake)); }
+
+  // At the first input after a reading of `idle_ms`.
+  void watch_for_return(uint64_t idle_ms) {
+    if (return_.arm()) return;  // an alarm is set already
+    {
+      std::lock_guard lock(mutex_);
+      pending_ = idle_ms;
+    }
+    signal();
+  }
+
+ private:
+  void signal() {
+    const uint64_t one = 1;
+    if (event_fd_ >= 0) (void)!::write(event_fd_, &one, sizeof one);
+  }
+
+  void run() {
+    Display* dpy = XOpenDisplay(nullptr);
+    if (!dpy) return;
+    std::atomic<bool> lost{false};
+    XSetIOErrorExitHandler(dpy, probe_server_lost, &lost);
+    g_watch_display.store(dpy);
+    int event_base = 0;
+    const XSyncCounter counter = idle_time_counter(dpy, &event_base);
+    XSyncAlarm alarm = None;
+    auto drop_alarm = [&] {
+      if (alarm != None) XSyncDestroyAlarm(dpy, alarm);
+      alarm = None;
+    };
+    while (!stop_.load() && !lost.load() && counter != None) {
+      while (!lost.load() && XPending(dpy) > 0) {
+        XEvent event;
+        XNextEvent(dpy, &event);
+        if (event.type != event_base + XSyncAlarmNotify) continue;
+        if (reinterpret_cast<XSyncAlarmNotifyEvent*>(&event)->alarm != alarm || alarm == None) continue;
+        drop_alarm();
+        XFlush(dpy);
+        return_.fire();
+      }
+      if (lost.load()) break;
+      pollfd fds[2] = {{ConnectionNumber(dpy), POLLIN, 0}, {event_fd_, POLLIN, 0}};
+      if (::poll(fds, 2, -1) < 0 && errno != EINTR) break;
+      if (!(fds[1].revents & POLLIN)) continue;
+      uint64_t count = 0;
+      (void)!::read(event_fd_, &count, sizeof count);
+      std::optional<uint64_t> idle_ms;
+      {
+        std::lock_guard lock(mutex_);
+        idle_ms = std::exchange(pending_, std::nullopt);
+      }
+      if (!idle_ms || stop_.load()) continue;
+      // Below the reading: input since. At least 1 ms, so that a reading of
+      // 0 still waits for the next input.
+      XSyncValue below;
+      XSyncIntToValue(&below, static_cast<int>(std::clamp<uint64_t>(*idle_ms, 1, INT32_MAX)));
+      drop_alarm();
+      XSyncAlarmAttributes attributes{};
+      attributes.trigger.counter = counter;
+      attributes.trigger.value_type = XSyncAbsolute;
+      attributes.trigger.wait_value = below;
+      attributes.trigger.test_type = XSyncNegativeComparison;
+      XSyncIntToValue(&attributes.delta, 0);
+      attributes.events = True;
+      alarm = XSyncCreateAlarm(dpy, XSyncCACounter | XSyncCAValueType | XSyncCAValue | XSyncCATestType | XSyncCADelta | XSyncCAEvents,
+                               &attributes);
+      XFlush(dpy);
+    }
+    g_watch_display.store(nullptr);
+    XCloseDisplay(dpy);
+  }
+
+  ReturnWake return_;
+  std::mutex mutex_;
+  std::optional<uint64_t> pending_;
+  int event_fd_ = -1;
+  std::atomic<bool> stop_{false};
+  std::thread thread_;
+};
+
 class LinuxContextProbe final : public ContextProbe {
  public:
   LinuxContextProbe() : wayland_(in_wayland_session()), session_(session_name()) {}
   ~LinuxContextProbe() override {
     std::lock_guard lock(mutex_);
+    x_watch_.reset();
+    session_idle_.reset();
     if (display_) {
       g_probe_display.store(nullptr);
       XCloseDisplay(display_);
@@ -150,6 +283,26 @@ class LinuxContextProbe final : public ContextProbe {
       ctx.battery_saver = is_low_power_profile(text);
     }
     return ctx;
+  }
+
+  void set_return_wake(std::function<void()> wake) override {
+    std::lock_guard lock(mutex_);
+    wake_ = wake;
+    if (x_watch_) x_watch_->set_return_wake(wake);
+    if (session_idle_) session_idle_->set_return_wake(std::move(wake));
+  }
+
+  void watch_for_return() override {
+    std::lock_guard lock(mutex_);
+    if (x_idle_ms_ && idle_counter_ != None) {
+      if (!x_watch_) {
+        x_watch_ = std::make_unique<XReturnWatch>();
+        x_watch_->set_return_wake(wake_);
+      }
+      x_watch_->watch_for_return(*x_idle_ms_);
+    } else if (session_idle_) {
+      session_idle_->watch_for_return();
+    }
   }
 
   CallScan scan_in_call() override {
@@ -185,22 +338,27 @@ class LinuxContextProbe final : public ContextProbe {
 
   // The idle time from whoever sees all of the user's input: the X server
   // where it is the whole desktop (its screen-saver extension, else its SYNC
-  // idle counter), else the desktop session on the bus. Where nobody can
-  // tell, the desktop lacks the facility: the user counts as present and
-  // pausing, which holds no prompt and never takes the user for away.
+  // idle counter), else the session (session_idle.h). Where nobody can tell,
+  // the desktop lacks the facility: the user counts as present and pausing,
+  // which holds no prompt and never takes the user for away.
   void read_idle(UserContext& ctx) {
+    x_idle_ms_.reset();
     if (!wayland_) {
       if (has_saver_) {
         read_idle_and_saver(ctx);
         return;
       }
       if (auto ms = read_idle_counter()) {
+        x_idle_ms_ = *ms;
         ctx.idle_secs = *ms / 1000;
         return;
       }
     }
-    if (!desktop_idle_) desktop_idle_ = std::make_unique<DesktopIdle>();
-    const DesktopIdleReading reading = desktop_idle_->latest();
+    if (!session_idle_) {
+      session_idle_ = std::make_unique<SessionIdle>();
+      session_idle_->set_return_wake(wake_);
+    }
+    const SessionIdle::Reading reading = session_idle_->latest();
     if (reading.idle_secs) {
       ctx.idle_secs = *reading.idle_secs;
       return;
@@ -212,7 +370,8 @@ class LinuxContextProbe final : public ContextProbe {
                    "user presence: this desktop tells no idle time (%s, and no idle monitor on the session "
                    "bus); you count as present, so check-ins still come, and Nilo does not fall asleep when "
                    "you are away\n",
-                   wayland_ ? "a Wayland session" : "no X screen-saver extension");
+                   wayland_ ? "a Wayland session whose compositor sends no idle notices"
+                            : "no X screen-saver extension");
     }
   }
 
@@ -223,6 +382,7 @@ class LinuxContextProbe final : public ContextProbe {
       return;
     }
     if (XScreenSaverQueryInfo(display_, DefaultRootWindow(display_), info) != 0) {
+      x_idle_ms_ = info->idle;
       ctx.idle_secs = info->idle / 1000;
       if (info->state == ScreenSaverOn) ctx.not_present = true;
     } else {
@@ -231,21 +391,7 @@ class LinuxContextProbe final : public ContextProbe {
     XFree(info);
   }
 
-  // The SYNC extension's IDLETIME system counter: milliseconds since the
-  // server's last input event.
-  XSyncCounter find_idle_counter() {
-    int event_base = 0, error_base = 0, major = 0, minor = 0;
-    if (!XSyncQueryExtension(display_, &event_base, &error_base) || !XSyncInitialize(display_, &major, &minor))
-      return None;
-    int count = 0;
-    XSyncSystemCounter* counters = XSyncListSystemCounters(display_, &count);
-    if (!counters) return None;
-    XSyncCounter found = None;
-    for (int i = 0; i < count; ++i)
-      if (counters[i].name && std::string_view(counters[i].name) == "IDLETIME") found = counters[i].counter;
-    XSyncFreeSystemCounterList(counters);
-    return found;
-  }
+  XSyncCounter find_idle_counter() { return idle_time_counter(display_, nullptr); }
 
   std::optional<uint64_t> read_idle_counter() {
     if (idle_counter_ == None) return std::nullopt;
@@ -321,8 +467,12 @@ class LinuxContextProbe final : public ContextProbe {
   bool has_saver_ = false;
   XSyncCounter idle_counter_ = None;
   const bool wayland_;
-  std::unique_ptr<DesktopIdle> desktop_idle_;  // asked only where the X server cannot tell
+  std::unique_ptr<SessionIdle> session_idle_;  // asked only where the X server cannot tell
   bool told_no_idle_ = false;
+  // The idle time the X server gave at the last probe; none when it came from elsewhere.
+  std::optional<uint64_t> x_idle_ms_;
+  std::function<void()> wake_;
+  std::unique_ptr<XReturnWatch> x_watch_;  // made at the first absence the X server tells
   Atom net_active_window_ = 0;
   Atom net_wm_state_ = 0;
   Atom net_wm_state_fullscreen_ = 0;

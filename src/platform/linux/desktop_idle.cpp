@@ -3,7 +3,6 @@
 #include <gio/gio.h>
 #include <pthread.h>
 
-#include <chrono>
 #include <cstdlib>
 #include <filesystem>
 #include <memory>
@@ -15,41 +14,25 @@ namespace {
 
 // Input moves the idle time on by the second; a few seconds' lag is far below
 // what the readers of the idle time tell apart (3 s pause, 300 s away).
-constexpr auto kAskEvery = std::chrono::seconds(2);
+constexpr gint64 kAskEveryMs = 2000;
 constexpr int kCallTimeoutMs = 1000;
+
+constexpr char kMonitorName[] = "org.gnome.Mutter.IdleMonitor";
+constexpr char kMonitorPath[] = "/org/gnome/Mutter/IdleMonitor/Core";
 
 struct Unref {
   void operator()(GDBusConnection* c) const { g_object_unref(c); }
 };
 using Connection = std::unique_ptr<GDBusConnection, Unref>;
 
-// A connection of our own: GLib's shared session-bus object would end the
-// process when the bus goes away, and could start a bus where none runs.
-Connection connect_session_bus() {
-  const auto address = session_bus_address();
-  if (!address) return nullptr;
-  GError* error = nullptr;
-  GDBusConnection* c = g_dbus_connection_new_for_address_sync(
-      address->c_str(),
-      static_cast<GDBusConnectionFlags>(G_DBUS_CONNECTION_FLAGS_AUTHENTICATION_CLIENT |
-                                        G_DBUS_CONNECTION_FLAGS_MESSAGE_BUS_CONNECTION),
-      nullptr, nullptr, &error);
-  if (!c) {
-    g_clear_error(&error);
-    return nullptr;
-  }
-  g_dbus_connection_set_exit_on_close(c, FALSE);
-  return Connection(c);
-}
-
-// One method without arguments answering one unsigned number; none when the
-// service is not there, refuses or answers another shape.
-std::optional<uint64_t> ask(GDBusConnection* c, const char* name, const char* path, const char* interface,
-                            const char* method, const char* reply_type) {
+// One method call answering one unsigned number; none when the service is not
+// there, refuses, answers another shape or not within its limit.
+std::optional<uint64_t> ask(GDBusConnection* c, GCancellable* cancel, const char* name, const char* path,
+                            const char* interface, const char* method, const char* reply_type) {
   GError* error = nullptr;
   GVariant* reply = g_dbus_connection_call_sync(c, name, path, interface, method, nullptr,
                                                 G_VARIANT_TYPE(reply_type), G_DBUS_CALL_FLAGS_NO_AUTO_START,
-                                                kCallTimeoutMs, nullptr, &error);
+                                                kCallTimeoutMs, cancel, &error);
   if (!reply) {
     g_clear_error(&error);
     return std::nullopt;
@@ -68,12 +51,36 @@ std::optional<uint64_t> ask(GDBusConnection* c, const char* name, const char* pa
   return value;
 }
 
-std::optional<uint64_t> ask_idle_secs(GDBusConnection* c) {
-  if (auto ms = ask(c, "org.gnome.Mutter.IdleMonitor", "/org/gnome/Mutter/IdleMonitor/Core",
-                    "org.gnome.Mutter.IdleMonitor", "GetIdletime", "(t)"))
-    return *ms / 1000;
-  return ask(c, "org.freedesktop.ScreenSaver", "/org/freedesktop/ScreenSaver", "org.freedesktop.ScreenSaver",
+std::optional<uint64_t> ask_idle_secs(GDBusConnection* c, GCancellable* cancel) {
+  if (auto ms = ask(c, cancel, kMonitorName, kMonitorPath, kMonitorName, "GetIdletime", "(t)")) return *ms / 1000;
+  return ask(c, cancel, "org.freedesktop.ScreenSaver", "/org/freedesktop/ScreenSaver", "org.freedesktop.ScreenSaver",
              "GetSessionIdleTime", "(u)");
+}
+
+// A connection attempt's outcome, filled on the reader's main context. Left
+// behind (never freed) when the reader goes while the attempt is in flight:
+// the attempt still writes to it when it ends.
+struct Attempt {
+  GDBusConnection* connection = nullptr;
+  bool done = false;
+};
+
+void on_connected(GObject*, GAsyncResult* result, gpointer data) {
+  auto* attempt = static_cast<Attempt*>(data);
+  GError* error = nullptr;
+  attempt->connection = g_dbus_connection_new_for_address_finish(result, &error);
+  g_clear_error(&error);
+  attempt->done = true;
+}
+
+gboolean cancel_attempt(gpointer cancellable) {
+  g_cancellable_cancel(static_cast<GCancellable*>(cancellable));
+  return G_SOURCE_REMOVE;
+}
+
+gboolean round_over(gpointer flag) {
+  *static_cast<bool*>(flag) = true;
+  return G_SOURCE_REMOVE;
 }
 
 }  // namespace
@@ -88,11 +95,11 @@ std::optional<std::string> session_bus_address() {
   return std::nullopt;
 }
 
-DesktopIdle::DesktopIdle() {
+DesktopIdle::DesktopIdle() : context_(g_main_context_new()), cancel_(g_cancellable_new()) {
   try {
-    thread_ = std::jthread([this](std::stop_token stop) {
+    thread_ = std::thread([this] {
       pthread_setname_np(pthread_self(), "desktop idle");
-      run(stop);
+      run();
     });
   } catch (const std::system_error&) {
     // No thread: nobody will answer, as on a desktop without the services.
@@ -101,10 +108,12 @@ DesktopIdle::DesktopIdle() {
 }
 
 DesktopIdle::~DesktopIdle() {
-  if (!thread_.joinable()) return;
-  thread_.request_stop();
-  wake_.notify_all();
-  thread_.join();
+  stop_.store(true);
+  g_cancellable_cancel(cancel_);
+  g_main_context_wakeup(context_);
+  if (thread_.joinable()) thread_.join();
+  g_object_unref(cancel_);
+  g_main_context_unref(context_);
 }
 
 DesktopIdleReading DesktopIdle::latest() const {
@@ -112,16 +121,109 @@ DesktopIdleReading DesktopIdle::latest() const {
   return reading_;
 }
 
-void DesktopIdle::run(std::stop_token stop) {
-  Connection bus;
-  while (!stop.stop_requested()) {
-    if (bus && g_dbus_connection_is_closed(bus.get())) bus.reset();
-    if (!bus) bus = connect_session_bus();
-    const std::optional<uint64_t> idle = bus ? ask_idle_secs(bus.get()) : std::nullopt;
-    std::unique_lock lock(mutex_);
+void DesktopIdle::set_return_wake(std::function<void()> wake) { return_.set(std::move(wake)); }
+
+void DesktopIdle::watch_for_return() {
+  if (!return_.arm()) nudge();  // newly armed: the reader places its watch now
+}
+
+void DesktopIdle::nudge() {
+  nudged_.store(true);
+  g_main_context_wakeup(context_);
+}
+
+// A connection of our own: GLib's shared session-bus object would end the
+// process when the bus goes away, and could start a bus where none runs.
+// Made asynchronously on the reader's context, so that both its limit and
+// the reader's end cut it short.
+GDBusConnection* DesktopIdle::connect() {
+  const auto address = session_bus_address();
+  if (!address) return nullptr;
+  auto* attempt = new Attempt;
+  GCancellable* cancellable = g_cancellable_new();
+  g_dbus_connection_new_for_address(
+      address->c_str(),
+      static_cast<GDBusConnectionFlags>(G_DBUS_CONNECTION_FLAGS_AUTHENTICATION_CLIENT |
+                                        G_DBUS_CONNECTION_FLAGS_MESSAGE_BUS_CONNECTION),
+      nullptr, cancellable, on_connected, attempt);
+  GSource* limit = g_timeout_source_new(kConnectLimitMs);
+  g_source_set_callback(limit, cancel_attempt, cancellable, nullptr);
+  g_source_attach(limit, context_);
+  while (!attempt->done && !stop_.load()) g_main_context_iteration(context_, TRUE);
+  g_source_destroy(limit);
+  g_source_unref(limit);
+  g_cancellable_cancel(cancellable);
+  g_object_unref(cancellable);
+  if (!attempt->done) return nullptr;  // the reader goes; the attempt ends on its own
+  GDBusConnection* c = attempt->connection;
+  delete attempt;
+  if (c) g_dbus_connection_set_exit_on_close(c, FALSE);
+  return c;
+}
+
+void DesktopIdle::on_watch_fired(GDBusConnection*, const char*, const char*, const char*, const char*, GVariant* args,
+                                 void* data) {
+  auto* self = static_cast<DesktopIdle*>(data);
+  if (!g_variant_is_of_type(args, G_VARIANT_TYPE("(u)"))) return;
+  guint32 id = 0;
+  g_variant_get(args, "(u)", &id);
+  if (id == 0 || id != self->watch_) return;
+  self->watch_ = 0;  // the monitor drops a user-active watch once it fired
+  self->watch_fired_ = true;
+  self->nudged_.store(true);
+}
+
+// A fresh answer; a return (the watch fired, or the idle time fell below the
+// last answer) wakes whoever waits for it, once the answer is there to read.
+void DesktopIdle::publish(std::optional<uint64_t> idle, bool returned) {
+  {
+    std::lock_guard lock(mutex_);
+    if (idle && reading_.idle_secs && *idle < *reading_.idle_secs) returned = true;
     reading_ = {.asked = true, .idle_secs = idle};
-    wake_.wait_for(lock, stop, kAskEvery, [] { return false; });
   }
+  if (returned) return_.fire();
+}
+
+// Until the next round is due, the reader goes, or something asks for it sooner.
+void DesktopIdle::wait_round() {
+  bool over = false;
+  GSource* timer = g_timeout_source_new(static_cast<guint>(kAskEveryMs));
+  g_source_set_callback(timer, round_over, &over, nullptr);
+  g_source_attach(timer, context_);
+  while (!over && !stop_.load() && !nudged_.exchange(false)) g_main_context_iteration(context_, TRUE);
+  g_source_destroy(timer);
+  g_source_unref(timer);
+}
+
+void DesktopIdle::run() {
+  g_main_context_push_thread_default(context_);
+  Connection bus;
+  guint subscription = 0;
+  auto drop_bus = [&] {
+    if (subscription) g_dbus_connection_signal_unsubscribe(bus.get(), subscription);
+    subscription = 0;
+    watch_ = 0;
+    bus.reset();
+  };
+  while (!stop_.load()) {
+    if (bus && g_dbus_connection_is_closed(bus.get())) drop_bus();
+    if (!bus) {
+      bus.reset(connect());
+      if (bus)
+        subscription = g_dbus_connection_signal_subscribe(bus.get(), kMonitorName, kMonitorName, "WatchFired",
+                                                          kMonitorPath, nullptr, G_DBUS_SIGNAL_FLAGS_NONE,
+                                                          on_watch_fired, this, nullptr);
+    }
+    if (stop_.load()) break;
+    const std::optional<uint64_t> idle = bus ? ask_idle_secs(bus.get(), cancel_) : std::nullopt;
+    publish(idle, std::exchange(watch_fired_, false));
+    if (bus && watch_ == 0 && return_.armed())
+      watch_ = static_cast<uint32_t>(
+          ask(bus.get(), cancel_, kMonitorName, kMonitorPath, kMonitorName, "AddUserActiveWatch", "(u)").value_or(0));
+    wait_round();
+  }
+  drop_bus();
+  g_main_context_pop_thread_default(context_);
 }
 
 }  // namespace nilora
