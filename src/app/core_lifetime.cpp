@@ -17,6 +17,17 @@ namespace nilora::shell {
 
 CoreLifetime::CoreLifetime(GuiGate& gate) : gate_(gate) {}
 
+CoreLifetime::~CoreLifetime() {
+  wait_for_setup();
+  std::lock_guard lock(app_mutex_);
+  app_.reset();
+}
+
+void CoreLifetime::store_held_words() {
+  std::lock_guard lock(app_mutex_);
+  if (app_) app_->store_held_words();
+}
+
 std::optional<std::string> CoreLifetime::start(QObject* receiver, std::function<Made()> setup, std::function<void()> ready) {
   try {
     setup_thread_ = std::thread([this, receiver, setup = std::move(setup), ready = std::move(ready)] {
@@ -75,7 +86,10 @@ void CoreLifetime::end(GuiThread gui) {
   join_setup(serving);
   // A core made but not yet running only stops again.
   take_setup_result();
-  if (made_ && *made_ && !app_) app_ = std::move(**made_);
+  if (made_ && *made_ && !app_) {
+    std::lock_guard lock(app_mutex_);
+    app_ = std::move(**made_);
+  }
   made_.reset();
   // Work still running may wait for the GUI thread (a sticky window being
   // opened by the restore); while it can, the GUI thread serves it.

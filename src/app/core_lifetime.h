@@ -45,7 +45,7 @@ class CoreLifetime {
   using Made = Result<std::unique_ptr<App>>;
 
   explicit CoreLifetime(GuiGate& gate);
-  ~CoreLifetime() { wait_for_setup(); }
+  ~CoreLifetime();
   CoreLifetime(const CoreLifetime&) = delete;
   CoreLifetime& operator=(const CoreLifetime&) = delete;
 
@@ -58,9 +58,14 @@ class CoreLifetime {
   // GUI thread: the setup's core (or its failure), once made() is true.
   Made take_made();
   // GUI thread: the core is running from now on.
-  void run(std::unique_ptr<App> app) { app_ = std::move(app); }
+  void run(std::unique_ptr<App> app) {
+    std::lock_guard lock(app_mutex_);
+    app_ = std::move(app);
+  }
   // The running core; null before.
   App* app() const { return app_.get(); }
+  // Any thread: stores the words the pages hold, while a core lives.
+  void store_held_words();
   // Shell work that reads the database, kept off the GUI thread (a long
   // command may hold the connection); finished before the core stops.
   QThreadPool& jobs() { return jobs_; }
@@ -83,7 +88,9 @@ class CoreLifetime {
   void stop_core(bool serving);
 
   GuiGate& gate_;
+  // Changed under `app_mutex_`, which store_held_words() reads it under.
   std::unique_ptr<App> app_;
+  std::mutex app_mutex_;
   // The setup thread and what it made, until the GUI thread takes it.
   std::thread setup_thread_;
   std::mutex setup_mutex_;

@@ -1,6 +1,7 @@
 #include "run.h"
 
 #include <QApplication>
+#include <QLoggingCategory>
 #include <QOffscreenSurface>
 #include <QOpenGLContext>
 #include <QOpenGLFunctions>
@@ -20,6 +21,7 @@
 #include "single_instance.h"
 #include "software_drawing.h"
 #include "startup_marks.h"
+#include "x_display.h"
 #include "storage/folder_lock.h"
 
 namespace nilora::shell {
@@ -83,6 +85,24 @@ int run(int argc, char** argv) {
       std::fprintf(stderr, "Nilora needs an X server to show Nilo (DISPLAY is not set): start it from your desktop.\n");
     return 1;
   }
+  // A DISPLAY that names no running server (or xcb asked for without one)
+  // would end in the toolkit's abort and a core dump.
+  const QByteArray platform = qgetenv("QT_QPA_PLATFORM");
+  std::optional<XDisplayProbe> x_probe;
+  if (platform.isEmpty() || platform == "xcb" || platform.startsWith("xcb:")) x_probe.emplace();
+  if (x_probe && !x_probe->answered()) {
+    const QByteArray display = qgetenv("DISPLAY");
+    if (display.isEmpty())
+      std::fprintf(stderr, "Nilora needs an X server to show Nilo (DISPLAY is not set): start it from your desktop.\n");
+    else
+      std::fprintf(stderr, "Nilora needs an X server to show Nilo, and none answers at DISPLAY %s: start it from your desktop.\n",
+                   display.constData());
+    return 1;
+  }
+  // The web engine prints its whole set-up on every start (GL type, every
+  // start parameter); standard error keeps to the program's own sentences
+  // unless the user's own QT_LOGGING_RULES, which win over these, ask for it.
+  QLoggingCategory::setFilterRules(QStringLiteral("qt.webenginecontext.debug=false\nqt.webenginecontext.info=false"));
   init_startup_marks();
   startup_mark("main");
   register_app_scheme();
@@ -99,6 +119,7 @@ int run(int argc, char** argv) {
   if (!qEnvironmentVariableIsEmpty("DISPLAY") && qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
     qputenv("QT_QPA_PLATFORM", "xcb");
   QApplication qapp(argc, argv);
+  x_probe.reset();
   startup_mark("app-object");
   choose_frame_drawing(flags);
   startup_mark("frame-drawing");
@@ -144,7 +165,7 @@ int run(int argc, char** argv) {
   startup_mark("folder-lock");
   Shell shell(paths, &**folder_lock);
   single.on_second_instance([&shell](std::function<void()> answered) { shell.on_second_instance(std::move(answered)); });
-  quit_on_signals(&shell);
+  quit_on_signals(&shell, [&shell] { shell.store_held_words(); });
   // Losing the X server ends the process from inside the loop below; the
   // hook runs the same ending as the loop's end, with no GUI thread to serve it.
   end_through_on_exit([&shell] { shell.end(GuiThread::gone); });
@@ -164,6 +185,7 @@ int run(int argc, char** argv) {
 
   const int status = qapp.exec();
   shell.end(GuiThread::serves);
+  forget_held_store();
   disarm_exit_hook();
   return status;
 }

@@ -58,6 +58,8 @@ class Shell final : public QObject, public ShellUi {
   // event loop has returned (GuiThread::serves), or from inside exit() when
   // the loop will never run again (GuiThread::gone, any thread).
   void end(GuiThread gui);
+  // Any thread: stores the words the pages hold (a second quit signal).
+  void store_held_words() { lifetime_.store_held_words(); }
 
   // ShellUi
   void apply_language(std::string_view language) override;

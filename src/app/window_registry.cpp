@@ -252,9 +252,11 @@ std::vector<std::string> WindowRegistry::labels_with_prefix(std::string_view pre
 }
 
 Status WindowRegistry::create(const PageWindowSpec& spec) {
+  // By value: the gate may answer the caller "closed" while this still waits
+  // to run.
   return gate_.call<Status>(
       this,
-      [this, &spec]() -> Status {
+      [this, spec]() -> Status {
         if (window(spec.label)) return fail(AppError::framework("a window " + spec.label + " is open already"));
         WindowOptions o;
         o.label = QString::fromStdString(spec.label);
@@ -303,7 +305,7 @@ Status WindowRegistry::open_or_turn(const PageWindowSpec& spec, std::string_view
   if (!plain_word(fragment)) return fail(AppError::framework("not a page name"));
   return gate_.call<Status>(
       this,
-      [this, &spec, word = QString::fromUtf8(fragment.data(), static_cast<qsizetype>(fragment.size()))]() -> Status {
+      [this, spec, word = QString::fromUtf8(fragment.data(), static_cast<qsizetype>(fragment.size()))]() -> Status {
         PageWindow* w = window(spec.label);
         // Still on the GUI thread, so nothing can make the window meanwhile.
         if (!w) return create(spec);

@@ -40,6 +40,8 @@ class RunningApp final : public App {
 
   CoreState& state() override { return state_; }
 
+  void store_held_words() override { store_held_drafts(); }
+
   void shutdown() override {
     // A second caller (the process being ended from another thread while the
     // first stops the core) returns once the core has stopped.
@@ -48,10 +50,15 @@ class RunningApp final : public App {
 
  private:
   void stop() {
+    // Words typed just before the end, which no page had stored yet, are
+    // stored before anything else: the X server's end leaves the whole way
+    // out only a moment.
+    store_held_drafts();
     // A movement still running ends at its next frame, so a minute-long glide
-    // does not hold up the exit; a walk's thread is joined with the command
-    // table, before the states it uses go.
+    // does not hold up the exit; every walk's thread is joined now, and none
+    // starts any more, so no walk runs while the states it moves go.
     stop_every_movement(state_.motion);
+    state_.walks.stop();
     // The last move of the pet is kept for the next start.
     pet_watchdog_phase(state_);
     // Wake the scheduler thread so that it sees `stopping` and leaves.
@@ -59,8 +66,11 @@ class RunningApp final : public App {
     poke();
     if (state_.steps.stop_background) state_.steps.stop_background(state_);
     dispatcher_.shutdown();
-    // After the last command: words typed just before the end, which no
-    // page had stored yet, are stored now.
+    // And again after the last command, for words that came meanwhile.
+    store_held_drafts();
+  }
+
+  void store_held_drafts() {
     store_note_drafts(state_, state_.note_drafts);
     store_project_note_drafts(state_, state_.project_note_drafts);
   }

@@ -61,6 +61,10 @@ class App {
 
   // Waits for running commands and background threads, then stops them.
   virtual void shutdown() = 0;
+
+  // Stores the words the pages hold and have not stored yet, as the stop
+  // does first; for a way out that cannot wait for the stop. Any thread.
+  virtual void store_held_words() = 0;
 };
 
 }  // namespace nilora

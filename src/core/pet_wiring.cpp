@@ -15,7 +15,7 @@ PetServices pet_services(CoreState& core) {
   s.frames = core.platform.frames ? core.platform.frames : &steady;
   s.show = [&core] { show_pet_on_main_thread(core); };
   s.hide = [&core] { hide_pet_on_main_thread(core); };
-  s.walks = std::make_shared<WalkThreads>();
+  s.walks = &core.walks;
   return s;
 }
 

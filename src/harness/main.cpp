@@ -62,6 +62,7 @@
 #ifndef _WIN32
 #include "platform/linux/curl_https_get.h"
 #endif
+#include "scheduler/runtime.h"
 #include "scheduler/scheduler.h"
 #include "storage/folder_lock.h"
 
@@ -644,6 +645,9 @@ int main(int argc, char** argv) {
 
   std::string text;
   while (std::getline(std::cin, text)) serve_line(**app, fake, text);
+  // The driver's passes started these jobs and it reads what they left; the
+  // core's stop would cut an update check short.
+  nilora::runtime_of((*app)->state()).wait_for_jobs();
   (*app)->shutdown();
   return 0;
 }

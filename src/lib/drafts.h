@@ -57,13 +57,17 @@ class Drafts {
     std::lock_guard lock(mutex_);
     if (auto it = held_.find(id); it != held_.end()) held_.erase(it);
   }
-  // Every held draft, which this store no longer holds.
+  // Every held draft, which this store no longer holds. Their numbers stay,
+  // as after a save: the way out stores twice, and an older draft a worker
+  // runs between the two must not come back over the words stored first.
   std::vector<std::pair<std::string, Words>> take_all() {
     std::lock_guard lock(mutex_);
     std::vector<std::pair<std::string, Words>> out;
-    for (auto& [id, draft] : held_)
-      if (draft.words) out.emplace_back(id, std::move(*draft.words));
-    held_.clear();
+    for (auto& [id, draft] : held_) {
+      if (!draft.words) continue;
+      out.emplace_back(id, std::move(*draft.words));
+      draft.words.reset();
+    }
     return out;
   }
 

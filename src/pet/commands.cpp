@@ -145,11 +145,14 @@ Result<WalkAnswer> pet_walk(PetServices& s, double dx, const std::function<bool(
   const auto ms = static_cast<uint64_t>(std::abs(walked) / 45.0 * 1000.0);
   const WindowPoint target = **spot;
   const int32_t height = size->height;
-  auto body = [s, hold = std::make_shared<ClaimHold>(std::move(hold)), target, ms, height]() mutable {
-    if (!s.desk->has_pet()) return;
-    auto ran = animate_pet_window(*s.desk, *s.motion, *s.frames,
+  // The body holds only what it moves, never the services themselves: what
+  // joins the walk's thread must not go with the walk.
+  auto body = [desk = s.desk, motion = s.motion, frames = s.frames, placement = s.placement,
+               hold = std::make_shared<ClaimHold>(std::move(hold)), target, ms, height] {
+    if (!desk->has_pet()) return;
+    auto ran = animate_pet_window(*desk, *motion, *frames,
                                   {hold->token().taken_at_generation, target, ms, ease_linear, false, 96});
-    if (ran && *ran) record_pet_anchor(s.placement, {target.x, static_cast<int32_t>(int64_t{target.y} + height)});
+    if (ran && *ran) record_pet_anchor(placement, {target.x, static_cast<int32_t>(int64_t{target.y} + height)});
   };
   const bool started = start_thread ? start_thread(std::move(body)) : s.walks && s.walks->start(std::move(body));
   // A walk that never started has given its claim back with its body.

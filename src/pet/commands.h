@@ -21,9 +21,9 @@ struct PetServices {
   // stops the voice clip.
   std::function<void()> show;
   std::function<void()> hide;
-  // The walks' threads, joined when the last copy of these services goes
-  // (the command table's, as the core ends); none: no walk starts.
-  std::shared_ptr<WalkThreads> walks;
+  // The walks' threads, owned by the core, which stops them before any state
+  // a walk uses goes; none: no walk starts.
+  WalkThreads* walks = nullptr;
 };
 
 // pet_show, pet_hide, pet_fit, pet_bounds, pet_cursor, pet_walk and

@@ -17,6 +17,7 @@ bool WalkThreads::start(std::function<void()> body) {
   bool started = false;
   {
     std::lock_guard lock(mutex_);
+    if (stopped_) return false;
     for (auto it = walks_.begin(); it != walks_.end();) {
       if (it->done->load()) {
         finished.push_back(std::move(*it));
@@ -43,10 +44,11 @@ bool WalkThreads::start(std::function<void()> body) {
   return started;
 }
 
-void WalkThreads::join_all() {
+void WalkThreads::stop() {
   std::vector<Walk> all;
   {
     std::lock_guard lock(mutex_);
+    stopped_ = true;
     all.swap(walks_);
   }
   for (auto& w : all)

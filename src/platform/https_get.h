@@ -32,6 +32,9 @@ class HttpsGet {
   virtual ~HttpsGet() = default;
   // The body of a 200 answer; any other outcome is an error.
   virtual Result<std::string> get(std::string_view url) = 0;
+  // The program is ending: a request in flight fails at once, and so does
+  // every later one. Callable from any thread.
+  virtual void cancel() = 0;
 };
 
 }  // namespace nilora

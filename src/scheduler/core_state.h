@@ -25,6 +25,7 @@
 #include "lib/lock.h"
 #include "notes/drafts.h"
 #include "pet/state.h"
+#include "pet/walks.h"
 #include "quiet/state.h"
 #include "scheduler/pet_messages.h"
 #include "storage/app_state.h"
@@ -136,6 +137,9 @@ struct CoreState : AppState {
   VoiceSounds voice_sounds;
   PetPlacement placement;
   PetMotion motion;
+  // After the motion and the placement, so that a walk the exit did not stop
+  // is joined before what it moves goes.
+  WalkThreads walks;
   StartupSteps steps;
   // Words the open notes' pages and project cards hold and have not stored yet.
   NoteDrafts note_drafts;

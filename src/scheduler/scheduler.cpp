@@ -109,6 +109,9 @@ void stop_background(CoreState& app) {
   }
   rt.stop_signal.notify_all();
   poke_scheduler(app.scheduler);
+  // An update check in flight (the daily job's or a command's, on the same
+  // feed) ends now, not at its request's time limit.
+  if (auto feed = update_feed_of(app)) feed->cancel();
   std::thread loop;
   {
     std::lock_guard lock(rt.mutex);

@@ -21,8 +21,9 @@ class CommandTable;
 // starts the "scheduler" thread. Runs at most once per application.
 void start_background(CoreState& app);
 
-// Stops the scheduler thread (it leaves its current wait at once) and waits
-// for the daily jobs still running. Safe to call when nothing was started.
+// Stops the scheduler thread (it leaves its current wait at once), ends the
+// update feed's request in flight and waits for the daily jobs still running.
+// Safe to call when nothing was started.
 void stop_background(CoreState& app);
 
 // The scheduler's start-up, pass and shutdown steps.

@@ -57,6 +57,9 @@ class UpdateFeed {
  public:
   virtual ~UpdateFeed() = default;
   virtual UpdateAnswer check(std::string_view running_version) = 0;
+  // The program is ending: a check in flight answers Failed at once, and so
+  // does every later one. A feed that never waits has nothing to end.
+  virtual void cancel() {}
 };
 
 // The real feed: GET origin + "/latest.json" through `transport`.
@@ -65,6 +68,9 @@ class HttpsUpdateFeed final : public UpdateFeed {
   HttpsUpdateFeed(std::shared_ptr<HttpsGet> transport, std::string origin)
       : transport_(std::move(transport)), origin_(std::move(origin)) {}
   UpdateAnswer check(std::string_view running_version) override;
+  void cancel() override {
+    if (transport_) transport_->cancel();
+  }
   const std::string& origin() const { return origin_; }
 
  private:

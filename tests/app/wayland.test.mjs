@@ -41,6 +41,14 @@ function ended(child) {
   return new Promise((resolve) => child.on("exit", resolve));
 }
 
+// A display number no X server listens on.
+function deadDisplay() {
+  for (let n = 900; n < 1000; n++) {
+    if (!fs.existsSync(`/tmp/.X11-unix/X${n}`) && !fs.existsSync(`/tmp/.X${n}-lock`)) return `:${n}`;
+  }
+  throw new Error("no free display number");
+}
+
 // An X server of its own without the screen-saver extension, as XWayland is.
 async function xwayland() {
   const server = spawn("Xvfb", ["-displayfd", "1", "-screen", "0", "1024x768x24", "-nolisten", "tcp", "-extension", "MIT-SCREEN-SAVER"], {
@@ -69,19 +77,32 @@ async function awayThenBack(t, pet, makeAbsence, makeInput) {
 }
 
 describe("without an X server", () => {
-  test("WAYLAND_DISPLAY alone: a sentence and status 1, no abort", async () => {
-    const env = { ...process.env, WAYLAND_DISPLAY: "wayland-nilora-test", XDG_SESSION_TYPE: "wayland" };
-    delete env.DISPLAY;
-    delete env.QT_QPA_PLATFORM;
-    const child = spawn(binary, [], { env, stdio: ["ignore", "pipe", "pipe"] });
-    let output = "";
-    child.stdout.on("data", (d) => (output += d));
-    child.stderr.on("data", (d) => (output += d));
-    const [code, signal] = await new Promise((resolve) => child.on("exit", (c, s) => resolve([c, s])));
-    assert.equal(signal, null, output);
-    assert.equal(code, 1, output);
-    assert.match(output, /Nilora needs an X server to stand Nilo on your screen, and this Wayland session has none/);
-  });
+  const cases = [
+    {
+      name: "WAYLAND_DISPLAY alone",
+      env: { WAYLAND_DISPLAY: "wayland-nilora-test", XDG_SESSION_TYPE: "wayland" },
+      says: /Nilora needs an X server to stand Nilo on your screen, and this Wayland session has none/,
+    },
+    { name: "a DISPLAY no server answers at", env: { DISPLAY: deadDisplay() }, says: /Nilora needs an X server to show Nilo, and none answers at DISPLAY :9\d\d/ },
+    { name: "xcb asked for without DISPLAY", env: { QT_QPA_PLATFORM: "xcb" }, says: /Nilora needs an X server to show Nilo \(DISPLAY is not set\)/ },
+  ];
+  for (const c of cases) {
+    test(`${c.name}: a sentence and status 1, no abort`, async () => {
+      const env = { ...process.env };
+      delete env.DISPLAY;
+      delete env.QT_QPA_PLATFORM;
+      delete env.WAYLAND_DISPLAY;
+      Object.assign(env, c.env);
+      const child = spawn(binary, [], { env, stdio: ["ignore", "pipe", "pipe"] });
+      let output = "";
+      child.stdout.on("data", (d) => (output += d));
+      child.stderr.on("data", (d) => (output += d));
+      const [code, signal] = await new Promise((resolve) => child.on("exit", (c, s) => resolve([c, s])));
+      assert.equal(signal, null, output);
+      assert.equal(code, 1, output);
+      assert.match(output, c.says);
+    });
+  }
 });
 
 describe("in a Wayland session beside XWayland", () => {

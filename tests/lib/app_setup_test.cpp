@@ -6,6 +6,10 @@
 #include <future>
 
 #include "clock/clock.h"
+#include "scheduler/jobs.h"
+#include "scheduler/runtime.h"
+#include "scheduler/scheduler.h"
+#include "support/fake_https_get.h"
 #include "support/fake_platform.h"
 
 namespace nilora {
@@ -49,10 +53,14 @@ class AppSetupTest : public ::testing::Test {
     };
   }
 
-  CommandReply call(App& app, const std::string& name) {
-    std::promise<CommandReply> p;
-    app.invoke(name, nlohmann::json::object(), "settings", [&](CommandReply r) { p.set_value(std::move(r)); });
-    return p.get_future().get();
+  CommandReply call(App& app, const std::string& name, nlohmann::json args = nlohmann::json::object()) {
+    return ask(app, name, std::move(args)).get();
+  }
+  std::future<CommandReply> ask(App& app, const std::string& name, nlohmann::json args) {
+    auto p = std::make_shared<std::promise<CommandReply>>();
+    auto answer = p->get_future();
+    app.invoke(name, std::move(args), "settings", [p](CommandReply r) { p->set_value(std::move(r)); });
+    return answer;
   }
 };
 
@@ -98,6 +106,43 @@ TEST_F(AppSetupTest, ShutdownStopsTheBackgroundAndRefusesLaterCalls) {
   (*app)->shutdown();
   EXPECT_TRUE(stopped);
   EXPECT_FALSE(call(**app, "db_status"));
+}
+
+// Quit while the daily update check and the button's check both wait on a
+// feed that never answers: the words a page held are stored before anything
+// else, and both checks end with the shutdown instead of holding it up.
+TEST_F(AppSetupTest, ShutdownStoresHeldWordsFirstAndEndsAnUpdateCheckInFlight) {
+  auto app = start({}, false);
+  ASSERT_TRUE(app);
+  CoreState& state = (*app)->state();
+  auto net = std::make_shared<FakeHttpsGet>();
+  net->hang();
+  set_update_feed(state, std::make_shared<HttpsUpdateFeed>(net, "https://updates.example"));
+  auto note = call(**app, "note_create", {{"input", {{"title", "T"}, {"text", "stored"}}}});
+  ASSERT_TRUE(note) << note.error();
+  const std::string id = (*note)["id"];
+  ASSERT_TRUE(call(**app, "note_draft", {{"id", id}, {"seq", 1}, {"input", {{"title", "T"}, {"text", "typed last"}}}}));
+  ASSERT_TRUE(runtime_of(state).start_job([&state] { run_update_check(state, "2025-01-06"); }));
+  auto button = ask(**app, "update_check_now", nlohmann::json::object());
+  net->wait_for_requests(2);
+  auto words_stored = [&] {
+    auto held = state.db.conn.lock();
+    auto n = (*held)->query_int64("SELECT count(*) FROM notes WHERE text = 'typed last'");
+    return n && n->value_or(0) == 1;
+  };
+  std::optional<bool> stored_before_the_checks_ended;
+  net->on_cancel([&] { stored_before_the_checks_ended = words_stored(); });
+
+  auto stopped = std::async(std::launch::async, [&] { (*app)->shutdown(); });
+  // Should the shutdown not end them, the requests end with the test.
+  const std::shared_ptr<void> release(nullptr, [&](void*) { net->cancel(); });
+  // A generous limit only keeps a failure from hanging the run: without the
+  // cancel, nothing would end the requests.
+  ASSERT_EQ(stopped.wait_for(std::chrono::seconds(20)), std::future_status::ready);
+  EXPECT_EQ(stored_before_the_checks_ended, true);
+  EXPECT_TRUE(words_stored());
+  ASSERT_EQ(button.wait_for(std::chrono::seconds(0)), std::future_status::ready);
+  EXPECT_EQ((*button.get())["status"], "failed");
 }
 
 }  // namespace

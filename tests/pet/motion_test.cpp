@@ -31,7 +31,8 @@ struct Rig {
   PetPlacement placement;
   PetMotion motion;
   HookedFrames frames;
-  PetServices s{&desk, &placement, &motion, &frames, {}, {}, std::make_shared<WalkThreads>()};
+  WalkThreads walks;
+  PetServices s{&desk, &placement, &motion, &frames, {}, {}, &walks};
 
   Rig() { desk.place({1624, 698}); }
   uint64_t stop(bool settle = false) { return *pet_motion_stop(s, settle); }

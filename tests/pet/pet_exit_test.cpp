@@ -5,16 +5,35 @@
 
 #include <chrono>
 #include <filesystem>
+#include <functional>
 #include <future>
 #include <thread>
 
 #include "core/app.h"
+#include "core/wiring.h"
+#include "pet/commands.h"
 #include "support/fake_platform.h"
 
 namespace nilora {
 namespace {
 
 namespace fs = std::filesystem;
+
+bool within(std::chrono::seconds limit, const std::function<bool()>& done) {
+  const auto until = std::chrono::steady_clock::now() + limit;
+  while (!done()) {
+    if (std::chrono::steady_clock::now() > until) return false;
+    std::this_thread::sleep_for(std::chrono::milliseconds(1));
+  }
+  return true;
+}
+
+// The threads this process runs now, the test's own included.
+size_t threads_of_this_process() {
+  size_t n = 0;
+  for ([[maybe_unused]] const auto& task : fs::directory_iterator("/proc/self/task")) ++n;
+  return n;
+}
 
 // Virtual frame time that also takes a real millisecond per frame, so that a
 // movement is still running when the exit comes.
@@ -41,6 +60,7 @@ class PetExit : public ::testing::Test {
     auto made = App::setup(platform, {dir / "data", dir / "docs"}, o);
     ASSERT_TRUE(made) << made.error().message();
     app = std::move(*made);
+    pet = pet_services(app->state());
     fake.pet_desktop.place({100, 698});
   }
   void TearDown() override {
@@ -63,18 +83,27 @@ class PetExit : public ::testing::Test {
   SlowFrames slow;
   Platform platform = fake.platform;
   std::unique_ptr<App> app;
+  // The pet commands' view of the core, for a walk asked on the way out.
+  PetServices pet;
 };
 
 TEST_F(PetExit, AWalkIsStoppedAndJoined) {
+  const size_t threads_before = threads_of_this_process();
   auto walk = call("pet_walk", {{"dx", 1500}}).get();
   ASSERT_TRUE(walk) << walk.error();
   EXPECT_GT((*walk)["ms"].get<int64_t>(), 30000);  // seconds of real time
   wait_for_moves(5);
   app->shutdown();
-  app.reset();  // the walk's thread is joined here
+  // The stop itself has ended the walk's thread (and the workers), before any
+  // state goes. The system lists a joined thread for a moment longer.
+  EXPECT_TRUE(within(std::chrono::seconds(10), [&] { return threads_of_this_process() <= threads_before; }));
   const int64_t moves = fake.pet_desktop.moves();
   EXPECT_LT(fake.pet_desktop.position().x, 1600);  // cut short
-  std::this_thread::sleep_for(std::chrono::milliseconds(20));
+  // No walk starts on the way out.
+  auto late = pet_walk(pet, 300);
+  ASSERT_TRUE(late) << late.error().message();
+  EXPECT_EQ(late->ms, 0u);
+  app.reset();
   EXPECT_EQ(fake.pet_desktop.moves(), moves);  // nothing moves it any more
 }
 

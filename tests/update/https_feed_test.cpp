@@ -14,6 +14,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <future>
 #include <mutex>
 #include <string>
 #include <thread>
@@ -243,6 +244,26 @@ TEST_F(HttpsFeed, GivesUpOnADrippingServerAtTheDeadline) {
   ASSERT_FALSE(body) << *body;
   // Whole, the drip takes 4 s: the same server is read to the end without the short deadline.
   EXPECT_TRUE(CurlHttpsGet((dir_ / "good" / "cert.pem").string()).get(server.origin() + "/latest.json"));
+}
+
+// The program's end cancels a request in flight: it fails at once instead of
+// at the whole request's deadline, and no later request goes out.
+TEST_F(HttpsFeed, ACancelEndsARequestInFlightAndEveryLaterOne) {
+  TlsServer server(dir_ / "good");
+  // Bytes keep coming, a few a second: neither limit ends it for 30 s.
+  server.answer(http("200 OK", body_of_size(4000)), std::chrono::milliseconds(100), 0, true);
+  CurlHttpsGet get((dir_ / "good" / "cert.pem").string());
+  auto fetched = std::async(std::launch::async, [&] { return get.get(server.origin() + "/latest.json"); });
+  while (server.last_request().empty()) std::this_thread::sleep_for(std::chrono::milliseconds(5));
+  get.cancel();
+  // Far below the 30 s the request would otherwise run.
+  ASSERT_EQ(fetched.wait_for(std::chrono::seconds(10)), std::future_status::ready);
+  const auto body = fetched.get();
+  ASSERT_FALSE(body);
+  EXPECT_EQ(body.error().message(), "file error: the request was cancelled: the program is ending");
+  const auto later = get.get(server.origin() + "/latest.json");
+  ASSERT_FALSE(later);
+  EXPECT_EQ(later.error().message(), body.error().message());
 }
 
 TEST_F(HttpsFeed, OnlyHttpsIsFetched) {

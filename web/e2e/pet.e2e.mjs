@@ -59,14 +59,37 @@ async function openPet(language, { reducedMotion = "reduce", onboarded = true, t
 
 const bubble = (page) => page.locator(".speech-bubble");
 
-async function bubbleState(page, text) {
-  const b = bubble(page);
-  await b.filter({ hasText: text }).waitFor({ timeout: 10_000 });
-  return {
-    text: (await b.locator(".bubble-text").innerText()).trim(),
-    buttons: await b.locator(".bubble-button").allInnerTexts(),
-    close: await b.locator(".bubble-close").count(),
+/**
+ * The bubble a step expects, once it is whole: it shows `text` (in its words or
+ * on a button) and, when `buttons` are given, its buttons are exactly those.
+ * Text and buttons are read in one look at the page, so a bubble still leaving
+ * or not yet built never answers for the one the step waits for.
+ */
+async function bubbleState(page, text, buttons) {
+  const look = ([want, labels]) => {
+    const plain = (s) => s.replace(/\s+/g, " ").trim();
+    const shown = [...document.querySelectorAll(".speech-bubble")].map((b) => ({
+      all: plain(b.innerText),
+      text: plain(b.querySelector(".bubble-text")?.innerText ?? ""),
+      buttons: [...b.querySelectorAll(".bubble-button")].map((x) => plain(x.innerText)),
+      close: b.querySelectorAll(".bubble-close").length,
+    }));
+    const found = shown.find(
+      (b) =>
+        b.all.toLowerCase().includes(plain(want).toLowerCase()) &&
+        (!labels || (b.buttons.length === labels.length && b.buttons.every((l, i) => l === labels[i]))),
+    );
+    return found ? { text: found.text, buttons: found.buttons, close: found.close } : null;
   };
+  try {
+    const handle = await page.waitForFunction(look, [text, buttons ?? null], { timeout: 10_000 });
+    return await handle.jsonValue();
+  } catch (error) {
+    const shown = await page
+      .evaluate(() => [...document.querySelectorAll(".speech-bubble")].map((b) => b.innerText))
+      .catch(() => "(the page is gone)");
+    throw new Error(`no bubble with ${JSON.stringify(text)} and buttons ${JSON.stringify(buttons)}; shown: ${JSON.stringify(shown)}`, { cause: error });
+  }
 }
 
 /** Closes whatever bubbles are left (their dismiss commands are not checked here). */
@@ -112,13 +135,11 @@ for (const language of ["en", "hinglish"]) {
   describe(`pet window (${language})`, () => {
     it("asks the first-run questions and saves the answers", async () => {
       const { page, callsSince, mark, context, errors } = await openPet(language, { onboarded: false, reducedMotion: "no-preference" });
-      const first = await bubbleState(page, t.hi);
-      assert.deepEqual(first.buttons, [t.buddy, "Coach", language === "en" ? "Savage" : "Masti"]);
+      const first = await bubbleState(page, t.hi, [t.buddy, "Coach", language === "en" ? "Savage" : "Masti"]);
       assert.equal(first.close, 0);
       let from = await mark();
       await press(page, t.buddy);
-      const second = await bubbleState(page, language === "en" ? "Start me when you sign in?" : "Sign in karte hi mujhe");
-      assert.deepEqual(second.buttons, [t.yes, t.no]);
+      await bubbleState(page, language === "en" ? "Start me when you sign in?" : "Sign in karte hi mujhe", [t.yes, t.no]);
       assert.deepEqual(await callsSince(from), [{ command: "profile_set", args: { patch: { personality: "buddy" } } }]);
       from = await mark();
       await press(page, t.no);
@@ -141,8 +162,7 @@ for (const language of ["en", "hinglish"]) {
       await page.screenshot({ path: `${shots}pet-reminder-${language}.png` });
       let from = await mark();
       await press(page, t.done);
-      const done = await bubbleState(page, t.undo);
-      assert.deepEqual(done.buttons, [t.undo]);
+      await bubbleState(page, t.undo, [t.undo]);
       assert.equal((await mock("reminders_active")).find((x) => x.id === r.id), undefined);
       await press(page, t.undo);
       assert.deepEqual(commands(await callsUntil(from, 2)), ["reminder_complete", "reminder_undo_complete"]);
@@ -151,8 +171,7 @@ for (const language of ["en", "hinglish"]) {
 
       const r2 = await mock("reminder_create", { text: "Call mom", due: "2099-01-01T10:00", repeat: null, afterCall: false });
       await send({ type: "reminders", reason: "catchUp", items: [r, r2] });
-      const many = await bubbleState(page, "2");
-      assert.deepEqual(many.buttons, [t.show, t.snooze, t.later]);
+      await bubbleState(page, "2", [t.show, t.snooze, t.later]);
       from = await mark();
       await press(page, t.snooze);
       await bubbleState(page, "10");
@@ -182,16 +201,13 @@ for (const language of ["en", "hinglish"]) {
       // The page fetches the break timers again on the change.
       await host.waitForFunction((n) => window.__calls.slice(n).some((c) => c.command === "nudges_get"), before);
       await send({ type: "nudge", kinds: ["eyes"] });
-      const nudge = await bubbleState(page, "");
-      assert.deepEqual(nudge.buttons, [t.start, t.later, t.skip]);
+      await bubbleState(page, "", [t.start, t.later, t.skip]);
       let from = await mark();
       await press(page, t.start);
-      const countdown = await bubbleState(page, t.eyesGuide);
-      assert.deepEqual(countdown.buttons, [t.skip]);
+      await bubbleState(page, t.eyesGuide, [t.skip]);
       assert.equal(await page.locator(".bubble-countdown").count(), 1);
       await page.screenshot({ path: `${shots}pet-countdown-${language}.png` });
-      const up = await bubbleState(page, t.timeUp);
-      assert.deepEqual(up.buttons, [t.done, t.restart, t.skip]);
+      await bubbleState(page, t.timeUp, [t.done, t.restart, t.skip]);
       await press(page, t.restart);
       await bubbleState(page, t.eyesGuide);
       await bubbleState(page, t.timeUp);
@@ -203,15 +219,14 @@ for (const language of ["en", "hinglish"]) {
 
       // A lone long break offers Start and Skip; Skip answers it.
       await send({ type: "nudge", kinds: ["break"] });
-      assert.deepEqual((await bubbleState(page, "")).buttons, [t.start, t.skip]);
+      await bubbleState(page, "", [t.start, t.skip]);
       from = await mark();
       await press(page, t.skip);
       assert.deepEqual(await callsUntil(from, 1), [{ command: "nudge_answer", args: { kind: "break", choice: "skip" } }]);
 
       // Several kinds at once answer each kind in order; Later says so.
       await send({ type: "afterCall", kinds: ["move", "water"] });
-      const call = await bubbleState(page, "");
-      assert.deepEqual(call.buttons, [t.start, t.later, t.skip]);
+      await bubbleState(page, "", [t.start, t.later, t.skip]);
       from = await mark();
       await press(page, t.later);
       assert.deepEqual(await callsUntil(from, 2), [
@@ -222,15 +237,14 @@ for (const language of ["en", "hinglish"]) {
 
       // A preview answers nothing.
       await send({ type: "nudgePreview", kind: "stretch" });
-      await bubbleState(page, "");
+      await bubbleState(page, "", [t.start, t.later, t.skip]);
       from = await mark();
       await press(page, t.skip);
       await bubble(page).waitFor({ state: "detached" });
       assert.deepEqual(await callsSince(from), []);
 
       await send({ type: "lessOften", kind: "water" });
-      const less = await bubbleState(page, language === "en" ? "water reminders" : "paani ke reminders");
-      assert.deepEqual(less.buttons, [t.reduce, t.keep]);
+      await bubbleState(page, language === "en" ? "water reminders" : "paani ke reminders", [t.reduce, t.keep]);
       from = await mark();
       await press(page, t.reduce);
       assert.deepEqual(await callsUntil(from, 1), [{ command: "nudge_less_often", args: { kind: "water" } }]);
@@ -250,8 +264,7 @@ for (const language of ["en", "hinglish"]) {
       ];
       for (const [fields, buttons] of layouts) {
         await send({ type: "focusDone", minutes: 25, ...fields });
-        const state = await bubbleState(page, "25");
-        assert.deepEqual(state.buttons, buttons);
+        await bubbleState(page, "25", buttons);
         if (fields.task && fields.kinds.length === 0) {
           const from = await mark();
           await press(page, t.finish);
@@ -280,23 +293,21 @@ for (const language of ["en", "hinglish"]) {
     it("greets the day, asks at its end and tells of updates and milestones", async () => {
       const { page, send, mark, callsSince, callsUntil, context, errors } = await openPet(language);
       await send({ type: "dayStart", count: 2, open: 0, firstAt: "2026-03-10T09:05", tasks: 0 });
-      const start = await bubbleState(page, "9:05 AM");
-      assert.deepEqual(start.buttons, [t.show, t.close]);
+      await bubbleState(page, "9:05 AM", [t.show, t.close]);
       await clear(page);
       await send({ type: "dayStart", count: 1, open: 0, firstAt: null, tasks: 3 });
-      const plan = await bubbleState(page, "3");
-      assert.deepEqual(plan.buttons, [t.plan, t.close]);
+      await bubbleState(page, "3", [t.plan, t.close]);
       await clear(page);
       await send({ type: "dayStart", count: 0, open: 0, firstAt: null, tasks: 0 });
-      assert.deepEqual((await bubbleState(page, "")).buttons, []);
+      await bubbleState(page, "", []);
       await clear(page);
 
       const summary = { remindersDone: 0, focusMinutes: 0, breaksTaken: 0, checkinsDone: 0, openCount: 0, daysTogether: 1 };
       await send({ type: "dayEnd", summary, tasks: 2, again: false });
-      assert.deepEqual((await bubbleState(page, "2")).buttons, [t.review, t.wrap, t.later]);
+      await bubbleState(page, "2", [t.review, t.wrap, t.later]);
       await clear(page);
       await send({ type: "dayEnd", summary, tasks: 0, again: true });
-      assert.deepEqual((await bubbleState(page, "")).buttons, [t.wrap, t.later]);
+      await bubbleState(page, "", [t.wrap, t.later]);
       let from = await mark();
       await press(page, t.wrap);
       await bubbleState(page, t.undo);
@@ -309,14 +320,13 @@ for (const language of ["en", "hinglish"]) {
       await clear(page);
 
       await send({ type: "update", version: "0.2.0" });
-      const update = await bubbleState(page, t.ready);
-      assert.deepEqual(update.buttons, [t.update, t.later]);
+      await bubbleState(page, t.ready, [t.update, t.later]);
       from = await mark();
       await press(page, t.update);
       assert.deepEqual(await callsUntil(from, 1), [{ command: "update_open", args: {} }]);
 
       await send({ type: "milestone", days: 30 });
-      assert.deepEqual((await bubbleState(page, "30")).buttons, [t.celebrate]);
+      await bubbleState(page, "30", [t.celebrate]);
       await clear(page);
       await send({ type: "welcomeBack", breakMinutes: 7 });
       await bubbleState(page, "7");
@@ -518,8 +528,7 @@ describe("quick input, menu and panel", () => {
     await menu(page).getByRole("button", { name: "Add a reminder" }).click();
     await field.fill("call mom");
     await field.press("Enter");
-    const ask = await bubbleState(page, "");
-    assert.deepEqual(ask.buttons, ["In 1 hour", "Tomorrow"]);
+    await bubbleState(page, "", ["In 1 hour", "Tomorrow"]);
     assert.equal(await field.inputValue(), "call mom ");
     await page.screenshot({ path: `${shots}pet-quick-ask.png` });
     assert.deepEqual(errors, []);
@@ -772,10 +781,10 @@ describe("bubbles follow what is done elsewhere", () => {
 
     const task = await mock("work_task_create", { input: { text: "Write the report", projectId: null, priority: false } });
     await send({ type: "focusDone", minutes: 25, kinds: [], task: { id: task.id, version: task.version } });
-    assert.deepEqual((await bubbleState(page, "Finish task")).buttons, ["Finish task", "Start", "Close"]);
+    await bubbleState(page, "Finish task", ["Finish task", "Start", "Close"]);
     await mock("work_task_action", { id: task.id, version: task.version, action: "delete" });
     await page.waitForFunction(() => ![...document.querySelectorAll(".bubble-button")].some((b) => b.textContent.trim() === "Finish task"), null, { polling: 50, ...gone });
-    assert.deepEqual((await bubbleState(page, "Start")).buttons, ["Start", "Done"]);
+    await bubbleState(page, "Start", ["Start", "Done"]);
     assert.deepEqual(errors, []);
     await context.close();
   });

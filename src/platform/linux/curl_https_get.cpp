@@ -5,6 +5,8 @@
 #include <chrono>
 #include <memory>
 #include <mutex>
+#include <string_view>
+#include <vector>
 
 #include <curl/curl.h>
 
@@ -23,8 +25,15 @@ struct CurlApi {
   void (*easy_cleanup)(CURL*) = nullptr;
   CURLcode (*easy_setopt)(CURL*, CURLoption, ...) = nullptr;
   CURLcode (*easy_getinfo)(CURL*, CURLINFO, ...) = nullptr;
-  CURLcode (*easy_perform)(CURL*) = nullptr;
   const char* (*easy_strerror)(CURLcode) = nullptr;
+  CURLM* (*multi_init)() = nullptr;
+  CURLMcode (*multi_add_handle)(CURLM*, CURL*) = nullptr;
+  CURLMcode (*multi_remove_handle)(CURLM*, CURL*) = nullptr;
+  CURLMcode (*multi_perform)(CURLM*, int*) = nullptr;
+  CURLMcode (*multi_poll)(CURLM*, struct curl_waitfd[], unsigned, int, int*) = nullptr;
+  CURLMcode (*multi_wakeup)(CURLM*) = nullptr;
+  CURLMsg* (*multi_info_read)(CURLM*, int*) = nullptr;
+  CURLMcode (*multi_cleanup)(CURLM*) = nullptr;
   std::string failure;  // why it could not be loaded; empty when loaded
 };
 
@@ -46,8 +55,13 @@ const CurlApi& curl_api() {
     // Never closed: libcurl keeps global state for the whole process.
     if (!bind(lib, "curl_global_init", a.global_init) || !bind(lib, "curl_easy_init", a.easy_init) ||
         !bind(lib, "curl_easy_cleanup", a.easy_cleanup) || !bind(lib, "curl_easy_setopt", a.easy_setopt) ||
-        !bind(lib, "curl_easy_getinfo", a.easy_getinfo) || !bind(lib, "curl_easy_perform", a.easy_perform) ||
-        !bind(lib, "curl_easy_strerror", a.easy_strerror)) {
+        !bind(lib, "curl_easy_getinfo", a.easy_getinfo) ||
+        !bind(lib, "curl_easy_strerror", a.easy_strerror) || !bind(lib, "curl_multi_init", a.multi_init) ||
+        !bind(lib, "curl_multi_add_handle", a.multi_add_handle) ||
+        !bind(lib, "curl_multi_remove_handle", a.multi_remove_handle) ||
+        !bind(lib, "curl_multi_perform", a.multi_perform) || !bind(lib, "curl_multi_poll", a.multi_poll) ||
+        !bind(lib, "curl_multi_wakeup", a.multi_wakeup) || !bind(lib, "curl_multi_info_read", a.multi_info_read) ||
+        !bind(lib, "curl_multi_cleanup", a.multi_cleanup)) {
       a.failure = "libcurl lacks a function this program uses";
       return a;
     }
@@ -105,7 +119,69 @@ int on_progress(void* user, curl_off_t dltotal, curl_off_t dlnow, curl_off_t ult
   return 0;
 }
 
+constexpr std::string_view kCancelled = "the request was cancelled: the program is ending";
+
 }  // namespace
+
+// The transfer runs on a multi handle of its own, so that cancel() can wake
+// its wait at once instead of at libcurl's next progress call.
+Result<int> CurlHttpsGet::perform(void* h) {
+  const CurlApi& api = curl_api();
+  std::unique_ptr<CURLM, CURLMcode (*)(CURLM*)> multi(api.multi_init(), api.multi_cleanup);
+  if (!multi) return fail(AppError::io("curl_multi_init failed"));
+  CURLM* m = multi.get();
+  if (api.multi_add_handle(m, h) != CURLM_OK) return fail(AppError::io("curl_multi_add_handle failed"));
+  {
+    std::lock_guard lock(mutex_);
+    if (cancelled_) {
+      api.multi_remove_handle(m, h);
+      return fail(AppError::io(std::string(kCancelled)));
+    }
+    in_flight_.push_back(m);
+  }
+  int rc = CURLE_OK;
+  bool cancelled = false;
+  std::string failure;
+  for (;;) {
+    int running = 0;
+    if (const CURLMcode mc = api.multi_perform(m, &running); mc != CURLM_OK) {
+      failure = "curl_multi_perform failed";
+      break;
+    }
+    if (running == 0) {
+      int left = 0;
+      while (CURLMsg* msg = api.multi_info_read(m, &left))
+        if (msg->msg == CURLMSG_DONE) rc = msg->data.result;
+      break;
+    }
+    {
+      std::lock_guard lock(mutex_);
+      cancelled = cancelled_;
+    }
+    if (cancelled) break;
+    // The wait ends at the transfer's next event, its own time limits, or a
+    // cancel's wake-up.
+    if (api.multi_poll(m, nullptr, 0, 1000, nullptr) != CURLM_OK) {
+      failure = "curl_multi_poll failed";
+      break;
+    }
+  }
+  {
+    std::lock_guard lock(mutex_);
+    std::erase(in_flight_, m);
+  }
+  api.multi_remove_handle(m, h);
+  if (cancelled) return fail(AppError::io(std::string(kCancelled)));
+  if (!failure.empty()) return fail(AppError::io(failure));
+  return rc;
+}
+
+void CurlHttpsGet::cancel() {
+  std::lock_guard lock(mutex_);
+  cancelled_ = true;
+  // Loads nothing when no request ever ran.
+  for (void* m : in_flight_) curl_api().multi_wakeup(m);
+}
 
 CurlHttpsGet::CurlHttpsGet(std::string ca_file, CurlTimeouts timeouts)
     : ca_file_(std::move(ca_file)), timeouts_(timeouts) {}
@@ -150,10 +226,11 @@ Result<std::string> CurlHttpsGet::get(std::string_view url) {
   }
   if (!ok) return fail(AppError::io("curl option refused"));
 
-  const CURLcode rc = api.easy_perform(h);
+  auto rc = perform(h);
+  if (!rc) return fail(rc.error());
   if (t.too_long) return fail(AppError::io("answer longer than 8192 bytes"));
   if (t.stalled) return fail(AppError::io("no progress for " + std::to_string(timeouts_.stall.count()) + " ms"));
-  if (rc != CURLE_OK) return fail(AppError::io(error[0] ? error : api.easy_strerror(rc)));
+  if (*rc != CURLE_OK) return fail(AppError::io(error[0] ? error : api.easy_strerror(static_cast<CURLcode>(*rc))));
   long status = 0;
   if (api.easy_getinfo(h, CURLINFO_RESPONSE_CODE, &status) != CURLE_OK || status != 200)
     return fail(AppError::io("status " + std::to_string(status)));
