@@ -12,7 +12,7 @@ import fs from "node:fs";
 import path from "node:path";
 import { after, before, describe, test } from "node:test";
 
-import { binary, connect, evaluate, invokeResult, launch, makeHome, removeHome, root, stop, waitForBridge, waitForTarget, waitUntil } from "./launch.mjs";
+import { binary, connect, evaluate, homeEnvironment, invokeResult, launch, makeHome, removeHome, root, stop, waitForBridge, waitForTarget, waitUntil } from "./launch.mjs";
 
 const standin = path.join(root, "build/nilora-idle-monitor-standin");
 const WAYLAND_TEXT = "Unavailable in a Wayland session: these keys reach Nilo only while the active window is an X11 app.";
@@ -36,8 +36,10 @@ function ended(child) {
 }
 
 describe("without an X server", () => {
-  test("WAYLAND_DISPLAY alone: a sentence and status 1, no abort", async () => {
-    const env = { ...process.env, WAYLAND_DISPLAY: "wayland-nilora-test", XDG_SESSION_TYPE: "wayland" };
+  test("WAYLAND_DISPLAY alone: a sentence and status 1, no abort", async (t) => {
+    const home = makeHome();
+    t.after(() => removeHome(home));
+    const env = { ...process.env, ...homeEnvironment(home), WAYLAND_DISPLAY: "wayland-nilora-test", XDG_SESSION_TYPE: "wayland" };
     delete env.DISPLAY;
     delete env.QT_QPA_PLATFORM;
     const child = spawn(binary, [], { env, stdio: ["ignore", "pipe", "pipe"] });
