@@ -28,20 +28,41 @@ export async function freePort() {
   });
 }
 
-// A home of its own: data folder, temporary folder, runtime folder (which
-// keys the single-instance lock and socket) and configuration folder (where
-// the autostart entry goes).
+// A home of its own: the user's home folder (HOME, where Documents and so the
+// export go), data folder, temporary folder, runtime folder (which keys the
+// single-instance lock and socket), configuration folder (where the autostart
+// entry goes), cache and state folders (the web engine's and fontconfig's
+// caches). The program started on it writes nowhere else.
 export function makeHome() {
   const dir = fs.mkdtempSync(path.join(os.tmpdir(), "nilora-app-"));
   const home = {
     dir,
+    home: path.join(dir, "home"),
     data: path.join(dir, "data"),
     tmp: path.join(dir, "tmp"),
     runtime: path.join(dir, "run"),
     config: path.join(dir, "config"),
+    cache: path.join(dir, "cache"),
+    state: path.join(dir, "state"),
   };
-  for (const d of [home.data, home.tmp, home.runtime]) fs.mkdirSync(d, { mode: 0o700 });
+  for (const d of [home.home, home.data, home.tmp, home.runtime]) fs.mkdirSync(d, { mode: 0o700 });
   return home;
+}
+
+// The environment that puts the program's every folder inside `home`. A
+// folder a test set inside the home itself (a configuration with a mail
+// handler, say) is kept; the runner's own never is.
+export function homeEnvironment(home, base = process.env) {
+  const own = (name, fallback) => (base[name]?.startsWith(home.dir + path.sep) ? base[name] : fallback);
+  return {
+    HOME: own("HOME", home.home),
+    XDG_DATA_HOME: home.data,
+    XDG_RUNTIME_DIR: home.runtime,
+    XDG_CONFIG_HOME: own("XDG_CONFIG_HOME", home.config),
+    XDG_CACHE_HOME: own("XDG_CACHE_HOME", home.cache),
+    XDG_STATE_HOME: own("XDG_STATE_HOME", home.state),
+    TMPDIR: home.tmp,
+  };
 }
 
 export function removeHome(home) {
@@ -74,11 +95,7 @@ export function launch(home, port, more = {}) {
   if (!fs.existsSync(binary)) throw new Error(`${binary} is missing: build the program first (scripts/build.sh)`);
   const env = {
     ...process.env,
-    XDG_DATA_HOME: home.data,
-    XDG_RUNTIME_DIR: home.runtime,
-    // Never the user's own: a test that set one inside its home keeps it.
-    XDG_CONFIG_HOME: process.env.XDG_CONFIG_HOME?.startsWith(home.dir + path.sep) ? process.env.XDG_CONFIG_HOME : home.config,
-    TMPDIR: home.tmp,
+    ...homeEnvironment(home),
     QTWEBENGINE_REMOTE_DEBUGGING: `127.0.0.1:${port}`,
     ...more,
   };

@@ -6,11 +6,14 @@ import { spawn } from "node:child_process";
 import fs from "node:fs";
 import path from "node:path";
 
-import { connect, freePort, invoke, launch, root, stop, waitForBridge, waitForTarget } from "./launch.mjs";
+import { connect, freePort, homeEnvironment, invoke, launch, root, stop, waitForBridge, waitForTarget } from "./launch.mjs";
 
 export const RATE = 24000;
 const sleep = (ms) => new Promise((r) => setTimeout(r, ms));
 const clock = () => performance.timeOrigin + performance.now();
+
+/** The folders of the home the sound server runs in, for its clients. */
+let clientEnv = {};
 
 /**
  * Starts a PulseAudio server of its own (no shared memory, nothing but a null
@@ -23,8 +26,10 @@ export async function startPulse(home, sink) {
     "pulseaudio",
     ["-n", "--daemonize=no", "--exit-idle-time=-1", "--disable-shm", "-L", `module-null-sink sink_name=${sink}`,
       "-L", `module-native-protocol-unix socket=${socket}`],
-    { env: { ...process.env, XDG_RUNTIME_DIR: home.runtime, HOME: home.dir }, stdio: "ignore" },
+    { env: { ...process.env, ...homeEnvironment(home) }, stdio: "ignore" },
   );
+  // Its clients keep their cookie in the same home, not the runner's.
+  clientEnv = homeEnvironment(home);
   for (let i = 0; i < 100 && !fs.existsSync(socket); i++) await sleep(100);
   if (!fs.existsSync(socket)) {
     server.kill();
@@ -51,7 +56,7 @@ export async function stopPulse(server) {
  */
 export function startRecorder(sink) {
   const child = spawn("parec", ["--raw", "--format=s16le", `--rate=${RATE}`, "--channels=1", "--latency-msec=20",
-    "-d", `${sink}.monitor`], { env: { ...process.env }, stdio: ["ignore", "pipe", "ignore"] });
+    "-d", `${sink}.monitor`], { env: { ...process.env, ...clientEnv }, stdio: ["ignore", "pipe", "ignore"] });
   const chunks = [];
   let bytes = 0;
   let origin = Infinity;

@@ -15,7 +15,7 @@ import net from "node:net";
 import path from "node:path";
 import { after, before, describe, test } from "node:test";
 
-import { binary, connect, evaluate, invokeResult, launch, makeHome, removeHome, root, stop, waitForBridge, waitForTarget, waitUntil } from "./launch.mjs";
+import { binary, connect, evaluate, homeEnvironment, invokeResult, launch, makeHome, removeHome, root, stop, waitForBridge, waitForTarget, waitUntil } from "./launch.mjs";
 
 const standin = path.join(root, "build/nilora-idle-monitor-standin");
 const compositorStandin = path.join(root, "build/nilora-wayland-idle-standin");
@@ -87,8 +87,10 @@ describe("without an X server", () => {
     { name: "xcb asked for without DISPLAY", env: { QT_QPA_PLATFORM: "xcb" }, says: /Nilora needs an X server to show Nilo \(DISPLAY is not set\)/ },
   ];
   for (const c of cases) {
-    test(`${c.name}: a sentence and status 1, no abort`, async () => {
-      const env = { ...process.env };
+    test(`${c.name}: a sentence and status 1, no abort`, async (t) => {
+      const home = makeHome();
+      t.after(() => removeHome(home));
+      const env = { ...process.env, ...homeEnvironment(home) };
       delete env.DISPLAY;
       delete env.QT_QPA_PLATFORM;
       delete env.WAYLAND_DISPLAY;

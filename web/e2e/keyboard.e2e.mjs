@@ -23,6 +23,35 @@ const focusOf = (page) =>
     return `${el.tagName.toLowerCase()}.${[...el.classList].join(".")} ${el.getAttribute("aria-label") ?? el.textContent.trim().slice(0, 30)}`;
   });
 
+/**
+ * Presses `key` twice round the stops of `inside` (a selector; the page when
+ * none) from what has the focus now; answers each stop where the focus was
+ * outside, and the stops seen.
+ */
+async function goRound(page, key, inside = "body") {
+  const stops = await page.evaluate((sel) => {
+    const root = document.querySelector(sel);
+    return [...root.querySelectorAll("button:not(:disabled), input:not(:disabled), [tabindex]")].filter((el) => el.tabIndex >= 0 && el.getClientRects().length > 0).length;
+  }, inside);
+  const seen = [];
+  const outside = [];
+  for (let i = 0; i < 2 * stops + 1; i++) {
+    await page.keyboard.press(key);
+    const at = await focusOf(page);
+    seen.push(at);
+    const within = await page.evaluate((sel) => document.activeElement !== document.body && document.querySelector(sel).contains(document.activeElement), inside);
+    if (!within) outside.push(`${key} ${i + 1}: ${at}`);
+  }
+  return { outside, seen: [...new Set(seen)] };
+}
+
+/** The focus ring of what has the focus, as drawn. */
+const ringOf = (page) =>
+  page.evaluate(() => {
+    const style = getComputedStyle(document.activeElement);
+    return style.outlineStyle === "none" ? "none" : `${style.outlineStyle} ${style.outlineWidth}`;
+  });
+
 describe("the keyboard alone", () => {
   it("walks the pet's menu and reminders panel and deletes a reminder there", async () => {
     // At noon, so that reminders three hours on are still today's.
@@ -80,6 +109,71 @@ describe("the keyboard alone", () => {
     await pet.waitForFunction(() => document.activeElement !== document.body, null, { polling: 50 });
     assert.match(await focusOf(pet), /^button\.panel-text Stand up and stretch/);
     await context.close();
+  });
+
+  it("goes round the pet page and its delete question with Tab and Shift+Tab, never resting on the body", async () => {
+    const context = await suite.browser.newContext({ viewport: { width: 1000, height: 700 }, reducedMotion: "reduce", timezoneId: noonZone() });
+    const { host, mock } = await recordingHost(context, suite.server.origin);
+    await mock("prefs_set", { patch: { onboarded: true } });
+    const later = await host.evaluate(() => {
+      const at = new Date(Date.now() + 3 * 3_600_000);
+      const pad = (n) => String(n).padStart(2, "0");
+      return `${at.getFullYear()}-${pad(at.getMonth() + 1)}-${pad(at.getDate())}T${pad(at.getHours())}:${pad(at.getMinutes())}`;
+    });
+    await mock("reminder_create", { text: "Call mom", due: later, repeat: null, afterCall: false });
+    const [pet] = await Promise.all([context.waitForEvent("page"), host.evaluate(() => window.open("/pet.html", "pet", "width=280,height=700"))]);
+    await pet.setViewportSize({ width: 280, height: 700 });
+    const menu = pet.locator(".nilo-quick-menu");
+    const found = [];
+    const round = async (what, inside) => {
+      for (const key of ["Tab", "Shift+Tab"]) {
+        const { outside, seen } = await goRound(pet, key, inside);
+        found.push(...outside.map((o) => `${what}: ${o}`));
+        if (seen.length < 2) found.push(`${what}: ${key} stayed on ${seen.join(", ")}`);
+      }
+    };
+
+    // Nilo alone, with the menu open, and with the quick input open.
+    await pet.locator(".pet-robot").focus();
+    await pet.keyboard.press("Enter");
+    await menu.locator(".menu-day").waitFor();
+    await round("the menu");
+    await pet.keyboard.press("Escape");
+    await menu.waitFor({ state: "detached" });
+    await pet.keyboard.press("Enter");
+    await menu.getByRole("button", { name: "Add a reminder" }).click();
+    await pet.locator(".qi-field").waitFor();
+    await pet.waitForFunction(() => document.activeElement?.classList.contains("qi-field"));
+    assert.notEqual(await ringOf(pet), "none", "the quick input's field shows its focus");
+    await round("the quick input");
+
+    // The delete question keeps the focus inside it.
+    await pet.keyboard.press("Escape");
+    await pet.locator(".qi-field").waitFor({ state: "detached" });
+    await pet.locator(".pet-robot").focus();
+    await pet.keyboard.press("Enter");
+    await menu.getByRole("button", { name: /^Reminders/ }).click();
+    await pet.locator(".pet-panel").getByRole("button", { name: "Delete: Call mom" }).click();
+    await pet.getByRole("dialog").waitFor();
+    await round("the pet's delete question", "dialog");
+    await context.close();
+
+    // The workspace's "Delete everything?" question, and its text fields' focus.
+    const page = await (await suite.browser.newContext({ viewport: { width: 1180, height: 800 }, reducedMotion: "reduce" })).newPage();
+    await page.goto(`${suite.server.origin}/settings.html#privacy`);
+    await page.getByRole("button", { name: "Delete…" }).click();
+    await page.getByRole("dialog", { name: "Delete everything?" }).waitFor();
+    for (const key of ["Tab", "Shift+Tab"]) {
+      const { outside, seen } = await goRound(page, key, "dialog");
+      found.push(...outside.map((o) => `Delete everything?: ${o}`));
+      if (seen.length < 2) found.push(`Delete everything?: ${key} stayed on ${seen.join(", ")}`);
+    }
+    await page.keyboard.press("Escape");
+    await page.evaluate(() => (location.hash = "reminders"));
+    await page.locator("input.field").first().focus();
+    assert.notEqual(await ringOf(page), "none", "a text field of the workspace shows its focus");
+    await page.context().close();
+    assert.deepEqual(found, []);
   });
 
   it("walks the Reminders page's edit form and delete question", async () => {

@@ -48,6 +48,21 @@ async function resize(page, size) {
 }
 
 /**
+ * The pet window takes the height its page asks for, as the desktop program's
+ * does: done once the page has asked for its column's height and the window has it.
+ */
+async function fitPet(pet, calls, scale, area) {
+  for (let round = 0; round < 100; round++) {
+    const [want, now] = await pet.evaluate(() => [Math.ceil(document.querySelector(".pet-column").getBoundingClientRect().height) + 8, window.innerHeight]);
+    const asked = Math.round((await calls("pet_fit")).at(-1)?.args.height ?? 0);
+    if (asked === want && Math.abs(now - want) <= 1) return want;
+    if (asked === want) await resize(pet, { width: 280, height: want, scale, screenWidth: area.width, screenHeight: area.height });
+    else await pet.waitForTimeout(30);
+  }
+  throw new Error("the pet window never settled on a height");
+}
+
+/**
  * Whether the current page's entry of the menu and the Settings button show
  * whole, inside the window and inside every box that scrolls them, and whether
  * the window itself stays unscrolled.
@@ -173,18 +188,7 @@ describe("layout guard", () => {
     await pet.locator(".pet-stage").waitFor();
     for (const scale of scalings) {
       const area = { width: Math.floor(screen.width / scale), height: Math.floor(screen.workHeight / scale) };
-      // The window takes the height the page asks for, as the desktop program's does:
-      // done once the page has asked for its column's height and the window has it.
-      const fitted = async () => {
-        for (let round = 0; round < 100; round++) {
-          const [want, now] = await pet.evaluate(() => [Math.ceil(document.querySelector(".pet-column").getBoundingClientRect().height) + 8, window.innerHeight]);
-          const asked = Math.round((await calls("pet_fit")).at(-1)?.args.height ?? 0);
-          if (asked === want && Math.abs(now - want) <= 1) return want;
-          if (asked === want) await resize(pet, { width: 280, height: want, scale, screenWidth: area.width, screenHeight: area.height });
-          else await pet.waitForTimeout(30);
-        }
-        throw new Error("the pet window never settled on a height");
-      };
+      const fitted = () => fitPet(pet, calls, scale, area);
       const look = async (what) => {
         const height = await fitted();
         const where = `${what} at ${scale * 100} %`;
@@ -241,5 +245,95 @@ describe("layout guard", () => {
     await context.close();
     assert.deepEqual(found, []);
   });
-});
+  // At 200 % on a 1366x768 screen the menu and the panel scroll inside; what
+  // replaces them (a sub-page, the panel, the quick input, a reminder's detail)
+  // starts at its top, its title and Back button in view.
+  for (const language of ["en", "hinglish"]) {
+    it(`opens every pet page and panel at its top after a scrolled one, and spaces the reminder detail's lines: ${language}`, async () => {
+      const scale = 2;
+      const area = { width: Math.floor(screen.width / scale), height: Math.floor(screen.workHeight / scale) };
+      const context = await suite.browser.newContext({ viewport: { width: 1180, height: 800 }, reducedMotion: "reduce" });
+      await context.clock.install({ time: new Date("2026-03-10T09:30:00") });
+      await context.addInitScript((lang) => window.localStorage.setItem("nilo-language", lang), language);
+      const { host, calls, mock } = await recordingHost(context, suite.server.origin);
+      for (let i = 0; i < 8; i++) {
+        await mock("reminder_create", { text: `Call the bank about the second card, part ${i + 1}`, due: `2026-03-10T${13 + (i % 8)}:00`, repeat: null, afterCall: false });
+      }
+      await mock("prefs_set", { patch: { onboarded: true, robotSize: 160 } });
+      const [pet] = await Promise.all([context.waitForEvent("page"), host.evaluate(() => window.open("/pet.html", "pet", "width=280,height=300"))]);
+      await pet.locator(".pet-stage").waitFor();
+      await resize(pet, { width: 280, height: 300, scale, screenWidth: area.width, screenHeight: area.height });
+      const fitted = () => fitPet(pet, calls, scale, area);
+      const menu = pet.locator(".nilo-quick-menu");
+      const panel = pet.locator(".pet-panel");
+      /** Scrolls a box to its end; the box must really scroll, or the check below proves nothing. */
+      const scrollDown = async (box, what) => {
+        const top = await box.evaluate((el) => {
+          el.scrollTop = el.scrollHeight;
+          return el.scrollTop;
+        });
+        assert.ok(top > 0, `${what} scrolls at 200 %`);
+      };
+      /** Where the page's scrolls stand and whether `first` shows whole inside `box`. */
+      const atTop = (box, first) =>
+        pet.evaluate(
+          ([boxSel, firstSel]) => {
+            const el = document.querySelector(boxSel);
+            const head = document.querySelector(firstSel);
+            const b = el.getBoundingClientRect();
+            const h = head.getBoundingClientRect();
+            return { scroll: el.scrollTop, page: document.scrollingElement.scrollTop, headShows: h.top >= b.top - 0.5 && h.top >= -0.5 };
+          },
+          [box, first],
+        );
+      const top = { scroll: 0, page: 0, headShows: true };
+      const openMenu = async () => {
+        await pet.locator(".pet-robot").click();
+        await menu.locator(".menu-day").waitFor();
+        await fitted();
+        await menu.hover();
+        await scrollDown(menu, "the menu");
+      };
 
+      // The two sub-pages (the focus row, then the pause row of the list), and back.
+      for (const [row, sub] of [[2, "focus"], [3, "pause"]]) {
+        await openMenu();
+        await menu.locator(".menu-list .menu-row").nth(row).click();
+        await pet.locator(`.nilo-quick-menu[data-page="${sub}"]`).waitFor();
+        assert.deepEqual(await atTop(".nilo-quick-menu", ".menu-back"), top, `the ${sub} page as it opens`);
+        await fitted();
+        assert.deepEqual(await atTop(".nilo-quick-menu", ".menu-back"), top, `the ${sub} page once fitted`);
+        await scrollDown(menu, `the ${sub} page`);
+        await pet.keyboard.press("Escape");
+        await pet.locator('.nilo-quick-menu[data-page="main"]').waitFor();
+        assert.deepEqual(await atTop(".nilo-quick-menu", ".menu-header"), top, `the main page back from ${sub}`);
+        await pet.keyboard.press("Escape");
+        await menu.waitFor({ state: "detached" });
+      }
+
+      // The quick input and the panel, each from a scrolled menu.
+      await openMenu();
+      await menu.locator(".menu-list .menu-row").first().click();
+      await pet.locator(".qi-field").waitFor();
+      assert.equal(await pet.evaluate(() => document.scrollingElement.scrollTop), 0, "the page under the quick input");
+      await pet.keyboard.press("Escape");
+      await pet.locator(".qi-field").waitFor({ state: "detached" });
+      await openMenu();
+      await menu.locator(".menu-tile").nth(3).click();
+      await panel.locator(".panel-row").first().waitFor();
+      assert.deepEqual(await atTop(".pet-panel", ".panel-header"), top, "the panel as it opens");
+
+      // A reminder's detail from the scrolled panel, and its time line clear of the buttons.
+      await fitted();
+      // The panel scrolls as a whole when the screen is short, its list always.
+      await panel.evaluate((el) => (el.scrollTop = el.scrollHeight));
+      await scrollDown(panel.locator(".panel-scroll"), "the reminder list");
+      await panel.locator(".panel-row:not(.is-done) .panel-text").last().click();
+      await pet.locator(".reminder-detail").waitFor();
+      assert.deepEqual(await atTop(".pet-panel", ".panel-back"), top, "the reminder detail as it opens");
+      const gap = await pet.evaluate(() => document.querySelector(".detail-buttons").getBoundingClientRect().top - document.querySelector(".detail-time").getBoundingClientRect().bottom);
+      assert.ok(gap >= 4, `the detail's time line is ${gap} px above its buttons`);
+      await context.close();
+    });
+  }
+});

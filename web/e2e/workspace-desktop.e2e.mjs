@@ -5,14 +5,34 @@
 import { after, before, describe, it } from "node:test";
 import assert from "node:assert/strict";
 import fs from "node:fs";
+import os from "node:os";
 import path from "node:path";
 import { invokeNative, missing, openWorkspace, showPage, startDesktop, stopDesktop, typeInto, until as untilIn } from "./desktop.mjs";
+
+/** Every file and folder under `dir` with its size and time, to compare before and after. */
+function listing(dir) {
+  return fs
+    .readdirSync(dir, { recursive: true })
+    .sort()
+    .map((name) => {
+      const at = fs.lstatSync(path.join(dir, name));
+      return `${name} ${at.isDirectory() ? "dir" : at.size} ${at.mtimeMs}`;
+    });
+}
+
+// The runner's own folders as this run sees them: a home with a Documents
+// folder and the usual XDG folders in it. The program, started on a home of
+// its own, must write nothing there, whatever the runner's environment says.
+const runnerFolders = { HOME: "", XDG_CONFIG_HOME: ".config", XDG_CACHE_HOME: ".cache", XDG_DATA_HOME: ".local/share", XDG_STATE_HOME: ".local/state" };
 
 describe("workspace pages in the desktop program", { skip: missing ?? false }, () => {
   let desktop;
   let app;
   let home;
   let client;
+  let runner;
+  let runnerBefore;
+  const runnerEnv = {};
 
   const until = (expression, ms) => untilIn(client, expression, ms);
   const stored = (key) =>
@@ -28,14 +48,28 @@ describe("workspace pages in the desktop program", { skip: missing ?? false }, (
   const fill = (selector, text) => typeInto(client, selector, text);
 
   before(async () => {
-    // The export goes to the Documents folder of this home.
-    desktop = await startDesktop((h) => (process.env.HOME = h.dir));
+    runner = fs.mkdtempSync(path.join(os.tmpdir(), "nilora-runner-"));
+    for (const [name, sub] of Object.entries(runnerFolders)) {
+      runnerEnv[name] = process.env[name];
+      process.env[name] = path.join(runner, sub);
+      fs.mkdirSync(process.env[name], { recursive: true });
+    }
+    fs.mkdirSync(path.join(runner, "Documents"));
+    runnerBefore = listing(runner);
+    desktop = await startDesktop();
     ({ app, home } = desktop);
     client = await openWorkspace(desktop, "general");
     await until(`!!document.querySelector('[aria-label="Nilo size"]')`);
   });
 
-  after(() => stopDesktop(desktop, client));
+  after(async () => {
+    await stopDesktop(desktop, client);
+    for (const [name, value] of Object.entries(runnerEnv)) {
+      if (value === undefined) delete process.env[name];
+      else process.env[name] = value;
+    }
+    if (runner) fs.rmSync(runner, { recursive: true, force: true });
+  });
 
   it("no settings section of the Linux build speaks of Windows, in English or Hinglish", async () => {
     assert.equal(await native("app_platform", {}), "linux");
@@ -74,10 +108,11 @@ describe("workspace pages in the desktop program", { skip: missing ?? false }, (
     await until(`!!document.querySelector(".privacy-list")`);
     await click("button", "Export");
     const text = await until(`document.body.innerText.match(/Saved to (.+\\.json)/)?.[1]`);
-    assert.equal(path.dirname(text), path.join(home.dir, "Documents"));
+    assert.equal(path.dirname(text), path.join(home.home, "Documents"));
     const file = JSON.parse(fs.readFileSync(text, "utf8"));
     assert.equal(file.format, "quillmate-export-1");
     await until(`document.querySelector(".toast")?.innerText === "Exported"`);
+    assert.deepEqual(listing(runner), runnerBefore, "the runner's home after the export");
   });
 
   it("deletes everything after the confirmation and the settings read their defaults", async () => {
@@ -130,5 +165,11 @@ describe("workspace pages in the desktop program", { skip: missing ?? false }, (
     await app.evaluate(client, `document.querySelector("dialog[open] .is-danger").click(), true`);
     await until(`document.body.innerText.includes("No reminders yet. Add one above.")`);
     assert.deepEqual(await native("reminders_active"), []);
+  });
+
+  it("leaves the runner's home as it was, once the program has ended", async () => {
+    await stopDesktop(desktop, client);
+    desktop = client = undefined;
+    assert.deepEqual(listing(runner), runnerBefore);
   });
 });

@@ -2,7 +2,10 @@
 // Run after `vite build`: node --test e2e/workspace.e2e.mjs
 import { describe, it } from "node:test";
 import assert from "node:assert/strict";
-import { browserSuite, recordingHost, shots } from "./workspaceServer.mjs";
+import fs from "node:fs";
+import os from "node:os";
+import path from "node:path";
+import { browserSuite, launchChromium, recordingHost, serveDist, shots } from "./workspaceServer.mjs";
 
 const suite = browserSuite();
 
@@ -294,5 +297,38 @@ describe("keyboard shortcuts page", () => {
     await page.screenshot({ path: `${shots}workspace-shortcuts.png` });
     assert.deepEqual(errors, []);
     await context.close();
+  });
+});
+
+describe("the browser of the tests", () => {
+  it("leaves the runner's home as it was", async () => {
+    // The runner's folders as the browser would find them.
+    const runner = fs.mkdtempSync(path.join(os.tmpdir(), "nilora-runner-"));
+    const folders = { HOME: "", XDG_CONFIG_HOME: ".config", XDG_CACHE_HOME: ".cache", XDG_DATA_HOME: ".local/share", XDG_STATE_HOME: ".local/state" };
+    const saved = {};
+    for (const [name, sub] of Object.entries(folders)) {
+      saved[name] = process.env[name];
+      process.env[name] = path.join(runner, sub);
+      fs.mkdirSync(process.env[name], { recursive: true });
+    }
+    const listing = () => fs.readdirSync(runner, { recursive: true }).sort();
+    const before = listing();
+    const server = await serveDist();
+    try {
+      const browser = await launchChromium();
+      const page = await browser.newPage();
+      await page.goto(`${server.origin}/settings.html#privacy`);
+      await page.getByRole("button", { name: "Export", exact: true }).click();
+      await page.locator("text=Saved to Documents").waitFor();
+      await browser.close();
+      assert.deepEqual(listing(), before);
+    } finally {
+      await server.close();
+      for (const [name, value] of Object.entries(saved)) {
+        if (value === undefined) delete process.env[name];
+        else process.env[name] = value;
+      }
+      fs.rmSync(runner, { recursive: true, force: true });
+    }
   });
 });

@@ -2,8 +2,9 @@
 // browser tests. Debian's Chromium only: no browser is downloaded.
 import { after, before } from "node:test";
 import { createServer } from "node:http";
-import { mkdirSync } from "node:fs";
+import { mkdirSync, mkdtempSync, rmSync } from "node:fs";
 import { readFile } from "node:fs/promises";
+import { tmpdir } from "node:os";
 import { extname, join, normalize } from "node:path";
 import { fileURLToPath } from "node:url";
 import { chromium } from "playwright-core";
@@ -40,9 +41,18 @@ export async function serveDist(root = dist) {
   return { origin: `http://127.0.0.1:${port}`, close: () => new Promise((done) => server.close(done)) };
 }
 
-/** Debian's Chromium, headless; `extra` switches replace the default of no GPU. */
-export function launchChromium(extra = ["--disable-gpu"]) {
-  return chromium.launch({
+/**
+ * Debian's Chromium, headless; `extra` switches replace the default of no GPU.
+ * It runs on a home of its own (its crash reports, dconf and font caches go
+ * there, not into the runner's home), removed when the browser closes.
+ */
+export async function launchChromium(extra = ["--disable-gpu"]) {
+  const home = mkdtempSync(join(tmpdir(), "nilora-browser-"));
+  const folders = { HOME: "", XDG_CONFIG_HOME: ".config", XDG_CACHE_HOME: ".cache", XDG_DATA_HOME: ".local/share", XDG_STATE_HOME: ".local/state" };
+  const env = { ...process.env };
+  for (const [name, sub] of Object.entries(folders)) env[name] = join(home, sub);
+  const browser = await chromium.launch({
+    env,
     executablePath: process.env.CHROMIUM_PATH ?? "/usr/bin/chromium",
     args: [
       "--headless",
@@ -54,6 +64,8 @@ export function launchChromium(extra = ["--disable-gpu"]) {
       ...extra,
     ],
   });
+  browser.on("disconnected", () => rmSync(home, { recursive: true, force: true }));
+  return browser;
 }
 
 /**

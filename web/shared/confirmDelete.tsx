@@ -4,6 +4,7 @@ import { useCallback, useEffect, useId, useRef, useState, type ReactNode } from 
 import { Icon } from "./icons";
 import { retranslate, translate } from "./i18n";
 import { describeAfterCall, describeDue, describeRepeat } from "./reminders/phrases";
+import { wrapTab } from "./tabCycle";
 import type { Reminder } from "./records";
 
 export type DeleteRequest = {
@@ -93,6 +94,8 @@ export function ConfirmDeleteDialog({ request, onClose }: { request: DeleteReque
       onKeyDown={(e) => {
         // The page's own Escape handling must not run as well.
         if (e.key === "Escape") e.stopPropagation();
+        // The focus stays inside the question while it is asked.
+        if (dialog.current) wrapTab(dialog.current, e);
       }}
       onClick={(e) => {
         if (e.target === dialog.current && !busy) onClose();

@@ -1,7 +1,7 @@
 // The menu a click on Nilo opens: the status line, the day tile, the work tiles,
 // the short list of actions and two sub-pages (pausing breaks, focus lengths).
 // It closes itself after a quiet while, but never under the pointer.
-import { useEffect, useRef, useState, type KeyboardEvent, type ReactNode } from "react";
+import { useEffect, useLayoutEffect, useRef, useState, type KeyboardEvent, type ReactNode } from "react";
 import {
   api,
   Icon,
@@ -85,7 +85,10 @@ export function QuickMenu(props: QuickMenuProps) {
     return () => clearTimeout(timer);
   }, [hovered, keyCount, page, onClose]);
 
-  useEffect(() => {
+  // A sub-page replaces the page in the same box: it starts at its top, not at
+  // the scroll the page before it had, before it is painted.
+  useLayoutEffect(() => {
+    if (box.current) box.current.scrollTop = 0;
     box.current?.querySelector<HTMLButtonElement>(".menu-first")?.focus({ preventScroll: true });
   }, [page]);
 

@@ -1,7 +1,7 @@
 // Today's reminders and the missed breaks under Nilo: mark done with a short
 // undo, delete after asking, clear either list, start a missed break, and open
 // one reminder in full.
-import { useCallback, useEffect, useRef, useState } from "react";
+import { useCallback, useEffect, useLayoutEffect, useRef, useState } from "react";
 import {
   api,
   eventNames,
@@ -55,6 +55,11 @@ export function RemindersPanel({ emptyLine, takeFocus = false, onClose, onEscape
   const [confirmElement, confirmDelete] = useConfirmDelete();
   const list = useRef<HTMLDivElement>(null);
   const panel = useRef<HTMLElement>(null);
+  // The detail and the list take turns in the same box: each starts at its top
+  // (going back, the focused row then scrolls itself into view).
+  useLayoutEffect(() => {
+    if (panel.current) panel.current.scrollTop = 0;
+  }, [detail]);
   // Where the user acts: the first reminder once the list is there, else the close button.
   const focused = useRef(!takeFocus);
   useEffect(() => {
