@@ -8,6 +8,7 @@
 #include <QScreen>
 #include <QWebEnginePage>
 #include <QWebEngineView>
+#include <QWindow>
 
 #include <cstdio>
 #include <cstdlib>
@@ -112,6 +113,17 @@ void Shell::create_pet_window() {
   };
   connect(pet, &QWebEngineView::loadFinished, this, loaded);
   connect(pet->page(), &QWebEnginePage::renderProcessTerminated, this, loaded);
+  // The pet holds the keyboard only while the user works in it (its menu,
+  // the quick input, a panel, a bubble's buttons); when that closes, the
+  // keys the user types next belong to the window they came from. Without
+  // this the window manager keeps the focus on the pet.
+  pet->bridge()->set_give_focus_back([this, pet] {
+    QWindow* handle = pet->windowHandle();
+    const bool has_keys = handle && (QGuiApplication::focusWindow() == handle ||
+                                     desktop_->is_active(static_cast<uint32_t>(pet->internalWinId())));
+    if (has_keys) desktop_->give_focus_back();
+    return has_keys;
+  });
 }
 
 void Shell::start_setup(std::function<void(std::optional<std::string>)> finished) {

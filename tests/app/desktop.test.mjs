@@ -133,6 +133,7 @@ function screenMode(width, height) {
 
 const near = (a, b, tolerance = 6) => a.every((v, i) => Math.abs(v - b[i]) <= tolerance);
 const FOCUS_CHANGE = 0x200000; // the FocusChange event mask
+const KEY_PRESS = 0x1; // the KeyPress event mask
 
 // The first truthy answer of `check`, polled as waitUntil does.
 async function waitFor(check, limitMs = 15000) {
@@ -507,6 +508,81 @@ describe("on a desktop with a window manager and a compositor", () => {
     await waitUntil(() => petShown());
     assert.equal(await inputFocus(), work);
     assert.equal(await activeWindow(), work);
+  });
+
+  test("after a press on the robot, the keys typed after quick input's Escape, its Enter and a bubble's answer reach the user's terminal", { timeout: 240_000 }, async () => {
+    // A terminal of the test's own: the X server tells it of every key it gets.
+    const terminal = await x.createWindow({ x: 60, y: 60, width: 500, height: 300, title: "a terminal", eventMask: KEY_PRESS | FOCUS_CHANGE });
+    let keys = 0;
+    const count = (e) => {
+      if ((e[0] & 0x7f) === 2 && e.readUInt32LE(12) === terminal) keys++;
+    };
+    x.listeners.push(count);
+    const pressAt = (px, py) => execFileSync("xdotool", ["mousemove", String(px), String(py), "click", "1"]);
+    const typedReachTerminal = async (when) => {
+      await waitUntil(async () => (await inputFocus()) === terminal || `${when}: the focus is on ${await inputFocus()} (pet ${petId})`, 5000);
+      const before = keys;
+      execFileSync("xdotool", ["type", "ls"]);
+      await waitUntil(() => keys >= before + 2 || `${when}: the terminal got ${keys - before} of 2 keys`, 5000);
+    };
+    const field = "document.activeElement?.classList.contains('qi-field') === true";
+    const openQuickInput = async () => {
+      const g = geometry(petId);
+      pressAt(g.x + g.width / 2, g.y + g.height - 50);
+      await waitUntil(async () => (await inputFocus()) === petId || `focus on ${await inputFocus()}, pet ${petId}`);
+      const add = `[...document.querySelectorAll('.nilo-quick-menu .menu-row')].find((b) => b.textContent.includes('Add a reminder'))`;
+      await waitUntil(async () => (await evaluate(pet, `Boolean(${add})`)) === true);
+      await evaluate(pet, `${add}.click()`);
+      await waitUntil(async () => (await evaluate(pet, field)) === true);
+    };
+    try {
+      await x.mapWindow(terminal);
+      await waitUntil(() => mapped(terminal));
+      execFileSync("xdotool", ["windowactivate", String(terminal)]);
+      await typedReachTerminal("at first");
+
+      // Escape: what was typed into the input stays there, what comes after goes to the terminal.
+      await openQuickInput();
+      execFileSync("xdotool", ["type", "wat"]);
+      await waitUntil(async () => (await evaluate(pet, "document.querySelector('.qi-field')?.value")) === "wat");
+      execFileSync("xdotool", ["key", "Escape"]);
+      await typedReachTerminal("after Escape");
+
+      // Enter: the "Done" line holds the keyboard on its buttons while it shows, then gives it back.
+      await openQuickInput();
+      await evaluate(pet, "window.__focusedWhileDone = []; document.addEventListener('focusin', (e) => document.querySelector('.qi-done') && window.__focusedWhileDone.push(e.target.className))");
+      execFileSync("xdotool", ["type", "water the plants in 10 minutes"]);
+      await waitUntil(async () => (await evaluate(pet, `document.querySelector(".qi-line")?.dataset.phase`)) === "ready");
+      execFileSync("xdotool", ["key", "Return"]);
+      await typedReachTerminal("after Enter");
+      const focused = await evaluate(pet, "JSON.stringify(window.__focusedWhileDone)");
+      assert.ok(JSON.parse(focused).some((c) => /qi-button/.test(c)), `focused while "Done" showed: ${focused}`);
+
+      // A bubble's answer, pressed with the pointer.
+      // A break's bubble asks whether to start it now.
+      await call(pet, "nudge_preview", { kind: "stretch" });
+      const button = `(() => {
+        const b = [...document.querySelectorAll(".speech-bubble .bubble-button")].find((e) => /Skip/.test(e.textContent));
+        if (!b) return null;
+        const r = b.getBoundingClientRect();
+        return JSON.stringify([Math.round(r.left + r.width / 2), Math.round(r.top + r.height / 2), innerHeight]);
+      })()`;
+      let at = null;
+      // Pressed once the page has refitted its window around the bubble.
+      await waitUntil(async () => {
+        const now = await evaluate(pet, button);
+        const same = now !== null && now === at && JSON.parse(now)[2] === geometry(petId).height;
+        at = now;
+        return same;
+      }, 15_000, 200);
+      const [bx, by] = JSON.parse(at);
+      const g = geometry(petId);
+      pressAt(g.x + bx, g.y + by);
+      await typedReachTerminal("after a bubble's answer");
+    } finally {
+      x.listeners.splice(x.listeners.indexOf(count), 1);
+      await x.destroyWindow(terminal);
+    }
   });
 
   test("a screen that shrinks and grows and a panel that comes and goes put the robot on the new floor", { timeout: 120_000 }, async () => {
