@@ -244,6 +244,20 @@ std::optional<QPoint> x11_client_origin(QWindow* window) {
 #endif
 }
 
+bool x11_move_client(QWindow* window, QPoint top_left) {
+#ifdef NILORA_HAVE_X11
+  Display* display = x11_display_of(window);
+  if (!display) return false;
+  XMoveWindow(display, static_cast<::Window>(window->winId()), top_left.x(), top_left.y());
+  XFlush(display);
+  return true;
+#else
+  (void)window;
+  (void)top_left;
+  return false;
+#endif
+}
+
 std::optional<QMargins> x11_frame_extents(QWindow* window) {
 #ifdef NILORA_HAVE_X11
   Display* display = x11_display_of(window);

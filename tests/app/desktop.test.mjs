@@ -399,6 +399,61 @@ describe("on a desktop with a window manager and a compositor", () => {
     stickyFacts("after the full screen");
   });
 
+  test("ten full-screen rounds and ten hides and shows leave the pet and a sticky note where they were", { timeout: 240_000 }, async () => {
+    const [sticky] = windowsOf(app.pid, "Nilo sticky note");
+    assert.ok(sticky, "the sticky note of the full-screen test is open");
+    await call(pet, "prefs_set", { patch: { reducedMotion: true } }).catch(() => {});
+    await call(pet, "pet_motion_stop", { settle: true });
+    const place = (id) => {
+      const g = geometry(id);
+      return [g.x, g.y];
+    };
+    const settled = async (id) => {
+      let last = null;
+      await waitUntil(() => {
+        const now = JSON.stringify(place(id));
+        const same = now === last;
+        last = now;
+        return same;
+      }, 5000, 300);
+      return JSON.parse(last);
+    };
+    const petAt = await settled(petId);
+    const noteAt = await settled(sticky.id);
+    const where = (when) => async () => {
+      const [p, n] = [place(petId), place(sticky.id)];
+      return (near(p, petAt, 1) && near(n, noteAt, 1)) || `${when}: the pet at ${p} (was ${petAt}), the note at ${n} (was ${noteAt})`;
+    };
+    const film = await x.createWindow({ width: 640, height: 480, title: "a film" });
+    await x.mapWindow(film);
+    const fullScreen = await x.internAtom("_NET_WM_STATE_FULLSCREEN");
+    try {
+      await waitUntil(() => mapped(film));
+      execFileSync("xdotool", ["windowactivate", String(film)]);
+      await waitUntil(async () => (await inputFocus()) === film);
+      for (let round = 1; round <= 10; round++) {
+        await x.messageWindowManager(film, "_NET_WM_STATE", [1, fullScreen, 0, 1]);
+        await waitUntil(() => !petShown() && !mapped(sticky.id), 10_000, 100);
+        await x.messageWindowManager(film, "_NET_WM_STATE", [0, fullScreen, 0, 1]);
+        await waitUntil(() => petShown() && mapped(sticky.id), 5000, 100);
+        // A window manager that moves a window it maps moves it again at each
+        // round: a move left standing adds up.
+        await waitUntil(where(`full screen, round ${round}`), 3000);
+      }
+    } finally {
+      await x.destroyWindow(film);
+    }
+    for (let round = 1; round <= 10; round++) {
+      await call(pet, "pet_hide");
+      await waitUntil(() => !petShown());
+      await call(pet, "pet_show");
+      await waitUntil(() => petShown());
+      await waitUntil(where(`pet_hide and pet_show, round ${round}`), 3000);
+    }
+    assert.deepEqual(await settled(petId), petAt);
+    assert.deepEqual(await settled(sticky.id), noteAt);
+  });
+
   test("a full-screen window that closes with no other window to take the focus brings the pet back at once", { timeout: 120_000 }, async () => {
     // The user's own window is put away: the film is all there is, and a
     // window manager left with nothing to focus may keep naming the closed
