@@ -227,22 +227,30 @@ std::optional<std::string> Shell::finish_setup(Result<std::unique_ptr<App>> made
   // whatever its page is doing (a movement in flight is stopped, and the page
   // plans from where the pet now stands).
   auto follow_screen = [this](QScreen* screen) {
-    connect(screen, &QScreen::geometryChanged, this, [this] { put_pet_on_floor(); });
-    connect(screen, &QScreen::availableGeometryChanged, this, [this] { put_pet_on_floor(); });
+    connect(screen, &QScreen::geometryChanged, this, [this] { screens_changed(); });
+    connect(screen, &QScreen::availableGeometryChanged, this, [this] { screens_changed(); });
   };
   for (QScreen* screen : QGuiApplication::screens()) follow_screen(screen);
   connect(qGuiApp, &QGuiApplication::screenAdded, this, [this, follow_screen](QScreen* screen) {
     follow_screen(screen);
-    put_pet_on_floor();
+    screens_changed();
   });
-  connect(qGuiApp, &QGuiApplication::screenRemoved, this, [this] { put_pet_on_floor(); });
-  connect(qGuiApp, &QGuiApplication::primaryScreenChanged, this, [this] { put_pet_on_floor(); });
+  connect(qGuiApp, &QGuiApplication::screenRemoved, this, [this] { screens_changed(); });
+  connect(qGuiApp, &QGuiApplication::primaryScreenChanged, this, [this] { screens_changed(); });
 
   if (state.steps.start_background) state.steps.start_background(state);
 
   calls_->core_running();
   startup_mark("setup-done");
   return std::nullopt;
+}
+
+void Shell::screens_changed() {
+  put_pet_on_floor();
+  // The notes, as the pet, stay where the user can reach them: off the
+  // taskbar and without a frame, a note off the screen could not be brought
+  // back until the next start.
+  windows_->keep_notes_inside();
 }
 
 void Shell::put_pet_on_floor() {

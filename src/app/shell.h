@@ -74,6 +74,8 @@ class Shell final : public QObject, public ShellUi {
   // GUI thread: stops the pet's movement and stands it on the floor of the
   // screen it is on, after the screens or their work areas changed.
   void put_pet_on_floor();
+  // A screen or a work area changed: the pet to its floor, the notes inside.
+  void screens_changed();
 
   AppPaths paths_;
   SystemClock clock_;

@@ -5,7 +5,9 @@
 #include <QScreen>
 #include <QThread>
 
+#include <algorithm>
 #include <cmath>
+#include <cstdint>
 #include <future>
 #include <memory>
 #include <mutex>
@@ -135,6 +137,35 @@ void WindowRegistry::retitle(std::string_view language) {
   for (auto& [label, w] : windows_) {
     if (label.starts_with("sticky-")) w->setWindowTitle(sticky);
     else if (label == kWorkspaceLabel) w->setWindowTitle(workspace);
+  }
+}
+
+void WindowRegistry::keep_notes_inside() {
+  std::vector<Rect> areas;
+  for (QScreen* s : QGuiApplication::screens()) areas.push_back(work_area_of(s));
+  if (areas.empty()) return;
+  const auto inside = [](const Rect& r, const Rect& a) {
+    return r.x >= a.x && r.y >= a.y && int64_t{r.x} + r.width <= int64_t{a.x} + a.width &&
+           int64_t{r.y} + r.height <= int64_t{a.y} + a.height;
+  };
+  // How far a point is from an area, squared (0 inside it).
+  const auto distance = [](int64_t px, int64_t py, const Rect& a) {
+    const int64_t dx = px < a.x ? a.x - px : px >= int64_t{a.x} + a.width ? px - (int64_t{a.x} + a.width - 1) : 0;
+    const int64_t dy = py < a.y ? a.y - py : py >= int64_t{a.y} + a.height ? py - (int64_t{a.y} + a.height - 1) : 0;
+    return dx * dx + dy * dy;
+  };
+  for (auto& [label, w] : windows_) {
+    if (!label.starts_with("sticky-") || !w->isVisible()) continue;
+    const Rect r = to_physical(w->screen(), QRect(w->place(), w->frameGeometry().size()));
+    if (std::any_of(areas.begin(), areas.end(), [&](const Rect& a) { return inside(r, a); })) continue;
+    const int64_t cx = int64_t{r.x} + r.width / 2, cy = int64_t{r.y} + r.height / 2;
+    const Rect& a = *std::min_element(areas.begin(), areas.end(), [&](const Rect& p, const Rect& q) {
+      return distance(cx, cy, p) < distance(cx, cy, q);
+    });
+    // A note larger than the area keeps its top-left corner inside it.
+    const int32_t x = std::max(a.x, std::min(r.x, static_cast<int32_t>(int64_t{a.x} + a.width - r.width)));
+    const int32_t y = std::max(a.y, std::min(r.y, static_cast<int32_t>(int64_t{a.y} + a.height - r.height)));
+    w->put_at(to_logical(QPoint(x, y)));
   }
 }
 

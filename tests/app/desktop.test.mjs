@@ -640,6 +640,35 @@ describe("on a desktop with a window manager and a compositor", () => {
     }
   });
 
+  test("a sticky note that a smaller screen leaves outside the work area is back inside it at once", { timeout: 60_000 }, async () => {
+    const [sticky] = windowsOf(app.pid, "Nilo sticky note");
+    assert.ok(sticky, "the sticky note of the full-screen test is open");
+    const [width, height] = execFileSync("xwininfo", ["-root"], { encoding: "utf8" })
+      .match(/Width: (\d+)[\s\S]*Height: (\d+)/)
+      .slice(1)
+      .map(Number);
+    // The user left the note near the right edge of the larger screen.
+    const g = geometry(sticky.id);
+    const x0 = width - g.width - 40;
+    execFileSync("xdotool", ["windowmove", String(sticky.id), String(x0), "200"]);
+    await waitUntil(() => geometry(sticky.id).x === x0);
+    const inside = (when) => () => {
+      const n = geometry(sticky.id);
+      const screen = execFileSync("xwininfo", ["-root"], { encoding: "utf8" });
+      const right = Number(screen.match(/Width: (\d+)/)[1]);
+      return (n.x >= 0 && n.y >= 0 && n.x + n.width <= right && n.y + n.height <= floorY() + 2) || `${when}: the note at ${n.x},${n.y} ${n.width}x${n.height}`;
+    };
+    try {
+      screenMode(1024, 600);
+      await waitUntil(() => floorY() <= 600 - 2);
+      await waitUntil(inside("on the smaller screen"), 1000);
+    } finally {
+      screenMode(width, height);
+    }
+    await waitUntil(() => floorY() > 600);
+    await waitUntil(inside("back on the larger screen"), 1000);
+  });
+
   test("a screen that shrinks and grows and a panel that comes and goes put the robot on the new floor", { timeout: 120_000 }, async () => {
     // Something on the pet page that keeps it busy: a bubble waiting for an answer.
     await call(pet, "reminder_create", { text: "stand on the floor", due: localMinute(-60_000), repeat: null, afterCall: false }).catch(() => {});
