@@ -6,6 +6,7 @@
 #include <QImage>
 #include <QPixmap>
 #include <QScreen>
+#include <QTimer>
 #include <QWebEnginePage>
 #include <QWebEngineView>
 #include <QWindow>
@@ -237,6 +238,9 @@ std::optional<std::string> Shell::finish_setup(Result<std::unique_ptr<App>> made
   });
   connect(qGuiApp, &QGuiApplication::screenRemoved, this, [this] { screens_changed(); });
   connect(qGuiApp, &QGuiApplication::primaryScreenChanged, this, [this] { screens_changed(); });
+  // Where the window manager publishes no work area (i3), the docks' room is
+  // read from the docks themselves, and Qt tells nothing of its changes.
+  desktop_->on_docks_change([this] { screens_changed(); });
 
   if (state.steps.start_background) state.steps.start_background(state);
 
@@ -249,15 +253,39 @@ void Shell::screens_changed() {
   put_pet_on_floor();
   // The notes, as the pet, stay where the user can reach them: off the
   // taskbar and without a frame, a note off the screen could not be brought
-  // back until the next start.
+  // back until the next start. A window manager rearranges its windows for
+  // the new screen in its own time (i3 moves floating windows after the
+  // program has heard of the change): they are looked at again once it is
+  // done.
   windows_->keep_notes_inside();
+  for (int ms : {300, 900})
+    QTimer::singleShot(ms, this, [this] {
+      if (gate_.running()) windows_->keep_notes_inside();
+    });
 }
 
 void Shell::put_pet_on_floor() {
   App* app = lifetime_.app();
   if (!app || !gate_.running()) return;
+  // One settle at a time, and one more after it when the floor changed
+  // meanwhile: two at once on the worker pool could end in either order, and
+  // the floor of a moment ago would win (i3 takes its bar away for a
+  // full-screen window and gives it back 20 ms after it ends).
+  if (settling_) {
+    settle_again_ = true;
+    return;
+  }
+  settling_ = true;
   nlohmann::json args = {{"settle", true}};
-  (void)app->invoke("pet_motion_stop", std::move(args), "pet", [](CommandReply) {});
+  (void)app->invoke("pet_motion_stop", std::move(args), "pet", [this](CommandReply) {
+    QMetaObject::invokeMethod(
+        this,
+        [this] {
+          settling_ = false;
+          if (std::exchange(settle_again_, false)) put_pet_on_floor();
+        },
+        Qt::QueuedConnection);
+  });
 }
 
 bool Shell::on_close_request(const std::string& label, bool framed) {

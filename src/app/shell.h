@@ -97,6 +97,8 @@ class Shell final : public QObject, public ShellUi {
   CoreLifetime lifetime_;
   std::function<void(std::optional<std::string>)> finished_;
   bool pet_loaded_ = false;
+  bool settling_ = false;      // GUI thread: a settle onto the floor is on its way
+  bool settle_again_ = false;  // GUI thread: and the floor changed since it began
   // The tray and the global shortcuts; goes before the core and the jobs.
   std::unique_ptr<DesktopShell> desktop_shell_;
 };
