@@ -102,4 +102,4 @@ session i3
 node --test --test-reporter=spec --test-name-pattern="start-up|first map|press on the robot|full-screen|smaller screen|under i3" tests/app/desktop.test.mjs
 scripts/desktop-session.sh stop "$workdir"
 session icewm
-node --test --test-reporter=spec --test-name-pattern="start-up|first map|press on the robot|full-screen|without the user|smaller screen" tests/app/desktop.test.mjs
+node --test --test-reporter=spec --test-name-pattern="start-up|first map|press on the robot|full-screen|without the user|smaller screen|desktop was shown" tests/app/desktop.test.mjs

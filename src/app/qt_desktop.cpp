@@ -129,7 +129,8 @@ QtDesktop::QtDesktop(GuiGate& gate, std::function<PageWindow*()> pet, QObject* p
       std::free(atom);
     }
     for (auto [name, atom] : {std::pair{std::string_view("_NET_WM_STRUT"), &net_wm_strut_},
-                              std::pair{std::string_view("_NET_WM_STRUT_PARTIAL"), &net_wm_strut_partial_}}) {
+                              std::pair{std::string_view("_NET_WM_STRUT_PARTIAL"), &net_wm_strut_partial_},
+                              std::pair{std::string_view("_NET_SHOWING_DESKTOP"), &net_showing_desktop_}}) {
       if (auto* reply = xcb_intern_atom_reply(
               c, xcb_intern_atom(c, 0, static_cast<uint16_t>(name.size()), name.data()), nullptr)) {
         *atom = reply->atom;
@@ -390,6 +391,23 @@ void QtDesktop::watch_active_window(uint32_t window) {
 #endif
 }
 
+bool QtDesktop::showing_desktop() {
+#ifdef NILORA_HAVE_XCB
+  if (!xcb_ || !net_showing_desktop_) return false;
+  auto* c = static_cast<xcb_connection_t*>(xcb_);
+  auto* reply =
+      xcb_get_property_reply(c, xcb_get_property(c, 0, root_, net_showing_desktop_, XCB_ATOM_CARDINAL, 0, 1), nullptr);
+  if (!reply) return false;
+  bool on = false;
+  if (reply->format == 32 && xcb_get_property_value_length(reply) >= 4)
+    on = *static_cast<uint32_t*>(xcb_get_property_value(reply)) != 0;
+  std::free(reply);
+  return on;
+#else
+  return false;
+#endif
+}
+
 bool QtDesktop::is_active(uint32_t window) { return window != 0 && active_window() == window; }
 
 void QtDesktop::give_focus_back() {
@@ -489,6 +507,8 @@ bool QtDesktop::nativeEventFilter(const QByteArray& type, void* message, qintptr
       if (on_active_change_) on_active_change_();
     } else if (changed->window == watched_ && watched_ && changed->atom == net_wm_state_ && net_wm_state_) {
       if (on_active_change_) on_active_change_();
+    } else if (changed->window == root_ && changed->atom == net_showing_desktop_ && net_showing_desktop_) {
+      if (!showing_desktop() && on_desktop_left_) on_desktop_left_();
     }
     return false;
   }

@@ -73,6 +73,10 @@ class QtDesktop final : public QObject, public Desktop, public QAbstractNativeEv
   // of it: a dock that comes, goes or moves, or changes its struts. Also
   // learns the docks there are now.
   void on_docks_change(std::function<void()> callback);
+  // GUI thread. Told when the window manager stops showing the desktop
+  // (_NET_SHOWING_DESKTOP back to 0): windows it minimized for that stay
+  // minimized under some managers (metacity, icewm) until the user acts.
+  void on_desktop_left(std::function<void()> callback) { on_desktop_left_ = std::move(callback); }
   // GUI thread: whether `window` (an X window id) has the keyboard focus, as
   // the window manager says (_NET_ACTIVE_WINDOW). False off X11.
   bool is_active(uint32_t window);
@@ -123,6 +127,10 @@ class QtDesktop final : public QObject, public Desktop, public QAbstractNativeEv
   void docks_may_have_changed();
   void check_docks();
 
+  // Whether the window manager shows the desktop now.
+  bool showing_desktop();
+  std::function<void()> on_desktop_left_;
+  uint32_t net_showing_desktop_ = 0;  // the atom
   std::function<void()> on_docks_change_;
   std::vector<uint32_t> docks_;  // GUI thread: the windows with struts, and their top-level windows
   std::vector<std::optional<Rect>> dock_areas_;  // GUI thread: the work areas they left, a screen each

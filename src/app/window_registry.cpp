@@ -169,6 +169,22 @@ void WindowRegistry::keep_notes_inside() {
   }
 }
 
+void WindowRegistry::restore_minimized() {
+  for (auto& [label, w] : windows_) {
+    if (label != "pet" && !label.starts_with("sticky-")) continue;
+    if (!is_visible(label)) continue;
+    if (w->isMinimized()) {
+      w->show_passive();
+    } else if (w->isVisible() && !x11_viewable(w->windowHandle())) {
+      // Unmapped by the window manager behind the program's back (openbox
+      // shows only the window the user turned to): mapped anew, as a
+      // window the program shows.
+      w->hide();
+      w->show_passive();
+    }
+  }
+}
+
 std::vector<std::string> WindowRegistry::sticky_windows() { return labels_with_prefix("sticky-"); }
 
 Status WindowRegistry::destroy_window(std::string_view label) {

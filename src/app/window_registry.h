@@ -58,6 +58,10 @@ class WindowRegistry final : public QObject, public WindowHost, public DesktopWi
   // back inside the nearest one, as little as it takes; its page hears of
   // the move and stores the place.
   void keep_notes_inside();
+  // GUI thread: the pet and the sticky notes that should show but were
+  // minimized or unmapped by the window manager (showing the desktop) come
+  // back, without the focus.
+  void restore_minimized();
   // Labels of the open sticky-note windows; any thread.
   std::vector<std::string> sticky_windows();
   // Destroys a window without raising its close request; any thread.

@@ -273,6 +273,19 @@ bool x11_move_client(QWindow* window, QPoint top_left) {
 #endif
 }
 
+bool x11_viewable(QWindow* window) {
+#ifdef NILORA_HAVE_X11
+  Display* display = x11_display_of(window);
+  if (!display) return true;
+  XWindowAttributes a{};
+  if (!XGetWindowAttributes(display, static_cast<::Window>(window->winId()), &a)) return true;
+  return a.map_state == IsViewable;
+#else
+  (void)window;
+  return true;
+#endif
+}
+
 std::optional<QMargins> x11_frame_extents(QWindow* window) {
 #ifdef NILORA_HAVE_X11
   Display* display = x11_display_of(window);

@@ -68,6 +68,11 @@ std::optional<QPoint> x11_client_origin(QWindow* window);
 // before the window has a native window.
 bool x11_move_client(QWindow* window, QPoint top_left);
 
+// Whether the X server shows the window (mapped, and every window around it
+// too). A window manager can unmap a window the program shows (openbox while
+// it shows the desktop). True off X11, where the program cannot tell.
+bool x11_viewable(QWindow* window);
+
 // The work area of the monitor `monitor` (X server pixels) under a window
 // manager that publishes none (_NET_WORKAREA, which Qt reads): the monitor
 // minus the room its dock windows reserve with their struts. None when the

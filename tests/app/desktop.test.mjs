@@ -640,6 +640,35 @@ describe("on a desktop with a window manager and a compositor", () => {
     }
   });
 
+  test("after the desktop was shown the pet and the sticky note are on the desk again", async (t) => {
+    if (!rootProp("_NET_SUPPORTED").includes("_NET_SHOWING_DESKTOP")) return t.skip("the window manager cannot show the desktop");
+    const [sticky] = windowsOf(app.pid, "Nilo sticky note");
+    assert.ok(sticky, "the sticky note of the full-screen test is open");
+    const showDesktop = (on) => x.messageWindowManager(x.root, "_NET_SHOWING_DESKTOP", [on, 0, 0, 0]);
+    const showing = () => Number(rootProp("_NET_SHOWING_DESKTOP").split("=")[1]);
+    // The user ends it with the same command, or by turning to a window of theirs.
+    const ways = [
+      ["the command again", () => showDesktop(0)],
+      [
+        "a window of the user's",
+        async () => {
+          execFileSync("xdotool", ["windowactivate", String(work)]);
+          await waitUntil(async () => showing() === 0 || (await activeWindow()) === work);
+          // A window manager that goes on showing the desktop (icewm) is told to stop.
+          if (showing() === 1) await showDesktop(0);
+        },
+      ],
+    ];
+    for (const [way, end] of ways) {
+      await showDesktop(1);
+      await waitUntil(() => showing() === 1);
+      await end();
+      await waitUntil(() => showing() === 0);
+      await waitUntil(() => (petShown() && mapped(sticky.id)) || `ended by ${way}: pet shown ${petShown()}, note shown ${mapped(sticky.id)}`, 3000);
+      await assertPetAsItShouldBe(`after showing the desktop, ended by ${way}`);
+    }
+  });
+
   test("a sticky note that a smaller screen leaves outside the work area is back inside it at once", { timeout: 60_000 }, async () => {
     const [sticky] = windowsOf(app.pid, "Nilo sticky note");
     assert.ok(sticky, "the sticky note of the full-screen test is open");
