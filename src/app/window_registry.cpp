@@ -194,17 +194,8 @@ Status WindowRegistry::destroy_window(std::string_view label) {
     if (it == visible_.end()) return {};
     visible_.erase(it);
   }
-  QMetaObject::invokeMethod(
-      this,
-      [this, l = std::string(label)] {
-        const auto it = windows_.find(l);
-        if (it == windows_.end()) return;
-        PageWindow* w = it->second;
-        windows_.erase(it);
-        w->on_visibility({});
-        w->deleteLater();
-      },
-      Qt::QueuedConnection);
+  // The window itself goes on the GUI thread, as forget() takes it.
+  QMetaObject::invokeMethod(this, [this, l = std::string(label)] { forget(l); }, Qt::QueuedConnection);
   return {};
 }
 
