@@ -244,7 +244,15 @@ std::optional<std::string> Shell::finish_setup(Result<std::unique_ptr<App>> made
   // Nilo and the notes stay on the desk when the user looks at it; a window
   // manager that minimized them for it (metacity, icewm) gets them back as
   // soon as it stops showing the desktop.
-  desktop_->on_desktop_left([this] { windows_->restore_minimized(); });
+  // It tells of the end before it has shown what it shows again (openbox):
+  // looked at again a moment later.
+  desktop_->on_desktop_left([this] {
+    windows_->restore_minimized();
+    for (int ms : {300, 1000})
+      QTimer::singleShot(ms, this, [this] {
+        if (gate_.running()) windows_->restore_minimized();
+      });
+  });
 
   if (state.steps.start_background) state.steps.start_background(state);
 
