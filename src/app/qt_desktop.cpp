@@ -128,22 +128,17 @@ QtDesktop::QtDesktop(GuiGate& gate, std::function<PageWindow*()> pet, QObject* p
       net_wm_state_ = atom->atom;
       std::free(atom);
     }
-    for (auto [name, atom] : {std::pair{std::string_view("_NET_WM_STRUT"), &net_wm_strut_},
-                              std::pair{std::string_view("_NET_WM_STRUT_PARTIAL"), &net_wm_strut_partial_},
-                              std::pair{std::string_view("_NET_SHOWING_DESKTOP"), &net_showing_desktop_}}) {
+    for (auto [name, atom] : {std::pair{std::string_view("_NET_SHOWING_DESKTOP"), &net_showing_desktop_}}) {
       if (auto* reply = xcb_intern_atom_reply(
               c, xcb_intern_atom(c, 0, static_cast<uint16_t>(name.size()), name.data()), nullptr)) {
         *atom = reply->atom;
         std::free(reply);
       }
     }
-    // The root window's property changes tell when the active window changes,
-    // and its children's maps, unmaps and moves when a dock comes, goes or
-    // moves; added to the events Qt already hears there.
+    // The root window's property changes tell when the active window changes
+    // and when the desktop is shown; added to the events Qt already hears there.
     if (auto* attrs = xcb_get_window_attributes_reply(c, xcb_get_window_attributes(c, root_), nullptr)) {
-      qt_hears_root_children_ = (attrs->your_event_mask & XCB_EVENT_MASK_SUBSTRUCTURE_NOTIFY) != 0;
-      const uint32_t mask =
-          attrs->your_event_mask | XCB_EVENT_MASK_PROPERTY_CHANGE | XCB_EVENT_MASK_SUBSTRUCTURE_NOTIFY;
+      const uint32_t mask = attrs->your_event_mask | XCB_EVENT_MASK_PROPERTY_CHANGE;
       std::free(attrs);
       xcb_change_window_attributes(c, root_, XCB_CW_EVENT_MASK, &mask);
     }
@@ -408,6 +403,21 @@ bool QtDesktop::showing_desktop() {
 #endif
 }
 
+bool QtDesktop::has_input_focus(uint32_t window) {
+#ifdef NILORA_HAVE_XCB
+  if (!xcb_ || !window) return false;
+  auto* c = static_cast<xcb_connection_t*>(xcb_);
+  auto* reply = xcb_get_input_focus_reply(c, xcb_get_input_focus(c), nullptr);
+  if (!reply) return false;
+  const bool ours = reply->focus == window;
+  std::free(reply);
+  return ours;
+#else
+  (void)window;
+  return false;
+#endif
+}
+
 bool QtDesktop::is_active(uint32_t window) { return window != 0 && active_window() == window; }
 
 void QtDesktop::give_focus_back() {
@@ -436,70 +446,12 @@ void QtDesktop::give_focus_back() {
 #endif
 }
 
-void QtDesktop::on_docks_change(std::function<void()> callback) {
-  // The docks there are now, untold: only their changes are news.
-  on_docks_change_ = nullptr;
-  check_docks();
-  on_docks_change_ = std::move(callback);
-}
-
-void QtDesktop::docks_may_have_changed() {
-  if (dock_check_queued_ || !on_docks_change_) return;
-  dock_check_queued_ = true;
-  QMetaObject::invokeMethod(this, [this] { check_docks(); }, Qt::QueuedConnection);
-}
-
-void QtDesktop::check_docks() {
-  dock_check_queued_ = false;
-#ifdef NILORA_HAVE_XCB
-  if (!xcb_) return;
-  std::vector<unsigned long> found;
-  std::vector<std::optional<Rect>> areas;
-  for (QScreen* s : QGuiApplication::screens())
-    areas.push_back(x11_work_area_from_docks(to_physical(s, s->geometry()), &found));
-  std::vector<uint32_t> docks(found.begin(), found.end());
-  std::sort(docks.begin(), docks.end());
-  docks.erase(std::unique(docks.begin(), docks.end()), docks.end());
-  auto* c = static_cast<xcb_connection_t*>(xcb_);
-  const xcb_setup_t* setup = xcb_get_setup(c);
-  for (uint32_t w : docks) {
-    // A dock's own strut changes are heard on it: another client's window,
-    // where this connection's mask is its own (a window of ours keeps Qt's,
-    // the active window the mask it is watched with, which hears as much).
-    if ((w & ~setup->resource_id_mask) == setup->resource_id_base || w == watched_) continue;
-    if (!std::binary_search(docks_.begin(), docks_.end(), w)) {
-      const uint32_t mask = XCB_EVENT_MASK_PROPERTY_CHANGE | XCB_EVENT_MASK_STRUCTURE_NOTIFY;
-      xcb_change_window_attributes(c, w, XCB_CW_EVENT_MASK, &mask);
-    }
-  }
-  xcb_flush(c);
-  docks_ = std::move(docks);
-  const bool changed = areas != dock_areas_;
-  dock_areas_ = std::move(areas);
-  if (changed && on_docks_change_) on_docks_change_();
-#endif
-}
-
 bool QtDesktop::nativeEventFilter(const QByteArray& type, void* message, qintptr*) {
 #ifdef NILORA_HAVE_XCB
   if (type != "xcb_generic_event_t") return false;
   auto* event = static_cast<xcb_generic_event_t*>(message);
-  const uint8_t kind = event->response_type & 0x7f;
-  // The reports of the root window's children: a map may be a new dock; an
-  // unmap, an end or a move matters when it is one of the docks'. The four
-  // carry the event's and the window's ids at the same places. Qt never
-  // asked for them when it did not hear the root window's children before.
-  if (kind == XCB_MAP_NOTIFY || kind == XCB_UNMAP_NOTIFY || kind == XCB_DESTROY_NOTIFY ||
-      kind == XCB_CONFIGURE_NOTIFY) {
-    auto* e = reinterpret_cast<xcb_map_notify_event_t*>(event);
-    if (kind == XCB_MAP_NOTIFY || std::binary_search(docks_.begin(), docks_.end(), e->window))
-      docks_may_have_changed();
-    if (e->event == root_ && e->window != root_ && !qt_hears_root_children_) return true;
-  }
-  if (kind == XCB_PROPERTY_NOTIFY) {
+  if ((event->response_type & 0x7f) == XCB_PROPERTY_NOTIFY) {
     auto* changed = reinterpret_cast<xcb_property_notify_event_t*>(event);
-    if (changed->atom && (changed->atom == net_wm_strut_ || changed->atom == net_wm_strut_partial_))
-      docks_may_have_changed();
     if (changed->window == root_ && changed->atom == net_active_window_ && net_active_window_) {
       const uint32_t active = active_window();
       if (active && !(not_user_work_ && not_user_work_(active))) user_work_ = active;

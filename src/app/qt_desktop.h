@@ -68,11 +68,6 @@ class QtDesktop final : public QObject, public Desktop, public QAbstractNativeEv
   // window goes into or out of full screen (its _NET_WM_STATE), is hidden or
   // closes, as the X server reports it: the user's context has changed.
   void on_active_window_change(std::function<void()> callback) { on_active_change_ = std::move(callback); }
-  // GUI thread. Told when the room the dock windows reserve changes under a
-  // window manager that publishes no work area (i3), where Qt hears nothing
-  // of it: a dock that comes, goes or moves, or changes its struts. Also
-  // learns the docks there are now.
-  void on_docks_change(std::function<void()> callback);
   // GUI thread. Told when the window manager stops showing the desktop
   // (_NET_SHOWING_DESKTOP back to 0): windows it minimized for that stay
   // minimized under some managers (metacity, icewm) until the user acts.
@@ -80,6 +75,9 @@ class QtDesktop final : public QObject, public Desktop, public QAbstractNativeEv
   // GUI thread: whether `window` (an X window id) has the keyboard focus, as
   // the window manager says (_NET_ACTIVE_WINDOW). False off X11.
   bool is_active(uint32_t window);
+  // GUI thread: whether `window` has the X server's keyboard focus now
+  // (GetInputFocus), which Qt and the window manager may not have told yet.
+  bool has_input_focus(uint32_t window);
   // GUI thread: the window of the user's that had the focus last, other than
   // ours, gets it back (when it is still on the screen). Asked of the window
   // manager after a window of ours that had the focus went away, whatever
@@ -122,23 +120,10 @@ class QtDesktop final : public QObject, public Desktop, public QAbstractNativeEv
   // here on (those of the one before no more).
   void watch_active_window(uint32_t window);
 
-  // GUI thread: the docks' room looked at again (queued, once for a burst
-  // of reports); told when it changed.
-  void docks_may_have_changed();
-  void check_docks();
-
   // Whether the window manager shows the desktop now.
   bool showing_desktop();
   std::function<void()> on_desktop_left_;
   uint32_t net_showing_desktop_ = 0;  // the atom
-  std::function<void()> on_docks_change_;
-  std::vector<uint32_t> docks_;  // GUI thread: the windows with struts, and their top-level windows
-  std::vector<std::optional<Rect>> dock_areas_;  // GUI thread: the work areas they left, a screen each
-  bool dock_check_queued_ = false;
-  // Whether Qt itself asked for the root window's children's reports; when
-  // not, those this class asked for are its own alone.
-  bool qt_hears_root_children_ = false;
-  uint32_t net_wm_strut_ = 0, net_wm_strut_partial_ = 0;  // the atoms
   std::function<bool(uint32_t)> not_user_work_;
   std::function<void()> on_active_change_;
   uint32_t net_active_window_ = 0;  // the atom

@@ -120,8 +120,11 @@ void Shell::create_pet_window() {
   // this the window manager keeps the focus on the pet.
   pet->bridge()->set_give_focus_back([this, pet] {
     QWindow* handle = pet->windowHandle();
-    const bool has_keys = handle && (QGuiApplication::focusWindow() == handle ||
-                                     desktop_->is_active(static_cast<uint32_t>(pet->internalWinId())));
+    const auto id = static_cast<uint32_t>(pet->internalWinId());
+    // Qt and the window manager may not have heard yet of the focus the
+    // user's press gave the pet; the X server has.
+    const bool has_keys = handle && (QGuiApplication::focusWindow() == handle || desktop_->is_active(id) ||
+                                     desktop_->has_input_focus(id));
     if (has_keys) desktop_->give_focus_back();
     return has_keys;
   });
@@ -238,9 +241,6 @@ std::optional<std::string> Shell::finish_setup(Result<std::unique_ptr<App>> made
   });
   connect(qGuiApp, &QGuiApplication::screenRemoved, this, [this] { screens_changed(); });
   connect(qGuiApp, &QGuiApplication::primaryScreenChanged, this, [this] { screens_changed(); });
-  // Where the window manager publishes no work area (i3), the docks' room is
-  // read from the docks themselves, and Qt tells nothing of its changes.
-  desktop_->on_docks_change([this] { screens_changed(); });
   // Nilo and the notes stay on the desk when the user looks at it; a window
   // manager that minimized them for it (metacity, icewm) gets them back as
   // soon as it stops showing the desktop.

@@ -429,8 +429,12 @@ describe("on a desktop with a window manager and a compositor", () => {
     const fullScreen = await x.internAtom("_NET_WM_STATE_FULLSCREEN");
     try {
       await waitUntil(() => mapped(film));
-      execFileSync("xdotool", ["windowactivate", String(film)]);
-      await waitUntil(async () => (await inputFocus()) === film);
+      // Asked again until it holds: a window manager may still be busy with the windows of the test before.
+      await waitUntil(async () => {
+        if ((await inputFocus()) === film) return true;
+        execFileSync("xdotool", ["windowactivate", String(film)]);
+        return false;
+      }, 15_000, 300);
       for (let round = 1; round <= 10; round++) {
         await x.messageWindowManager(film, "_NET_WM_STATE", [1, fullScreen, 0, 1]);
         await waitUntil(() => !petShown() && !mapped(sticky.id), 10_000, 100);
@@ -696,36 +700,6 @@ describe("on a desktop with a window manager and a compositor", () => {
     }
     await waitUntil(() => floorY() > 600);
     await waitUntil(inside("back on the larger screen"), 1000);
-  });
-
-  test("under i3 the robot is on the new floor at once after a screen change and after the bar hides and docks again", { timeout: 60_000 }, async (t) => {
-    const wm = execFileSync("xprop", ["-root", "_NET_SUPPORTING_WM_CHECK"], { encoding: "utf8" }).match(/# (0x[0-9a-f]+)/)?.[1];
-    if (!wm || !/"i3"/.test(xprop(wm, "_NET_WM_NAME"))) return t.skip("the window manager is not i3");
-    await call(pet, "pet_motion_stop", { settle: true });
-    const [width, height] = execFileSync("xwininfo", ["-root"], { encoding: "utf8" })
-      .match(/Width: (\d+)[\s\S]*Height: (\d+)/)
-      .slice(1)
-      .map(Number);
-    const onFloor = (when, floor) => () => {
-      const g = geometry(petId);
-      return (floor() && Math.abs(g.y + g.height - floor()) <= 1) || `${when}: bottom ${g.y + g.height}, floor ${floor()}`;
-    };
-    // The bar's height, which its dock window reserves.
-    const bar = height - 2 - floorY();
-    assert.ok(bar > 0, "i3bar reserves no room");
-    const barMode = (mode) => execFileSync("i3-msg", ["bar", "mode", mode], { stdio: "ignore" });
-    try {
-      screenMode(1024, 600);
-      await waitUntil(onFloor("on the smaller screen", () => 600 - bar - 2), 500);
-      barMode("invisible");
-      await waitUntil(onFloor("with the bar hidden", () => 600 - 2), 500);
-      barMode("dock");
-      await waitUntil(onFloor("with the bar docked again", () => 600 - bar - 2), 500);
-    } finally {
-      barMode("dock");
-      screenMode(width, height);
-    }
-    await waitUntil(onFloor("on the larger screen", () => height - bar - 2), 500);
   });
 
   test("a screen that shrinks and grows and a panel that comes and goes put the robot on the new floor", { timeout: 120_000 }, async () => {
