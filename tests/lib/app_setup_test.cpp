@@ -126,7 +126,7 @@ TEST_F(AppSetupTest, ShutdownStoresHeldWordsFirstAndEndsAnUpdateCheckInFlight) {
   auto button = ask(**app, "update_check_now", nlohmann::json::object());
   net->wait_for_requests(2);
   auto words_stored = [&] {
-    auto held = state.db.conn.lock();
+    auto held = state.db.file.lock();
     auto n = (*held)->query_int64("SELECT count(*) FROM notes WHERE text = 'typed last'");
     return n && n->value_or(0) == 1;
   };
