@@ -142,7 +142,7 @@ void Shell::start_setup(std::function<void(std::optional<std::string>)> finished
       for (const QImage& image : *faces) icon.addPixmap(QPixmap::fromImage(image));
       QApplication::setWindowIcon(icon);
     }
-    start_core();
+    show_pet_early();
     finish_when_ready();
   };
   if (auto refused = lifetime_.start(this, std::move(setup), std::move(ready))) {
@@ -156,42 +156,33 @@ void Shell::start_setup(std::function<void(std::optional<std::string>)> finished
   }
 }
 
-void Shell::start_core() {
-  // A failed setup is told once the page has loaded, as before.
-  if (!lifetime_.made_app() || !gate_.running()) return;
-  startup_mark("core-begin");
-  lifetime_.run(std::move(*lifetime_.take_made()));
-  CoreState& state = lifetime_.app()->state();
-  // The program's only network request: the update site's feed, over libcurl.
-  set_update_feed(state, std::make_shared<HttpsUpdateFeed>(std::make_shared<CurlHttpsGet>(), update_origin()));
-  // The setup has put the pet window in its place and read the settings, so
-  // the pet shows now, beside its page's load, and the page's calls are
-  // answered from now on: the page draws Nilo as soon as it can, where the
-  // user sees it. The background work's own show then finds the window shown.
-  if (!show_only_when_needed(state)) show_pet_on_main_thread(state);
+void Shell::show_pet_early() {
+  // The setup has put the pet window in its place and loaded the settings, so
+  // the pet can show now rather than after its page's load and the rest of
+  // the setup: the page draws Nilo as soon as it can, where the user sees it.
+  // The background work's own show then finds the window shown.
+  App* app = lifetime_.made_app();
+  if (!app || !gate_.running() || show_only_when_needed(app->state())) return;
+  show_pet_on_main_thread(app->state());
   startup_mark("pet-shown");
-  calls_->core_running();
 }
 
 void Shell::finish_when_ready() {
   // The tray, the shortcuts and the background work are not needed for the
   // pet's first frame: they wait until its page has loaded, so that the GUI
   // thread serves the page's files meanwhile.
-  if (!pet_loaded_ || !gate_.running() || setup_finished_) return;
-  if (lifetime_.app()) {
-    setup_finished_ = true;
-    auto failure = finish_setup();
-    if (finished_) std::exchange(finished_, {})(std::move(failure));
-  } else if (lifetime_.made()) {
-    // Only a failed setup is left made and not run.
-    auto made = lifetime_.take_made();
-    if (finished_) std::exchange(finished_, {})(made ? std::nullopt : std::optional(made.error().message()));
-  }
+  if (!lifetime_.made() || !pet_loaded_ || !gate_.running()) return;
+  auto failure = finish_setup(lifetime_.take_made());
+  if (finished_) std::exchange(finished_, {})(std::move(failure));
 }
 
-std::optional<std::string> Shell::finish_setup() {
+std::optional<std::string> Shell::finish_setup(Result<std::unique_ptr<App>> made) {
   startup_mark("finish-begin");
+  if (!made) return made.error().message();
+  lifetime_.run(std::move(*made));
   CoreState& state = lifetime_.app()->state();
+  // The program's only network request: the update site's feed, over libcurl.
+  set_update_feed(state, std::make_shared<HttpsUpdateFeed>(std::make_shared<CurlHttpsGet>(), update_origin()));
 
   // The core has put the pet back where the user left it (restore_pet_position).
   // build_tray, and the shortcut facility the background work registers with.
@@ -248,6 +239,8 @@ std::optional<std::string> Shell::finish_setup() {
   connect(qGuiApp, &QGuiApplication::primaryScreenChanged, this, [this] { put_pet_on_floor(); });
 
   if (state.steps.start_background) state.steps.start_background(state);
+
+  calls_->core_running();
   startup_mark("setup-done");
   return std::nullopt;
 }

@@ -64,13 +64,11 @@ class Shell final : public QObject, public ShellUi {
   Status destroy_window(std::string_view label) override;
 
  private:
-  // GUI thread: what follows the core's start-up, once its pet page loaded.
-  std::optional<std::string> finish_setup();
-  // GUI thread: runs the core the setup made, shows the pet and answers the
-  // page's calls, without waiting for the page's load.
-  void start_core();
-  // GUI thread: the rest of the setup (or the setup's failure told), once the
-  // core is made and the pet page loaded.
+  // GUI thread: what follows the core's start-up.
+  std::optional<std::string> finish_setup(Result<std::unique_ptr<App>> app);
+  // GUI thread: the rest of the setup, once the core is made and the pet page loaded.
+  // Shows the pet window as soon as the setup has placed it.
+  void show_pet_early();
   void finish_when_ready();
   // GUI thread: a close request of a sticky-note or workspace window, as the
   // core answers it.
@@ -99,8 +97,6 @@ class Shell final : public QObject, public ShellUi {
   CoreLifetime lifetime_;
   std::function<void(std::optional<std::string>)> finished_;
   bool pet_loaded_ = false;
-  // The rest of the setup ran (the page may load again).
-  bool setup_finished_ = false;
   // The tray and the global shortcuts; goes before the core and the jobs.
   std::unique_ptr<DesktopShell> desktop_shell_;
 };
