@@ -46,45 +46,123 @@ Result<std::vector<SeriesRow>> read_series(sql::Connection& db, const std::strin
 }
 
 
-constexpr int64_t kStreakWindowDays = 35;
+// The streak reads at most this many of the newest dates that have break events.
+constexpr size_t kStreakDates = 400;
 
-struct StreakWalk {
-  uint32_t days = 0;
-  bool stopped = false;  // a day with breaks but none taken ended the run
-};
-
-// Walks the local dates that have break events, newest first: a date with a
-// break taken adds 1, one without ends the walk, except today, which is passed
-// over. Dates without events are no rows, so they neither count nor stop it.
-Result<StreakWalk> walk_streak(sql::Connection& db, const std::string& modifier, const std::string& today,
-                               const std::optional<std::string>& since) {
-  auto st = db.prepare(
-      std::string("SELECT date(shown_at, ?1), MAX(CASE WHEN choice = 'done' THEN 1 ELSE 0 END)\n"
-                  "FROM wellbeing_events WHERE deleted_at IS NULL") +
-      (since ? " AND shown_at >= ?2" : "") + " GROUP BY 1 ORDER BY 1 DESC LIMIT 400");
-  if (!st) return fail(st.error());
-  if (auto b = st->bind(1, modifier); !b) return fail(b.error());
-  if (since) {
-    if (auto b = st->bind(2, *since); !b) return fail(b.error());
+// The local date of an instant as the program writes it
+// ("YYYY-MM-DDTHH:MM:SS.mmmZ", a real calendar time), shifted by the offset:
+// what SQLite's date(instant, modifier) answers for such a text. Anything else
+// (an instant written by hand, another format) is left to SQLite itself.
+std::optional<std::string> canonical_local_date(std::string_view at, int64_t offset_minutes) {
+  if (at.size() != 24 || at[16] != ':' || at[19] != '.' || at[23] != 'Z') return std::nullopt;
+  for (size_t i : {17, 18, 20, 21, 22}) {
+    if (at[i] < '0' || at[i] > '9') return std::nullopt;
   }
-  StreakWalk walk;
+  if (at[17] > '5') return std::nullopt;
+  auto t = parse_local_datetime(at.substr(0, 16));
+  // The last year is left to SQLite too: an offset may carry it past 9999.
+  if (!t || t->year >= 9999) return std::nullopt;
+  // Written by hand: snprintf for each of a year's events costs more than the
+  // rest of the walk.
+  const LocalDateTime d = civil_from_minutes(local_minutes(*t) + offset_minutes);
+  std::string day(10, '-');
+  const auto put = [&day](size_t at, int value, size_t width) {
+    for (size_t i = width; i-- > 0; value /= 10) day[at + i] = static_cast<char>('0' + value % 10);
+  };
+  put(0, d.year, 4);
+  put(5, d.month, 2);
+  put(8, d.day, 2);
+  return day;
+}
+
+// One pass over the live break events gives the period's break figures and
+// the streak. The period's events count per kind (from the period's start on)
+// and per local day (up to now) into `r`. For the streak, the local dates that
+// have break events are walked newest first: a date with a break taken adds 1,
+// one without ends the walk, except today, which is passed over; dates without
+// events are no rows, so they neither count nor stop it, and at most the 400
+// newest dates are walked. The pass reads the rows as stored, without a sort
+// in SQLite: a year of check-ins is some fifteen thousand rows but only a few
+// hundred dates.
+Result<uint32_t> read_breaks(sql::Connection& db, int64_t offset_minutes, const std::string& modifier,
+                             const std::string& start, const std::string& now_text, const std::string& today,
+                             const std::unordered_map<std::string, size_t>& day_index, ActivityReport& r) {
+  enum Choice : int64_t { Other = 0, Done = 1, Later = 2, Skip = 3 };
+  auto st = db.prepare(
+      "SELECT rowid, shown_at, kind, CASE WHEN choice = 'done' THEN 1 WHEN choice = 'later' THEN 2\n"
+      "WHEN choice = 'skip' THEN 3 ELSE 0 END, shown_at >= ?1, shown_at <= ?2\n"
+      "FROM wellbeing_events WHERE deleted_at IS NULL");
+  if (!st) return fail(st.error());
+  if (auto b = st->bind_all(start, now_text); !b) return fail(b.error());
+  sqlite3_stmt* row_handle = st->handle();
+  std::optional<sql::Statement> by_sqlite;
+  std::unordered_map<std::string, bool> taken_on;
   while (true) {
     auto row = st->step();
     if (!row) return fail(row.error());
-    if (!*row) return walk;
-    // Events whose instant SQLite cannot read have no date and no place in a run of days.
-    if (st->is_null(0)) continue;
-    auto date = st->get_text(0);
-    if (!date) return fail(date.error());
-    auto taken = st->get_int64(1);
-    if (!taken) return fail(taken.error());
-    if (*taken != 0) {
-      ++walk.days;
-    } else if (*date != today) {
-      walk.stopped = true;
-      return walk;
+    if (!*row) break;
+    const int64_t choice = st->int64(3);
+    if (st->int64(4) != 0) {
+      const auto* kind_text = reinterpret_cast<const char*>(sqlite3_column_text(row_handle, 2));
+      const std::string_view kind =
+          kind_text ? std::string_view(kind_text, static_cast<size_t>(sqlite3_column_bytes(row_handle, 2)))
+                    : std::string_view();
+      if (auto at = std::find(kKinds.begin(), kKinds.end(), kind); at != kKinds.end()) {
+        BreakKindStats& k = r.breaks[static_cast<size_t>(at - kKinds.begin())];
+        ++k.shown;
+        k.done += choice == Done;
+        k.later += choice == Later;
+        k.skipped += choice == Skip;
+      }
+    }
+    std::optional<std::string> date;
+    if (st->column_type(1) == SQLITE_TEXT) {
+      const auto* text = reinterpret_cast<const char*>(sqlite3_column_text(row_handle, 1));
+      date = canonical_local_date(std::string_view(text, static_cast<size_t>(sqlite3_column_bytes(row_handle, 1))),
+                                  offset_minutes);
+    }
+    if (!date) {
+      if (!by_sqlite) {
+        auto prepared = db.prepare("SELECT date(shown_at, ?1) FROM wellbeing_events WHERE rowid = ?2");
+        if (!prepared) return fail(prepared.error());
+        by_sqlite = std::move(*prepared);
+      }
+      if (auto b = by_sqlite->bind_all(modifier, st->int64(0)); !b) return fail(b.error());
+      auto found = by_sqlite->step();
+      if (!found) return fail(found.error());
+      // Events whose instant SQLite cannot read have no date and no place in a day.
+      if (*found && !by_sqlite->is_null(0)) {
+        auto text = by_sqlite->get_text(0);
+        if (!text) return fail(text.error());
+        date = std::move(*text);
+      }
+      if (auto reset = by_sqlite->reset(); !reset) return fail(reset.error());
+      if (!date) continue;
+    }
+    if (st->int64(4) != 0 && st->int64(5) != 0) {
+      if (auto it = day_index.find(*date); it != day_index.end()) {
+        ++r.days[it->second].breaks_shown;
+        r.days[it->second].breaks_done += choice == Done;
+      }
+    }
+    taken_on[std::move(*date)] |= choice == Done;
+  }
+  // The three answers are disjoint parts of what was shown.
+  for (auto& k : r.breaks) k.missed = k.shown - k.done - k.later - k.skipped;
+
+  std::vector<std::pair<std::string, bool>> dates(taken_on.begin(), taken_on.end());
+  const size_t walked = std::min(dates.size(), kStreakDates);
+  std::partial_sort(dates.begin(), dates.begin() + static_cast<std::ptrdiff_t>(walked), dates.end(),
+                    [](const auto& x, const auto& y) { return x.first > y.first; });
+  uint32_t streak = 0;
+  for (size_t i = 0; i < walked; ++i) {
+    if (dates[i].second) {
+      ++streak;
+    } else if (dates[i].first != today) {
+      break;
     }
   }
+  return streak;
 }
 
 }  // namespace
@@ -113,47 +191,10 @@ Result<ActivityReport> build_report(sql::Connection& db, const ClockReading& now
     day_index.emplace(r.days.back().day, i);
   }
 
-  // Breaks shown and taken per day and the answers per kind come from one
-  // pass over the period, grouped by local date, kind and whether the event
-  // lies before now (the day series stop at now, the kind rows do not).
   for (std::string_view kind : kKinds) r.breaks.push_back(BreakKindStats{.kind = std::string(kind)});
-  {
-    auto st = db.prepare(
-        "SELECT date(shown_at, ?2), kind, shown_at <= ?3, COUNT(*), COUNT(*) FILTER (WHERE choice = 'done'),\n"
-        "COUNT(*) FILTER (WHERE choice = 'later'), COUNT(*) FILTER (WHERE choice = 'skip')\n"
-        "FROM wellbeing_events WHERE deleted_at IS NULL AND shown_at >= ?1 GROUP BY 1, 2, 3");
-    if (!st) return fail(st.error());
-    if (auto b = st->bind_all(start, modifier, now_text); !b) return fail(b.error());
-    while (true) {
-      auto row = st->step();
-      if (!row) return fail(row.error());
-      if (!*row) break;
-      uint32_t n[4];
-      for (int col = 3; col <= 6; ++col) {
-        auto v = count_column(*st, col);
-        if (!v) return fail(v.error());
-        n[col - 3] = *v;
-      }
-      auto kind = st->get_text(1);
-      if (!kind) return fail(kind.error());
-      if (auto at = std::find(kKinds.begin(), kKinds.end(), *kind); at != kKinds.end()) {
-        BreakKindStats& k = r.breaks[static_cast<size_t>(at - kKinds.begin())];
-        k.shown += n[0];
-        k.done += n[1];
-        k.later += n[2];
-        k.skipped += n[3];
-      }
-      if (st->is_null(0) || st->int64(2) == 0) continue;
-      auto date = st->get_text(0);
-      if (!date) return fail(date.error());
-      if (auto it = day_index.find(*date); it != day_index.end()) {
-        r.days[it->second].breaks_shown += n[0];
-        r.days[it->second].breaks_done += n[1];
-      }
-    }
-    // The three answers are disjoint parts of what was shown.
-    for (auto& k : r.breaks) k.missed = k.shown - k.done - k.later - k.skipped;
-  }
+  auto streak = read_breaks(db, local_offset_minutes(now), modifier, start, now_text, today, day_index, r);
+  if (!streak) return fail(streak.error());
+  r.streak = *streak;
 
   struct Series {
     const char* sql;
@@ -206,17 +247,6 @@ Result<ActivityReport> build_report(sql::Connection& db, const ClockReading& now
   }
   r.focus.minutes = round_to_count(focus_total);
 
-  // Most streaks end within the last weeks, so the walk first looks at the
-  // last 35 whole local days only; when it runs off that window without
-  // stopping, it walks the whole history. Starting at a local midnight keeps
-  // every date inside the window complete.
-  const std::string window_start =
-      local_to_utc_iso(civil_from_minutes((today_number - kStreakWindowDays) * 1440), now);
-  auto streak = walk_streak(db, modifier, today, window_start);
-  if (!streak) return fail(streak.error());
-  if (!streak->stopped) streak = walk_streak(db, modifier, today, std::nullopt);
-  if (!streak) return fail(streak.error());
-  r.streak = streak->days;
   r.days_together = read_days_together(db);
   return r;
 }

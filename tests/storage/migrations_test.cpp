@@ -98,11 +98,16 @@ TEST(Migrations, AFailedVersionLeavesNoTraceAndIsRetried) {
   ASSERT_FALSE(r);
   EXPECT_TRUE(r.error().message().starts_with("database error: no such table")) << r.error().message();
   EXPECT_FALSE(c.in_transaction());
+  // The migrations commit without a sync of their own; the connection syncs
+  // as before once they end, however they end.
+  EXPECT_EQ(one(c, "PRAGMA synchronous"), "2");
   EXPECT_EQ(one(c, "SELECT max(version) FROM schema_migrations"), "14");
   EXPECT_EQ(one(c, "SELECT count(*) FROM sqlite_master WHERE name = 'wellbeing_settings_new'"), "0");
   EXPECT_NE(exec_error(c, "UPDATE wellbeing_settings SET interval_minutes = 5 WHERE kind = 'move'"), "");
 
+  exec(c, "PRAGMA synchronous = OFF");
   ASSERT_TRUE(migrate(c));
+  EXPECT_EQ(one(c, "PRAGMA synchronous"), "0");
   EXPECT_EQ(one(c, "SELECT max(version) FROM schema_migrations"), "19");
   exec(c, "UPDATE wellbeing_settings SET interval_minutes = 5 WHERE kind = 'move'");
   EXPECT_EQ(one(c, "SELECT id FROM wellbeing_events"), "w1");

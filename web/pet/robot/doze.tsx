@@ -2,7 +2,10 @@
 // hours while the user is away, and an endless CSS animation would keep the
 // web engine producing a frame at every display refresh all that time. So the
 // letters change in a few discrete steps on a slow timer instead (one z, two,
-// three, a pause), and nothing runs between two steps.
+// three, a pause), and nothing runs between two steps. Even those steps cost
+// the page and its compositor more than everything else of a sleeping robot,
+// so after two cycles the letters come to rest, all of them shown, and nothing
+// ticks for the rest of the sleep (hours, with nobody at the desk).
 import { useEffect, useState } from "react";
 
 /**
@@ -13,6 +16,8 @@ import { useEffect, useState } from "react";
 export const DOZE_STEP_MS = 2000;
 /** How many letters each step of the cycle shows. */
 const CYCLE = [1, 2, 3, 3] as const;
+/** Steps the letters take before they come to rest: two cycles, 16 s. */
+export const DOZE_STEPS = 2 * CYCLE.length;
 /** Under reduced motion the letters rest, all of them shown. */
 const RESTING = 2;
 
@@ -22,15 +27,19 @@ export function dozeLetters(step: number): number {
   return CYCLE[((Math.floor(step) % n) + n) % n];
 }
 
-/** The current step of the cycle, advanced by a timer only while `moving`. */
+/**
+ * The current step of the cycle, advanced by a timer only while `moving` and
+ * for the first DOZE_STEPS steps; then the letters rest.
+ */
 export function useDozeStep(moving: boolean): number {
-  const [step, setStep] = useState(0);
+  const [steps, setSteps] = useState(0);
+  const resting = !moving || steps >= DOZE_STEPS;
   useEffect(() => {
-    if (!moving) return;
-    const timer = setInterval(() => setStep((s) => (s + 1) % CYCLE.length), DOZE_STEP_MS);
+    if (resting) return;
+    const timer = setInterval(() => setSteps((s) => s + 1), DOZE_STEP_MS);
     return () => clearInterval(timer);
-  }, [moving]);
-  return moving ? step : RESTING;
+  }, [resting]);
+  return resting ? RESTING : steps % CYCLE.length;
 }
 
 /** One letter: x and y of its baseline and its font size, in the drawing's units. */
