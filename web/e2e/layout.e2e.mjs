@@ -287,6 +287,14 @@ describe("layout guard", () => {
           [box, first],
         );
       const top = { scroll: 0, page: 0, headShows: true };
+      // As a page opens, the window still has the size fitted to the page it
+      // replaced, so its title may stand outside the view for the moment
+      // before the window fits it: what must be gone at once is the scroll
+      // the replaced page had; the title shows once the window is fitted.
+      const unscrolled = async (box, first, what) => {
+        const { scroll, page } = await atTop(box, first);
+        assert.deepEqual({ scroll, page }, { scroll: 0, page: 0 }, what);
+      };
       const openMenu = async () => {
         await pet.locator(".pet-robot").click();
         await menu.locator(".menu-day").waitFor();
@@ -300,7 +308,7 @@ describe("layout guard", () => {
         await openMenu();
         await menu.locator(".menu-list .menu-row").nth(row).click();
         await pet.locator(`.nilo-quick-menu[data-page="${sub}"]`).waitFor();
-        assert.deepEqual(await atTop(".nilo-quick-menu", ".menu-back"), top, `the ${sub} page as it opens`);
+        await unscrolled(".nilo-quick-menu", ".menu-back", `the ${sub} page as it opens`);
         await fitted();
         assert.deepEqual(await atTop(".nilo-quick-menu", ".menu-back"), top, `the ${sub} page once fitted`);
         await scrollDown(menu, `the ${sub} page`);
@@ -321,16 +329,19 @@ describe("layout guard", () => {
       await openMenu();
       await menu.locator(".menu-tile").nth(3).click();
       await panel.locator(".panel-row").first().waitFor();
-      assert.deepEqual(await atTop(".pet-panel", ".panel-header"), top, "the panel as it opens");
+      await unscrolled(".pet-panel", ".panel-header", "the panel as it opens");
 
       // A reminder's detail from the scrolled panel, and its time line clear of the buttons.
       await fitted();
+      assert.deepEqual(await atTop(".pet-panel", ".panel-header"), top, "the panel once fitted");
       // The panel scrolls as a whole when the screen is short, its list always.
       await panel.evaluate((el) => (el.scrollTop = el.scrollHeight));
       await scrollDown(panel.locator(".panel-scroll"), "the reminder list");
       await panel.locator(".panel-row:not(.is-done) .panel-text").last().click();
       await pet.locator(".reminder-detail").waitFor();
-      assert.deepEqual(await atTop(".pet-panel", ".panel-back"), top, "the reminder detail as it opens");
+      await unscrolled(".pet-panel", ".panel-back", "the reminder detail as it opens");
+      await fitted();
+      assert.deepEqual(await atTop(".pet-panel", ".panel-back"), top, "the reminder detail once fitted");
       const gap = await pet.evaluate(() => document.querySelector(".detail-buttons").getBoundingClientRect().top - document.querySelector(".detail-time").getBoundingClientRect().bottom);
       assert.ok(gap >= 4, `the detail's time line is ${gap} px above its buttons`);
       await context.close();
