@@ -146,9 +146,6 @@
       close() {
         return op("close");
       },
-      giveFocusBack() {
-        return op("giveFocusBack");
-      },
       onSaveRequest(handler) {
         saveHandler = typeof handler === "function" ? handler : null;
         return () => {
