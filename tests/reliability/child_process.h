@@ -302,4 +302,13 @@ class Child {
 };
 #endif
 
+// One call to the harness and its answer; a call that could not be sent or
+// got no answer comes back as an error object the test's checks then meet.
+inline nlohmann::json harness_call(Child& c, const std::string& name, const nlohmann::json& args) {
+  if (!c.send(nlohmann::json{{"call", name}, {"args", args}}.dump())) return {{"error", "not sent"}};
+  auto line = c.read_answer();
+  if (!line) return {{"error", "no answer"}};
+  return nlohmann::json::parse(*line);
+}
+
 }  // namespace nilora::reliability

@@ -27,12 +27,7 @@ class DraftsAtExit : public ::testing::Test {
     return std::make_unique<Child>(
         std::vector<std::string>{NILORA_HARNESS_PATH, "--data-dir", data.string(), "--now", "2025-01-06T09:00:00"});
   }
-  static json call(Child& c, const std::string& name, const json& args) {
-    EXPECT_TRUE(c.send(json{{"call", name}, {"args", args}}.dump()));
-    auto line = c.read_answer();
-    if (!line) return json{{"error", "no answer"}};
-    return json::parse(*line);
-  }
+  static json call(Child& c, const std::string& name, const json& args) { return harness_call(c, name, args); }
 };
 
 TEST_F(DraftsAtExit, TheNewestWordsAreThereAtTheNextStart) {

@@ -68,12 +68,7 @@ class FullDisk : public ::testing::Test {
                                                             "--documents-dir", docs.string(), "--now",
                                                             "2025-01-06T09:00:00"});
   }
-  static json call(Child& c, const std::string& name, const json& args) {
-    EXPECT_TRUE(c.send(json{{"call", name}, {"args", args}}.dump()));
-    auto line = c.read_answer();
-    if (!line) return json{{"error", "no answer"}};
-    return json::parse(*line);
-  }
+  static json call(Child& c, const std::string& name, const json& args) { return harness_call(c, name, args); }
   std::map<std::string, std::string> backups() const {
     std::map<std::string, std::string> out;
     for (const auto& e : fs::directory_iterator(data / "backups")) out[e.path().filename()] = file_bytes(e.path());

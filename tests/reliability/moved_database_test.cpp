@@ -40,12 +40,7 @@ class DatabaseFile : public ::testing::Test {
     return std::make_unique<Child>(
         std::vector<std::string>{NILORA_HARNESS_PATH, "--data-dir", data.string(), "--now", "2025-01-06T09:00:00"});
   }
-  static json call(Child& c, const std::string& name, const json& args) {
-    EXPECT_TRUE(c.send(json{{"call", name}, {"args", args}}.dump()));
-    auto line = c.read_answer();
-    if (!line) return json{{"error", "no answer"}};
-    return json::parse(*line);
-  }
+  static json call(Child& c, const std::string& name, const json& args) { return harness_call(c, name, args); }
   static std::string capture(Child& c, const std::string& text) {
     json r = call(c, "note_capture", {{"text", text}});
     EXPECT_TRUE(r.contains("ok")) << r.dump();
