@@ -1,8 +1,8 @@
 #!/usr/bin/env bash
 # Builds the Windows programs (core, Win32 platform layer, harness, tests)
-# with mingw-w64 and runs them under Wine in a fresh prefix: the core tests,
-# the platform layer's tests and the harness's database status. Any failure
-# fails the script. The build folder is build-windows (NILORA_WINDOWS_BUILD).
+# with mingw-w64 and runs them under Wine in a fresh prefix: the layers' own
+# tests, the core tests, the platform layer's tests and the harness's
+# database status. Any failure fails the script. The build folder is build-windows (NILORA_WINDOWS_BUILD).
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
@@ -14,7 +14,7 @@ echo "== windows build"
 mkdir -p "$build"
 cmake -S . -B "$build" -DCMAKE_TOOLCHAIN_FILE=cmake/windows/toolchain-mingw64.cmake -DCMAKE_BUILD_TYPE=NiloraTest \
   > "$build/configure.log" 2>&1 || { cat "$build/configure.log"; exit 1; }
-cmake --build "$build" -j"$jobs" --target nilora_tests nilora_windows_tests nilora-harness > "$build/build.log" 2>&1 ||
+cmake --build "$build" -j"$jobs" --target nilora_tests nilora_layer_tests nilora_windows_tests nilora-harness > "$build/build.log" 2>&1 ||
   { grep -E 'error|Error' "$build/build.log" | head -50; exit 1; }
 
 # A prefix of its own for every run, removed afterwards with its server.
@@ -37,6 +37,12 @@ trap cleanup EXIT
 
 echo "== windows: platform layer tests"
 "$wine" "$build/nilora_windows_tests.exe" --gtest_brief=1
+
+echo "== windows: layer tests"
+# Each layer's tests, linked against that layer and those below it alone.
+while read -r program; do
+  "$wine" "$build/$program.exe" --gtest_brief=1 < /dev/null
+done < "$build/layer-tests.txt"
 
 echo "== windows: core tests ($jobs shards)"
 # Shards of the one program side by side; each writes its own log.

@@ -128,6 +128,9 @@ list(FILTER NILORA_TEST_SOURCES EXCLUDE REGEX "/tests/(update/https_feed|platfor
 list(FILTER NILORA_TEST_SOURCES EXCLUDE REGEX "/tests/platform/xdg_autostart_test\\.cpp$")
 # The Linux desktop probe's tests run against an X server and a session bus.
 list(FILTER NILORA_TEST_SOURCES EXCLUDE REGEX "/tests/linux_probe/")
+set(NILORA_GTEST_LIBS gtest gtest_main gmock)
+set(NILORA_TEST_SOURCE_DIR "${NILORA_WINDOWS_DRIVE}${CMAKE_SOURCE_DIR}")
+include(cmake/layer_tests.cmake)
 add_executable(nilora_tests ${NILORA_TEST_SOURCES})
 target_precompile_headers(nilora_tests PRIVATE ${nilora_common_headers} <gtest/gtest.h> <gmock/gmock.h>)
 target_link_libraries(nilora_tests PRIVATE nilora_core nilora_test_support gtest gtest_main gmock)

@@ -1,5 +1,6 @@
 #include "platform/linux/xdg_autostart.h"
 
+#include <errno.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -281,7 +282,8 @@ TEST(RunningProgram, IsThisTestProgram) {
   auto p = running_program_path();
   ASSERT_TRUE(p) << p.error().message();
   EXPECT_TRUE(p->is_absolute());
-  EXPECT_EQ(p->filename(), "nilora_tests");
+  // The name this program was started by (glibc's copy of argv[0]'s last part).
+  EXPECT_EQ(p->filename(), program_invocation_short_name);
 }
 
 }  // namespace

@@ -12,6 +12,17 @@ vi.mock("./api", () => ({
   },
 }));
 
+// The system's colour scheme, which a test may turn while a page is open.
+const system = Object.assign(new EventTarget(), { matches: false, media: "(prefers-color-scheme: dark)" });
+const turnSystem = (dark: boolean) => {
+  system.matches = dark;
+  system.dispatchEvent(new Event("change"));
+};
+window.matchMedia = (query: string) => {
+  if (query !== system.media) throw new Error(`unexpected media query ${query}`);
+  return system as unknown as MediaQueryList;
+};
+
 const appearance = await import("./appearance");
 const { getLanguage, setLanguage } = await import("./i18n");
 const settle = () => new Promise((r) => setTimeout(r, 0));
@@ -21,6 +32,7 @@ beforeEach(() => {
   answers.length = 0;
   window.localStorage.clear();
   document.documentElement.removeAttribute("data-theme");
+  system.matches = false;
   setLanguage("en");
   window.history.replaceState(null, "", "/settings.html#general");
 });
@@ -77,23 +89,46 @@ describe("language at start", () => {
 
 describe("theme at start", () => {
   it.each([
-    ["dark", "dark"],
-    ["light", "light"],
-    ["system", null],
-    [null, null],
-  ])("with the cached value %j sets data-theme %j before the settings answer", (cached, theme) => {
+    ["dark", false, "dark"],
+    ["light", true, "light"],
+    ["system", true, "dark"],
+    ["system", false, "light"],
+    [null, true, "dark"],
+    ["sepia", false, "light"],
+  ])("with the cached value %j and a dark system %j sets data-theme %j before the settings answer", (cached, dark, theme) => {
     if (cached) window.localStorage.setItem("nilo-appearance", cached);
+    system.matches = dark;
     const stop = appearance.startAppearanceSync();
     expect(document.documentElement.getAttribute("data-theme")).toBe(theme);
     stop();
   });
 
-  it("takes the setting when it arrives and removes a forced theme for system", async () => {
+  it("follows a change of the system's scheme while it follows the system, never while a theme is forced", () => {
+    const root = document.documentElement;
+    const seen: Array<string | null> = [];
+    appearance.applyAppearance("system");
+    for (const [look, dark] of [
+      ["system", true],
+      ["system", false],
+      ["dark", false],
+      ["light", true],
+      ["system", true],
+    ] as const) {
+      if (look !== "system") appearance.applyAppearance(look);
+      turnSystem(dark);
+      seen.push(root.getAttribute("data-theme"));
+    }
+    appearance.applyAppearance("system");
+    seen.push(root.getAttribute("data-theme"));
+    expect(seen).toEqual(["dark", "light", "dark", "light", "light", "dark"]);
+  });
+
+  it("takes the setting when it arrives and puts the system's scheme in place of a forced theme for system", async () => {
     window.localStorage.setItem("nilo-appearance", "dark");
     const stop = appearance.startAppearanceSync();
     answers[0].resolve({ appearance: "system" });
     await settle();
-    expect(document.documentElement.hasAttribute("data-theme")).toBe(false);
+    expect(document.documentElement.getAttribute("data-theme")).toBe("light");
     expect(window.localStorage.getItem("nilo-appearance")).toBe("system");
     changed("prefs");
     answers[1].resolve({ appearance: "light" });

@@ -27,11 +27,35 @@ function writeStored(key: string, value: string): void {
   }
 }
 
+type Theme = "light" | "dark";
+
+// The style sheet knows one dark theme, on the root's data-theme; a page that
+// follows the system is given the system's scheme there too, and again each
+// time the system changes it while the page is open.
+let forced: Theme | null = null;
+let systemQuery: MediaQueryList | null | undefined;
+
+function systemScheme(): MediaQueryList | null {
+  if (systemQuery === undefined) {
+    systemQuery = typeof window.matchMedia === "function" ? window.matchMedia("(prefers-color-scheme: dark)") : null;
+    systemQuery?.addEventListener("change", showTheme);
+  }
+  return systemQuery;
+}
+
+function showTheme(): void {
+  const theme: Theme = forced ?? (systemScheme()?.matches ? "dark" : "light");
+  document.documentElement.setAttribute("data-theme", theme);
+}
+
+function choose(appearance: string | null): void {
+  forced = appearance === "light" || appearance === "dark" ? appearance : null;
+  showTheme();
+}
+
 /** "light" and "dark" force a theme; anything else follows the system. */
 export function applyAppearance(appearance: string): void {
-  const root = document.documentElement;
-  if (appearance === "light" || appearance === "dark") root.setAttribute("data-theme", appearance);
-  else root.removeAttribute("data-theme");
+  choose(appearance);
   writeStored(APPEARANCE_KEY, appearance);
 }
 
@@ -65,8 +89,7 @@ function settingOf(prefs: unknown, key: string): unknown {
 
 /** Gives the remover of its subscription, which pages never need: the theme is followed for the page's life. */
 export function startAppearanceSync(): Remover {
-  const cached = readStored(APPEARANCE_KEY);
-  if (cached === "light" || cached === "dark") applyAppearance(cached);
+  choose(readStored(APPEARANCE_KEY));
   // Answers can arrive out of order: only the one asked for last may set the theme,
   // and none once the sync has been stopped.
   let refreshes = 0;
