@@ -81,45 +81,13 @@ std::string fold_all(std::string_view s) {
   return out;
 }
 
-// note_matches(title, text, needle): LIKE's '%needle%' on either text. The
-// folded needle is kept with the statement so it is folded once per query.
-void note_matches(sqlite3_context* ctx, int argc, sqlite3_value** argv) {
-  auto* folded = static_cast<std::string*>(sqlite3_get_auxdata(ctx, argc - 1));
-  if (!folded) {
-    const auto* n = reinterpret_cast<const char*>(sqlite3_value_text(argv[argc - 1]));
-    folded = new std::string(fold_all(n ? std::string_view(n, static_cast<size_t>(sqlite3_value_bytes(argv[argc - 1])))
-                                        : std::string_view()));
-    sqlite3_set_auxdata(ctx, argc - 1, folded, [](void* p) { delete static_cast<std::string*>(p); });
-    folded = static_cast<std::string*>(sqlite3_get_auxdata(ctx, argc - 1));
-    if (!folded) {
-      sqlite3_result_error_nomem(ctx);
-      return;
-    }
-  }
-  for (int i = 0; i + 1 < argc; ++i) {
-    const auto* t = reinterpret_cast<const char*>(sqlite3_value_text(argv[i]));
-    if (!t) continue;
-    if (contains_folded(std::string_view(t, static_cast<size_t>(sqlite3_value_bytes(argv[i]))), *folded)) {
-      sqlite3_result_int(ctx, 1);
-      return;
-    }
-  }
-  sqlite3_result_int(ctx, 0);
-}
-
-// note_title_prefix(value, trim, count): lower(substr(value, 1, count)),
-// after ltrim(value) when trim is 1, without copying the whole value first:
-// the untitled notes' whole texts would be copied once per list.
-void note_title_prefix(sqlite3_context* ctx, int, sqlite3_value** argv) {
-  const auto* t = reinterpret_cast<const char*>(sqlite3_value_text(argv[0]));
-  if (!t) {
-    sqlite3_result_null(ctx);
-    return;
-  }
-  std::string_view v(t, static_cast<size_t>(sqlite3_value_bytes(argv[0])));
-  if (sqlite3_value_int(argv[1]) != 0) v.remove_prefix(std::min(v.find_first_not_of(' '), v.size()));
+// lower(substr(value, 1, count)), after ltrim(value) when `trim`, without
+// copying the whole value first: the untitled notes' whole texts would be
+// copied once per list.
+std::string title_prefix(std::string_view v, bool trim, int64_t count) {
+  if (trim) v.remove_prefix(std::min(v.find_first_not_of(' '), v.size()));
   // Characters, as substr counts them: a byte that does not continue one.
-  int64_t left = sqlite3_value_int64(argv[2]);
+  int64_t left = count;
   size_t end = 0;
   while (end < v.size()) {
     if ((static_cast<unsigned char>(v[end]) & 0xC0) != 0x80 && left-- == 0) break;
@@ -127,15 +95,24 @@ void note_title_prefix(sqlite3_context* ctx, int, sqlite3_value** argv) {
   }
   std::string out(v.substr(0, end));
   for (auto& c : out) c = fold(c);
+  return out;
+}
+
+// note_title_prefix(value, trim, count): title_prefix in SQL.
+void note_title_prefix(sqlite3_context* ctx, int, sqlite3_value** argv) {
+  const auto* t = reinterpret_cast<const char*>(sqlite3_value_text(argv[0]));
+  if (!t) {
+    sqlite3_result_null(ctx);
+    return;
+  }
+  const std::string out = title_prefix(std::string_view(t, static_cast<size_t>(sqlite3_value_bytes(argv[0]))),
+                                       sqlite3_value_int(argv[1]) != 0, sqlite3_value_int64(argv[2]));
   sqlite3_result_text(ctx, out.data(), static_cast<int>(out.size()), SQLITE_TRANSIENT);
 }
 
 Status install_note_functions(sql::Connection& db) {
-  int rc = sqlite3_create_function_v2(db.handle(), "note_matches", 3, SQLITE_UTF8 | SQLITE_DETERMINISTIC, nullptr,
-                                      note_matches, nullptr, nullptr, nullptr);
-  if (rc == SQLITE_OK)
-    rc = sqlite3_create_function_v2(db.handle(), "note_title_prefix", 3, SQLITE_UTF8 | SQLITE_DETERMINISTIC, nullptr,
-                                    note_title_prefix, nullptr, nullptr, nullptr);
+  const int rc = sqlite3_create_function_v2(db.handle(), "note_title_prefix", 3, SQLITE_UTF8 | SQLITE_DETERMINISTIC,
+                                            nullptr, note_title_prefix, nullptr, nullptr, nullptr);
   if (rc != SQLITE_OK) return fail(db.error());
   return {};
 }
@@ -275,31 +252,49 @@ Status list_by_pass(sql::Connection& db, const NotesQuery& q, NotesPage& page) {
   // note's row is read anyway: in rowid order, a scan of the table reads it
   // about twice as fast as seeking each row from an index. The few sticky
   // notes are found through their own index.
+  //
+  // A search reads each note's title and text once, here: matched in SQL
+  // and keyed there by its text, an untitled note's text (most of the bytes)
+  // would be taken from the file twice.
+  const bool search_here = q.search.has_value();
+  const bool key_here = search_here && q.sort == NoteSort::Title;
   const char* source = q.filter == NoteFilter::Sticky ? "INDEXED BY notes_sticky" : "NOT INDEXED";
-  std::string sql = "SELECT n.rowid, n.pinned, " + key + " FROM notes n " + source + " WHERE " +
+  std::string sql = "SELECT n.rowid, n.pinned, " + (key_here ? std::string("NULL") : key) +
+                    (search_here ? ", n.title, n.text" : "") + " FROM notes n " + source + " WHERE " +
                     filter_clause(q.filter);
-  if (q.search) sql += " AND note_matches(n.title, n.text, ?1)";
-  if (q.project_id) sql += " AND n.project_id = ?2";
+  if (q.project_id) sql += " AND n.project_id = ?1";
   auto st = db.prepare(sql);
   if (!st) return fail(st.error());
-  if (q.search) {
-    if (auto b = st->bind(1, *q.search); !b) return b;
-  }
   if (q.project_id) {
-    if (auto b = st->bind(2, *q.project_id); !b) return b;
+    if (auto b = st->bind(1, *q.project_id); !b) return b;
   }
+  const std::string needle = search_here ? fold_all(*q.search) : std::string();
+  const auto column = [&](int i) {
+    const auto* t = reinterpret_cast<const char*>(sqlite3_column_text(st->handle(), i));
+    return t ? std::string_view(t, static_cast<size_t>(sqlite3_column_bytes(st->handle(), i))) : std::string_view();
+  };
   // Kept between calls: a fresh buffer of this size costs its page faults
   // on every list.
   static thread_local std::vector<Slot> entries;
   entries.clear();
+  std::string found_key;
   while (true) {
     auto row = st->step();
     if (!row) return fail(row.error());
     if (!*row) break;
-    const auto* text = reinterpret_cast<const char*>(sqlite3_column_text(st->handle(), 2));
-    const auto bytes = static_cast<size_t>(sqlite3_column_bytes(st->handle(), 2));
+    std::string_view key_text;
+    if (search_here) {
+      const std::string_view title = column(3), text = column(4);
+      if (!contains_folded(title, needle) && !contains_folded(text, needle)) continue;
+      if (key_here) {
+        found_key = title.empty() ? title_prefix(text, true, kPrefix + 1) : title_prefix(title, false, kPrefix + 1);
+        key_text = found_key;
+      }
+    }
+    if (!key_here) key_text = column(2);
+    const size_t bytes = key_text.size();
     Slot e{st->int64(0), st->int64(1) != 0, bytes > kPrefix, static_cast<uint8_t>(std::min(bytes, kPrefix)), {}};
-    if (text) std::memcpy(e.key.data(), text, e.length);
+    std::memcpy(e.key.data(), key_text.data(), e.length);
     entries.push_back(e);
   }
   page.total = static_cast<int64_t>(entries.size());
@@ -473,7 +468,7 @@ Result<NotesPage> list_notes(sql::Connection& db, const NotesQuery& query) {
     if (!counts) return fail(counts.error());
     page.counts = *counts;
   }
-  if (q.search || q.sort == NoteSort::Title) {
+  if (q.sort == NoteSort::Title) {
     if (auto s = install_note_functions(db); !s) return fail(s.error());
   }
   bool done = false;

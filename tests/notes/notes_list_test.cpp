@@ -167,6 +167,13 @@ TEST_F(NotesList, TitleOrderFoldsOnlyAsciiAndPinnedComeFirst) {
   EXPECT_EQ(long_page["notes"][0]["text"], same);
   EXPECT_EQ(long_page["notes"][1]["text"], same + "a");
   EXPECT_EQ(long_page["notes"][2]["text"], same + "b");
+
+  // An untitled note is ordered by its text without the leading spaces, in a
+  // search as well.
+  create("", "  apple marker");
+  create("1 marker", "");
+  auto searched = list({{"sort", "title"}, {"search", "marker"}});
+  EXPECT_EQ(titles(searched), (std::vector<std::string>{"1 marker", ""}));
 }
 
 TEST_F(NotesList, EqualTimesComeInIdOrderAndNullEditedFallsBack) {
