@@ -1,8 +1,8 @@
 // The robot on the pet page: 3D when WebGL2 works, else (or once it fails)
 // the flat robot for the rest of the page's life.
-import { Component, useCallback, useEffect, useState, type CSSProperties, type ReactNode } from "react";
+import { Component, useCallback, useEffect, useLayoutEffect, useState, type CSSProperties, type ReactNode } from "react";
 import { RobotFallback } from "./RobotFallback";
-import type { StageProps } from "./stage";
+import { announceRobotDrawn, type StageProps } from "./stage";
 import "./robot.css";
 
 type Robot3DView = (typeof import("./Robot3D"))["default"];
@@ -63,6 +63,11 @@ export function CharacterStage(props: StageProps) {
       live = false;
     };
   }, [flat, Robot3D, fail]);
+
+  // The flat robot is drawn with this commit's frame.
+  useLayoutEffect(() => {
+    if (flat) announceRobotDrawn();
+  }, [flat]);
 
   const style = {
     width: props.size * 1.3,

@@ -4,7 +4,7 @@ import { useEffect, useEffectEvent, useRef } from "react";
 import { RobotEngine } from "./engine";
 import { RobotFx } from "./RobotFx";
 import { STAGE_H, STAGE_W, FLOOR } from "./renderer";
-import type { StageProps } from "./stage";
+import { announceRobotDrawn, type StageProps } from "./stage";
 
 const PX_PER_UNIT = 0.53;
 
@@ -34,7 +34,15 @@ export default function Robot3D({ stage, onFail }: { stage: StageProps; onFail: 
       return;
     }
     engineRef.current = engine;
+    // Animation frames run in the order asked for: this one runs after the
+    // engine's, so the robot's first frame and the announcement land in the
+    // same displayed frame.
+    let drawnFrame = requestAnimationFrame(function drawn() {
+      if (engine.frames > 0) announceRobotDrawn();
+      else drawnFrame = requestAnimationFrame(drawn);
+    });
     return () => {
+      cancelAnimationFrame(drawnFrame);
       engineRef.current = null;
       engine.dispose();
       canvas.remove();

@@ -52,3 +52,14 @@ export const stageDefaults = {
   reducedMotion: false,
   alive: true,
 } as const;
+
+/**
+ * Sent on the document when a stage first shows the robot drawn (the 3D
+ * robot's first frame, or the flat robot), in the frame that shows it: a
+ * page that showed a picture of Nilo meanwhile takes it away then.
+ */
+export const ROBOT_DRAWN_EVENT = "nilo-robot-drawn";
+
+export function announceRobotDrawn(): void {
+  document.dispatchEvent(new Event(ROBOT_DRAWN_EVENT));
+}
