@@ -20,6 +20,19 @@ namespace {
 // first place.
 constexpr qint64 kSettleMs = 1000;
 
+// The most a window manager's frame could offset a window it maps: its left
+// border and its title bar, at any scale the desktop uses.
+constexpr int kMaxFrameOffset = 64;
+
+// Whether a window found at `now` instead of `placed` was offset by a frame
+// the window manager would draw: right and down by no more than a frame. A
+// move any other way (the user's drag, a move by a tool) is the window's
+// new place.
+bool frame_offset(QPoint placed, QPoint now) {
+  const QPoint d = now - placed;
+  return d.x() >= 0 && d.y() >= 0 && d.x() <= kMaxFrameOffset && d.y() <= kMaxFrameOffset;
+}
+
 }  // namespace
 
 bool GuardedPage::acceptNavigationRequest(const QUrl& url, NavigationType, bool) {
@@ -172,8 +185,11 @@ void PageWindow::check_place(uint64_t serial) {
   // floating window's asked place), would move a frameless window further at
   // every show and every start. It goes back where the program put it; the
   // report of that move ends the check. Only while the window settles, so a
-  // manager that insists is given in to afterwards.
-  if (frameless_ && placed_ && truth != *placed_ && shown_.isValid() && shown_.elapsed() < kSettleMs &&
+  // manager that insists is given in to afterwards, and only for an offset a
+  // frame makes: someone who moves the window just after it shows moves it
+  // on purpose.
+  if (frameless_ && placed_ && truth != *placed_ && frame_offset(*placed_, truth) && shown_.isValid() &&
+      shown_.elapsed() < kSettleMs &&
       x11_move_client(windowHandle(), to_physical(screen(), *placed_))) {
     QTimer::singleShot(kSettleMs / 4, this, [this, serial] { check_place(serial); });
     return;
