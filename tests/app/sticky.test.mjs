@@ -49,9 +49,15 @@ describe("sticky-note windows", () => {
     pages.push(client);
     await waitForBridge(client);
     await until(async () => (await evaluate(client, "document.visibilityState")) === "visible");
-    const [x, y] = await evaluate(client, "[window.screenX, window.screenY]");
-    const win = listWindows().find((w) => w.title === "Nilo sticky note" && w.x === x && w.y === y);
-    assert.ok(win, `no X window at ${x},${y}: ${JSON.stringify(listWindows())}`);
+    // A window manager may still move the window it just mapped (and the
+    // program put it back): the page's place and the X window's agree once
+    // it has settled.
+    let win;
+    await until(async () => {
+      const [x, y] = await evaluate(client, "[window.screenX, window.screenY]");
+      win = listWindows().find((w) => w.title === "Nilo sticky note" && w.x === x && w.y === y);
+      return !!win || `no X window at ${x},${y}: ${JSON.stringify(listWindows())}`;
+    });
     return { client, xid: win.id };
   }
 
