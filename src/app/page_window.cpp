@@ -1,6 +1,7 @@
 #include "page_window.h"
 
 #include <QCloseEvent>
+#include <QMouseEvent>
 #include <QTimer>
 #include <QWebChannel>
 #include <QWebEngineProfile>
@@ -124,7 +125,7 @@ bool PageWindow::eventFilter(QObject* watched, QEvent* event) {
       // focus while the window took none and counts it as given already.
       accept_focus(true);
       windowHandle()->requestActivate();
-      x11_focus_now(windowHandle());
+      x11_focus_now(windowHandle(), static_cast<QMouseEvent*>(event)->timestamp());
     } else if (event->type() == QEvent::FocusOut) {
       accept_focus(false);
     }

@@ -225,14 +225,15 @@ void x11_request_states(QWindow* window, const X11MapHints& hints) {
 #endif
 }
 
-void x11_focus_now(QWindow* window) {
+void x11_focus_now(QWindow* window, unsigned long time) {
 #ifdef NILORA_HAVE_X11
   Display* display = x11_display_of(window);
   if (!display || !window->isVisible()) return;
-  XSetInputFocus(display, static_cast<::Window>(window->winId()), RevertToParent, CurrentTime);
+  XSetInputFocus(display, static_cast<::Window>(window->winId()), RevertToParent, time);
   XFlush(display);
 #else
   (void)window;
+  (void)time;
 #endif
 }
 

@@ -49,11 +49,16 @@ void x11_request_states(QWindow* window, const X11MapHints& hints);
 // (not X11, or the window is not mapped yet): the caller uses Qt's flag then.
 bool x11_set_above(QWindow* window, bool above);
 
-// Gives the window the keyboard focus itself, for the user's press on it: a
-// window manager that offered the press's focus when the window took none
-// (WM_TAKE_FOCUS) may count it as focused already and not act again. Does
-// nothing off X11 or for a window that is not mapped.
-void x11_focus_now(QWindow* window);
+// Gives the window the keyboard focus itself, for the user's press on it at
+// `time` (the press's X server time): a window manager that offered the
+// press's focus when the window took none (WM_TAKE_FOCUS) may count it as
+// focused already and not act again. The press's time, not the server's
+// current one: the server ignores a later focus change stamped earlier, and
+// a window manager stamps the one it makes next (the keyboard handed back
+// to the user's window a moment later) with the time of the last event it
+// heard, which may be that press (i3). Does nothing off X11 or for a window
+// that is not mapped.
+void x11_focus_now(QWindow* window, unsigned long time);
 
 // Where the window's client area begins on the screen, in the X server's
 // pixels, asked of the server itself. Qt's own record can be stale: a window
