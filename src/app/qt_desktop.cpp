@@ -51,9 +51,6 @@ AppError no_pet() { return AppError::framework("there is no pet window"); }
 // A glide is over when no move came for this long; the timer looks this often.
 constexpr std::chrono::milliseconds kGlideOver(120);
 constexpr std::chrono::milliseconds kGlideCheck(100);
-// How long after a window goes into or out of full screen the docks are
-// read again.
-constexpr int kDocksAfterFullScreenMs = 150;
 
 int32_t saturate(double v) {
   if (!std::isfinite(v)) return 0;
@@ -131,10 +128,7 @@ QtDesktop::QtDesktop(GuiGate& gate, std::function<PageWindow*()> pet, QObject* p
       net_wm_state_ = atom->atom;
       std::free(atom);
     }
-    for (auto [name, atom] : {std::pair{std::string_view("_NET_WM_STRUT"), &net_wm_strut_},
-                              std::pair{std::string_view("_NET_WM_STRUT_PARTIAL"), &net_wm_strut_partial_},
-                              std::pair{std::string_view("_NET_WM_STATE_FULLSCREEN"), &net_wm_state_fullscreen_},
-                              std::pair{std::string_view("_NET_SHOWING_DESKTOP"), &net_showing_desktop_},
+    for (auto [name, atom] : {std::pair{std::string_view("_NET_SHOWING_DESKTOP"), &net_showing_desktop_},
                               std::pair{std::string_view("_NET_WM_STATE_DEMANDS_ATTENTION"),
                                         &net_wm_state_demands_attention_}}) {
       if (auto* reply = xcb_intern_atom_reply(
@@ -144,13 +138,9 @@ QtDesktop::QtDesktop(GuiGate& gate, std::function<PageWindow*()> pet, QObject* p
       }
     }
     // The root window's property changes tell when the active window changes
-    // and when the desktop is shown, and its children's maps, unmaps and
-    // moves when a dock comes, goes or moves; added to the events Qt already
-    // hears there.
+    // and when the desktop is shown; added to the events Qt already hears there.
     if (auto* attrs = xcb_get_window_attributes_reply(c, xcb_get_window_attributes(c, root_), nullptr)) {
-      qt_hears_root_children_ = (attrs->your_event_mask & XCB_EVENT_MASK_SUBSTRUCTURE_NOTIFY) != 0;
-      const uint32_t mask =
-          attrs->your_event_mask | XCB_EVENT_MASK_PROPERTY_CHANGE | XCB_EVENT_MASK_SUBSTRUCTURE_NOTIFY;
+      const uint32_t mask = attrs->your_event_mask | XCB_EVENT_MASK_PROPERTY_CHANGE;
       std::free(attrs);
       xcb_change_window_attributes(c, root_, XCB_CW_EVENT_MASK, &mask);
     }
@@ -503,105 +493,18 @@ void QtDesktop::give_focus_back() {
 #endif
 }
 
-void QtDesktop::on_docks_change(std::function<void()> callback) {
-  // The docks there are now, untold: only their changes are news.
-  on_docks_change_ = nullptr;
-  check_docks();
-  on_docks_change_ = std::move(callback);
-}
-
-void QtDesktop::docks_may_have_changed() {
-  if (dock_check_queued_ || !on_docks_change_) return;
-  dock_check_queued_ = true;
-  QMetaObject::invokeMethod(this, [this] { check_docks(); }, Qt::QueuedConnection);
-}
-
-bool QtDesktop::active_is_full_screen() {
-#ifdef NILORA_HAVE_XCB
-  if (!xcb_ || !watched_ || !net_wm_state_ || !net_wm_state_fullscreen_) return false;
-  auto* c = static_cast<xcb_connection_t*>(xcb_);
-  auto* reply =
-      xcb_get_property_reply(c, xcb_get_property(c, 0, watched_, net_wm_state_, XCB_ATOM_ATOM, 0, 64), nullptr);
-  if (!reply) return false;
-  bool full = false;
-  if (reply->format == 32) {
-    const auto* atoms = static_cast<const uint32_t*>(xcb_get_property_value(reply));
-    const int n = xcb_get_property_value_length(reply) / 4;
-    full = std::find(atoms, atoms + n, net_wm_state_fullscreen_) != atoms + n;
-  }
-  std::free(reply);
-  return full;
-#else
-  return false;
-#endif
-}
-
-void QtDesktop::check_docks() {
-  dock_check_queued_ = false;
-#ifdef NILORA_HAVE_XCB
-  if (!xcb_) return;
-  std::vector<unsigned long> found;
-  std::vector<std::optional<Rect>> areas;
-  for (QScreen* s : QGuiApplication::screens())
-    areas.push_back(x11_work_area_from_docks(to_physical(s, s->geometry()), &found));
-  std::vector<uint32_t> docks(found.begin(), found.end());
-  std::sort(docks.begin(), docks.end());
-  docks.erase(std::unique(docks.begin(), docks.end()), docks.end());
-  auto* c = static_cast<xcb_connection_t*>(xcb_);
-  const xcb_setup_t* setup = xcb_get_setup(c);
-  for (uint32_t w : docks) {
-    // A dock's own strut changes are heard on it: another client's window,
-    // where this connection's mask is its own (a window of ours keeps Qt's,
-    // the active window the mask it is watched with, which hears as much).
-    if ((w & ~setup->resource_id_mask) == setup->resource_id_base || w == watched_) continue;
-    if (!std::binary_search(docks_.begin(), docks_.end(), w)) {
-      const uint32_t mask = XCB_EVENT_MASK_PROPERTY_CHANGE | XCB_EVENT_MASK_STRUCTURE_NOTIFY;
-      xcb_change_window_attributes(c, w, XCB_CW_EVENT_MASK, &mask);
-    }
-  }
-  xcb_flush(c);
-  docks_ = std::move(docks);
-  // A window manager takes its bar away while a window is full screen (i3)
-  // and gives it back after: the room is the user's as before, and Nilo,
-  // hidden meanwhile, keeps its floor. The room is read again once the
-  // full screen ends.
-  if (active_is_full_screen()) return;
-  const bool changed = areas != dock_areas_;
-  dock_areas_ = std::move(areas);
-  if (changed && on_docks_change_) on_docks_change_();
-#endif
-}
-
 bool QtDesktop::nativeEventFilter(const QByteArray& type, void* message, qintptr*) {
 #ifdef NILORA_HAVE_XCB
   if (type != "xcb_generic_event_t") return false;
   auto* event = static_cast<xcb_generic_event_t*>(message);
-  const uint8_t kind = event->response_type & 0x7f;
-  // The reports of the root window's children: a map may be a new dock; an
-  // unmap, an end or a move matters when it is one of the docks'. The four
-  // carry the event's and the window's ids at the same places. Qt never
-  // asked for them when it did not hear the root window's children before.
-  if (kind == XCB_MAP_NOTIFY || kind == XCB_UNMAP_NOTIFY || kind == XCB_DESTROY_NOTIFY ||
-      kind == XCB_CONFIGURE_NOTIFY) {
-    auto* e = reinterpret_cast<xcb_map_notify_event_t*>(event);
-    if (kind == XCB_MAP_NOTIFY || std::binary_search(docks_.begin(), docks_.end(), e->window))
-      docks_may_have_changed();
-    if (e->event == root_ && e->window != root_ && !qt_hears_root_children_) return true;
-  }
-  if (kind == XCB_PROPERTY_NOTIFY) {
+  if ((event->response_type & 0x7f) == XCB_PROPERTY_NOTIFY) {
     auto* changed = reinterpret_cast<xcb_property_notify_event_t*>(event);
-    if (changed->atom && (changed->atom == net_wm_strut_ || changed->atom == net_wm_strut_partial_))
-      docks_may_have_changed();
     if (changed->window == root_ && changed->atom == net_active_window_ && net_active_window_) {
       const uint32_t active = active_window();
       if (active && !(not_user_work_ && not_user_work_(active))) user_work_ = active;
       watch_active_window(active);
       if (on_active_change_) on_active_change_();
     } else if (changed->window == watched_ && watched_ && changed->atom == net_wm_state_ && net_wm_state_) {
-      // In and out of full screen: the docks' room is looked at again once
-      // the window manager has given back what it took for the full screen
-      // (i3 maps its bar again some 20 ms after).
-      QTimer::singleShot(kDocksAfterFullScreenMs, this, [this] { docks_may_have_changed(); });
       if (on_active_change_) on_active_change_();
     } else if (changed->window == root_ && changed->atom == net_showing_desktop_ && net_showing_desktop_) {
       if (!showing_desktop() && on_desktop_left_) on_desktop_left_();

@@ -68,12 +68,6 @@ class QtDesktop final : public QObject, public Desktop, public QAbstractNativeEv
   // window goes into or out of full screen (its _NET_WM_STATE), is hidden or
   // closes, as the X server reports it: the user's context has changed.
   void on_active_window_change(std::function<void()> callback) { on_active_change_ = std::move(callback); }
-  // GUI thread. Told when the room the dock windows reserve changes under a
-  // window manager that publishes no work area (i3), where Qt hears nothing
-  // of it: a dock that comes, goes or moves, or changes its struts; not
-  // while the active window is full screen. Also learns the docks there are
-  // now.
-  void on_docks_change(std::function<void()> callback);
   // GUI thread. Told when the window manager stops showing the desktop
   // (_NET_SHOWING_DESKTOP back to 0): windows it minimized for that stay
   // minimized under some managers (metacity, icewm) until the user acts.
@@ -125,21 +119,6 @@ class QtDesktop final : public QObject, public Desktop, public QAbstractNativeEv
   // GUI thread: the property changes of the active window are heard from
   // here on (those of the one before no more).
   void watch_active_window(uint32_t window);
-
-  // GUI thread: the docks' room looked at again (queued, once for a burst
-  // of reports); told when it changed.
-  void docks_may_have_changed();
-  void check_docks();
-  // Whether the active window is full screen now.
-  bool active_is_full_screen();
-  std::function<void()> on_docks_change_;
-  std::vector<uint32_t> docks_;  // GUI thread: the windows with struts, and their top-level windows
-  std::vector<std::optional<Rect>> dock_areas_;  // GUI thread: the work areas they left, a screen each
-  bool dock_check_queued_ = false;
-  // Whether Qt itself asked for the root window's children's reports; when
-  // not, those this class asked for are its own alone.
-  bool qt_hears_root_children_ = false;
-  uint32_t net_wm_strut_ = 0, net_wm_strut_partial_ = 0, net_wm_state_fullscreen_ = 0;  // the atoms
 
   // Whether `window` is one of the program's own (made on Qt's connection).
   bool ours(uint32_t window) const;

@@ -73,7 +73,7 @@ std::vector<unsigned long> values_of(Display* display, ::Window window, Atom pro
 }  // namespace
 #endif
 
-std::optional<Rect> x11_work_area_from_docks(const Rect& monitor, std::vector<unsigned long>* docks) {
+std::optional<Rect> x11_work_area_from_docks(const Rect& monitor) {
 #ifdef NILORA_HAVE_X11
   if (QGuiApplication::platformName() != QLatin1String("xcb")) return std::nullopt;
   auto* x11 = qGuiApp->nativeInterface<QNativeInterface::QX11Application>();
@@ -98,14 +98,10 @@ std::optional<Rect> x11_work_area_from_docks(const Rect& monitor, std::vector<un
   // A dock is a top-level window or, once its window manager has put it into
   // a frame of its own, a child of one. A window that goes away meanwhile
   // answers nothing.
-  auto read_struts = [&](::Window w, ::Window top) {
+  auto read_struts = [&](::Window w) {
     auto values = values_of(display, w, partial, XA_CARDINAL);
     if (values.size() < 12) values = values_of(display, w, plain, XA_CARDINAL);
     if (values.size() < 4) return;
-    if (docks) {
-      docks->push_back(w);
-      if (top != w) docks->push_back(top);
-    }
     XWindowAttributes a{};
     if (!XGetWindowAttributes(display, w, &a) || a.map_state != IsViewable) return;
     const std::vector<long> signed_values(values.begin(), values.end());
@@ -123,8 +119,8 @@ std::optional<Rect> x11_work_area_from_docks(const Rect& monitor, std::vector<un
     return out;
   };
   for (::Window top : children_of(root)) {
-    read_struts(top, top);
-    for (::Window child : children_of(top)) read_struts(child, top);
+    read_struts(top);
+    for (::Window child : children_of(top)) read_struts(child);
   }
   // No monitor reaches past the screen: Qt can keep a monitor's former
   // width for a while after the screen shrank (Xvfb's RandR), and the room
@@ -139,7 +135,6 @@ std::optional<Rect> x11_work_area_from_docks(const Rect& monitor, std::vector<un
   return x11::work_area_without_struts(m, root_attributes.width, root_attributes.height, struts);
 #else
   (void)monitor;
-  (void)docks;
   return std::nullopt;
 #endif
 }

@@ -705,36 +705,6 @@ describe("on a desktop with a window manager and a compositor", () => {
     await waitUntil(inside("back on the larger screen"), 1000);
   });
 
-  test("under i3 the robot is on the new floor at once after a screen change and after the bar hides and docks again", { timeout: 60_000 }, async (t) => {
-    const wm = execFileSync("xprop", ["-root", "_NET_SUPPORTING_WM_CHECK"], { encoding: "utf8" }).match(/# (0x[0-9a-f]+)/)?.[1];
-    if (!wm || !/"i3"/.test(xprop(wm, "_NET_WM_NAME"))) return t.skip("the window manager is not i3");
-    await call(pet, "pet_motion_stop", { settle: true });
-    const [width, height] = execFileSync("xwininfo", ["-root"], { encoding: "utf8" })
-      .match(/Width: (\d+)[\s\S]*Height: (\d+)/)
-      .slice(1)
-      .map(Number);
-    const onFloor = (when, floor) => () => {
-      const g = geometry(petId);
-      return (floor() && Math.abs(g.y + g.height - floor()) <= 1) || `${when}: bottom ${g.y + g.height}, floor ${floor()}`;
-    };
-    // The bar's height, which its dock window reserves.
-    const bar = height - 2 - floorY();
-    assert.ok(bar > 0, "i3bar reserves no room");
-    const barMode = (mode) => execFileSync("i3-msg", ["bar", "mode", mode], { stdio: "ignore" });
-    try {
-      screenMode(1024, 600);
-      await waitUntil(onFloor("on the smaller screen", () => 600 - bar - 2), 500);
-      barMode("invisible");
-      await waitUntil(onFloor("with the bar hidden", () => 600 - 2), 500);
-      barMode("dock");
-      await waitUntil(onFloor("with the bar docked again", () => 600 - bar - 2), 500);
-    } finally {
-      barMode("dock");
-      screenMode(width, height);
-    }
-    await waitUntil(onFloor("on the larger screen", () => height - bar - 2), 500);
-  });
-
   test("a screen that shrinks and grows and a panel that comes and goes put the robot on the new floor", { timeout: 120_000 }, async () => {
     // Something on the pet page that keeps it busy: a bubble waiting for an answer.
     await call(pet, "reminder_create", { text: "stand on the floor", due: localMinute(-60_000), repeat: null, afterCall: false }).catch(() => {});
