@@ -128,9 +128,7 @@ QtDesktop::QtDesktop(GuiGate& gate, std::function<PageWindow*()> pet, QObject* p
       net_wm_state_ = atom->atom;
       std::free(atom);
     }
-    for (auto [name, atom] : {std::pair{std::string_view("_NET_SHOWING_DESKTOP"), &net_showing_desktop_},
-                              std::pair{std::string_view("_NET_WM_STATE_DEMANDS_ATTENTION"),
-                                        &net_wm_state_demands_attention_}}) {
+    for (auto [name, atom] : {std::pair{std::string_view("_NET_SHOWING_DESKTOP"), &net_showing_desktop_}}) {
       if (auto* reply = xcb_intern_atom_reply(
               c, xcb_intern_atom(c, 0, static_cast<uint16_t>(name.size()), name.data()), nullptr)) {
         *atom = reply->atom;
@@ -388,51 +386,6 @@ void QtDesktop::watch_active_window(uint32_t window) {
 #endif
 }
 
-bool QtDesktop::ours(uint32_t window) const {
-#ifdef NILORA_HAVE_XCB
-  if (!xcb_) return false;
-  const xcb_setup_t* setup = xcb_get_setup(static_cast<xcb_connection_t*>(xcb_));
-  return (window & ~setup->resource_id_mask) == setup->resource_id_base;
-#else
-  (void)window;
-  return false;
-#endif
-}
-
-void QtDesktop::drop_attention(uint32_t window) {
-#ifdef NILORA_HAVE_XCB
-  if (!net_wm_state_demands_attention_) return;
-  auto* c = static_cast<xcb_connection_t*>(xcb_);
-  auto* reply = xcb_get_property_reply(c, xcb_get_property(c, 0, window, net_wm_state_, XCB_ATOM_ATOM, 0, 64), nullptr);
-  if (!reply) return;
-  bool marked = false;
-  if (reply->format == 32) {
-    const auto* atoms = static_cast<const uint32_t*>(xcb_get_property_value(reply));
-    const int n = xcb_get_property_value_length(reply) / 4;
-    marked = std::find(atoms, atoms + n, net_wm_state_demands_attention_) != atoms + n;
-  }
-  std::free(reply);
-  if (!marked) return;
-  // None of the program's windows asks for attention (its bubbles speak for
-  // it): a mark the window manager set when it let a window show without
-  // the focus (kwin at start and after full screen, icewm for a window shown
-  // again) is taken away.
-  xcb_client_message_event_t e{};
-  e.response_type = XCB_CLIENT_MESSAGE;
-  e.format = 32;
-  e.window = window;
-  e.type = net_wm_state_;
-  e.data.data32[0] = 0;  // _NET_WM_STATE_REMOVE
-  e.data.data32[1] = net_wm_state_demands_attention_;
-  e.data.data32[3] = 1;  // a normal application
-  xcb_send_event(c, 0, root_, XCB_EVENT_MASK_SUBSTRUCTURE_REDIRECT | XCB_EVENT_MASK_SUBSTRUCTURE_NOTIFY,
-                 reinterpret_cast<const char*>(&e));
-  xcb_flush(c);
-#else
-  (void)window;
-#endif
-}
-
 bool QtDesktop::showing_desktop() {
 #ifdef NILORA_HAVE_XCB
   if (!xcb_ || !net_showing_desktop_) return false;
@@ -509,11 +462,6 @@ bool QtDesktop::nativeEventFilter(const QByteArray& type, void* message, qintptr
     } else if (changed->window == root_ && changed->atom == net_showing_desktop_ && net_showing_desktop_) {
       if (!showing_desktop() && on_desktop_left_) on_desktop_left_();
     }
-    // Also when the window is the watched one (the pet, once the user
-    // pressed it).
-    if (changed->atom == net_wm_state_ && net_wm_state_ && changed->state == XCB_PROPERTY_NEW_VALUE &&
-        ours(changed->window))
-      QMetaObject::invokeMethod(this, [this, w = changed->window] { drop_attention(w); }, Qt::QueuedConnection);
     return false;
   }
   if ((event->response_type & 0x7f) == XCB_DESTROY_NOTIFY || (event->response_type & 0x7f) == XCB_UNMAP_NOTIFY) {

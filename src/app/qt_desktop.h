@@ -120,11 +120,6 @@ class QtDesktop final : public QObject, public Desktop, public QAbstractNativeEv
   // here on (those of the one before no more).
   void watch_active_window(uint32_t window);
 
-  // Whether `window` is one of the program's own (made on Qt's connection).
-  bool ours(uint32_t window) const;
-  // Takes away the window manager's mark that our `window` asks for attention.
-  void drop_attention(uint32_t window);
-  uint32_t net_wm_state_demands_attention_ = 0;  // the atom
   // Whether the window manager shows the desktop now.
   bool showing_desktop();
   std::function<void()> on_desktop_left_;

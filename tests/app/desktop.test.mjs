@@ -644,7 +644,7 @@ describe("on a desktop with a window manager and a compositor", () => {
     }
   });
 
-  test("after the desktop was shown the pet and the sticky note are on the desk again, asking for no attention", async (t) => {
+  test("after the desktop was shown the pet and the sticky note are on the desk again", async (t) => {
     if (!rootProp("_NET_SUPPORTED").includes("_NET_SHOWING_DESKTOP")) return t.skip("the window manager cannot show the desktop");
     const [sticky] = windowsOf(app.pid, "Nilo sticky note");
     assert.ok(sticky, "the sticky note of the full-screen test is open");
@@ -670,9 +670,6 @@ describe("on a desktop with a window manager and a compositor", () => {
       await waitUntil(() => showing() === 0);
       await waitUntil(() => (petShown() && mapped(sticky.id)) || `ended by ${way}: pet shown ${petShown()}, note shown ${mapped(sticky.id)}`, 3000);
       await assertPetAsItShouldBe(`after showing the desktop, ended by ${way}`);
-      // Neither asks for the user's attention: a window manager's mark from the show is taken away.
-      for (const id of [petId, sticky.id])
-        await waitUntil(() => !wmFacts(id).states.includes("_NET_WM_STATE_DEMANDS_ATTENTION") || `ended by ${way}: ${wmFacts(id).text}`, 3000);
     }
   });
 
