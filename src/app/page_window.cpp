@@ -1,6 +1,7 @@
 #include "page_window.h"
 
 #include <QCloseEvent>
+#include <QMouseEvent>
 #include <QTimer>
 #include <QWebChannel>
 #include <QWebEngineProfile>
@@ -19,6 +20,19 @@ namespace {
 // How long after a show the window system may still report a frame's
 // first place.
 constexpr qint64 kSettleMs = 1000;
+
+// The most a window manager's frame could offset a window it maps: its left
+// border and its title bar, at any scale the desktop uses.
+constexpr int kMaxFrameOffset = 64;
+
+// Whether a window found at `now` instead of `placed` was offset by a frame
+// the window manager would draw: right and down by no more than a frame. A
+// move any other way (the user's drag, a move by a tool) is the window's
+// new place.
+bool frame_offset(QPoint placed, QPoint now) {
+  const QPoint d = now - placed;
+  return d.x() >= 0 && d.y() >= 0 && d.x() <= kMaxFrameOffset && d.y() <= kMaxFrameOffset;
+}
 
 }  // namespace
 
@@ -111,7 +125,7 @@ bool PageWindow::eventFilter(QObject* watched, QEvent* event) {
       // focus while the window took none and counts it as given already.
       accept_focus(true);
       windowHandle()->requestActivate();
-      x11_focus_now(windowHandle());
+      x11_focus_now(windowHandle(), static_cast<QMouseEvent*>(event)->timestamp());
     } else if (event->type() == QEvent::FocusOut) {
       accept_focus(false);
     }
@@ -167,6 +181,20 @@ void PageWindow::check_place(uint64_t serial) {
   const QPoint now = geometry().topLeft();
   QPoint truth = now;
   if (auto origin = x11_client_origin(windowHandle())) truth = to_logical(*origin);
+  // A window manager that offsets a window it maps by the frame it would
+  // draw, though it draws none here (i3 adds its border and title bar to a
+  // floating window's asked place), would move a frameless window further at
+  // every show and every start. It goes back where the program put it; the
+  // report of that move ends the check. Only while the window settles, so a
+  // manager that insists is given in to afterwards, and only for an offset a
+  // frame makes: someone who moves the window just after it shows moves it
+  // on purpose.
+  if (frameless_ && placed_ && truth != *placed_ && frame_offset(*placed_, truth) && shown_.isValid() &&
+      shown_.elapsed() < kSettleMs &&
+      x11_move_client(windowHandle(), to_physical(screen(), *placed_))) {
+    QTimer::singleShot(kSettleMs / 4, this, [this, serial] { check_place(serial); });
+    return;
+  }
   if (truth != now) setGeometry(QRect(truth, size()));
   placed_ = truth;
   if (on_moved_) on_moved_();

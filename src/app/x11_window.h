@@ -49,11 +49,16 @@ void x11_request_states(QWindow* window, const X11MapHints& hints);
 // (not X11, or the window is not mapped yet): the caller uses Qt's flag then.
 bool x11_set_above(QWindow* window, bool above);
 
-// Gives the window the keyboard focus itself, for the user's press on it: a
-// window manager that offered the press's focus when the window took none
-// (WM_TAKE_FOCUS) may count it as focused already and not act again. Does
-// nothing off X11 or for a window that is not mapped.
-void x11_focus_now(QWindow* window);
+// Gives the window the keyboard focus itself, for the user's press on it at
+// `time` (the press's X server time): a window manager that offered the
+// press's focus when the window took none (WM_TAKE_FOCUS) may count it as
+// focused already and not act again. The press's time, not the server's
+// current one: the server ignores a later focus change stamped earlier, and
+// a window manager stamps the one it makes next (the keyboard handed back
+// to the user's window a moment later) with the time of the last event it
+// heard, which may be that press (i3). Does nothing off X11 or for a window
+// that is not mapped.
+void x11_focus_now(QWindow* window, unsigned long time);
 
 // Where the window's client area begins on the screen, in the X server's
 // pixels, asked of the server itself. Qt's own record can be stale: a window
@@ -61,6 +66,16 @@ void x11_focus_now(QWindow* window);
 // the frame is still being set up, and nothing corrects it until the next
 // move. None off X11 or before the window has a native window.
 std::optional<QPoint> x11_client_origin(QWindow* window);
+
+// Asks for the window's client area at `top_left` (the X server's pixels),
+// also when Qt's own record already says it is there. False off X11 or
+// before the window has a native window.
+bool x11_move_client(QWindow* window, QPoint top_left);
+
+// Whether the X server shows the window (mapped, and every window around it
+// too). A window manager can unmap a window the program shows (openbox while
+// it shows the desktop). True off X11, where the program cannot tell.
+bool x11_viewable(QWindow* window);
 
 // The work area of the monitor `monitor` (X server pixels) under a window
 // manager that publishes none (_NET_WORKAREA, which Qt reads): the monitor
