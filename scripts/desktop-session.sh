@@ -48,6 +48,10 @@ case "$action" in
         cat >"$dir/i3.config" <<'EOF'
 # i3 config file (v4)
 font pango:monospace 9
+# The pointer stays where the tests press (on Nilo's bubble, say) while they
+# type elsewhere: the focus follows what the user and the program ask, not
+# the pointer.
+focus_follows_mouse no
 bar {
   position bottom
   workspace_buttons yes

@@ -100,7 +100,9 @@ scripts/desktop-session.sh stop "$workdir"
 # i3 publishes no work area and tiles, icewm focuses what it maps: the tests
 # of where the robot stands, of the focus and of full screen.
 session i3
-node --test --test-reporter=spec --test-name-pattern="start-up|first map|press on the robot|full-screen" tests/app/desktop.test.mjs
+node --test --test-reporter=spec --test-name-pattern="start-up|first map|press on the robot|full-screen|smaller screen" tests/app/desktop.test.mjs
+# A note's place through a restart, which i3 would move as it maps the window.
+node --test --test-reporter=spec tests/app/sticky.test.mjs
 scripts/desktop-session.sh stop "$workdir"
 session icewm
-node --test --test-reporter=spec --test-name-pattern="start-up|first map|press on the robot|full-screen|without the user" tests/app/desktop.test.mjs
+node --test --test-reporter=spec --test-name-pattern="start-up|first map|press on the robot|full-screen|without the user|smaller screen|desktop was shown" tests/app/desktop.test.mjs

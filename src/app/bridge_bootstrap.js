@@ -146,6 +146,9 @@
       close() {
         return op("close");
       },
+      giveFocusBack() {
+        return op("giveFocusBack");
+      },
       onSaveRequest(handler) {
         saveHandler = typeof handler === "function" ? handler : null;
         return () => {

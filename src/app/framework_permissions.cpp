@@ -16,13 +16,17 @@ constexpr std::array<std::string_view, 3> kAllWindows{"pet", "settings", "sticky
 // A sticky note's page closes its own window (its close request then takes
 // the note off the screen); no other page may.
 constexpr std::array<std::string_view, 1> kStickyWindows{"sticky-*"};
+// The pet takes the keyboard only while the user works in it, and hands it
+// back when what the user opened there closes.
+constexpr std::array<std::string_view, 1> kPetWindow{"pet"};
 
-constexpr std::array<Grant, 5> kGrants{{
+constexpr std::array<Grant, 6> kGrants{{
     {"event.listen", kAllWindows},
     {"event.unlisten", kAllWindows},
     {"window.start_dragging", kAllWindows},
     {"window.start_resize_dragging", kAllWindows},
     {"window.close", kStickyWindows},
+    {"window.give_focus_back", kPetWindow},
 }};
 
 }  // namespace

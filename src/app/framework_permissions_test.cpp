@@ -31,8 +31,10 @@ TEST(FrameworkPermissions, LabelPatterns) {
 TEST(FrameworkPermissions, EveryOwnWindowMayListenAndDragButNothingElse) {
   const std::string sticky = "sticky-" + std::string(32, 'a');
   for (const std::string& label : {std::string("pet"), std::string("settings"), sticky}) {
-    for (auto op : framework_operations())
-      EXPECT_EQ(framework_allowed(op, label), op != "window.close" || label == sticky) << op << " " << label;
+    for (auto op : framework_operations()) {
+      const bool own = op == "window.close" ? label == sticky : op == "window.give_focus_back" ? label == "pet" : true;
+      EXPECT_EQ(framework_allowed(op, label), own) << op << " " << label;
+    }
     for (const char* op : {"window.hide", "window.show", "window.set_size", "window.set_position", ""})
       EXPECT_FALSE(framework_allowed(op, label)) << op << " " << label;
   }

@@ -74,6 +74,15 @@ QString PageBridge::close() {
   return {};
 }
 
+QString PageBridge::giveFocusBack() {
+  if (!framework_allowed("window.give_focus_back", label_.toStdString()))
+    return refusal("window.give_focus_back", label_);
+  // A window that has not the focus, or a user's window that is gone, leaves
+  // the focus where it is: nothing the page could act on.
+  if (give_focus_back_) give_focus_back_();
+  return {};
+}
+
 void PageBridge::request_save(std::function<void()> answered) {
   const int token = next_token_++;
   save_answers_.insert(token, std::move(answered));

@@ -30,6 +30,7 @@ class PageBridge final : public QObject {
   PageBridge(QString label, Dispatch dispatch, Drag drag, QObject* parent);
   void set_resize_drag(Drag resize) { resize_ = std::move(resize); }
   void set_close(Drag close) { close_ = std::move(close); }
+  void set_give_focus_back(Drag give) { give_focus_back_ = std::move(give); }
 
   // GUI thread only. Asks the page to store what the user typed; `answered`
   // runs once the page has done so (never when the page does not answer).
@@ -49,6 +50,9 @@ class PageBridge final : public QObject {
   Q_INVOKABLE QString startResizeDragging();
   // A close request for this window, as if from the window manager.
   Q_INVOKABLE QString close();
+  // What the user opened in this window has closed: the keyboard goes back
+  // to the window they worked in before, when this window has it.
+  Q_INVOKABLE QString giveFocusBack();
   Q_INVOKABLE void saved(int token);
 
  Q_SIGNALS:
@@ -62,6 +66,7 @@ class PageBridge final : public QObject {
   Drag drag_;
   Drag resize_;
   Drag close_;
+  Drag give_focus_back_;
   QSet<QString> listening_;
   int next_token_ = 1;
   QHash<int, std::function<void()>> save_answers_;

@@ -167,6 +167,17 @@ void PageWindow::check_place(uint64_t serial) {
   const QPoint now = geometry().topLeft();
   QPoint truth = now;
   if (auto origin = x11_client_origin(windowHandle())) truth = to_logical(*origin);
+  // A window manager that offsets a window it maps by the frame it would
+  // draw, though it draws none here (i3 adds its border and title bar to a
+  // floating window's asked place), would move a frameless window further at
+  // every show and every start. It goes back where the program put it; the
+  // report of that move ends the check. Only while the window settles, so a
+  // manager that insists is given in to afterwards.
+  if (frameless_ && placed_ && truth != *placed_ && shown_.isValid() && shown_.elapsed() < kSettleMs &&
+      x11_move_client(windowHandle(), to_physical(screen(), *placed_))) {
+    QTimer::singleShot(kSettleMs / 4, this, [this, serial] { check_place(serial); });
+    return;
+  }
   if (truth != now) setGeometry(QRect(truth, size()));
   placed_ = truth;
   if (on_moved_) on_moved_();

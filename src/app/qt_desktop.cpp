@@ -14,6 +14,9 @@
 #include <cstdlib>
 #include <memory>
 #include <optional>
+#include <string_view>
+#include <utility>
+#include <vector>
 
 #ifdef NILORA_HAVE_XCB
 #include <xcb/xcb.h>
@@ -125,8 +128,15 @@ QtDesktop::QtDesktop(GuiGate& gate, std::function<PageWindow*()> pet, QObject* p
       net_wm_state_ = atom->atom;
       std::free(atom);
     }
-    // The root window's property changes tell when the active window changes;
-    // added to the events Qt already hears there.
+    for (auto [name, atom] : {std::pair{std::string_view("_NET_SHOWING_DESKTOP"), &net_showing_desktop_}}) {
+      if (auto* reply = xcb_intern_atom_reply(
+              c, xcb_intern_atom(c, 0, static_cast<uint16_t>(name.size()), name.data()), nullptr)) {
+        *atom = reply->atom;
+        std::free(reply);
+      }
+    }
+    // The root window's property changes tell when the active window changes
+    // and when the desktop is shown; added to the events Qt already hears there.
     if (auto* attrs = xcb_get_window_attributes_reply(c, xcb_get_window_attributes(c, root_), nullptr)) {
       const uint32_t mask = attrs->your_event_mask | XCB_EVENT_MASK_PROPERTY_CHANGE;
       std::free(attrs);
@@ -376,6 +386,38 @@ void QtDesktop::watch_active_window(uint32_t window) {
 #endif
 }
 
+bool QtDesktop::showing_desktop() {
+#ifdef NILORA_HAVE_XCB
+  if (!xcb_ || !net_showing_desktop_) return false;
+  auto* c = static_cast<xcb_connection_t*>(xcb_);
+  auto* reply =
+      xcb_get_property_reply(c, xcb_get_property(c, 0, root_, net_showing_desktop_, XCB_ATOM_CARDINAL, 0, 1), nullptr);
+  if (!reply) return false;
+  bool on = false;
+  if (reply->format == 32 && xcb_get_property_value_length(reply) >= 4)
+    on = *static_cast<uint32_t*>(xcb_get_property_value(reply)) != 0;
+  std::free(reply);
+  return on;
+#else
+  return false;
+#endif
+}
+
+bool QtDesktop::has_input_focus(uint32_t window) {
+#ifdef NILORA_HAVE_XCB
+  if (!xcb_ || !window) return false;
+  auto* c = static_cast<xcb_connection_t*>(xcb_);
+  auto* reply = xcb_get_input_focus_reply(c, xcb_get_input_focus(c), nullptr);
+  if (!reply) return false;
+  const bool ours = reply->focus == window;
+  std::free(reply);
+  return ours;
+#else
+  (void)window;
+  return false;
+#endif
+}
+
 bool QtDesktop::is_active(uint32_t window) { return window != 0 && active_window() == window; }
 
 void QtDesktop::give_focus_back() {
@@ -417,6 +459,8 @@ bool QtDesktop::nativeEventFilter(const QByteArray& type, void* message, qintptr
       if (on_active_change_) on_active_change_();
     } else if (changed->window == watched_ && watched_ && changed->atom == net_wm_state_ && net_wm_state_) {
       if (on_active_change_) on_active_change_();
+    } else if (changed->window == root_ && changed->atom == net_showing_desktop_ && net_showing_desktop_) {
+      if (!showing_desktop() && on_desktop_left_) on_desktop_left_();
     }
     return false;
   }

@@ -14,6 +14,7 @@
 #include <functional>
 #include <mutex>
 #include <optional>
+#include <vector>
 
 #include "platform/desktop.h"
 
@@ -67,9 +68,16 @@ class QtDesktop final : public QObject, public Desktop, public QAbstractNativeEv
   // window goes into or out of full screen (its _NET_WM_STATE), is hidden or
   // closes, as the X server reports it: the user's context has changed.
   void on_active_window_change(std::function<void()> callback) { on_active_change_ = std::move(callback); }
+  // GUI thread. Told when the window manager stops showing the desktop
+  // (_NET_SHOWING_DESKTOP back to 0): windows it minimized for that stay
+  // minimized under some managers (metacity, icewm) until the user acts.
+  void on_desktop_left(std::function<void()> callback) { on_desktop_left_ = std::move(callback); }
   // GUI thread: whether `window` (an X window id) has the keyboard focus, as
   // the window manager says (_NET_ACTIVE_WINDOW). False off X11.
   bool is_active(uint32_t window);
+  // GUI thread: whether `window` has the X server's keyboard focus now
+  // (GetInputFocus), which Qt and the window manager may not have told yet.
+  bool has_input_focus(uint32_t window);
   // GUI thread: the window of the user's that had the focus last, other than
   // ours, gets it back (when it is still on the screen). Asked of the window
   // manager after a window of ours that had the focus went away, whatever
@@ -112,6 +120,10 @@ class QtDesktop final : public QObject, public Desktop, public QAbstractNativeEv
   // here on (those of the one before no more).
   void watch_active_window(uint32_t window);
 
+  // Whether the window manager shows the desktop now.
+  bool showing_desktop();
+  std::function<void()> on_desktop_left_;
+  uint32_t net_showing_desktop_ = 0;  // the atom
   std::function<bool(uint32_t)> not_user_work_;
   std::function<void()> on_active_change_;
   uint32_t net_active_window_ = 0;  // the atom

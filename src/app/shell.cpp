@@ -6,8 +6,10 @@
 #include <QImage>
 #include <QPixmap>
 #include <QScreen>
+#include <QTimer>
 #include <QWebEnginePage>
 #include <QWebEngineView>
+#include <QWindow>
 
 #include <cstdio>
 #include <cstdlib>
@@ -112,6 +114,20 @@ void Shell::create_pet_window() {
   };
   connect(pet, &QWebEngineView::loadFinished, this, loaded);
   connect(pet->page(), &QWebEnginePage::renderProcessTerminated, this, loaded);
+  // The pet holds the keyboard only while the user works in it (its menu,
+  // the quick input, a panel, a bubble's buttons); when that closes, the
+  // keys the user types next belong to the window they came from. Without
+  // this the window manager keeps the focus on the pet.
+  pet->bridge()->set_give_focus_back([this, pet] {
+    QWindow* handle = pet->windowHandle();
+    const auto id = static_cast<uint32_t>(pet->internalWinId());
+    // Qt and the window manager may not have heard yet of the focus the
+    // user's press gave the pet; the X server has.
+    const bool has_keys = handle && (QGuiApplication::focusWindow() == handle || desktop_->is_active(id) ||
+                                     desktop_->has_input_focus(id));
+    if (has_keys) desktop_->give_focus_back();
+    return has_keys;
+  });
 }
 
 void Shell::start_setup(std::function<void(std::optional<std::string>)> finished) {
@@ -216,16 +232,28 @@ std::optional<std::string> Shell::finish_setup(Result<std::unique_ptr<App>> made
   // whatever its page is doing (a movement in flight is stopped, and the page
   // plans from where the pet now stands).
   auto follow_screen = [this](QScreen* screen) {
-    connect(screen, &QScreen::geometryChanged, this, [this] { put_pet_on_floor(); });
-    connect(screen, &QScreen::availableGeometryChanged, this, [this] { put_pet_on_floor(); });
+    connect(screen, &QScreen::geometryChanged, this, [this] { screens_changed(); });
+    connect(screen, &QScreen::availableGeometryChanged, this, [this] { screens_changed(); });
   };
   for (QScreen* screen : QGuiApplication::screens()) follow_screen(screen);
   connect(qGuiApp, &QGuiApplication::screenAdded, this, [this, follow_screen](QScreen* screen) {
     follow_screen(screen);
-    put_pet_on_floor();
+    screens_changed();
   });
-  connect(qGuiApp, &QGuiApplication::screenRemoved, this, [this] { put_pet_on_floor(); });
-  connect(qGuiApp, &QGuiApplication::primaryScreenChanged, this, [this] { put_pet_on_floor(); });
+  connect(qGuiApp, &QGuiApplication::screenRemoved, this, [this] { screens_changed(); });
+  connect(qGuiApp, &QGuiApplication::primaryScreenChanged, this, [this] { screens_changed(); });
+  // Nilo and the notes stay on the desk when the user looks at it; a window
+  // manager that minimized them for it (metacity, icewm) gets them back as
+  // soon as it stops showing the desktop.
+  // It tells of the end before it has shown what it shows again (openbox):
+  // looked at again a moment later.
+  desktop_->on_desktop_left([this] {
+    windows_->restore_minimized();
+    for (int ms : {300, 1000})
+      QTimer::singleShot(ms, this, [this] {
+        if (gate_.running()) windows_->restore_minimized();
+      });
+  });
 
   if (state.steps.start_background) state.steps.start_background(state);
 
@@ -234,11 +262,43 @@ std::optional<std::string> Shell::finish_setup(Result<std::unique_ptr<App>> made
   return std::nullopt;
 }
 
+void Shell::screens_changed() {
+  put_pet_on_floor();
+  // The notes, as the pet, stay where the user can reach them: off the
+  // taskbar and without a frame, a note off the screen could not be brought
+  // back until the next start. A window manager rearranges its windows for
+  // the new screen in its own time (i3 moves floating windows after the
+  // program has heard of the change): they are looked at again once it is
+  // done.
+  windows_->keep_notes_inside();
+  for (int ms : {300, 900})
+    QTimer::singleShot(ms, this, [this] {
+      if (gate_.running()) windows_->keep_notes_inside();
+    });
+}
+
 void Shell::put_pet_on_floor() {
   App* app = lifetime_.app();
   if (!app || !gate_.running()) return;
+  // One settle at a time, and one more after it when the floor changed
+  // meanwhile: two at once on the worker pool could end in either order, and
+  // the floor of a moment ago would win (i3 takes its bar away for a
+  // full-screen window and gives it back 20 ms after it ends).
+  if (settling_) {
+    settle_again_ = true;
+    return;
+  }
+  settling_ = true;
   nlohmann::json args = {{"settle", true}};
-  (void)app->invoke("pet_motion_stop", std::move(args), "pet", [](CommandReply) {});
+  (void)app->invoke("pet_motion_stop", std::move(args), "pet", [this](CommandReply) {
+    QMetaObject::invokeMethod(
+        this,
+        [this] {
+          settling_ = false;
+          if (std::exchange(settle_again_, false)) put_pet_on_floor();
+        },
+        Qt::QueuedConnection);
+  });
 }
 
 bool Shell::on_close_request(const std::string& label, bool framed) {

@@ -78,6 +78,8 @@ class Shell final : public QObject, public ShellUi {
   // GUI thread: stops the pet's movement and stands it on the floor of the
   // screen it is on, after the screens or their work areas changed.
   void put_pet_on_floor();
+  // A screen or a work area changed: the pet to its floor, the notes inside.
+  void screens_changed();
 
   AppPaths paths_;
   FolderLock* folder_lock_;
@@ -100,6 +102,8 @@ class Shell final : public QObject, public ShellUi {
   CoreLifetime lifetime_;
   std::function<void(std::optional<std::string>)> finished_;
   bool pet_loaded_ = false;
+  bool settling_ = false;      // GUI thread: a settle onto the floor is on its way
+  bool settle_again_ = false;  // GUI thread: and the floor changed since it began
   // The tray and the global shortcuts; goes before the core and the jobs.
   std::unique_ptr<DesktopShell> desktop_shell_;
 };

@@ -5,7 +5,9 @@
 #include <QScreen>
 #include <QThread>
 
+#include <algorithm>
 #include <cmath>
+#include <cstdint>
 #include <future>
 #include <memory>
 #include <mutex>
@@ -143,6 +145,51 @@ void WindowRegistry::retitle(std::string_view language) {
   }
 }
 
+void WindowRegistry::keep_notes_inside() {
+  std::vector<Rect> areas;
+  for (QScreen* s : QGuiApplication::screens()) areas.push_back(work_area_of(s));
+  if (areas.empty()) return;
+  const auto inside = [](const Rect& r, const Rect& a) {
+    return r.x >= a.x && r.y >= a.y && int64_t{r.x} + r.width <= int64_t{a.x} + a.width &&
+           int64_t{r.y} + r.height <= int64_t{a.y} + a.height;
+  };
+  // How far a point is from an area, squared (0 inside it).
+  const auto distance = [](int64_t px, int64_t py, const Rect& a) {
+    const int64_t dx = px < a.x ? a.x - px : px >= int64_t{a.x} + a.width ? px - (int64_t{a.x} + a.width - 1) : 0;
+    const int64_t dy = py < a.y ? a.y - py : py >= int64_t{a.y} + a.height ? py - (int64_t{a.y} + a.height - 1) : 0;
+    return dx * dx + dy * dy;
+  };
+  for (auto& [label, w] : windows_) {
+    if (!label.starts_with("sticky-") || !w->isVisible()) continue;
+    const Rect r = to_physical(w->screen(), QRect(w->place(), w->frameGeometry().size()));
+    if (std::any_of(areas.begin(), areas.end(), [&](const Rect& a) { return inside(r, a); })) continue;
+    const int64_t cx = int64_t{r.x} + r.width / 2, cy = int64_t{r.y} + r.height / 2;
+    const Rect& a = *std::min_element(areas.begin(), areas.end(), [&](const Rect& p, const Rect& q) {
+      return distance(cx, cy, p) < distance(cx, cy, q);
+    });
+    // A note larger than the area keeps its top-left corner inside it.
+    const int32_t x = std::max(a.x, std::min(r.x, static_cast<int32_t>(int64_t{a.x} + a.width - r.width)));
+    const int32_t y = std::max(a.y, std::min(r.y, static_cast<int32_t>(int64_t{a.y} + a.height - r.height)));
+    w->put_at(to_logical(QPoint(x, y)));
+  }
+}
+
+void WindowRegistry::restore_minimized() {
+  for (auto& [label, w] : windows_) {
+    if (label != "pet" && !label.starts_with("sticky-")) continue;
+    if (!is_visible(label)) continue;
+    if (w->isMinimized()) {
+      w->show_passive();
+    } else if (w->isVisible() && !x11_viewable(w->windowHandle())) {
+      // Unmapped by the window manager behind the program's back (openbox
+      // shows only the window the user turned to): mapped anew, as a
+      // window the program shows.
+      w->hide();
+      w->show_passive();
+    }
+  }
+}
+
 std::vector<std::string> WindowRegistry::sticky_windows() { return labels_with_prefix("sticky-"); }
 
 Status WindowRegistry::destroy_window(std::string_view label) {
@@ -152,17 +199,8 @@ Status WindowRegistry::destroy_window(std::string_view label) {
     if (it == visible_.end()) return {};
     visible_.erase(it);
   }
-  QMetaObject::invokeMethod(
-      this,
-      [this, l = std::string(label)] {
-        const auto it = windows_.find(l);
-        if (it == windows_.end()) return;
-        PageWindow* w = it->second;
-        windows_.erase(it);
-        w->on_visibility({});
-        w->deleteLater();
-      },
-      Qt::QueuedConnection);
+  // The window itself goes on the GUI thread, as forget() takes it.
+  QMetaObject::invokeMethod(this, [this, l = std::string(label)] { forget(l); }, Qt::QueuedConnection);
   return {};
 }
 

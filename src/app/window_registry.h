@@ -53,6 +53,15 @@ class WindowRegistry final : public QObject, public WindowHost, public DesktopWi
   void deliver(const QString& event, const QString& target, const QString& payload);
   // GUI thread: the titles of the open sticky-note and workspace windows in `language`.
   void retitle(std::string_view language);
+  // GUI thread: every shown sticky note that is no longer wholly inside a
+  // work area (the screen shrank, a monitor went, a panel took room) goes
+  // back inside the nearest one, as little as it takes; its page hears of
+  // the move and stores the place.
+  void keep_notes_inside();
+  // GUI thread: the pet and the sticky notes that should show but were
+  // minimized or unmapped by the window manager (showing the desktop) come
+  // back, without the focus.
+  void restore_minimized();
   // Labels of the open sticky-note windows; any thread.
   std::vector<std::string> sticky_windows();
   // Destroys a window without raising its close request; any thread.

@@ -122,7 +122,17 @@ std::optional<Rect> x11_work_area_from_docks(const Rect& monitor) {
     read_struts(top);
     for (::Window child : children_of(top)) read_struts(child);
   }
-  return x11::work_area_without_struts(monitor, root_attributes.width, root_attributes.height, struts);
+  // No monitor reaches past the screen: Qt can keep a monitor's former
+  // width for a while after the screen shrank (Xvfb's RandR), and the room
+  // left must be on the screen.
+  Rect m = monitor;
+  const int64_t right = std::min<int64_t>(int64_t{m.x} + m.width, root_attributes.width);
+  const int64_t bottom = std::min<int64_t>(int64_t{m.y} + m.height, root_attributes.height);
+  if (m.x >= 0 && m.y >= 0 && right > m.x && bottom > m.y) {
+    m.width = static_cast<int32_t>(right - m.x);
+    m.height = static_cast<int32_t>(bottom - m.y);
+  }
+  return x11::work_area_without_struts(m, root_attributes.width, root_attributes.height, struts);
 #else
   (void)monitor;
   return std::nullopt;
@@ -241,6 +251,33 @@ std::optional<QPoint> x11_client_origin(QWindow* window) {
 #else
   (void)window;
   return std::nullopt;
+#endif
+}
+
+bool x11_move_client(QWindow* window, QPoint top_left) {
+#ifdef NILORA_HAVE_X11
+  Display* display = x11_display_of(window);
+  if (!display) return false;
+  XMoveWindow(display, static_cast<::Window>(window->winId()), top_left.x(), top_left.y());
+  XFlush(display);
+  return true;
+#else
+  (void)window;
+  (void)top_left;
+  return false;
+#endif
+}
+
+bool x11_viewable(QWindow* window) {
+#ifdef NILORA_HAVE_X11
+  Display* display = x11_display_of(window);
+  if (!display) return true;
+  XWindowAttributes a{};
+  if (!XGetWindowAttributes(display, static_cast<::Window>(window->winId()), &a)) return true;
+  return a.map_state == IsViewable;
+#else
+  (void)window;
+  return true;
 #endif
 }
 

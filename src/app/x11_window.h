@@ -62,6 +62,16 @@ void x11_focus_now(QWindow* window);
 // move. None off X11 or before the window has a native window.
 std::optional<QPoint> x11_client_origin(QWindow* window);
 
+// Asks for the window's client area at `top_left` (the X server's pixels),
+// also when Qt's own record already says it is there. False off X11 or
+// before the window has a native window.
+bool x11_move_client(QWindow* window, QPoint top_left);
+
+// Whether the X server shows the window (mapped, and every window around it
+// too). A window manager can unmap a window the program shows (openbox while
+// it shows the desktop). True off X11, where the program cannot tell.
+bool x11_viewable(QWindow* window);
+
 // The work area of the monitor `monitor` (X server pixels) under a window
 // manager that publishes none (_NET_WORKAREA, which Qt reads): the monitor
 // minus the room its dock windows reserve with their struts. None when the

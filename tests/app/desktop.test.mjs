@@ -133,6 +133,7 @@ function screenMode(width, height) {
 
 const near = (a, b, tolerance = 6) => a.every((v, i) => Math.abs(v - b[i]) <= tolerance);
 const FOCUS_CHANGE = 0x200000; // the FocusChange event mask
+const KEY_PRESS = 0x1; // the KeyPress event mask
 
 // The first truthy answer of `check`, polled as waitUntil does.
 async function waitFor(check, limitMs = 15000) {
@@ -398,6 +399,65 @@ describe("on a desktop with a window manager and a compositor", () => {
     stickyFacts("after the full screen");
   });
 
+  test("ten full-screen rounds and ten hides and shows leave the pet and a sticky note where they were", { timeout: 240_000 }, async () => {
+    const [sticky] = windowsOf(app.pid, "Nilo sticky note");
+    assert.ok(sticky, "the sticky note of the full-screen test is open");
+    await call(pet, "prefs_set", { patch: { reducedMotion: true } }).catch(() => {});
+    await call(pet, "pet_motion_stop", { settle: true });
+    const place = (id) => {
+      const g = geometry(id);
+      return [g.x, g.y];
+    };
+    const settled = async (id) => {
+      let last = null;
+      await waitUntil(() => {
+        const now = JSON.stringify(place(id));
+        const same = now === last;
+        last = now;
+        return same;
+      }, 5000, 300);
+      return JSON.parse(last);
+    };
+    const petAt = await settled(petId);
+    const noteAt = await settled(sticky.id);
+    const where = (when) => async () => {
+      const [p, n] = [place(petId), place(sticky.id)];
+      return (near(p, petAt, 1) && near(n, noteAt, 1)) || `${when}: the pet at ${p} (was ${petAt}), the note at ${n} (was ${noteAt})`;
+    };
+    const film = await x.createWindow({ width: 640, height: 480, title: "a film" });
+    await x.mapWindow(film);
+    const fullScreen = await x.internAtom("_NET_WM_STATE_FULLSCREEN");
+    try {
+      await waitUntil(() => mapped(film));
+      // Asked again until it holds: a window manager may still be busy with the windows of the test before.
+      await waitUntil(async () => {
+        if ((await inputFocus()) === film) return true;
+        execFileSync("xdotool", ["windowactivate", String(film)]);
+        return false;
+      }, 15_000, 300);
+      for (let round = 1; round <= 10; round++) {
+        await x.messageWindowManager(film, "_NET_WM_STATE", [1, fullScreen, 0, 1]);
+        await waitUntil(() => !petShown() && !mapped(sticky.id), 10_000, 100);
+        await x.messageWindowManager(film, "_NET_WM_STATE", [0, fullScreen, 0, 1]);
+        await waitUntil(() => petShown() && mapped(sticky.id), 5000, 100);
+        // A window manager that moves a window it maps moves it again at each
+        // round: a move left standing adds up.
+        await waitUntil(where(`full screen, round ${round}`), 3000);
+      }
+    } finally {
+      await x.destroyWindow(film);
+    }
+    for (let round = 1; round <= 10; round++) {
+      await call(pet, "pet_hide");
+      await waitUntil(() => !petShown());
+      await call(pet, "pet_show");
+      await waitUntil(() => petShown());
+      await waitUntil(where(`pet_hide and pet_show, round ${round}`), 3000);
+    }
+    assert.deepEqual(await settled(petId), petAt);
+    assert.deepEqual(await settled(sticky.id), noteAt);
+  });
+
   test("a full-screen window that closes with no other window to take the focus brings the pet back at once", { timeout: 120_000 }, async () => {
     // The user's own window is put away: the film is all there is, and a
     // window manager left with nothing to focus may keep naming the closed
@@ -507,6 +567,139 @@ describe("on a desktop with a window manager and a compositor", () => {
     await waitUntil(() => petShown());
     assert.equal(await inputFocus(), work);
     assert.equal(await activeWindow(), work);
+  });
+
+  test("after a press on the robot, the keys typed after quick input's Escape, its Enter and a bubble's answer reach the user's terminal", { timeout: 240_000 }, async () => {
+    // A terminal of the test's own: the X server tells it of every key it gets.
+    const terminal = await x.createWindow({ x: 60, y: 60, width: 500, height: 300, title: "a terminal", eventMask: KEY_PRESS | FOCUS_CHANGE });
+    let keys = 0;
+    const count = (e) => {
+      if ((e[0] & 0x7f) === 2 && e.readUInt32LE(12) === terminal) keys++;
+    };
+    x.listeners.push(count);
+    const pressAt = (px, py) => execFileSync("xdotool", ["mousemove", String(px), String(py), "click", "1"]);
+    const typedReachTerminal = async (when) => {
+      await waitUntil(async () => (await inputFocus()) === terminal || `${when}: the focus is on ${await inputFocus()} (pet ${petId})`, 5000);
+      const before = keys;
+      execFileSync("xdotool", ["type", "ls"]);
+      await waitUntil(() => keys >= before + 2 || `${when}: the terminal got ${keys - before} of 2 keys`, 5000);
+    };
+    const field = "document.activeElement?.classList.contains('qi-field') === true";
+    const openQuickInput = async () => {
+      const g = geometry(petId);
+      pressAt(g.x + g.width / 2, g.y + g.height - 50);
+      await waitUntil(async () => (await inputFocus()) === petId || `focus on ${await inputFocus()}, pet ${petId}`);
+      const add = `[...document.querySelectorAll('.nilo-quick-menu .menu-row')].find((b) => b.textContent.includes('Add a reminder'))`;
+      await waitUntil(async () => (await evaluate(pet, `Boolean(${add})`)) === true);
+      await evaluate(pet, `${add}.click()`);
+      await waitUntil(async () => (await evaluate(pet, field)) === true);
+    };
+    try {
+      await x.mapWindow(terminal);
+      await waitUntil(() => mapped(terminal));
+      execFileSync("xdotool", ["windowactivate", String(terminal)]);
+      await typedReachTerminal("at first");
+
+      // Escape: what was typed into the input stays there, what comes after goes to the terminal.
+      await openQuickInput();
+      execFileSync("xdotool", ["type", "wat"]);
+      await waitUntil(async () => (await evaluate(pet, "document.querySelector('.qi-field')?.value")) === "wat");
+      execFileSync("xdotool", ["key", "Escape"]);
+      await typedReachTerminal("after Escape");
+
+      // Enter: the "Done" line holds the keyboard on its buttons while it shows, then gives it back.
+      await openQuickInput();
+      await evaluate(pet, "window.__focusedWhileDone = []; document.addEventListener('focusin', (e) => document.querySelector('.qi-done') && window.__focusedWhileDone.push(e.target.className))");
+      execFileSync("xdotool", ["type", "water the plants in 10 minutes"]);
+      await waitUntil(async () => (await evaluate(pet, `document.querySelector(".qi-line")?.dataset.phase`)) === "ready");
+      execFileSync("xdotool", ["key", "Return"]);
+      await typedReachTerminal("after Enter");
+      const focused = await evaluate(pet, "JSON.stringify(window.__focusedWhileDone)");
+      assert.ok(JSON.parse(focused).some((c) => /qi-button/.test(c)), `focused while "Done" showed: ${focused}`);
+
+      // A bubble's answer, pressed with the pointer.
+      // A break's bubble asks whether to start it now.
+      await call(pet, "nudge_preview", { kind: "stretch" });
+      const button = `(() => {
+        const b = [...document.querySelectorAll(".speech-bubble .bubble-button")].find((e) => /Skip/.test(e.textContent));
+        if (!b) return null;
+        const r = b.getBoundingClientRect();
+        return JSON.stringify([Math.round(r.left + r.width / 2), Math.round(r.top + r.height / 2), innerHeight]);
+      })()`;
+      let at = null;
+      // Pressed once the page has refitted its window around the bubble.
+      await waitUntil(async () => {
+        const now = await evaluate(pet, button);
+        const same = now !== null && now === at && JSON.parse(now)[2] === geometry(petId).height;
+        at = now;
+        return same;
+      }, 15_000, 200);
+      const [bx, by] = JSON.parse(at);
+      const g = geometry(petId);
+      pressAt(g.x + bx, g.y + by);
+      await typedReachTerminal("after a bubble's answer");
+    } finally {
+      x.listeners.splice(x.listeners.indexOf(count), 1);
+      await x.destroyWindow(terminal);
+    }
+  });
+
+  test("after the desktop was shown the pet and the sticky note are on the desk again", async (t) => {
+    if (!rootProp("_NET_SUPPORTED").includes("_NET_SHOWING_DESKTOP")) return t.skip("the window manager cannot show the desktop");
+    const [sticky] = windowsOf(app.pid, "Nilo sticky note");
+    assert.ok(sticky, "the sticky note of the full-screen test is open");
+    const showDesktop = (on) => x.messageWindowManager(x.root, "_NET_SHOWING_DESKTOP", [on, 0, 0, 0]);
+    const showing = () => Number(rootProp("_NET_SHOWING_DESKTOP").split("=")[1]);
+    // The user ends it with the same command, or by turning to a window of theirs.
+    const ways = [
+      ["the command again", () => showDesktop(0)],
+      [
+        "a window of the user's",
+        async () => {
+          execFileSync("xdotool", ["windowactivate", String(work)]);
+          await waitUntil(async () => showing() === 0 || (await activeWindow()) === work);
+          // A window manager that goes on showing the desktop (icewm) is told to stop.
+          if (showing() === 1) await showDesktop(0);
+        },
+      ],
+    ];
+    for (const [way, end] of ways) {
+      await showDesktop(1);
+      await waitUntil(() => showing() === 1);
+      await end();
+      await waitUntil(() => showing() === 0);
+      await waitUntil(() => (petShown() && mapped(sticky.id)) || `ended by ${way}: pet shown ${petShown()}, note shown ${mapped(sticky.id)}`, 3000);
+      await assertPetAsItShouldBe(`after showing the desktop, ended by ${way}`);
+    }
+  });
+
+  test("a sticky note that a smaller screen leaves outside the work area is back inside it at once", { timeout: 60_000 }, async () => {
+    const [sticky] = windowsOf(app.pid, "Nilo sticky note");
+    assert.ok(sticky, "the sticky note of the full-screen test is open");
+    const [width, height] = execFileSync("xwininfo", ["-root"], { encoding: "utf8" })
+      .match(/Width: (\d+)[\s\S]*Height: (\d+)/)
+      .slice(1)
+      .map(Number);
+    // The user left the note near the right edge of the larger screen.
+    const g = geometry(sticky.id);
+    const x0 = width - g.width - 40;
+    execFileSync("xdotool", ["windowmove", String(sticky.id), String(x0), "200"]);
+    await waitUntil(() => geometry(sticky.id).x === x0);
+    const inside = (when) => () => {
+      const n = geometry(sticky.id);
+      const screen = execFileSync("xwininfo", ["-root"], { encoding: "utf8" });
+      const right = Number(screen.match(/Width: (\d+)/)[1]);
+      return (n.x >= 0 && n.y >= 0 && n.x + n.width <= right && n.y + n.height <= floorY() + 2) || `${when}: the note at ${n.x},${n.y} ${n.width}x${n.height}`;
+    };
+    try {
+      screenMode(1024, 600);
+      await waitUntil(() => floorY() <= 600 - 2);
+      await waitUntil(inside("on the smaller screen"), 1000);
+    } finally {
+      screenMode(width, height);
+    }
+    await waitUntil(() => floorY() > 600);
+    await waitUntil(inside("back on the larger screen"), 1000);
   });
 
   test("a screen that shrinks and grows and a panel that comes and goes put the robot on the new floor", { timeout: 120_000 }, async () => {

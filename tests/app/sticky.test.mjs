@@ -119,6 +119,20 @@ describe("sticky-note windows", () => {
     assert.equal(set.ok?.stickyOnTop, false);
     await sleep(300);
     assert.equal(await evaluate(p.client, "window.__kept"), 42);
+    // Where each note stands on the screen, once it has settled.
+    const places = {};
+    for (const id of ids) {
+      const client = id === ids[0] ? p.client : (await page(id)).client;
+      const at = () => evaluate(client, "JSON.stringify([window.screenX, window.screenY])");
+      let last = null;
+      await until(async () => {
+        const now = await at();
+        const same = now === last;
+        last = now;
+        return same;
+      });
+      places[id] = JSON.parse(last);
+    }
 
     const status = await stop(app);
     assert.deepEqual(status, { code: 0, signal: null });
@@ -129,6 +143,15 @@ describe("sticky-note windows", () => {
     for (const id of ids) {
       await waitForTarget(port, STICKY + id, app, 20000);
       assert.equal((await invoke(pet, "note_get", { id })).ok.sticky, true);
+    }
+    // Each is where it was, also under a window manager that moves a window
+    // as it maps it (i3 adds its frame's offset to the place asked for).
+    for (const id of ids) {
+      const { client } = await page(id);
+      await until(async () => {
+        const [x, y] = JSON.parse(await evaluate(client, "JSON.stringify([window.screenX, window.screenY])"));
+        return (Math.abs(x - places[id][0]) <= 1 && Math.abs(y - places[id][1]) <= 1) || `note at ${x},${y}, was ${places[id]}`;
+      });
     }
     // Each is a window of the desk, which no window manager hides while
     // another program is active (as some do a program's utility windows):

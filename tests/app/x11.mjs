@@ -1,85 +1,17 @@
-// Just enough of the X11 protocol to do what a window manager's close button
-// does: send WM_DELETE_WINDOW to a window. Windows are found with xwininfo
-// and read with xprop, which tolerate windows that close while they look.
+// The desktop tests' look at the session's windows: found with xwininfo and
+// read with xprop, which tolerate windows that close while they look, and
+// the one-shot requests a window manager's close button and a focus query
+// make, through the tests' own X client.
 
 import { execFileSync } from "node:child_process";
-import net from "node:net";
 
-const pad4 = (n) => (4 - (n % 4)) % 4;
-
-class Connection {
-  constructor(socket) {
-    this.socket = socket;
-    this.buffer = Buffer.alloc(0);
-    this.waiting = [];
-    socket.on("data", (d) => {
-      this.buffer = Buffer.concat([this.buffer, d]);
-      this.pump();
-    });
-  }
-  pump() {
-    while (this.waiting.length) {
-      const { size, resolve } = this.waiting[0];
-      const need = size(this.buffer);
-      if (need === null || this.buffer.length < need) return;
-      this.waiting.shift();
-      const out = this.buffer.subarray(0, need);
-      this.buffer = this.buffer.subarray(need);
-      resolve(out);
-    }
-  }
-  read(size) {
-    return new Promise((resolve) => {
-      this.waiting.push({ size, resolve });
-      this.pump();
-    });
-  }
-  // A reply: 32 bytes plus its extra length.
-  reply() {
-    return this.read((b) => (b.length < 8 ? null : b[0] === 0 ? 32 : 32 + b.readUInt32LE(4) * 4));
-  }
-}
-
-export async function openDisplay(display = process.env.DISPLAY) {
-  const number = String(display).replace(/^[^:]*:/, "").split(".")[0];
-  const socket = net.createConnection(`/tmp/.X11-unix/X${number}`);
-  await new Promise((resolve, reject) => {
-    socket.once("connect", resolve);
-    socket.once("error", reject);
-  });
-  const c = new Connection(socket);
-  const setup = Buffer.alloc(12);
-  setup.write("l", 0, "latin1");
-  setup.writeUInt16LE(11, 2);
-  socket.write(setup);
-  const head = await c.read((b) => (b.length < 8 ? null : 8 + b.readUInt16LE(6) * 4));
-  if (head[0] !== 1) throw new Error("the X server refused the connection");
-  const vendor = head.readUInt16LE(24);
-  const formats = head[29];
-  c.root = head.readUInt32LE(40 + vendor + pad4(vendor) + 8 * formats);
-  return c;
-}
-
-async function internAtom(c, name) {
-  const n = Buffer.byteLength(name);
-  const req = Buffer.alloc(8 + n + pad4(n));
-  req[0] = 16;
-  req.writeUInt16LE(req.length / 4, 2);
-  req.writeUInt16LE(n, 4);
-  req.write(name, 8, "latin1");
-  c.socket.write(req);
-  const r = await c.reply();
-  if (r[0] !== 1) throw new Error(`InternAtom ${name} failed`);
-  return r.readUInt32LE(8);
-}
+import { XClient } from "./x11_client.mjs";
 
 // The window manager's close: a WM_PROTOCOLS client message naming
 // WM_DELETE_WINDOW, sent to the window's own client.
 export async function sendDeleteWindow(window) {
-  const c = await openDisplay();
+  const c = await XClient.open();
   try {
-    const protocols = await internAtom(c, "WM_PROTOCOLS");
-    const del = await internAtom(c, "WM_DELETE_WINDOW");
     const req = Buffer.alloc(44);
     req[0] = 25; // SendEvent
     req.writeUInt16LE(11, 2);
@@ -88,13 +20,12 @@ export async function sendDeleteWindow(window) {
     req[12] = 33; // ClientMessage
     req[13] = 32;
     req.writeUInt32LE(window, 16);
-    req.writeUInt32LE(protocols, 20);
-    req.writeUInt32LE(del, 24);
-    c.socket.write(req);
-    // A round trip makes sure the server has handled the event.
-    await internAtom(c, "WM_DELETE_WINDOW");
+    req.writeUInt32LE(await c.internAtom("WM_PROTOCOLS"), 20);
+    req.writeUInt32LE(await c.internAtom("WM_DELETE_WINDOW"), 24);
+    // Checked: the round trip after it makes sure the server has handled the event.
+    await c.request(req, { checked: true });
   } finally {
-    c.socket.destroy();
+    c.close();
   }
 }
 
@@ -162,17 +93,15 @@ export function windowsOfProcess(pid, title) {
 // The window that has the keyboard focus (GetInputFocus): its id, or 0 for
 // none and 1 for PointerRoot.
 export async function inputFocus() {
-  const c = await openDisplay();
+  const c = await XClient.open();
   try {
     const req = Buffer.alloc(4);
     req[0] = 43; // GetInputFocus
     req.writeUInt16LE(1, 2);
-    c.socket.write(req);
-    const r = await c.reply();
-    if (r[0] !== 1) throw new Error("GetInputFocus failed");
+    const r = await c.request(req, { reply: true });
     return r.readUInt32LE(8);
   } finally {
-    c.socket.destroy();
+    c.close();
   }
 }
 

@@ -1,4 +1,5 @@
-// A small X11 client in plain protocol for the desktop tests: a system-tray
+// The desktop tests' X11 client in plain protocol: windows of their own, their
+// properties and pixels, messages to the window manager, a system-tray
 // host that docks icons (the freedesktop tray protocol over XEmbed), and a
 // rival program that grabs a key combination before ours does. Replies,
 // errors and events are told apart as they arrive.

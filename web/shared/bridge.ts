@@ -28,6 +28,12 @@ export interface Bridge {
    */
   close(): Promise<void>;
   /**
+   * The keyboard goes back to the window the user worked in before the
+   * calling window took it (the pet only); nothing happens when the calling
+   * window does not have the keyboard.
+   */
+  giveFocusBack(): Promise<void>;
+  /**
    * Before a sticky note's window goes (its close button, a close request),
    * the native side asks the page to store what the user typed and waits for
    * the returned promise, at most 1.5 s; then it judges the note by what is

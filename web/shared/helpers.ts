@@ -14,6 +14,14 @@ export async function startWindowDrag(): Promise<void> {
   await channel.startDragging();
 }
 
+/** Hands the keyboard back to the user's own window (the pet page). Does nothing in a plain browser. */
+export function giveFocusBack(): void {
+  if (!hasBridge()) return;
+  bridge()
+    .then((channel) => channel.giveFocusBack())
+    .catch(() => undefined);
+}
+
 /**
  * Where the floating layer of a control (a drop-down list, a menu) goes: into
  * the dialog or landmark that holds the control, so that a screen reader finds

@@ -18,7 +18,7 @@ export {
   type Language,
 } from "./i18n";
 export { Icon, iconPaths, type IconName } from "./icons";
-export { noteColors, startWindowDrag, type NoteColor } from "./helpers";
+export { giveFocusBack, noteColors, startWindowDrag, type NoteColor } from "./helpers";
 export { applyAppearance, useLanguage } from "./appearance";
 export { getPlatform, signInText, systemText, type SignInText, type SystemText } from "./platform";
 export * from "./day";

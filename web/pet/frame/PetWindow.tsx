@@ -42,6 +42,7 @@ import { useChaseGaze } from "./useChaseGaze";
 import { useDocumentVisible, useMedia } from "./useDocument";
 import { useFocusMinuteTick } from "./useFocusTick";
 import { useIdleLoop } from "./useIdleLoop";
+import { useKeyboardReturn } from "./useKeyboardReturn";
 import { usePetPointer } from "./usePetPointer";
 import { useShowHide } from "./useShowHide";
 import { useStageCursor } from "./useStageCursor";
@@ -143,6 +144,10 @@ export function PetWindow() {
     quickRef.current.resetFlags();
     setOpen((o) => (o === "quick" ? "none" : o));
   }, []);
+  // From Enter in the quick input until its "Done" line shows (or the line
+  // turned out to need a question): the keyboard stays for the confirmation.
+  const [submitting, setSubmitting] = useState(false);
+  const answered = useKeyboardReturn(open !== "none" || quick.toast !== null || submitting);
   const closeMenu = useCallback(() => setOpen((o) => (o === "menu" ? "none" : o)), []);
   const showMenu = useCallback((on: boolean) => setOpen(on ? "menu" : "none"), []);
   /** An interface sound, when the settings and the moment allow one. */
@@ -406,9 +411,10 @@ export function PetWindow() {
     playActionSound(button.getAttribute("data-sound") || "tap");
   };
 
-  const finish = (bubble: Bubble, then?: () => void) => () => {
+  const finish = (bubble: Bubble, then?: () => void, answer?: () => void) => () => {
     if (bubble.key > 0) drop(bubble.key);
     then?.();
+    answer?.();
   };
 
   const playback = voice.playback;
@@ -469,8 +475,8 @@ export function PetWindow() {
             <SpeechBubble
               key={displayed.key}
               text={displayed.text}
-              actions={(displayed.actions ?? []).map((a) => ({ ...a, onClick: finish(displayed, a.onClick) }))}
-              onDismiss={onboarding ? undefined : finish(displayed, displayed.onDismiss)}
+              actions={(displayed.actions ?? []).map((a) => ({ ...a, onClick: finish(displayed, a.onClick, answered) }))}
+              onDismiss={onboarding ? undefined : finish(displayed, displayed.onDismiss, answered)}
               countdown={displayed.countdown ? { ...displayed.countdown, onEnd: finish(displayed, displayed.countdown.onEnd) } : undefined}
             />
           </div>
@@ -479,7 +485,10 @@ export function PetWindow() {
           <QuickInput
             value={quickOpen ? quick.text : (quick.toast?.text ?? "")}
             onChange={quick.setText}
-            onSubmit={(text) => void typed.submitTyped(text)}
+            onSubmit={(text) => {
+              setSubmitting(true);
+              void typed.submitTyped(text).finally(() => setSubmitting(false));
+            }}
             onFocusChange={quick.onFocusChange}
             onToggleList={() => {
               setPanelFocus(false);

@@ -6,6 +6,7 @@ import { robotView, type RobotInput } from "./robotView";
 import { createShowHide } from "./showHide";
 import { fitInOrder } from "./windowFit";
 import { pendingCount, petStatusText, reconnectDelay } from "./status";
+import { handsBack } from "./useKeyboardReturn";
 
 const pet: PetState = { meeting: false, dnd: false, focus: null, held: 0, resting: false, lowMotion: false, away: false, nudgesPausedUntilMs: null };
 
@@ -233,5 +234,19 @@ describe("window fit", () => {
     fit(300);
     await settle();
     expect(sent).toEqual([300, 300]);
+  });
+});
+
+describe("the keyboard goes back to the user's window", () => {
+  const at = (holding: boolean, answers = 0) => ({ holding, answers });
+  it.each([
+    ["the last thing open closes", at(true), at(false), true],
+    ["a bubble was answered with nothing open", at(false, 1), at(false, 2), true],
+    ["an answer that opened something", at(false, 1), at(true, 2), false],
+    ["something stays open", at(true), at(true), false],
+    ["nothing happened", at(false), at(false), false],
+    ["something opened", at(false), at(true), false],
+  ])("%s", (_, before, now, back) => {
+    expect(handsBack(before, now)).toBe(back);
   });
 });

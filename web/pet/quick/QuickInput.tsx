@@ -24,8 +24,13 @@ export const PREVIEW_ID = "quick-input-preview";
 
 export function QuickInput({ value, onChange, onSubmit, onFocusChange, onToggleList, listOpen, onClose, preview, done, focusKey }: QuickInputProps) {
   const field = useRef<HTMLInputElement>(null);
+  const closeButton = useRef<HTMLButtonElement>(null);
+  // The "Done" line keeps the keyboard on its own buttons (the read-only
+  // field takes no typing): Escape closes it from there, and the page hands
+  // the keyboard back once it is gone.
   useEffect(() => {
-    if (!done) field.current?.focus();
+    if (done) closeButton.current?.focus();
+    else field.current?.focus();
   }, [done, focusKey]);
 
   return (
@@ -78,6 +83,7 @@ export function QuickInput({ value, onChange, onSubmit, onFocusChange, onToggleL
           <Icon name="list" size={16} />
         </button>
         <button
+          ref={closeButton}
           type="button"
           className="qi-button"
           aria-label={translate("Close input")}
