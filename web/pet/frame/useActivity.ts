@@ -7,7 +7,8 @@ import { noteStoryStarted, type IdleBrain } from "../behaviour/brain";
 import { stillStory, type Story } from "../behaviour/stories";
 
 type ActivityDeps = {
-  reducedMotion: boolean;
+  /** Whether motion is reduced now (a walk is then left out and a story plays still). */
+  reducedMotion: () => boolean;
   brain: RefObject<IdleBrain>;
   now: () => number;
   startStory: (story: Story) => Promise<void>;
@@ -20,12 +21,10 @@ export function useActivity({ reducedMotion, brain, now, startStory, stopStory }
   const [facing, setFacing] = useState<"left" | "right" | "front">("front");
   const [runCount, setRunCount] = useState(0);
   const activityTimer = useRef<ReturnType<typeof setTimeout>>(undefined);
-  const motionOff = useRef(reducedMotion);
-  motionOff.current = reducedMotion;
 
   const playActivity = useCallback(
     (act: string, ms: number = activityDuration(act), settle = true) => {
-      if (motionOff.current && act === "walk") return;
+      if (reducedMotion() && act === "walk") return;
       if (act === "celebrate") noteStoryStarted(brain.current, "victory", now(), Math.random);
       stopStory(settle);
       clearTimeout(activityTimer.current);
@@ -38,7 +37,7 @@ export function useActivity({ reducedMotion, brain, now, startStory, stopStory }
         }, ms);
       }
     },
-    [stopStory, brain, now],
+    [reducedMotion, stopStory, brain, now],
   );
   useEffect(() => () => clearTimeout(activityTimer.current), []);
 
@@ -54,9 +53,9 @@ export function useActivity({ reducedMotion, brain, now, startStory, stopStory }
     (story: Story) => {
       clearActivity();
       noteStoryStarted(brain.current, story.id, now(), Math.random);
-      void startStory(motionOff.current ? stillStory(story) : story);
+      void startStory(reducedMotion() ? stillStory(story) : story);
     },
-    [startStory, clearActivity, brain, now],
+    [reducedMotion, startStory, clearActivity, brain, now],
   );
   return { activity, facing, runCount, playActivity, playStory, clearActivity, faceFront };
 }

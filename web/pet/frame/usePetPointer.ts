@@ -2,8 +2,8 @@
 // click or a stroke gets a reaction, a press and move drags the window, and
 // a cursor resting near the robot is watched. The reading of those gestures
 // lives in PetPointer; this hook gives it what the page knows right now.
-import { useEffect, useMemo, useRef, type KeyboardEvent, type PointerEvent } from "react";
-import { api, type Prefs } from "../../shared";
+import { useEffect, useMemo, type KeyboardEvent, type PointerEvent } from "react";
+import { api, useLatest, type Prefs } from "../../shared";
 import { family, type usePetVoice } from "../../shared/voice";
 import { startWindowDrag } from "../../shared/helpers";
 import { PetPointer, zoneAt } from "../behaviour/pointer";
@@ -46,10 +46,8 @@ const robotZone = (event: { clientY: number; currentTarget: Element }) => {
 
 /** The robot's pointer, the handlers for the robot's element, and `followPagePointer` for moves anywhere on the page. */
 export function usePetPointer(moment: PointerMoment, actions: PointerActions) {
-  const page = useRef(moment);
-  page.current = moment;
-  const speakNow = useRef(actions.speak);
-  speakNow.current = actions.speak;
+  const page = useLatest(moment);
+  const speakNow = useLatest(actions.speak);
   const { now: clock, playActionSound, showMenu, closeMenu, playActivity, stopStory, playStory, wakeUp, setFallingAwake } = actions;
   const pointer = useMemo(
     () =>
@@ -81,7 +79,7 @@ export function usePetPointer(moment: PointerMoment, actions: PointerActions) {
         setWokeUp: wakeUp,
         setFallingAwake,
       }),
-    [clock, playActivity, stopStory, playStory, closeMenu, showMenu, playActionSound, wakeUp, setFallingAwake],
+    [page, speakNow, clock, playActivity, stopStory, playStory, closeMenu, showMenu, playActionSound, wakeUp, setFallingAwake],
   );
   useEffect(() => () => pointer.dispose(), [pointer]);
 
