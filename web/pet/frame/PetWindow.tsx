@@ -46,6 +46,7 @@ export function PetWindow() {
   const [store] = useState(() => createPetStore(initialPetState(!document.hidden, window.matchMedia(REDUCED_MOTION_QUERY).matches, Date.now())));
   const state = usePetPageState(store);
   const { prefs, profile, pet, todayOpen, missedCount, open, panelFocus, focusKey, submitting, onboarding, banner } = state;
+  const { activity, facing, runCount, storyBusy } = state;
   useEffect(() => followDocument(store), [store]);
   const wakeUp = useWakeUp(store, state.wokeUp);
   useFocusMinuteTick(store, pet.focus);
@@ -96,7 +97,7 @@ export function PetWindow() {
   const brain = useRef(createBrain(pageNow()));
   const { stageBox, offsetFromStage, readCursor, notePagePointer } = useStageCursor(desktop, size);
   const stage = useStoryStage({ robotSize: size, roam, cursor: readCursor });
-  const { storyBusy, startStory, stopStory, forgetStory } = useStoryRunner(stage.runStory, stage.cancelStory);
+  const { startStory, stopStory, forgetStory } = useStoryRunner(store, stage.runStory, stage.cancelStory);
 
   // ---- quick input, menu and panel ----
   const quick = useQuickBox(open === "quick", prefs?.defaultTime);
@@ -147,7 +148,7 @@ export function PetWindow() {
 
   // ---- one-shot activities ----
   const motionReduced = useCallback(() => reducedMotionIn(store.get()), [store]);
-  const { activity, facing, runCount, playActivity, playStory, clearActivity, faceFront } = useActivity({
+  const { playActivity, playStory, clearActivity, faceFront } = useActivity(store, {
     reducedMotion: motionReduced,
     brain,
     now: pageNow,

@@ -38,6 +38,12 @@ export type PetPageState = {
   wokeUp: boolean;
   /** The robot is being dragged awake. */
   fallingAwake: boolean;
+  /** The one-shot activity playing ("none" without one), where the robot faces, and a count that restarts the drawing's animation. */
+  activity: string;
+  facing: "left" | "right" | "front";
+  runCount: number;
+  /** Whether a story runs on the stage. */
+  storyBusy: boolean;
   /** The time the status line is drawn for: taken as each pet state arrives and as each focus minute turns. */
   clockMs: number;
 };
@@ -86,6 +92,11 @@ export const petActions = {
   wokeUp: (s: PetPageState, wokeUp: boolean) => ({ ...s, wokeUp: wokeUp && s.pet.away }),
   fallingAwake: (s: PetPageState, fallingAwake: boolean) => ({ ...s, fallingAwake }),
   clock: (s: PetPageState, clockMs: number) => ({ ...s, clockMs }),
+  activityStarted: (s: PetPageState, activity: string) => ({ ...s, activity, runCount: s.runCount + 1 }),
+  activityOver: (s: PetPageState) => ({ ...s, activity: "none", facing: "front" as const }),
+  activityCleared: (s: PetPageState) => (s.activity === "none" ? s : { ...s, activity: "none" }),
+  faceFront: (s: PetPageState) => (s.facing === "front" ? s : { ...s, facing: "front" as const }),
+  storyBusy: (s: PetPageState, storyBusy: boolean) => ({ ...s, storyBusy }),
 } satisfies Record<string, (s: PetPageState, payload: never) => PetPageState>;
 
 export type PetActions = typeof petActions;
@@ -121,6 +132,10 @@ export function initialPetState(docVisible: boolean, osReducedMotion: boolean, c
     wokeUp: false,
     fallingAwake: false,
     clockMs,
+    activity: "none",
+    facing: "front",
+    runCount: 0,
+    storyBusy: false,
   };
 }
 
