@@ -52,6 +52,12 @@ type QueueOp = (q: readonly Bubble[], b: Bubble) => Bubble[];
 const queueOps = { queueBubble, queueUnasked, queuePreview, showNow } satisfies Record<string, QueueOp>;
 export type QueueOpName = keyof typeof queueOps;
 
+/** Sets one field; the same value leaves the state as it is, so nobody draws again for nothing. */
+const setField =
+  <K extends keyof PetPageState>(key: K) =>
+  (s: PetPageState, value: PetPageState[K]): PetPageState =>
+    Object.is(s[key], value) ? s : { ...s, [key]: value };
+
 const closing = (s: PetPageState, which: Open): PetPageState => (s.open === which ? { ...s, open: "none" } : s);
 
 /** Every change of the page's state, by name. */
@@ -63,7 +69,7 @@ export const petActions = {
   todayLoaded: (s: PetPageState, todayOpen: number) => ({ ...s, todayOpen }),
   missedLoaded: (s: PetPageState, missedCount: number) => ({ ...s, missedCount }),
   timersLoaded: (s: PetPageState, breakTimers: Partial<Record<NudgeKind, number>>) => ({ ...s, breakTimers }),
-  banner: (s: PetPageState, banner: string | null) => ({ ...s, banner }),
+  banner: setField("banner"),
   openPanel: (s: PetPageState, takeFocus: boolean) => ({ ...s, open: "panel" as const, panelFocus: takeFocus }),
   closePanel: (s: PetPageState) => closing(s, "panel"),
   /** The quick input's list button: the panel beside the text, or back to the text alone. */
@@ -72,9 +78,9 @@ export const petActions = {
   closeQuick: (s: PetPageState) => closing(s, "quick"),
   showMenu: (s: PetPageState, on: boolean) => ({ ...s, open: on ? ("menu" as const) : ("none" as const) }),
   closeMenu: (s: PetPageState) => closing(s, "menu"),
-  submitting: (s: PetPageState, submitting: boolean) => ({ ...s, submitting }),
-  onboarding: (s: PetPageState, onboarding: 1 | 2 | null) => ({ ...s, onboarding }),
-  greeted: (s: PetPageState, greeted: boolean) => ({ ...s, greeted }),
+  submitting: setField("submitting"),
+  onboarding: setField("onboarding"),
+  greeted: setField("greeted"),
   queue: (s: PetPageState, { op, input }: { op: QueueOpName; input: BubbleInput }) => ({
     ...s,
     bubbles: queueOps[op](s.bubbles, { ...input, key: s.nextKey }),
@@ -87,16 +93,16 @@ export const petActions = {
     changes.size === 0 ? s : { ...s, bubbles: [...changes].reduce((acc, [key, input]) => replaceBubble(acc, key, input), s.bubbles) },
   shown: (s: PetPageState, shownFor: number | null) => ({ ...s, shown: true, shownFor }),
   hidden: (s: PetPageState) => ({ ...s, shown: false, shownFor: null }),
-  docVisible: (s: PetPageState, docVisible: boolean) => ({ ...s, docVisible }),
-  osReducedMotion: (s: PetPageState, osReducedMotion: boolean) => ({ ...s, osReducedMotion }),
+  docVisible: setField("docVisible"),
+  osReducedMotion: setField("osReducedMotion"),
   wokeUp: (s: PetPageState, wokeUp: boolean) => ({ ...s, wokeUp: wokeUp && s.pet.away }),
-  fallingAwake: (s: PetPageState, fallingAwake: boolean) => ({ ...s, fallingAwake }),
+  fallingAwake: setField("fallingAwake"),
   clock: (s: PetPageState, clockMs: number) => ({ ...s, clockMs }),
   activityStarted: (s: PetPageState, activity: string) => ({ ...s, activity, runCount: s.runCount + 1 }),
   activityOver: (s: PetPageState) => ({ ...s, activity: "none", facing: "front" as const }),
   activityCleared: (s: PetPageState) => (s.activity === "none" ? s : { ...s, activity: "none" }),
   faceFront: (s: PetPageState) => (s.facing === "front" ? s : { ...s, facing: "front" as const }),
-  storyBusy: (s: PetPageState, storyBusy: boolean) => ({ ...s, storyBusy }),
+  storyBusy: setField("storyBusy"),
 } satisfies Record<string, (s: PetPageState, payload: never) => PetPageState>;
 
 export type PetActions = typeof petActions;
