@@ -336,6 +336,7 @@ export function PetWindow() {
   }, [glow]);
 
   // ---- the mouse, the idle loop and the chase ----
+  const setFallingAwake = useCallback((on: boolean) => store.dispatch("fallingAwake", on), [store]);
   const onboarded = prefs?.onboarded === true;
   const canReact = !still && !focusActive && current === null && open === "none";
   const watchAllowed = canReact && !storyBusy && activity === "none" && onboarded;
@@ -350,7 +351,7 @@ export function PetWindow() {
       roam,
       voiceMoments: prefs?.voiceMoments,
     },
-    { now: pageNow, playActionSound, showMenu, closeMenu, playActivity, stopStory, playStory, speak: voice.speak, wakeUp, setFallingAwake: (on) => store.dispatch("fallingAwake", on) },
+    { now: pageNow, playActionSound, showMenu, closeMenu, playActivity, stopStory, playStory, speak: voice.speak, wakeUp, setFallingAwake },
   );
   useIdleLoop({
     allowed: onboarded && displayed === null && open === "none" && activity === "none" && !storyBusy && !still,

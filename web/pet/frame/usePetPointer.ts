@@ -47,8 +47,7 @@ const robotZone = (event: { clientY: number; currentTarget: Element }) => {
 /** The robot's pointer, the handlers for the robot's element, and `followPagePointer` for moves anywhere on the page. */
 export function usePetPointer(moment: PointerMoment, actions: PointerActions) {
   const page = useLatest(moment);
-  const speakNow = useLatest(actions.speak);
-  const { now: clock, playActionSound, showMenu, closeMenu, playActivity, stopStory, playStory, wakeUp, setFallingAwake } = actions;
+  const { now: clock, playActionSound, showMenu, closeMenu, playActivity, stopStory, playStory, speak, wakeUp, setFallingAwake } = actions;
   const pointer = useMemo(
     () =>
       new PetPointer({
@@ -72,14 +71,14 @@ export function usePetPointer(moment: PointerMoment, actions: PointerActions) {
         cancelStory: (settle) => stopStory(settle),
         playStory,
         speak: (moment, name) => {
-          if (page.current.voiceMoments?.[moment] !== false) speakNow.current(family(name), "reaction");
+          if (page.current.voiceMoments?.[moment] !== false) speak(family(name), "reaction");
         },
         startDrag: startWindowDrag,
         settle: () => api.petSettle(),
         setWokeUp: wakeUp,
         setFallingAwake,
       }),
-    [page, speakNow, clock, playActivity, stopStory, playStory, closeMenu, showMenu, playActionSound, wakeUp, setFallingAwake],
+    [page, speak, clock, playActivity, stopStory, playStory, closeMenu, showMenu, playActionSound, wakeUp, setFallingAwake],
   );
   useEffect(() => () => pointer.dispose(), [pointer]);
 
