@@ -52,7 +52,9 @@ export default tseslint.config(
       "import-x/resolver-next": [importX.createNodeResolver({ extensions: [".ts", ".tsx", ".js", ".mjs", ".json"] })],
     },
     rules: {
-      "react-hooks/rules-of-hooks": "error",
+      ...reactHooks.configs.flat.recommended.rules,
+      // A missing dependency is a stale value waiting to happen: an error here,
+      // not the plugin's warning.
       "react-hooks/exhaustive-deps": "error",
       "import-x/no-restricted-paths": ["error", { basePath: root, zones }],
       // A name starting with "_" is unused on purpose (a field left out of a

@@ -4,6 +4,7 @@ export * from "./records";
 export { eventNames, listenEvent, subscribeEvent, type EventName, type Handler, type Remover } from "./events";
 export { subscribeAll, type SubscriptionBundle } from "./subscriptions";
 export { useLiveQuery } from "./useLiveQuery";
+export { useLatest } from "./useLatest";
 export {
   englishKeyOf,
   fillPlaceholders,

@@ -159,7 +159,9 @@ function StickySheet({ note, onRecord }: { note: NoteRecord; onRecord: (record: 
   const body = useRef<LiveNoteEditorHandle>(null);
   const press = useRef<{ x: number; y: number; moved: boolean } | null>(null);
   const [notice, setNotice] = useState<string | null>(null);
-  const [focusEnd, setFocusEnd] = useState(() => note.title.trim() === "" && note.text.trim() === "");
+  // The body takes the focus at its end once it shows: for a new empty note, and after an added item.
+  const focusEnd = useRef(note.title.trim() === "" && note.text.trim() === "");
+  const [focusTurn, setFocusTurn] = useState(0);
   const folded = note.stickyCollapsed;
   const words = draft.draft;
 
@@ -170,10 +172,10 @@ function StickySheet({ note, onRecord }: { note: NoteRecord; onRecord: (record: 
   }, [notice]);
 
   useEffect(() => {
-    if (!focusEnd || folded) return;
-    setFocusEnd(false);
+    if (!focusEnd.current || folded) return;
+    focusEnd.current = false;
     body.current?.focus("end");
-  }, [focusEnd, folded]);
+  }, [focusTurn, folded]);
 
   // The native side asks for the words before the window goes.
   const save = draft.save;
@@ -200,7 +202,8 @@ function StickySheet({ note, onRecord }: { note: NoteRecord; onRecord: (record: 
   const addItem = () => {
     const text = words.text.replace(/\s+$/, "");
     draft.change({ text: `${text}${text ? "\n" : ""}- [ ] ` });
-    setFocusEnd(true);
+    focusEnd.current = true;
+    setFocusTurn((n) => n + 1);
   };
 
   const onBarPointerDown = (event: PointerEvent<HTMLDivElement>) => {
@@ -325,7 +328,7 @@ function StickySheet({ note, onRecord }: { note: NoteRecord; onRecord: (record: 
               aria-label={translate("Title")}
               value={words.title}
               onChange={(e) => draft.change({ title: cutChars(e.target.value, TITLE_MAX) })}
-              onKeyDown={titleKeys(body)}
+              onKeyDown={(e) => titleKeys(body)(e)}
               onBlur={() => void save()}
             />
             <LiveNoteEditor

@@ -1,8 +1,8 @@
 // The story stage: what the running story shows, and the adapter that carries
 // its moves out. Inside the desktop program the native motion engine moves the
 // whole window; in a browser the stage element slides by a CSS transform.
-import { useCallback, useEffect, useMemo, useRef, useState, type CSSProperties } from "react";
-import { api, isDesktop, type PetBounds } from "../../shared";
+import { useCallback, useEffect, useMemo, useState, type CSSProperties } from "react";
+import { api, isDesktop, useLatest, type PetBounds } from "../../shared";
 import type { Facing, PoseName } from "../robot";
 import { resolveMotion, StoryRunner, walking, type StoryAdapter } from "./runner";
 import { copyStep, type Ease, type Story, type StoryStep } from "./stories";
@@ -253,26 +253,28 @@ const nativeCommands: StageCommands = {
 };
 
 /** The story stage of the pet page: its state, running and cancelling stories, and the browser transform. */
+const startPreview: Preview = { x: 0, y: 0, ms: 0, ease: "soft" };
+
 export function useStoryStage(options: StageOptions) {
   const desktop = isDesktop();
   const [stage, setStage] = useState<StageState>(emptyStage);
-  const [preview, setPreviewState] = useState<Preview>({ x: 0, y: 0, ms: 0, ease: "soft" });
-  const previewRef = useRef(preview);
-  const optionsRef = useRef(options);
-  optionsRef.current = options;
-  const mounted = useRef(true);
+  const [preview, setPreviewState] = useState<Preview>(startPreview);
+  const optionsNow = useLatest(options);
 
   const parts = useMemo(() => {
+    // The adapter's own memory: whether the page is still there, and the
+    // browser transform as last set (the state copy is for drawing).
+    const memory = { mounted: true, preview: startPreview };
     const deps: AdapterDeps = {
       desktop,
       commands: nativeCommands,
-      options: () => optionsRef.current,
-      mounted: () => mounted.current,
+      options: () => optionsNow.current,
+      mounted: () => memory.mounted,
       setStage,
       preview: {
-        get: () => previewRef.current,
+        get: () => memory.preview,
         set: (next) => {
-          previewRef.current = next;
+          memory.preview = next;
           setPreviewState(next);
         },
       },
@@ -285,15 +287,24 @@ export function useStoryStage(options: StageOptions) {
       sleep: (ms) => new Promise((r) => setTimeout(r, ms)),
     };
     const adapter = createStageAdapter(deps);
-    return { deps, adapter, runner: new StoryRunner(adapter) };
-  }, [desktop]);
+    const runner = new StoryRunner(adapter);
+    return {
+      deps,
+      adapter,
+      runner,
+      mount: () => {
+        memory.mounted = true;
+      },
+      unmount: () => {
+        memory.mounted = false;
+        void runner.cancel(true);
+      },
+    };
+  }, [desktop, optionsNow]);
 
   useEffect(() => {
-    mounted.current = true;
-    return () => {
-      mounted.current = false;
-      void parts.runner.cancel(true);
-    };
+    parts.mount();
+    return parts.unmount;
   }, [parts]);
 
   const runStory = useCallback(

@@ -1,23 +1,9 @@
 // The pet window's root: what the pet shows (the robot, its bubble, the
-// menu, the panel, the quick input and the status line), put together from
-// the hooks beside it that keep each of those concerns.
+// menu, the panel, the quick input and the status line), rendered from the
+// page's store and put together from the hooks beside it that keep each of
+// those concerns.
 import { useCallback, useEffect, useMemo, useRef, useState, type MouseEvent, type PointerEvent } from "react";
-import {
-  api,
-  eventNames,
-  isDesktop,
-  listenEvent,
-  retranslate,
-  startPetState,
-  subscribeAll,
-  subscribeEvent,
-  translate,
-  useLanguage,
-  type NudgeKind,
-  type PetState,
-  type Prefs,
-  type Profile,
-} from "../../shared";
+import { api, eventNames, isDesktop, listenEvent, retranslate, subscribeAll, subscribeEvent, translate, useLanguage } from "../../shared";
 import { actionSoundAllowed, bubbleMoment, bubbleVoice, clipDurationMs, family, mouthOpening, playUiSound, usePetVoice, type VoiceName } from "../../shared/voice";
 import { createBrain } from "../behaviour/brain";
 import { useStoryStage } from "../behaviour/stage";
@@ -39,7 +25,8 @@ import { useActivity } from "./useActivity";
 import { useBubbleAct } from "./useBubbleAct";
 import { useBubbleQueue } from "./useBubbleQueue";
 import { useChaseGaze } from "./useChaseGaze";
-import { useDocumentVisible, useMedia } from "./useDocument";
+import { followDocument, REDUCED_MOTION_QUERY } from "./followDocument";
+import { createPetStore, hidesItselfIn, initialPetState, reducedMotionIn, usePetPageState, type PetPageState } from "./petStore";
 import { useFocusMinuteTick } from "./useFocusTick";
 import { useIdleLoop } from "./useIdleLoop";
 import { useKeyboardReturn } from "./useKeyboardReturn";
@@ -50,69 +37,52 @@ import { useStoryRunner } from "./useStoryRunner";
 import { useWakeUp } from "./useWakeUp";
 import { useWindowFit } from "./useWindowFit";
 
-type Open = "none" | "menu" | "panel" | "quick";
-
 /** The page's monotonic clock, which the idle brain runs on. */
 const pageNow = () => performance.now();
 
 export function PetWindow() {
   useLanguage();
   const desktop = isDesktop();
-  const [prefs, setPrefs] = useState<Prefs | null>(null);
-  const [profile, setProfile] = useState<Profile | null>(null);
-  const [pet, setPet] = useState<PetState>(startPetState);
-  const [todayOpen, setTodayOpen] = useState(0);
-  const [missedCount, setMissedCount] = useState(0);
-  const [breakTimers, setBreakTimers] = useState<Partial<Record<NudgeKind, number>>>({});
-  const [open, setOpen] = useState<Open>("none");
-  const [onboarding, setOnboarding] = useState<1 | 2 | null>(null);
-  const docVisible = useDocumentVisible();
-  const osReducedMotion = useMedia("(prefers-reduced-motion: reduce)");
-  const [greeted, setGreeted] = useState(false);
-  const [banner, setBanner] = useState<string | null>(null);
-  const [fallingAwake, setFallingAwake] = useState(false);
-  const { wokeUp, wakeUp } = useWakeUp(pet.away);
-  useFocusMinuteTick(pet.focus);
+  const [store] = useState(() => createPetStore(initialPetState(!document.hidden, window.matchMedia(REDUCED_MOTION_QUERY).matches, Date.now())));
+  const state = usePetPageState(store);
+  const { prefs, profile, pet, todayOpen, missedCount, open, panelFocus, focusKey, submitting, onboarding, banner } = state;
+  const { activity, facing, runCount, storyBusy } = state;
+  useEffect(() => followDocument(store), [store]);
+  const wakeUp = useWakeUp(store, state.wokeUp);
+  useFocusMinuteTick(store, pet.focus);
 
-  const hidesItself = desktop && (prefs?.showOnlyWhenNeeded ?? false);
-  const reducedMotion = osReducedMotion || (prefs?.reducedMotion ?? false);
+  const hidesItself = hidesItselfIn(state, desktop);
+  const reducedMotion = reducedMotionIn(state);
   const size = prefs?.robotSize ?? 96;
   const roam = prefs?.roam ?? true;
   const glow = faceGlow(prefs?.screenTheme);
 
-  // What the callbacks below read without being rebuilt on every render.
-  const live = useRef({ prefs, profile, pet, hidesItself, breakTimers, reducedMotion });
-  live.current = { prefs, profile, pet, hidesItself, breakTimers, reducedMotion };
-
-  const { bubbles, ops, drop, dropQuestions, waiting, replace } = useBubbleQueue();
+  const { ops, drop, dropQuestions, waiting, replace } = useBubbleQueue(store);
   const robotBox = useRef<HTMLDivElement>(null);
   // The panel takes the focus when opened to be used (menu tile, badge, a bubble's Show),
   // not when the quick input shows the list beside what is being typed.
-  const [panelFocus, setPanelFocus] = useState(true);
-  const openPanel = useCallback(() => {
-    setPanelFocus(true);
-    setOpen("panel");
-  }, []);
+  const openPanel = useCallback(() => store.dispatch("openPanel", true), [store]);
+  const closePanel = useCallback(() => store.dispatch("closePanel"), [store]);
 
   const loadToday = useCallback(() => {
-    api.remindersToday().then((t) => setTodayOpen(t.open.length), () => undefined);
-  }, []);
+    api.remindersToday().then((t) => store.dispatch("todayLoaded", t.open.length), () => undefined);
+  }, [store]);
 
   const messages = useMemo(
     () =>
       createPetMessages({
         ...ops,
-        personality: () => live.current.profile?.personality ?? "buddy",
-        chattiness: () => live.current.profile?.chattiness ?? "normal",
-        snoozeMinutes: () => live.current.prefs?.snoozeMinutes ?? 10,
-        hidesItself: () => live.current.hidesItself,
-        breakTimers: () => live.current.breakTimers,
+        personality: () => store.get().profile?.personality ?? "buddy",
+        chattiness: () => store.get().profile?.chattiness ?? "normal",
+        snoozeMinutes: () => store.get().prefs?.snoozeMinutes ?? 10,
+        hidesItself: () => hidesItselfIn(store.get(), desktop),
+        breakTimers: () => store.get().breakTimers,
         openPanel,
-        closePanel: () => setOpen((o) => (o === "panel" ? "none" : o)),
+        closePanel,
         reloadToday: loadToday,
-        setOnboarding,
+        setOnboarding: (step) => store.dispatch("onboarding", step),
       }),
-    [ops, loadToday, openPanel],
+    [store, desktop, ops, loadToday, openPanel, closePanel],
   );
 
   // A bubble about a reminder or a task follows what is done to it elsewhere.
@@ -127,34 +97,33 @@ export function PetWindow() {
   const brain = useRef(createBrain(pageNow()));
   const { stageBox, offsetFromStage, readCursor, notePagePointer } = useStageCursor(desktop, size);
   const stage = useStoryStage({ robotSize: size, roam, cursor: readCursor });
-  const { storyBusy, startStory, stopStory, forgetStory } = useStoryRunner(stage.runStory, stage.cancelStory);
+  const { startStory, stopStory, forgetStory } = useStoryRunner(store, stage.runStory, stage.cancelStory);
 
   // ---- quick input, menu and panel ----
   const quick = useQuickBox(open === "quick", prefs?.defaultTime);
-  const [focusKey, setFocusKey] = useState(0);
-  const quickRef = useRef(quick);
-  quickRef.current = quick;
+  const { clearToast, resetFlags, setText, showToast, readText } = quick;
   const openQuickInput = useCallback(() => {
-    quickRef.current.clearToast();
-    setOpen("quick");
-    setFocusKey((n) => n + 1);
-  }, []);
+    clearToast();
+    store.dispatch("openQuick");
+  }, [store, clearToast]);
   const closeQuickInput = useCallback(() => {
-    quickRef.current.clearToast();
-    quickRef.current.resetFlags();
-    setOpen((o) => (o === "quick" ? "none" : o));
-  }, []);
+    clearToast();
+    resetFlags();
+    store.dispatch("closeQuick");
+  }, [store, clearToast, resetFlags]);
   // From Enter in the quick input until its "Done" line shows (or the line
   // turned out to need a question): the keyboard stays for the confirmation.
-  const [submitting, setSubmitting] = useState(false);
   const answered = useKeyboardReturn(open !== "none" || quick.toast !== null || submitting);
-  const closeMenu = useCallback(() => setOpen((o) => (o === "menu" ? "none" : o)), []);
-  const showMenu = useCallback((on: boolean) => setOpen(on ? "menu" : "none"), []);
+  const closeMenu = useCallback(() => store.dispatch("closeMenu"), [store]);
+  const showMenu = useCallback((on: boolean) => store.dispatch("showMenu", on), [store]);
   /** An interface sound, when the settings and the moment allow one. */
-  const playActionSound = useCallback((name: string) => {
-    const p = live.current.prefs;
-    if (p && actionSoundAllowed(p.actionSounds, p.voiceVolume, live.current.pet)) playUiSound(name, p.voiceVolume);
-  }, []);
+  const playActionSound = useCallback(
+    (name: string) => {
+      const { prefs: p, pet: now } = store.get();
+      if (p && actionSoundAllowed(p.actionSounds, p.voiceVolume, now)) playUiSound(name, p.voiceVolume);
+    },
+    [store],
+  );
   const typed = useMemo(
     () =>
       createTypedInput({
@@ -163,35 +132,67 @@ export function PetWindow() {
         sayLine: messages.sayLine,
         line: messages.line,
         startFocus: messages.startFocus,
-        boxText: () => quickRef.current.textRef.current,
-        setBoxText: (text) => quickRef.current.setText(text),
+        boxText: readText,
+        setBoxText: setText,
         openInput: openQuickInput,
         closeInput: closeQuickInput,
-        showToast: (toast) => quickRef.current.showToast(toast),
+        showToast,
         playSound: playActionSound,
-        endOnboarding: () => setOnboarding(null),
+        endOnboarding: () => store.dispatch("onboarding", null),
         dropQuestions,
         now: () => new Date(),
-        defaultTime: () => live.current.prefs?.defaultTime,
+        defaultTime: () => store.get().prefs?.defaultTime,
       }),
-    [ops, messages, openQuickInput, closeQuickInput, playActionSound, dropQuestions],
+    [store, ops, messages, readText, setText, showToast, openQuickInput, closeQuickInput, playActionSound, dropQuestions],
   );
 
   // ---- one-shot activities ----
-  const { activity, facing, runCount, playActivity, playStory, clearActivity, faceFront } = useActivity({
-    reducedMotion,
+  const motionReduced = useCallback(() => reducedMotionIn(store.get()), [store]);
+  const { playActivity, playStory, clearActivity, faceFront } = useActivity(store, {
+    reducedMotion: motionReduced,
     brain,
     now: pageNow,
     startStory,
     stopStory,
   });
   // ---- data ----
-  const loadPrefs = useCallback(() => api.prefsGet().then(setPrefs, messages.showError), [messages]);
-  const loadProfile = useCallback(() => api.profileGet().then(setProfile, messages.showError), [messages]);
-  const loadMissed = useCallback(() => api.nudgesMissed().then((m) => setMissedCount(m.length), messages.showError), [messages]);
+  // ---- greeting and onboarding ----
+  /** Greets once the settings and the profile are both there: a wave, or the first onboarding step. */
+  const greetIfDue = useCallback(() => {
+    const { prefs: p, profile: who, greeted: done, pet: now } = store.get();
+    if (!p || !who || done) return;
+    store.dispatch("greeted", true);
+    if (!p.onboarded) store.dispatch("onboarding", 1);
+    else if (!now.meeting && !now.dnd && !now.away && !now.focus) playActivity("wave");
+  }, [store, playActivity]);
+
+  // ---- data ----
+  const loadPrefs = useCallback(
+    () =>
+      api.prefsGet().then((p) => {
+        store.dispatch("prefsLoaded", p);
+        greetIfDue();
+      }, messages.showError),
+    [store, messages, greetIfDue],
+  );
+  const loadProfile = useCallback(
+    () =>
+      api.profileGet().then((p) => {
+        store.dispatch("profileLoaded", p);
+        greetIfDue();
+      }, messages.showError),
+    [store, messages, greetIfDue],
+  );
+  const loadMissed = useCallback(
+    () => api.nudgesMissed().then((m) => store.dispatch("missedLoaded", m.length), messages.showError),
+    [store, messages],
+  );
   const loadTimers = useCallback(() => {
-    api.nudgesGet().then((list) => setBreakTimers(Object.fromEntries(list.map((n) => [n.kind, n.timerSeconds]))), () => undefined);
-  }, []);
+    api.nudgesGet().then(
+      (list) => store.dispatch("timersLoaded", Object.fromEntries(list.map((n) => [n.kind, n.timerSeconds]))),
+      () => undefined,
+    );
+  }, [store]);
 
   useEffect(() => {
     void loadPrefs();
@@ -201,7 +202,10 @@ export function PetWindow() {
     loadTimers();
     const offChanged = subscribeEvent(eventNames.changed, (scope) => {
       const all = scope === "all";
-      if (all) setGreeted(false);
+      if (all) {
+        store.dispatch("greeted", false);
+        greetIfDue();
+      }
       if (all || scope === "prefs") void loadPrefs();
       if (all || scope === "profile") void loadProfile();
       if (all || scope === "reminders") loadToday();
@@ -217,7 +221,7 @@ export function PetWindow() {
       offChanged();
       offQuick();
     };
-  }, [loadPrefs, loadProfile, loadToday, loadMissed, loadTimers, openQuickInput, followChanges]);
+  }, [store, greetIfDue, loadPrefs, loadProfile, loadToday, loadMissed, loadTimers, openQuickInput, followChanges]);
 
   useEffect(() => {
     if (pet.held > 0) loadToday();
@@ -236,44 +240,50 @@ export function PetWindow() {
         petReady: () => api.petReady(),
         onMessage: (m) => messages.handleMessage(m),
         onFocus: (minutes) => messages.startFocus(minutes),
-        onState: setPet,
-        onBanner: setBanner,
+        onState: (next) => {
+          store.dispatch("petState", next);
+          store.dispatch("clock", Date.now());
+        },
+        onBanner: (text) => store.dispatch("banner", text),
       }),
-    [messages],
+    [store, messages],
   );
 
-  // ---- greeting and onboarding ----
-  useEffect(() => {
-    if (!prefs || !profile || greeted) return;
-    setGreeted(true);
-    if (!prefs.onboarded) setOnboarding(1);
-    else if (!pet.meeting && !pet.dnd && !pet.away && !pet.focus) playActivity("wave");
-  }, [prefs, profile, greeted, pet, playActivity]);
-
   // ---- the current bubble and showing the window ----
-  const queued = currentBubble(bubbles, pet);
-  const current: Bubble | null = onboarding ? { key: -onboarding, ...messages.onboardingBubble(onboarding) } : queued;
+  /** The bubble the page is about: an onboarding step while one runs, else the queue's current bubble. */
+  const currentIn = useCallback(
+    (s: PetPageState): Bubble | null =>
+      s.onboarding ? { key: -s.onboarding, ...messages.onboardingBubble(s.onboarding) } : currentBubble(s.bubbles, s.pet),
+    [messages],
+  );
+  const currentNow = useCallback(() => currentIn(store.get()), [store, currentIn]);
+  const queued = currentBubble(state.bubbles, pet);
+  const current = currentIn(state);
   const currentKey = current?.key ?? null;
-  const { shown, shownFor, stopVoiceWith } = useShowHide({
+  const { shown, shownFor } = state;
+  const visible = hidesItself ? shown : state.docVisible;
+  const asleep = pet.away && !state.wokeUp;
+  const still = pet.meeting || pet.dnd || asleep || reducedMotion || !visible;
+
+  // ---- voice ----
+  const voice = usePetVoice(prefs?.voiceEnabled ?? false, prefs?.voiceVolume ?? 65, pet, visible);
+  useShowHide(store, {
     desktop,
     prefsLoaded: prefs !== null,
     wanted: !hidesItself || currentKey !== null || open !== "none",
     wantedFor: hidesItself ? currentKey : null,
+    stopVoice: voice.stop,
   });
-  const visible = hidesItself ? shown : docVisible;
-  const asleep = pet.away && !wokeUp;
-  const still = pet.meeting || pet.dnd || asleep || reducedMotion || !visible;
 
   const speakingKey = hidesItself && shownFor !== currentKey ? null : currentKey;
   const introduced = useRef(new Set<number>());
-  const currentRef = useRef(current);
-  currentRef.current = current;
   const clearStage = stage.clearStage;
   const runIntro = useCallback(
     async (key: number) => {
-      const bubble = currentRef.current?.key === key ? currentRef.current : null;
+      const now = currentNow();
+      const bubble = now?.key === key ? now : null;
       const intro = bubble?.intro ? (introStory(bubble.intro) ?? breakIntro(bubble.intro)) : null;
-      if (!intro || introduced.current.has(key) || live.current.reducedMotion || document.hidden) {
+      if (!intro || introduced.current.has(key) || motionReduced() || document.hidden) {
         introduced.current.add(key);
         forgetStory();
         await clearStage();
@@ -283,7 +293,7 @@ export function PetWindow() {
       await startStory(intro);
       introduced.current.add(key);
     },
-    [clearStage, startStory, forgetStory, clearActivity],
+    [currentNow, motionReduced, clearStage, startStory, forgetStory, clearActivity],
   );
   const ready = useSpeaking(speakingKey, runIntro, reducedMotion);
   const displayed = speakingKey !== null ? current : null;
@@ -295,9 +305,6 @@ export function PetWindow() {
     queued.onTimeout?.();
   });
 
-  // ---- voice ----
-  const voice = usePetVoice(prefs?.voiceEnabled ?? false, prefs?.voiceVolume ?? 65, pet, visible);
-  stopVoiceWith(voice.stop);
   const menuOpen = open === "menu";
   const panelOpen = open === "panel";
   const quickOpen = open === "quick";
@@ -329,6 +336,7 @@ export function PetWindow() {
   }, [glow]);
 
   // ---- the mouse, the idle loop and the chase ----
+  const setFallingAwake = useCallback((on: boolean) => store.dispatch("fallingAwake", on), [store]);
   const onboarded = prefs?.onboarded === true;
   const canReact = !still && !focusActive && current === null && open === "none";
   const watchAllowed = canReact && !storyBusy && activity === "none" && onboarded;
@@ -381,14 +389,14 @@ export function PetWindow() {
     facing,
     pet,
     asleep,
-    draggedAwake: fallingAwake,
+    draggedAwake: state.fallingAwake,
     typing: quick.typing,
     menuOpen,
     still,
     reducedMotion,
     visible,
   });
-  const status = menuOpen ? null : petStatusText(pet, Date.now());
+  const status = menuOpen ? null : petStatusText(pet, state.clockMs);
   const pending = pendingCount(todayOpen, pet.held, missedCount);
   const menuKeys: MenuKeys = { add: prefs?.shortcut, ...prefs?.navigationShortcuts };
   // Picked once per opening, so the line does not change under the reader.
@@ -462,9 +470,9 @@ export function PetWindow() {
           <RemindersPanel
             emptyLine={emptyLine}
             takeFocus={panelFocus}
-            onClose={() => setOpen((o) => (o === "panel" ? "none" : o))}
+            onClose={closePanel}
             onEscape={() => {
-              setOpen((o) => (o === "panel" ? "none" : o));
+              closePanel();
               robotBox.current?.focus();
             }}
             onError={messages.showError}
@@ -486,14 +494,11 @@ export function PetWindow() {
             value={quickOpen ? quick.text : (quick.toast?.text ?? "")}
             onChange={quick.setText}
             onSubmit={(text) => {
-              setSubmitting(true);
-              void typed.submitTyped(text).finally(() => setSubmitting(false));
+              store.dispatch("submitting", true);
+              void typed.submitTyped(text).finally(() => store.dispatch("submitting", false));
             }}
             onFocusChange={quick.onFocusChange}
-            onToggleList={() => {
-              setPanelFocus(false);
-              setOpen((o) => (o === "panel" ? "quick" : "panel"));
-            }}
+            onToggleList={() => store.dispatch("toggleList")}
             listOpen={panelOpen}
             onClose={closeQuickInput}
             preview={quick.preview}

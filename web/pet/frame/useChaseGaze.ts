@@ -8,15 +8,25 @@ import type { Offset } from "../behaviour/stage";
 
 const CHASE_POLL_MS = 250;
 const CHASE_POINTER_MS = 100;
+type Look = { x: number; y: number };
 const clampUnit = (v: number) => Math.min(1, Math.max(-1, v));
 const gazeOf = (o: Offset) => ({ x: clampUnit(o.x / 100), y: clampUnit(o.y / 100) });
 
 /** Where the robot looks while `chasing` (null: straight ahead), and `lookAt` for the page's pointer moves. */
 export function useChaseGaze(chasing: boolean, desktop: boolean, robotSize: number, pointer: PetPointer) {
-  const [chaseLook, setChaseLook] = useState<{ x: number; y: number } | null>(null);
+  // The look belongs to one chase: a new one (or a new size or place to ask) starts straight ahead.
+  const [chase, setChase] = useState<{ chasing: boolean; desktop: boolean; robotSize: number; look: Look | null }>({
+    chasing,
+    desktop,
+    robotSize,
+    look: null,
+  });
+  if (chase.chasing !== chasing || chase.desktop !== desktop || chase.robotSize !== robotSize) setChase({ chasing, desktop, robotSize, look: null });
+  const setChaseLook = useCallback((next: Look | null | ((look: Look | null) => Look | null)) => {
+    setChase((c) => ({ ...c, look: typeof next === "function" ? next(c.look) : next }));
+  }, []);
   const lastGazeAt = useRef(0);
   useEffect(() => {
-    setChaseLook(null);
     if (!chasing || !desktop) return;
     let alive = true;
     let timer: ReturnType<typeof setTimeout>;
@@ -37,7 +47,7 @@ export function useChaseGaze(chasing: boolean, desktop: boolean, robotSize: numb
       alive = false;
       clearTimeout(timer);
     };
-  }, [chasing, desktop, robotSize, pointer]);
+  }, [chasing, desktop, robotSize, pointer, setChaseLook]);
 
   /** Follows a page pointer at `offset` from the robot's head; a browser's moves come often, so a few a second. */
   const lookAt = useCallback(
@@ -46,7 +56,7 @@ export function useChaseGaze(chasing: boolean, desktop: boolean, robotSize: numb
       lastGazeAt.current = Date.now();
       setChaseLook(gazeOf(offset));
     },
-    [chasing, desktop],
+    [chasing, desktop, setChaseLook],
   );
-  return { chaseLook, lookAt };
+  return { chaseLook: chase.look, lookAt };
 }

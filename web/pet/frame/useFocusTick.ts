@@ -1,11 +1,11 @@
 // The status line shows a focus session's minutes left; the page draws again
 // as each minute turns so the number stays true without a running clock.
-import { useEffect, useState } from "react";
+import { useEffect } from "react";
 import type { PetState } from "../../shared";
+import type { PetStore } from "./petStore";
 
-/** Draws the page again at each whole minute left of the focus session `focus`. */
-export function useFocusMinuteTick(focus: PetState["focus"]) {
-  const [, setTick] = useState(0);
+/** Moves the store's clock at each whole minute left of the focus session `focus`. */
+export function useFocusMinuteTick(store: PetStore, focus: PetState["focus"]) {
   useEffect(() => {
     if (!focus) return;
     const endsAt = focus.endsAtMs;
@@ -14,11 +14,11 @@ export function useFocusMinuteTick(focus: PetState["focus"]) {
       const remaining = endsAt - Date.now();
       if (remaining <= 0) return;
       timer = setTimeout(() => {
-        setTick((n) => n + 1);
+        store.dispatch("clock", Date.now());
         arm();
       }, (remaining % 60_000) + 50);
     };
     arm();
     return () => clearTimeout(timer);
-  }, [focus]);
+  }, [store, focus]);
 }

@@ -2,8 +2,8 @@
 // click or a stroke gets a reaction, a press and move drags the window, and
 // a cursor resting near the robot is watched. The reading of those gestures
 // lives in PetPointer; this hook gives it what the page knows right now.
-import { useEffect, useMemo, useRef, type KeyboardEvent, type PointerEvent } from "react";
-import { api, type Prefs } from "../../shared";
+import { useEffect, useMemo, type KeyboardEvent, type PointerEvent } from "react";
+import { api, useLatest, type Prefs } from "../../shared";
 import { family, type usePetVoice } from "../../shared/voice";
 import { startWindowDrag } from "../../shared/helpers";
 import { PetPointer, zoneAt } from "../behaviour/pointer";
@@ -46,11 +46,8 @@ const robotZone = (event: { clientY: number; currentTarget: Element }) => {
 
 /** The robot's pointer, the handlers for the robot's element, and `followPagePointer` for moves anywhere on the page. */
 export function usePetPointer(moment: PointerMoment, actions: PointerActions) {
-  const page = useRef(moment);
-  page.current = moment;
-  const speakNow = useRef(actions.speak);
-  speakNow.current = actions.speak;
-  const { now: clock, playActionSound, showMenu, closeMenu, playActivity, stopStory, playStory, wakeUp, setFallingAwake } = actions;
+  const page = useLatest(moment);
+  const { now: clock, playActionSound, showMenu, closeMenu, playActivity, stopStory, playStory, speak, wakeUp, setFallingAwake } = actions;
   const pointer = useMemo(
     () =>
       new PetPointer({
@@ -74,14 +71,14 @@ export function usePetPointer(moment: PointerMoment, actions: PointerActions) {
         cancelStory: (settle) => stopStory(settle),
         playStory,
         speak: (moment, name) => {
-          if (page.current.voiceMoments?.[moment] !== false) speakNow.current(family(name), "reaction");
+          if (page.current.voiceMoments?.[moment] !== false) speak(family(name), "reaction");
         },
         startDrag: startWindowDrag,
         settle: () => api.petSettle(),
         setWokeUp: wakeUp,
         setFallingAwake,
       }),
-    [clock, playActivity, stopStory, playStory, closeMenu, showMenu, playActionSound, wakeUp, setFallingAwake],
+    [page, speak, clock, playActivity, stopStory, playStory, closeMenu, showMenu, playActionSound, wakeUp, setFallingAwake],
   );
   useEffect(() => () => pointer.dispose(), [pointer]);
 

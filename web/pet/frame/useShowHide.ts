@@ -1,7 +1,8 @@
 // A pet that shows only when needed asks the native side to show its window
 // while it has something to say or something open, and to hide it after.
-import { useEffect, useMemo, useRef, useState } from "react";
+import { useEffect, useMemo } from "react";
 import { api } from "../../shared";
+import type { PetStore } from "./petStore";
 import { createShowHide } from "./showHide";
 
 type ShowHide = {
@@ -12,41 +13,26 @@ type ShowHide = {
   wanted: boolean;
   /** The bubble the window is wanted for, so the voice waits until it is shown. */
   wantedFor: number | null;
+  /** Stops the voice; a hidden window says nothing. */
+  stopVoice: () => void;
 };
 
-/**
- * Whether the window is shown, and for which bubble. A hidden window stops
- * the voice; the voice is made after this (it needs to know whether the
- * window is shown), so it is handed over with `stopVoiceWith`.
- */
-export function useShowHide({ desktop, prefsLoaded, wanted, wantedFor }: ShowHide) {
-  const [shown, setShown] = useState(true);
-  const [shownFor, setShownFor] = useState<number | null>(null);
-  const voiceStop = useRef<() => void>(() => undefined);
+/** Steps the show/hide chain on each change of what is wanted; the store hears whether the window is shown, and for which bubble. */
+export function useShowHide(store: PetStore, { desktop, prefsLoaded, wanted, wantedFor, stopVoice }: ShowHide) {
   const showHide = useMemo(
     () =>
       createShowHide({
         show: () => api.petShow(),
         hide: () => api.petHide(),
-        stopVoice: () => voiceStop.current(),
-        onShown: (key) => {
-          setShown(true);
-          setShownFor(key);
-        },
-        onHidden: () => {
-          setShown(false);
-          setShownFor(null);
-        },
+        stopVoice,
+        onShown: (key) => store.dispatch("shown", key),
+        onHidden: () => store.dispatch("hidden"),
       }),
-    [],
+    [store, stopVoice],
   );
   // Only a change of what is wanted steps the chain.
   useEffect(() => {
     if (!desktop || !prefsLoaded) return;
     showHide.change(wanted, wantedFor);
   }, [desktop, prefsLoaded, wanted, wantedFor, showHide]);
-  const stopVoiceWith = (stop: () => void) => {
-    voiceStop.current = stop;
-  };
-  return { shown, shownFor, stopVoiceWith };
 }

@@ -3,7 +3,7 @@
 // cursor anywhere on the screen; in a browser only the page's own pointer
 // moves tell it, and an old one is as good as none.
 import { useCallback, useRef } from "react";
-import { api } from "../../shared";
+import { api, useLatest } from "../../shared";
 import type { Offset } from "../behaviour/stage";
 
 const POINTER_FRESH_MS = 1500;
@@ -12,8 +12,7 @@ const POINTER_FRESH_MS = 1500;
 export function useStageCursor(desktop: boolean, robotSize: number) {
   const stageBox = useRef<HTMLDivElement>(null);
   const lastPointer = useRef<{ x: number; y: number; at: number } | null>(null);
-  const size = useRef(robotSize);
-  size.current = robotSize;
+  const size = useLatest(robotSize);
   /** The offset of a page point from the robot's head: the stage's centre, 0.35 of its height from the top. */
   const offsetFromStage = useCallback((x: number, y: number): Offset | null => {
     const box = stageBox.current?.getBoundingClientRect();
@@ -24,7 +23,7 @@ export function useStageCursor(desktop: boolean, robotSize: number) {
     if (desktop) return api.petCursor(size.current).catch(() => null);
     const p = lastPointer.current;
     return p && Date.now() - p.at <= POINTER_FRESH_MS ? offsetFromStage(p.x, p.y) : null;
-  }, [desktop, offsetFromStage]);
+  }, [desktop, size, offsetFromStage]);
   /** Keeps a browser's page pointer for `readCursor`; the desktop asks the native side instead. */
   const notePagePointer = useCallback(
     (x: number, y: number) => {

@@ -1,21 +1,17 @@
 // A robot picked up while asleep stays awake while the user is away, for a
-// while; when the user comes back the robot is awake anyway.
-import { useCallback, useEffect, useState } from "react";
+// while; when the user comes back the robot is awake anyway (the store ends
+// the wake-up with the first state that is not away).
+import { useCallback, useEffect } from "react";
+import type { PetStore } from "./petStore";
 
 const WOKE_UP_MS = 180_000;
 
-/** Whether the robot was woken while the user is away, and how to wake it. */
-export function useWakeUp(away: boolean) {
-  const [wokeUp, setWokeUp] = useState(false);
+/** Ends a wake-up after its time, and returns how to wake the robot. */
+export function useWakeUp(store: PetStore, wokeUp: boolean) {
   useEffect(() => {
     if (!wokeUp) return;
-    if (!away) {
-      setWokeUp(false);
-      return;
-    }
-    const timer = setTimeout(() => setWokeUp(false), WOKE_UP_MS);
+    const timer = setTimeout(() => store.dispatch("wokeUp", false), WOKE_UP_MS);
     return () => clearTimeout(timer);
-  }, [wokeUp, away]);
-  const wakeUp = useCallback(() => setWokeUp(true), []);
-  return { wokeUp, wakeUp };
+  }, [store, wokeUp]);
+  return useCallback(() => store.dispatch("wokeUp", true), [store]);
 }

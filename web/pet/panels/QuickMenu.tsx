@@ -92,7 +92,8 @@ export function QuickMenu(props: QuickMenuProps) {
     box.current?.querySelector<HTMLButtonElement>(".menu-first")?.focus({ preventScroll: true });
   }, [page]);
 
-  const now = Date.now();
+  // The menu is read as it opens; what it says of the time holds while it is open.
+  const [now] = useState(() => Date.now());
   const pausedUntil = quiet ? quiet.pausedUntilMs : pet.nudgesPausedUntilMs;
   const paused = pausedUntil !== null && pausedUntil > now;
   const dnd = quiet ? quiet.dnd : pet.dnd;

@@ -13,6 +13,7 @@ import {
   type NudgeKind,
   type Reminder,
   type RemindersToday,
+  useLatest,
 } from "../../shared";
 import { useConfirmDelete } from "../../shared/confirmDelete";
 import { missedGroups, missedLabels, reminderDeleteRequest, reminderTimeText } from "./logic";
@@ -70,11 +71,11 @@ export function RemindersPanel({ emptyLine, takeFocus = false, onClose, onEscape
   // After a delete, once the question is closed and the row has gone, the focus
   // moves to another reminder, or to the close button.
   const [deleted, setDeleted] = useState<string | null>(null);
-  const errors = useRef(onError);
-  errors.current = onError;
+  const [afterDelete, setAfterDelete] = useState(0);
+  const errors = useLatest(onError);
 
-  const loadToday = useCallback(() => api.remindersToday().then(setToday, (e) => errors.current(e)), []);
-  const loadMissed = useCallback(() => api.nudgesMissed().then(setMissed, (e) => errors.current(e)), []);
+  const loadToday = useCallback(() => api.remindersToday().then(setToday, (e) => errors.current(e)), [errors]);
+  const loadMissed = useCallback(() => api.nudgesMissed().then(setMissed, (e) => errors.current(e)), [errors]);
 
   useEffect(() => {
     void loadToday();
@@ -107,11 +108,14 @@ export function RemindersPanel({ emptyLine, takeFocus = false, onClose, onEscape
       ),
     );
 
-  useEffect(() => {
-    if (deleted === null || confirmElement || !today || [...today.open, ...today.upcoming, ...today.done].some((r) => r.id === deleted)) return;
+  if (deleted !== null && !confirmElement && today && ![...today.open, ...today.upcoming, ...today.done].some((r) => r.id === deleted)) {
     setDeleted(null);
+    setAfterDelete((n) => n + 1);
+  }
+  useEffect(() => {
+    if (afterDelete === 0) return;
     (panel.current?.querySelector<HTMLElement>(".panel-text") ?? panel.current?.querySelector<HTMLElement>(".panel-close"))?.focus();
-  }, [deleted, confirmElement, today]);
+  }, [afterDelete]);
 
   const busy = starting || clearing !== null;
   const reminders = today ? [...today.open, ...today.upcoming, ...today.done] : [];

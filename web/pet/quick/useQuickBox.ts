@@ -56,6 +56,8 @@ export function useQuickBox(open: boolean, defaultTime: string | undefined) {
   }, []);
   useEffect(() => () => clearTimeout(toastTimer.current), []);
 
+  /** The text as it is now, for callbacks made once. */
+  const readText = useCallback(() => textRef.current, []);
   const onFocusChange = useCallback((on: boolean) => setFocused(on), []);
   const resetFlags = useCallback(() => setFocused(false), []);
 
@@ -66,7 +68,7 @@ export function useQuickBox(open: boolean, defaultTime: string | undefined) {
 
   return {
     text,
-    textRef,
+    readText,
     setText,
     toast,
     showToast,

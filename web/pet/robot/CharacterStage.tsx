@@ -50,7 +50,10 @@ export function CharacterStage(props: StageProps) {
     flatForGood = reason;
     setFlat(reason);
   }, []);
-  if (flat && !flatForGood) flatForGood = flat;
+  // Once flat, every later stage of the page is flat too.
+  useEffect(() => {
+    if (flat && !flatForGood) flatForGood = flat;
+  }, [flat]);
   const [Robot3D, setRobot3D] = useState<Robot3DView | null>(() => robot3dHere);
   useEffect(() => {
     if (flat || Robot3D) return;

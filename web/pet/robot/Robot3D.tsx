@@ -1,6 +1,7 @@
 // The 3D robot: the canvas, its frame loop and the effects overlay. Loaded as
 // a chunk of its own, so the flat robot never pays for three.js.
 import { useEffect, useEffectEvent, useRef } from "react";
+import { useLatest } from "../../shared";
 import { RobotEngine } from "./engine";
 import { RobotFx } from "./RobotFx";
 import { STAGE_H, STAGE_W, FLOOR } from "./renderer";
@@ -11,8 +12,7 @@ const PX_PER_UNIT = 0.53;
 export default function Robot3D({ stage, onFail }: { stage: StageProps; onFail: (reason: string) => void }) {
   const hostRef = useRef<HTMLDivElement>(null);
   const engineRef = useRef<RobotEngine | null>(null);
-  const failRef = useRef(onFail);
-  failRef.current = onFail;
+  const failRef = useLatest(onFail);
 
   // The engine starts from the stage of its first frame; later changes go
   // through setProps.
@@ -47,7 +47,7 @@ export default function Robot3D({ stage, onFail }: { stage: StageProps; onFail: 
       engine.dispose();
       canvas.remove();
     };
-  }, []);
+  }, [failRef]);
 
   useEffect(() => {
     engineRef.current?.setProps(stage);

@@ -1,7 +1,7 @@
 // The flat robot: an SVG figure animated by CSS, drawn when 3D is not
 // available. Same parts and colours as the 3D robot, in the shapes of our
 // own robot pictures (rounded shell, big screen, little belly screen with a heart).
-import { useId, useRef, type ReactNode } from "react";
+import { useId, useState, type ReactNode } from "react";
 import { RobotFace } from "./RobotFace";
 import { DozeLetters, type DozeLetter } from "./doze";
 import type { Countdown, Expression, Look } from "./faces";
@@ -144,9 +144,9 @@ export function RobotSvg(props: RobotSvgProps) {
   const g = (name: string) => `url(#${id}-${name})`;
   // As in 3D, the cooler stands on the side the robot faces while at it, and
   // the bottle stays in that hand until it is put away.
-  const lastCoolerSide = useRef(1);
-  if (prop === "cooler") lastCoolerSide.current = facing === "left" ? -1 : 1;
-  const coolerSide = lastCoolerSide.current;
+  const [coolerSide, setCoolerSide] = useState(1);
+  const facingSide = facing === "left" ? -1 : 1;
+  if (prop === "cooler" && coolerSide !== facingSide) setCoolerSide(facingSide);
   const scene = coolerScene(prop, activity);
   const bottleHand = !scene.bottle ? null : activity === "drink" || coolerSide > 0 ? "r" : "l";
   const capped = activity === "drink" || activity === "capBottle" || prop === "bottle";

@@ -8,6 +8,7 @@ import {
   useImperativeHandle,
   useLayoutEffect,
   useRef,
+  useState,
   type ChangeEvent,
   type FocusEvent,
   type KeyboardEvent,
@@ -15,6 +16,7 @@ import {
   type Ref,
 } from "react";
 import { translate } from "../i18n";
+import { useLatest } from "../useLatest";
 import {
   continuationPrefix,
   joinWithSpace,
@@ -153,13 +155,12 @@ export function LiveNoteEditor({
   const box = useRef<HTMLDivElement>(null);
   const pending = useRef<Caret | null>(null);
   const lastLine = useRef(0);
-  const latest = useRef({ lines, onChange, onLeave });
-  latest.current = { lines, onChange, onLeave };
+  const latest = useLatest({ lines, onChange, onLeave });
 
   const commit = useCallback((next: string[], caret: Caret | null, immediately = false) => {
     pending.current = caret;
     latest.current.onChange(next.join("\n"), immediately);
-  }, []);
+  }, [latest]);
 
   useLayoutEffect(() => {
     const caret = pending.current;
@@ -173,7 +174,8 @@ export function LiveNoteEditor({
     lastLine.current = caret.line;
   });
 
-  const actions = useRef<RowActions>({
+  // One set of row actions for the editor's life, so the rows never draw again for new handlers.
+  const [actions] = useState<RowActions>(() => ({
     register: (index, element) => {
       inputs.current[index] = element;
     },
@@ -300,7 +302,7 @@ export function LiveNoteEditor({
           }
       }
     },
-  }).current;
+  }));
 
   useImperativeHandle(
     handle,
@@ -330,7 +332,7 @@ export function LiveNoteEditor({
         commit(all, { line: index, offset: splitLinePrefix(all[index]).content.length });
       },
     }),
-    [commit],
+    [commit, latest],
   );
 
   const onBlur = (event: FocusEvent<HTMLDivElement>) => {
@@ -349,7 +351,10 @@ export function LiveNoteEditor({
     lastLine.current = index;
   };
 
-  inputs.current.length = lines.length;
+  // The rows' inputs are registered as they mount; the list is as long as the lines.
+  useLayoutEffect(() => {
+    inputs.current.length = lines.length;
+  }, [lines.length]);
   const single = lines.length === 1;
   return (
     <div ref={box} className={`note-lines${className ? ` ${className}` : ""}`} onBlur={onBlur} onMouseDown={onMouseDown}>

@@ -42,11 +42,21 @@ export type PopoverProps = {
 };
 
 export function Popover({ label, trigger, className, menuClassName, align = "end", disabled, children }: PopoverProps) {
-  const [open, setOpen] = useState(false);
+  // The layer the open menu is put in (found from the trigger as it opens); null while closed.
+  const [host, setHost] = useState<Element | null>(null);
+  const open = host !== null;
   const [place, setPlace] = useState<PopoverPlace | null>(null);
   const button = useRef<HTMLButtonElement>(null);
   const menu = useRef<HTMLDivElement>(null);
-  const close = useCallback(() => setOpen(false), []);
+  const close = useCallback(() => setHost(null), []);
+  // A closed menu forgets its place, so it is measured afresh when it opens again.
+  const [placedOpen, setPlacedOpen] = useState(open);
+  if (placedOpen !== open) {
+    setPlacedOpen(open);
+    if (!open) setPlace(null);
+  }
+  // A trigger that becomes disabled closes its menu.
+  if (disabled && open) setHost(null);
 
   const measure = useCallback(() => {
     const t = button.current?.getBoundingClientRect();
@@ -58,10 +68,7 @@ export function Popover({ label, trigger, className, menuClassName, align = "end
   }, [align]);
 
   useLayoutEffect(() => {
-    if (!open) {
-      setPlace(null);
-      return;
-    }
+    if (!open) return;
     measure();
     const first = menu.current?.querySelector<HTMLElement>("button:not([disabled]), input:not([disabled])");
     first?.focus();
@@ -72,7 +79,7 @@ export function Popover({ label, trigger, className, menuClassName, align = "end
     const onPointer = (event: PointerEvent) => {
       const target = event.target as Node;
       if (button.current?.contains(target) || menu.current?.contains(target)) return;
-      setOpen(false);
+      setHost(null);
     };
     const onScroll = (event: Event) => {
       if (menu.current && event.target instanceof Node && menu.current.contains(event.target)) return;
@@ -91,10 +98,6 @@ export function Popover({ label, trigger, className, menuClassName, align = "end
     };
   }, [open, measure]);
 
-  useEffect(() => {
-    if (disabled) setOpen(false);
-  }, [disabled]);
-
   const style = place
     ? { left: place.left, top: place.top, minWidth: place.width, maxWidth: window.innerWidth - 16, maxHeight: place.maxHeight }
     : { left: 0, top: 0, visibility: "hidden" as const };
@@ -109,7 +112,7 @@ export function Popover({ label, trigger, className, menuClassName, align = "end
         aria-haspopup="menu"
         aria-expanded={open}
         disabled={disabled}
-        onClick={() => setOpen((o) => !o)}
+        onClick={() => setHost(open ? null : layerHost(button.current))}
       >
         {trigger}
       </button>
@@ -125,13 +128,13 @@ export function Popover({ label, trigger, className, menuClassName, align = "end
                 if (event.key !== "Escape") return;
                 event.preventDefault();
                 event.stopPropagation();
-                setOpen(false);
+                setHost(null);
                 button.current?.focus();
               }}
             >
               <CloseMenu.Provider value={close}>{children(close)}</CloseMenu.Provider>
             </div>,
-            layerHost(button.current),
+            host,
           )
         : null}
     </>

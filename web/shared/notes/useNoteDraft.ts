@@ -5,10 +5,11 @@
 //
 // Every change is also handed to the native side at once (../drafts.ts), which
 // stores it should the program end before the autosave.
-import { useCallback, useEffect, useRef, useState } from "react";
+import { useEffect, useState, useSyncExternalStore } from "react";
 import { api, errorText } from "../api";
 import { draftSender } from "../drafts";
 import type { NoteRecord } from "../records";
+import { useLatest } from "../useLatest";
 
 export type DraftWords = { title: string; text: string; projectId: string | null };
 export type SaveState = "saved" | "saving" | "failed";
@@ -58,8 +59,15 @@ type DraftState = {
 };
 
 // The autosave of one note: its state and the calls that change it, made once
-// per open note. `refresh` shows a change; `saved` is told of each stored record.
-function makeAutosave(note: NoteRecord, refresh: () => void, saved: { current?: (record: NoteRecord) => void }) {
+// per open note. The editor subscribes to its changes; `saved` is told of each
+// stored record.
+function makeAutosave(note: NoteRecord, saved: (record: NoteRecord) => void) {
+  let changes = 0;
+  const listeners = new Set<() => void>();
+  const refresh = () => {
+    changes++;
+    for (const listener of [...listeners]) listener();
+  };
   const s: DraftState = {
     id: note.id,
     words: wordsOf(note),
@@ -103,7 +111,7 @@ function makeAutosave(note: NoteRecord, refresh: () => void, saved: { current?: 
       s.confirmed = wordsOf(record);
       s.status = sameWords(s.words, s.confirmed) ? "saved" : "saving";
       ok = true;
-      saved.current?.(record);
+      saved(record);
     } catch (failure) {
       s.status = "failed";
       s.error = errorText(failure);
@@ -144,25 +152,40 @@ function makeAutosave(note: NoteRecord, refresh: () => void, saved: { current?: 
     else s.timer = setTimeout(() => void save(), AUTOSAVE_DELAY_MS);
   };
 
-  return { s, save, change };
+  /** A newer record of this note from elsewhere replaces words that are all saved. */
+  const adopt = (newer: NoteRecord) => {
+    if (newer.id !== s.id || newer.version <= s.version || s.running) return;
+    if (!sameWords(s.words, s.confirmed)) return;
+    s.words = wordsOf(newer);
+    s.confirmed = wordsOf(newer);
+    s.version = newer.version;
+    refresh();
+  };
+
+  const dismissMerged = () => {
+    s.merged = false;
+    refresh();
+  };
+
+  const subscribe = (listener: () => void) => {
+    listeners.add(listener);
+    return () => {
+      listeners.delete(listener);
+    };
+  };
+
+  return { s, save, change, adopt, dismissMerged, subscribe, changes: () => changes };
 }
 
 export function useNoteDraft(note: NoteRecord, onSaved?: (record: NoteRecord) => void): NoteDraft {
-  const [, rerender] = useState(0);
-  const refresh = useCallback(() => rerender((n) => n + 1), []);
-  const savedCallback = useRef(onSaved);
-  savedCallback.current = onSaved;
-  const [{ s, save, change }] = useState(() => makeAutosave(note, refresh, savedCallback));
+  const savedCallback = useLatest(onSaved);
+  const [{ s, save, change, adopt, dismissMerged, subscribe, changes }] = useState(() =>
+    makeAutosave(note, (record) => savedCallback.current?.(record)),
+  );
+  useSyncExternalStore(subscribe, changes);
 
   // A newer record of this note from elsewhere.
-  useEffect(() => {
-    if (note.id !== s.id || note.version <= s.version || s.running) return;
-    if (!sameWords(s.words, s.confirmed)) return;
-    s.words = wordsOf(note);
-    s.confirmed = wordsOf(note);
-    s.version = note.version;
-    refresh();
-  }, [note, s, refresh]);
+  useEffect(() => adopt(note), [note, adopt]);
 
   // A closing window does not wait for the timer: what is pending goes out now.
   useEffect(() => {
@@ -182,11 +205,6 @@ export function useNoteDraft(note: NoteRecord, onSaved?: (record: NoteRecord) =>
       void save();
     };
   }, [s, save]);
-
-  const dismissMerged = useCallback(() => {
-    s.merged = false;
-    refresh();
-  }, [s, refresh]);
 
   return {
     draft: s.words,

@@ -2,6 +2,7 @@
 // current playback for the robot's mouth for as long as the clip lasts.
 import { useCallback, useEffect, useRef, useState } from "react";
 import type { PetState } from "../records";
+import { useLatest } from "../useLatest";
 import { clipDurationMs, type VoiceName } from "./clips";
 import { playVoice, stopVoice, voiceAllowed, type Playback, type VoiceKind } from "./voice";
 
@@ -9,8 +10,7 @@ export function usePetVoice(enabled: boolean, volume: number, pet: PetState, vis
   const [playback, setPlayback] = useState<Playback | null>(null);
   const turn = useRef(0);
   const timer = useRef<ReturnType<typeof setTimeout>>(undefined);
-  const settings = useRef({ enabled, volume, pet, visible });
-  settings.current = { enabled, volume, pet, visible };
+  const settings = useLatest({ enabled, volume, pet, visible });
 
   const stop = useCallback(() => {
     turn.current++;
@@ -29,7 +29,7 @@ export function usePetVoice(enabled: boolean, volume: number, pet: PetState, vis
       clearTimeout(timer.current);
       timer.current = setTimeout(() => setPlayback((p) => (p === started ? null : p)), clipDurationMs(started.clip));
     });
-  }, []);
+  }, [settings]);
 
   const messagesAllowed = volume > 0 && voiceAllowed(enabled, pet, visible, "message");
   const wasAllowed = useRef(messagesAllowed);

@@ -14,6 +14,7 @@ import {
   type NudgeStatusItem,
   type Prefs,
   type Profile,
+  useLatest,
 } from "../../shared";
 import { personalityPack } from "../../shared/personality";
 import { breakTimerDefaults, durationWords, relativeTimeText } from "../../shared/voice/timers";
@@ -49,8 +50,7 @@ export function BreaksPage({ profile, paused, pausedUntil, notify, fail }: Break
   const [settings, setSettings] = useState<NudgeSetting[] | null>(null);
   const [status, setStatus] = useState<NudgeStatusItem[]>([]);
   const [prefs, setPrefs] = useState<Prefs | null>(null);
-  const failRef = useRef(fail);
-  failRef.current = fail;
+  const failRef = useLatest(fail);
   const alive = useRef(true);
 
   const fetchStatus = useCallback(() => {
@@ -70,7 +70,7 @@ export function BreaksPage({ profile, paused, pausedUntil, notify, fail }: Break
       (p) => alive.current && setPrefs(p),
       () => undefined,
     );
-  }, [fetchStatus]);
+  }, [fetchStatus, failRef]);
 
   useEffect(() => {
     alive.current = true;

@@ -1,6 +1,6 @@
 // Number fields with a unit: how often, how long. What the user types is only
 // sent once it is read and in range; otherwise the field says why, under itself.
-import { useEffect, useEffectEvent, useId, useState } from "react";
+import { useId, useState } from "react";
 import {
   durationFieldValue,
   parseDurationInput,
@@ -30,13 +30,12 @@ function UnitField<U extends string>({ id, label, value, units, show, read, onCh
   const errorId = useId();
 
   // A stored value changed from outside shows, unless the text already means it.
-  const showStored = useEffectEvent((stored: number) =>
-    setShown((current) => {
-      const reading = read(current.text, current.unit);
-      return "value" in reading && reading.value === stored ? current : show(stored);
-    }),
-  );
-  useEffect(() => showStored(value), [value]);
+  const [stored, setStored] = useState(value);
+  if (stored !== value) {
+    setStored(value);
+    const reading = read(shown.text, shown.unit);
+    if (!("value" in reading && reading.value === value)) setShown(show(value));
+  }
 
   const restore = () => {
     setShown(show(value));

@@ -23,7 +23,9 @@ const ROW_WITH_DESCRIPTION = 54;
 
 /** A drop-down list drawn by the page, so it looks the same in every window and theme. */
 export function Select({ id, label, value, options, onChange, disabled, className, icon }: SelectProps) {
-  const [open, setOpen] = useState(false);
+  // The layer the open list is put in, found from the control as it opens; null while closed.
+  const [host, setHost] = useState<Element | null>(null);
+  const open = host !== null;
   const [active, setActive] = useState(-1);
   const [placement, setPlacement] = useState<ListPlacement | null>(null);
   const typed = useRef<TypeAhead | null>(null);
@@ -55,11 +57,11 @@ export function Select({ id, label, value, options, onChange, disabled, classNam
   const openList = (activeIndex?: number) => {
     typed.current = null;
     setActive(activeIndex ?? (selected >= 0 ? selected : 0));
-    setOpen(true);
+    setHost(layerHost(control.current));
   };
-  const close = () => setOpen(false);
+  const close = () => setHost(null);
   const choose = (index: number) => {
-    setOpen(false);
+    setHost(null);
     const option = options[index];
     if (option && option.value !== value) onChange(option.value);
   };
@@ -77,7 +79,7 @@ export function Select({ id, label, value, options, onChange, disabled, classNam
     const onPointer = (event: PointerEvent) => {
       const target = event.target as Node;
       if (control.current?.contains(target) || list.current?.contains(target)) return;
-      setOpen(false);
+      setHost(null);
     };
     window.addEventListener("resize", place);
     window.addEventListener("scroll", onScroll, true);
@@ -148,7 +150,7 @@ export function Select({ id, label, value, options, onChange, disabled, classNam
       typed.current = result.state;
       if (result.match !== null) {
         setActive(result.match);
-        setOpen(true);
+        setHost(layerHost(control.current));
       }
     }
   };
@@ -188,7 +190,7 @@ export function Select({ id, label, value, options, onChange, disabled, classNam
           </div>
         ))}
       </div>,
-      layerHost(control.current),
+      host,
     );
   }
 

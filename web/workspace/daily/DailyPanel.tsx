@@ -1,5 +1,5 @@
 // Today and End of day: one frame (hero, headline, ring, lines), two bodies.
-import { useCallback, useEffect, useRef, useState, type FormEvent, type ReactNode } from "react";
+import { useCallback, useEffect, useState, type FormEvent, type ReactNode } from "react";
 import { ActionButton, ErrorRow, MoodLogo, ProjectSelect } from "../controls";
 import {
   api,
@@ -21,6 +21,7 @@ import {
   type Prefs,
   type TaskAction,
   type WorkTask,
+  useLatest,
 } from "../../shared";
 import { useDrafts } from "../frame/DraftsProvider";
 import { navigate } from "../frame/pages";
@@ -140,8 +141,7 @@ export function DailyPanel({ review = false }: { review?: boolean }) {
 
   // Keeping the day current: a timer for the next 04:00, and a look at the clock
   // whenever the user comes back (the timer sleeps with the laptop).
-  const shownDay = useRef<string | null>(null);
-  shownDay.current = snapshot?.plan.day ?? null;
+  const shownDay = useLatest(snapshot?.plan.day ?? null);
   useEffect(() => {
     let timer: ReturnType<typeof setTimeout>;
     const arm = () => {
@@ -172,7 +172,7 @@ export function DailyPanel({ review = false }: { review?: boolean }) {
       window.removeEventListener("pointerdown", look, true);
       window.removeEventListener("keydown", look, true);
     };
-  }, [refreshSnapshot]);
+  }, [refreshSnapshot, shownDay]);
 
   const now = new Date(minute * 60_000);
   const day = snapshot?.plan.day ?? businessDayKey();

@@ -44,9 +44,11 @@ export function ReviewForm({
   const dayChanged = draft.day !== plan.day;
 
   // Another window's save, or the new day, shows up at once while nothing is being written.
-  useEffect(() => {
-    setHeld((h) => (!isDirty(h) && (h.draft.day !== plan.day || plan.version > h.saved.version) ? { draft: plan, saved: plan } : h));
-  }, [plan]);
+  const [heldFor, setHeldFor] = useState(plan);
+  if (heldFor !== plan) {
+    setHeldFor(plan);
+    if (!isDirty(held) && (held.draft.day !== plan.day || plan.version > held.saved.version)) setHeld({ draft: plan, saved: plan });
+  }
 
   useEffect(() => {
     if (dirty) drafts.set(DRAFT_KEY, held);

@@ -1,4 +1,4 @@
-import { createContext, useContext, useEffect, useRef, useState, type ReactNode } from "react";
+import { createContext, useContext, useEffect, useState, type ReactNode } from "react";
 import { eventNames, subscribeEvent } from "../../shared";
 
 /** Unsaved drafts of the open pages, by a key each page chooses. */
@@ -18,7 +18,8 @@ export function usePageTree(): number {
 }
 
 export function DraftsProvider({ children }: { children?: ReactNode }) {
-  const drafts = useRef<Drafts>(new Map()).current;
+  // One map for the provider's life; pages change its entries, never the map.
+  const [drafts] = useState<Drafts>(() => new Map());
   const [tree, setTree] = useState(0);
 
   useEffect(

@@ -1,4 +1,4 @@
-import { Suspense, useCallback, useEffect, useRef, useState, type WheelEvent } from "react";
+import { Suspense, useCallback, useEffect, useLayoutEffect, useRef, useState, type WheelEvent } from "react";
 import { ErrorRow, MoodLogo, ThemeSwitch, Toast } from "../controls";
 import { api, clockTimeText, errorText, formatDate, Icon, translate, useLanguage, useLiveQuery } from "../../shared";
 import {
@@ -39,7 +39,9 @@ export function WorkspaceApp() {
   }, []);
 
   const fail = useCallback((failure: unknown) => notify({ text: errorText(failure) }), [notify]);
-  failRef.current = fail;
+  useLayoutEffect(() => {
+    failRef.current = fail;
+  }, [fail]);
 
   const pausedUntilMs = quietError ? null : (quiet?.pausedUntilMs ?? null);
   const frame: FrameProps = {

@@ -1,4 +1,4 @@
-import { useState } from "react";
+import { useEffect, useState } from "react";
 import { ActionButton, SettingsSection, WorkspacePage } from "../controls";
 import { api, Icon, translate, type FeedbackKind } from "../../shared";
 import { FEEDBACK_ADDRESS } from "../../shared/buildConfig";
@@ -16,17 +16,14 @@ const kinds: { kind: FeedbackKind; label: string; hint: string }[] = [
 const copyFailed = "Couldn’t copy. Select the text and press Ctrl+C.";
 
 export function ContactPage({ notify, fail }: { notify: (m: StatusMessage) => void; fail: (failure: unknown) => void }) {
-  const [kind, setKindState] = useState<FeedbackKind>(contactDraft.kind);
-  const [text, setTextState] = useState(contactDraft.text);
+  const [kind, setKind] = useState<FeedbackKind>(contactDraft.kind);
+  const [text, setText] = useState(contactDraft.text);
   const [sending, setSending] = useState(false);
-  const setKind = (k: FeedbackKind) => {
-    contactDraft.kind = k;
-    setKindState(k);
-  };
-  const setText = (t: string) => {
-    contactDraft.text = t;
-    setTextState(t);
-  };
+  // The words outlive the page, for when the user comes back to it.
+  useEffect(() => {
+    contactDraft.kind = kind;
+    contactDraft.text = text;
+  }, [kind, text]);
   const blank = text.trim() === "";
   const copy = (value: string, done: string) => {
     navigator.clipboard.writeText(value).then(

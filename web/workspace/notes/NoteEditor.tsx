@@ -350,7 +350,7 @@ export function NoteEditor(props: NoteEditorProps) {
           aria-label={translate("Title")}
           value={words.title}
           onChange={(e) => change({ title: cutChars(e.target.value, TITLE_MAX) })}
-          onKeyDown={titleKeys(body)}
+          onKeyDown={(e) => titleKeys(body)(e)}
           onBlur={() => void draft.save()}
         />
         <LiveNoteEditor

@@ -11,6 +11,7 @@ import {
   type NoteFilter,
   type NoteRecord,
   type NoteSort,
+  useLatest,
 } from "../../shared";
 import { MenuItem, Popover, noteDeleteRequest } from "../../shared/notes";
 import { ErrorRow, MoodLogo } from "../controls";
@@ -53,7 +54,8 @@ export function NotesPanel() {
   const [focusTitle, setFocusTitle] = useState(false);
   const pending = useRef<string | null>(null);
   const busyRef = useRef(false);
-  const gone = useRef(new Set<string>());
+  // Notes deleted here, left out of the list before its reload comes.
+  const [gone, setGone] = useState<ReadonlySet<string>>(() => new Set());
   const searchInput = useRef<HTMLInputElement>(null);
   const list = useRef<HTMLUListElement>(null);
   const focusRow = useRef<string | null>(null);
@@ -62,13 +64,16 @@ export function NotesPanel() {
 
   const { page, error, reload } = useNotesList({ filter, search, sort, projectId, offset });
   // The open note kept aside follows the list, so it stays current once the list no longer shows it.
-  useEffect(() => {
-    if (!page) return;
-    setLastOpened((last) => {
-      const fresh = last && page.notes.find((n) => n.id === last.id);
-      return fresh && fresh.version >= last.version ? fresh : last;
-    });
-  }, [page]);
+  const [followedPage, setFollowedPage] = useState(page);
+  if (followedPage !== page) {
+    setFollowedPage(page);
+    if (page) {
+      setLastOpened((last) => {
+        const fresh = last && page.notes.find((n) => n.id === last.id);
+        return fresh && fresh.version >= last.version ? fresh : last;
+      });
+    }
+  }
 
   useEffect(() => {
     api.prefsGet().then(
@@ -96,16 +101,13 @@ export function NotesPanel() {
     return () => clearTimeout(timer);
   }, [notice]);
 
-  const notes = useMemo(() => (page?.notes ?? []).filter((n) => !gone.current.has(n.id)), [page]);
+  const notes = useMemo(() => (page?.notes ?? []).filter((n) => !gone.has(n.id)), [page, gone]);
   const fromPage = selectedId ? notes.find((n) => n.id === selectedId) : undefined;
   const fromLast = lastOpened && lastOpened.id === selectedId ? lastOpened : undefined;
   const openNote = fromPage && (!fromLast || fromPage.version >= fromLast.version) ? fromPage : (fromLast ?? null);
 
   // A wide window always shows a note when there is one.
-  useEffect(() => {
-    if (selectedId || narrow || notes.length === 0) return;
-    setSelectedId(notes[0].id);
-  }, [selectedId, narrow, notes]);
+  if (!selectedId && !narrow && notes.length > 0) setSelectedId(notes[0].id);
 
   useEffect(() => {
     const id = focusRow.current;
@@ -201,7 +203,7 @@ export function NotesPanel() {
         noteDeleteRequest(note, new Date(), () =>
           api.noteDelete(note.id).then(
             () => {
-              gone.current.add(note.id);
+              setGone((g) => new Set(g).add(note.id));
               if (pending.current === note.id) pending.current = null;
               setSelectedId((id) => (id === note.id ? null : id));
               setLastOpened((last) => (last?.id === note.id ? null : last));
@@ -219,8 +221,7 @@ export function NotesPanel() {
   );
 
   // The page's keys, everywhere on it.
-  const keys = useRef({ newNote, newSticky });
-  keys.current = { newNote, newSticky };
+  const keys = useLatest({ newNote, newSticky });
   useEffect(() => {
     const onKey = (event: globalThis.KeyboardEvent) => {
       if (!(event.ctrlKey || event.metaKey) || event.altKey) return;
@@ -238,7 +239,7 @@ export function NotesPanel() {
     };
     document.addEventListener("keydown", onKey);
     return () => document.removeEventListener("keydown", onKey);
-  }, []);
+  }, [keys]);
 
   const openAndFocus = (id: string) => {
     open(id);

@@ -196,12 +196,18 @@ function PersonalityContent({ prefs, profile, fail }: { prefs: Prefs; profile: P
   };
 
   // The voice off, here or anywhere else: nothing of it may keep playing.
+  const [voiceWasOn, setVoiceWasOn] = useState(voiceOn);
+  if (voiceWasOn !== voiceOn) {
+    setVoiceWasOn(voiceOn);
+    if (!voiceOn) {
+      setPlaying(false);
+      setMessage("");
+    }
+  }
   useEffect(() => {
     if (voiceOn) return;
     cancelTest();
     stopVoice();
-    setPlaying(false);
-    setMessage("");
   }, [voiceOn, cancelTest]);
   useEffect(() => cancelTest, [cancelTest]);
 

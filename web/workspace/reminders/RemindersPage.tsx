@@ -49,7 +49,13 @@ export function RemindersPage({ notify, fail }: RemindersPageProps) {
   // Where the focus goes once the list has drawn: back to a row's Edit after an
   // edit ends, or to the list's heading once the question is closed and the
   // deleted row has left the list.
-  const [focusAfter, setFocusAfter] = useState<{ edit: string } | { deleted: string } | null>(null);
+  // Kept until the focus could move; each new wish is one more turn of the effect below.
+  const focusAfter = useRef<{ edit: string } | { deleted: string } | null>(null);
+  const [focusTurn, setFocusTurn] = useState(0);
+  const setFocusAfter = (wish: { edit: string } | { deleted: string }) => {
+    focusAfter.current = wish;
+    setFocusTurn((n) => n + 1);
+  };
   const endEdit = (id: string) => {
     setEditing(null);
     setFocusAfter({ edit: id });
@@ -57,16 +63,17 @@ export function RemindersPage({ notify, fail }: RemindersPageProps) {
   const [formKey, setFormKey] = useState(0);
   const [dialog, confirmDelete] = useConfirmDelete();
   useEffect(() => {
-    if (focusAfter === null) return;
-    if ("edit" in focusAfter) {
+    const wish = focusAfter.current;
+    if (wish === null) return;
+    if ("edit" in wish) {
       if (editing !== null) return;
-      list.current?.querySelector<HTMLElement>(`[data-edit="${CSS.escape(focusAfter.edit)}"]`)?.focus();
+      list.current?.querySelector<HTMLElement>(`[data-edit="${CSS.escape(wish.edit)}"]`)?.focus();
     } else {
-      if (dialog || reminders?.some((r) => r.id === focusAfter.deleted)) return;
+      if (dialog || reminders?.some((r) => r.id === wish.deleted)) return;
       upcoming.current?.focus();
     }
-    setFocusAfter(null);
-  }, [focusAfter, editing, dialog, reminders]);
+    focusAfter.current = null;
+  }, [focusTurn, editing, dialog, reminders]);
 
   const retry = useCallback(() => {
     refreshReminders();

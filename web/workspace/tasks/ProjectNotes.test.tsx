@@ -1,6 +1,7 @@
 // @vitest-environment jsdom
 import { afterEach, beforeEach, describe, expect, it, vi } from "vitest";
 import { act, cleanup, fireEvent, render, screen } from "@testing-library/react";
+import { useEffect } from "react";
 import type { WorkProject } from "../../shared";
 
 type Call = { id: string; version: number; input: { name: string; checkpoint: string; nextStep: string } };
@@ -48,7 +49,10 @@ const project = (over: Partial<WorkProject> = {}): WorkProject => ({
 
 let drafts: Drafts;
 function Grab() {
-  drafts = useDrafts();
+  const mine = useDrafts();
+  useEffect(() => {
+    drafts = mine;
+  }, [mine]);
   return null;
 }
 function show(p: WorkProject) {

@@ -1,6 +1,6 @@
-import { useCallback, useEffect, useRef, useState } from "react";
+import { useEffect, useLayoutEffect, useState, useSyncExternalStore } from "react";
 import { api, draftSender, errorText, Icon, retranslate, translate, type WorkProject } from "../../shared";
-import { useDrafts } from "../frame/DraftsProvider";
+import { useDrafts, type Drafts } from "../frame/DraftsProvider";
 import { CardHead, projectNote } from "../work";
 
 export const NOTE_SAVE_DELAY_MS = 800;
@@ -8,128 +8,147 @@ export const NOTE_LIMIT = 2000;
 
 type Status = "saved" | "saving" | "failed";
 
+type View = { text: string; status: Status; failure: string };
+
 /**
- * The project's note, saved by itself a moment after typing stops. The whole
- * note is stored as the project's checkpoint. At most one save is in flight;
- * typing meanwhile is saved by one more run right after it.
+ * The saving of one project's note, made once per card: what the card shows
+ * (a small store the card subscribes to) and what the saves remember between
+ * them. The whole note is stored as the project's checkpoint. At most one
+ * save is in flight; typing meanwhile is saved by one more run right after it.
  */
-export function ProjectNotes({ project }: { project: WorkProject }) {
-  const drafts = useDrafts();
-  const draftKey = `project-note-${project.id}`;
-  const [start] = useState(() => {
-    const draft = drafts.get(draftKey);
-    return typeof draft === "string" ? { text: draft, status: "saving" as Status } : { text: projectNote(project), status: "saved" as Status };
-  });
-  const [text, setText] = useState(start.text);
-  const [status, setStatus] = useState<Status>(start.status);
-  const [failure, setFailure] = useState("");
+function createNoteSaver(project: WorkProject, drafts: Drafts, draftKey: string) {
+  const draft = drafts.get(draftKey);
+  const resumed = typeof draft === "string";
+  let view: View = resumed ? { text: draft, status: "saving", failure: "" } : { text: projectNote(project), status: "saved", failure: "" };
+  const listeners = new Set<() => void>();
+  const show = (patch: Partial<View>) => {
+    view = { ...view, ...patch };
+    for (const listener of [...listeners]) listener();
+  };
 
-  const latest = useRef(start.text);
-  const lastSaved = useRef(projectNote(project).trim());
-  const record = useRef(project);
-  const version = useRef(project.version);
-  const inFlight = useRef(false);
-  const again = useRef(false);
-  const timer = useRef<ReturnType<typeof setTimeout> | null>(null);
+  let latest = view.text;
+  let lastSaved = projectNote(project).trim();
+  let record = project;
+  let version = project.version;
+  let inFlight = false;
+  let again = false;
+  let timer: ReturnType<typeof setTimeout> | null = null;
   // The number the native side knows the note as typed by (../../shared/drafts.ts).
-  const draftSeq = useRef(0);
+  let draftSeq = 0;
+  // Handed to the native side at once, stored there should the program end
+  // before this card's save.
+  const sendDraft = draftSender((seq) => api.workProjectDraft(record.id, seq, latest.trim()));
 
-  // A newer record from a reload. When its note is the one this card saved last,
-  // only something else changed (a rename), and the next save may build on it.
-  // When the note itself changed elsewhere, the card takes it only while nothing
-  // is unsaved here; otherwise the next save is refused as stale rather than
-  // silently writing over the other window's note.
-  record.current = project;
-  let tookOver: string | null = null;
-  if (project.version > version.current) {
-    const stored = projectNote(project).trim();
-    if (stored === lastSaved.current) {
-      version.current = project.version;
-    } else if (latest.current.trim() === lastSaved.current && !inFlight.current) {
-      version.current = project.version;
-      lastSaved.current = stored;
-      latest.current = projectNote(project);
-      tookOver = latest.current;
-    }
-  }
-  if (tookOver !== null && tookOver !== text) setText(tookOver);
-
-  const save = useCallback(async (): Promise<void> => {
-    if (timer.current) clearTimeout(timer.current);
-    timer.current = null;
-    const wanted = latest.current.trim();
-    const seq = draftSeq.current;
-    if (wanted === lastSaved.current) {
+  const save = async (): Promise<void> => {
+    if (timer) clearTimeout(timer);
+    timer = null;
+    const wanted = latest.trim();
+    const seq = draftSeq;
+    if (wanted === lastSaved) {
       drafts.delete(draftKey);
-      setStatus("saved");
+      show({ status: "saved" });
       return;
     }
-    if (inFlight.current) {
-      again.current = true;
+    if (inFlight) {
+      again = true;
       return;
     }
-    inFlight.current = true;
-    setStatus("saving");
-    setFailure("");
+    inFlight = true;
+    show({ status: "saving", failure: "" });
     try {
-      const p = record.current;
-      const answer = await api.workProjectUpdate(p.id, version.current, { name: p.name, checkpoint: wanted, nextStep: "" }, seq);
-      version.current = answer.version;
-      lastSaved.current = projectNote(answer).trim();
-      if (latest.current.trim() === lastSaved.current) {
+      const p = record;
+      const answer = await api.workProjectUpdate(p.id, version, { name: p.name, checkpoint: wanted, nextStep: "" }, seq);
+      version = answer.version;
+      lastSaved = projectNote(answer).trim();
+      if (latest.trim() === lastSaved) {
         drafts.delete(draftKey);
-        setStatus("saved");
+        show({ status: "saved" });
       }
     } catch (failed) {
-      setStatus("failed");
-      setFailure(errorText(failed));
+      show({ status: "failed", failure: errorText(failed) });
     } finally {
-      inFlight.current = false;
-      if (again.current) {
-        again.current = false;
+      inFlight = false;
+      if (again) {
+        again = false;
         void save();
       }
     }
-  }, [drafts, draftKey]);
+  };
 
-  // Handed to the native side at once, stored there should the program end
-  // before this card's save.
-  const [sendDraft] = useState(() => draftSender((seq) => api.workProjectDraft(record.current.id, seq, latest.current.trim())));
+  return {
+    get: () => view,
+    subscribe: (listener: () => void) => {
+      listeners.add(listener);
+      return () => {
+        listeners.delete(listener);
+      };
+    },
+    save,
+    /**
+     * A newer record from a reload. When its note is the one this card saved
+     * last, only something else changed (a rename), and the next save may
+     * build on it. When the note itself changed elsewhere, the card takes it
+     * only while nothing is unsaved here; otherwise the next save is refused
+     * as stale rather than silently writing over the other window's note.
+     */
+    newRecord: (p: WorkProject) => {
+      record = p;
+      if (p.version <= version) return;
+      const stored = projectNote(p).trim();
+      if (stored === lastSaved) {
+        version = p.version;
+      } else if (latest.trim() === lastSaved && !inFlight) {
+        version = p.version;
+        lastSaved = stored;
+        latest = projectNote(p);
+        if (latest !== view.text) show({ text: latest });
+      }
+    },
+    type: (value: string) => {
+      latest = value;
+      drafts.set(draftKey, value);
+      draftSeq = sendDraft();
+      show({ text: value, status: "saving" });
+      if (timer) clearTimeout(timer);
+      timer = setTimeout(() => void save(), NOTE_SAVE_DELAY_MS);
+    },
+    /** A window being hidden or closed does not wait for the timer. */
+    flush: () => {
+      if (timer) void save();
+    },
+    /** A draft left from before is saved once the card is back. */
+    resume: () => {
+      if (resumed) timer = setTimeout(() => void save(), NOTE_SAVE_DELAY_MS);
+    },
+  };
+}
 
-  const saveRef = useRef(save);
-  saveRef.current = save;
-  // A window being hidden or closed does not wait for the timer.
+/** The project's note, saved by itself a moment after typing stops. */
+export function ProjectNotes({ project }: { project: WorkProject }) {
+  const drafts = useDrafts();
+  const [saver] = useState(() => createNoteSaver(project, drafts, `project-note-${project.id}`));
+  const { text, status, failure } = useSyncExternalStore(saver.subscribe, saver.get);
+  // Before paint, so a note taken over from a reload never shows its old words.
+  useLayoutEffect(() => saver.newRecord(project), [saver, project]);
+
   useEffect(() => {
-    const flush = () => {
-      if (timer.current) void saveRef.current();
-    };
     const onVisibility = () => {
-      if (document.visibilityState === "hidden") flush();
+      if (document.visibilityState === "hidden") saver.flush();
     };
     document.addEventListener("visibilitychange", onVisibility);
-    window.addEventListener("pagehide", flush);
+    window.addEventListener("pagehide", saver.flush);
     return () => {
       document.removeEventListener("visibilitychange", onVisibility);
-      window.removeEventListener("pagehide", flush);
+      window.removeEventListener("pagehide", saver.flush);
     };
-  }, []);
+  }, [saver]);
   useEffect(() => {
-    // A draft left from before is saved once the card is back.
-    if (start.status === "saving") timer.current = setTimeout(() => void saveRef.current(), NOTE_SAVE_DELAY_MS);
+    saver.resume();
     return () => {
-      void saveRef.current();
+      void saver.save();
     };
-  }, [start]);
-
-  const type = (value: string) => {
-    setText(value);
-    latest.current = value;
-    drafts.set(draftKey, value);
-    draftSeq.current = sendDraft();
-    setStatus("saving");
-    if (timer.current) clearTimeout(timer.current);
-    timer.current = setTimeout(() => void saveRef.current(), NOTE_SAVE_DELAY_MS);
-  };
+  }, [saver]);
+  const { save, type } = saver;
 
   const fieldId = `project-note-${project.id}`;
   return (

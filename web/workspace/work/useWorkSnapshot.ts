@@ -30,6 +30,12 @@ export type WorkSnapshotState = {
 export function useWorkSnapshot(projectId: string | null, completed: boolean, offset: number): WorkSnapshotState {
   const [data, setData] = useState<WorkSnapshot | null>(null);
   const [error, setError] = useState<string | null>(null);
+  // Another filter shows nothing of the last one while its snapshot comes.
+  const [asked, setAsked] = useState({ projectId, completed, offset });
+  if (asked.projectId !== projectId || asked.completed !== completed || asked.offset !== offset) {
+    setAsked({ projectId, completed, offset });
+    setData(null);
+  }
   const calls = useRef(0);
   const mounted = useRef(true);
   const focusEnd = useRef<number | null>(null);
@@ -51,7 +57,6 @@ export function useWorkSnapshot(projectId: string | null, completed: boolean, of
   useEffect(() => {
     mounted.current = true;
     let live = true;
-    setData(null);
     const bundle = subscribeAll([
       () =>
         listenEvent(eventNames.changed, (scope) => {

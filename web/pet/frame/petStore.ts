@@ -1,0 +1,180 @@
+// The pet page's state in one place. The root component renders from it and
+// the hooks beside it read it when they act and change it through the
+// actions below, so a callback made once still sees the state as it is now
+// and no hook keeps a copy of its own.
+import { useSyncExternalStore } from "react";
+import { startPetState, type NudgeKind, type PetState, type Prefs, type Profile } from "../../shared";
+import { dropBubble, queueBubble, queuePreview, queueUnasked, replaceBubble, showNow, type Bubble, type BubbleInput } from "../bubbles/queue";
+
+/** Which of the menu, the reminders panel and the quick input is open; opening one closes the others. */
+export type Open = "none" | "menu" | "panel" | "quick";
+
+export type PetPageState = {
+  prefs: Prefs | null;
+  profile: Profile | null;
+  pet: PetState;
+  todayOpen: number;
+  missedCount: number;
+  breakTimers: Partial<Record<NudgeKind, number>>;
+  open: Open;
+  /** Whether the panel takes the focus when it opens (not when the quick input shows the list beside the text). */
+  panelFocus: boolean;
+  /** Counts the quick input's openings, so each one focuses the field. */
+  focusKey: number;
+  /** From Enter in the quick input until its confirmation shows. */
+  submitting: boolean;
+  onboarding: 1 | 2 | null;
+  greeted: boolean;
+  banner: string | null;
+  bubbles: Bubble[];
+  /** The key the next queued bubble gets. */
+  nextKey: number;
+  /** Whether the window was last shown, and for which bubble (only a window that hides itself uses them). */
+  shown: boolean;
+  shownFor: number | null;
+  docVisible: boolean;
+  osReducedMotion: boolean;
+  /** The robot was woken while the user is away. */
+  wokeUp: boolean;
+  /** The robot is being dragged awake. */
+  fallingAwake: boolean;
+  /** The one-shot activity playing ("none" without one), where the robot faces, and a count that restarts the drawing's animation. */
+  activity: string;
+  facing: "left" | "right" | "front";
+  runCount: number;
+  /** Whether a story runs on the stage. */
+  storyBusy: boolean;
+  /** The time the status line is drawn for: taken as each pet state arrives and as each focus minute turns. */
+  clockMs: number;
+};
+
+type QueueOp = (q: readonly Bubble[], b: Bubble) => Bubble[];
+const queueOps = { queueBubble, queueUnasked, queuePreview, showNow } satisfies Record<string, QueueOp>;
+export type QueueOpName = keyof typeof queueOps;
+
+/** Sets one field; the same value leaves the state as it is, so nobody draws again for nothing. */
+const setField =
+  <K extends keyof PetPageState>(key: K) =>
+  (s: PetPageState, value: PetPageState[K]): PetPageState =>
+    Object.is(s[key], value) ? s : { ...s, [key]: value };
+
+const closing = (s: PetPageState, which: Open): PetPageState => (s.open === which ? { ...s, open: "none" } : s);
+
+/** Every change of the page's state, by name. */
+export const petActions = {
+  prefsLoaded: (s: PetPageState, prefs: Prefs) => ({ ...s, prefs }),
+  profileLoaded: (s: PetPageState, profile: Profile) => ({ ...s, profile }),
+  // The user's return wakes the robot anyway, so a wake-up while away ends with it.
+  petState: (s: PetPageState, pet: PetState) => ({ ...s, pet, wokeUp: s.wokeUp && pet.away }),
+  todayLoaded: (s: PetPageState, todayOpen: number) => ({ ...s, todayOpen }),
+  missedLoaded: (s: PetPageState, missedCount: number) => ({ ...s, missedCount }),
+  timersLoaded: (s: PetPageState, breakTimers: Partial<Record<NudgeKind, number>>) => ({ ...s, breakTimers }),
+  banner: setField("banner"),
+  openPanel: (s: PetPageState, takeFocus: boolean) => ({ ...s, open: "panel" as const, panelFocus: takeFocus }),
+  closePanel: (s: PetPageState) => closing(s, "panel"),
+  /** The quick input's list button: the panel beside the text, or back to the text alone. */
+  toggleList: (s: PetPageState) => ({ ...s, panelFocus: false, open: s.open === "panel" ? ("quick" as const) : ("panel" as const) }),
+  openQuick: (s: PetPageState) => ({ ...s, open: "quick" as const, focusKey: s.focusKey + 1 }),
+  closeQuick: (s: PetPageState) => closing(s, "quick"),
+  showMenu: (s: PetPageState, on: boolean) => ({ ...s, open: on ? ("menu" as const) : ("none" as const) }),
+  closeMenu: (s: PetPageState) => closing(s, "menu"),
+  submitting: setField("submitting"),
+  onboarding: setField("onboarding"),
+  greeted: setField("greeted"),
+  queue: (s: PetPageState, { op, input }: { op: QueueOpName; input: BubbleInput }) => ({
+    ...s,
+    bubbles: queueOps[op](s.bubbles, { ...input, key: s.nextKey }),
+    nextKey: s.nextKey + 1,
+  }),
+  dropBubble: (s: PetPageState, key: number) => ({ ...s, bubbles: dropBubble(s.bubbles, key) }),
+  dropQuestions: (s: PetPageState) => ({ ...s, bubbles: s.bubbles.filter((b) => b.question === undefined) }),
+  /** Replaces bubbles by key (null drops one). */
+  replaceBubbles: (s: PetPageState, changes: ReadonlyMap<number, BubbleInput | null>) =>
+    changes.size === 0 ? s : { ...s, bubbles: [...changes].reduce((acc, [key, input]) => replaceBubble(acc, key, input), s.bubbles) },
+  shown: (s: PetPageState, shownFor: number | null) => ({ ...s, shown: true, shownFor }),
+  hidden: (s: PetPageState) => ({ ...s, shown: false, shownFor: null }),
+  docVisible: setField("docVisible"),
+  osReducedMotion: setField("osReducedMotion"),
+  wokeUp: (s: PetPageState, wokeUp: boolean) => ({ ...s, wokeUp: wokeUp && s.pet.away }),
+  fallingAwake: setField("fallingAwake"),
+  clock: (s: PetPageState, clockMs: number) => ({ ...s, clockMs }),
+  activityStarted: (s: PetPageState, activity: string) => ({ ...s, activity, runCount: s.runCount + 1 }),
+  activityOver: (s: PetPageState) => ({ ...s, activity: "none", facing: "front" as const }),
+  activityCleared: (s: PetPageState) => (s.activity === "none" ? s : { ...s, activity: "none" }),
+  faceFront: (s: PetPageState) => (s.facing === "front" ? s : { ...s, facing: "front" as const }),
+  storyBusy: setField("storyBusy"),
+} satisfies Record<string, (s: PetPageState, payload: never) => PetPageState>;
+
+export type PetActions = typeof petActions;
+type Payload<K extends keyof PetActions> = Parameters<PetActions[K]> extends [PetPageState, infer P] ? [P] : [];
+
+export type PetStore = {
+  get: () => PetPageState;
+  dispatch: <K extends keyof PetActions>(type: K, ...payload: Payload<K>) => void;
+  subscribe: (listener: () => void) => () => void;
+};
+
+export function initialPetState(docVisible: boolean, osReducedMotion: boolean, clockMs: number): PetPageState {
+  return {
+    prefs: null,
+    profile: null,
+    pet: startPetState,
+    todayOpen: 0,
+    missedCount: 0,
+    breakTimers: {},
+    open: "none",
+    panelFocus: true,
+    focusKey: 0,
+    submitting: false,
+    onboarding: null,
+    greeted: false,
+    banner: null,
+    bubbles: [],
+    nextKey: 1,
+    shown: true,
+    shownFor: null,
+    docVisible,
+    osReducedMotion,
+    wokeUp: false,
+    fallingAwake: false,
+    clockMs,
+    activity: "none",
+    facing: "front",
+    runCount: 0,
+    storyBusy: false,
+  };
+}
+
+export function createPetStore(start: PetPageState): PetStore {
+  let state = start;
+  const listeners = new Set<() => void>();
+  return {
+    get: () => state,
+    dispatch: (type, ...payload) => {
+      const next = (petActions[type] as (s: PetPageState, p: unknown) => PetPageState)(state, payload[0]);
+      if (next === state) return;
+      state = next;
+      for (const listener of [...listeners]) listener();
+    },
+    subscribe: (listener) => {
+      listeners.add(listener);
+      return () => listeners.delete(listener);
+    },
+  };
+}
+
+/** Queues a bubble and returns the key it got. */
+export function queueInStore(store: PetStore, op: QueueOpName, input: BubbleInput): number {
+  const key = store.get().nextKey;
+  store.dispatch("queue", { op, input });
+  return key;
+}
+
+/** The page's state, re-rendering on each change. */
+export function usePetPageState(store: PetStore): PetPageState {
+  return useSyncExternalStore(store.subscribe, store.get);
+}
+
+/** Settings and moments that more than one hook derives from the state. */
+export const hidesItselfIn = (s: PetPageState, desktop: boolean) => desktop && (s.prefs?.showOnlyWhenNeeded ?? false);
+export const reducedMotionIn = (s: PetPageState) => s.osReducedMotion || (s.prefs?.reducedMotion ?? false);
