@@ -55,6 +55,9 @@ class CoreLifetime {
   std::optional<std::string> start(QObject* receiver, std::function<Made()> setup, std::function<void()> ready);
   // GUI thread: whether the setup's core waits to be taken.
   bool made() const { return made_.has_value(); }
+  // GUI thread: the setup's core once made and not yet taken; null before,
+  // after, and when the setup failed.
+  App* made_app() const { return made_ && *made_ ? made_->value().get() : nullptr; }
   // GUI thread: the setup's core (or its failure), once made() is true.
   Made take_made();
   // GUI thread: the core is running from now on.

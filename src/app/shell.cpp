@@ -159,6 +159,7 @@ void Shell::start_setup(std::function<void(std::optional<std::string>)> finished
       for (const QImage& image : *faces) icon.addPixmap(QPixmap::fromImage(image));
       QApplication::setWindowIcon(icon);
     }
+    show_pet_early();
     finish_when_ready();
   };
   if (auto refused = lifetime_.start(this, std::move(setup), std::move(ready))) {
@@ -170,6 +171,17 @@ void Shell::start_setup(std::function<void(std::optional<std::string>)> finished
         },
         Qt::QueuedConnection);
   }
+}
+
+void Shell::show_pet_early() {
+  // The setup has put the pet window in its place and loaded the settings, so
+  // the pet can show now rather than after its page's load and the rest of
+  // the setup: the page draws Nilo as soon as it can, where the user sees it.
+  // The background work's own show then finds the window shown.
+  App* app = lifetime_.made_app();
+  if (!app || !gate_.running() || show_only_when_needed(app->state())) return;
+  show_pet_on_main_thread(app->state());
+  startup_mark("pet-shown");
 }
 
 void Shell::finish_when_ready() {

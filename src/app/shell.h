@@ -71,6 +71,8 @@ class Shell final : public QObject, public ShellUi {
   // GUI thread: what follows the core's start-up.
   std::optional<std::string> finish_setup(Result<std::unique_ptr<App>> app);
   // GUI thread: the rest of the setup, once the core is made and the pet page loaded.
+  // Shows the pet window as soon as the setup has placed it.
+  void show_pet_early();
   void finish_when_ready();
   // GUI thread: a close request of a sticky-note or workspace window, as the
   // core answers it.
