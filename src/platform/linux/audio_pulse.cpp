@@ -86,6 +86,15 @@ struct Shared {
   bool asking_live = false;
   bool placed = false;      // the sound thread wrote it where it lies: its place is final
   bool after_cut = false;   // it goes where a stop cut the last one
+  // All of it that lies before `written` went to the server: the sound
+  // thread wrote it over what the server held, or the stream's own requests
+  // carried it (it began the stream, or lay ahead of all that was written).
+  // Until then none of it is taken, however far the server reads: a caller
+  // that mixes the next image from taken() would skip samples that never
+  // went, all of a short sound when the write waits on a slow server. Once
+  // sent, it is not written again: over what the server already read, that
+  // would only make the sink take back and play again the sound's start.
+  bool sent = false;
 
   // The stream now open (or opening): how far our writes reach, and the
   // server's last word on where it reads and where the listener is.
@@ -126,7 +135,7 @@ struct Shared {
   // after `image.skipped`.
   size_t taken_here(int64_t now) const {
     if (image.over) return image.length - image.skipped;
-    if (!open) return 0;
+    if (!open || !sent) return 0;
     return image.taken_here(committed(now));
   }
   size_t taken(int64_t now) const { return image.skipped + taken_here(now); }
@@ -437,11 +446,12 @@ class Player {
           sh.placed = true;
         }
         last_end_ = std::max<uint64_t>(last_end_, sh.image.base + sh.samples.size());
-        if (sh.image.base >= sh.written) return;
+        if (sh.sent || sh.image.base >= sh.written) return;
         from = sh.image.base;
         n = static_cast<size_t>(sh.written - from);
         buffer_.resize(n);
         went = sh.fill(buffer_.data(), from, n);
+        sh.sent = true;
       }
       pa_stream_write(stream_, buffer_.data(), 2 * n, nullptr, static_cast<int64_t>(2 * from), PA_SEEK_ABSOLUTE);
       if (went) confirm_image();
@@ -506,6 +516,7 @@ class Player {
       shared_->written = 0;
       shared_->clock = StreamClock{};
       shared_->placed = false;
+      shared_->sent = false;
       shared_->confirming = false;
     }
     last_end_ = 0;
@@ -583,6 +594,7 @@ class Player {
     {
       Shared& sh = *p->shared_;
       std::lock_guard lock(sh.mutex);
+      if (!sh.samples.empty() && sh.image.base >= sh.written) sh.sent = true;
       went = sh.fill(p->buffer_.data(), sh.written, n);
       if (!sh.samples.empty()) sh.placed = true;
       sh.written += n;
@@ -663,6 +675,7 @@ class Player {
     // there again.
     sh.image.base = 0;
     sh.placed = false;
+    sh.sent = false;
     sh.after_cut = false;
     sh.started = false;
     sh.confirming = false;
@@ -771,7 +784,9 @@ class PulseAudioOutput final : public AudioOutput {
     Shared& sh = *shared_;
     const int64_t now = now_us();
     if (!sh.open) return sh.taken(now);
-    const size_t heard = sh.image.heard(sh.listener(now), sh.committed(now));
+    // Nothing of an image not yet sent is heard, as nothing of it is taken.
+    const size_t heard =
+        sh.sent || sh.image.over ? sh.image.heard(sh.listener(now), sh.committed(now)) : sh.image.skipped;
     if (!sh.image.over && !sh.samples.empty() && heard >= sh.image.skipped)
       sh.heard_at = sh.image.base + (heard - sh.image.skipped);
     return heard;
@@ -785,14 +800,14 @@ class PulseAudioOutput final : public AudioOutput {
     if (sh.no_server || sh.answers.stalled(now)) {
       sh.look_now = sh.no_server;
     } else {
-      // After a stop on a stream that plays, the image goes where the stop
-      // cut; else on a stream that plays, where the caller last saw the
+      // Right after a stop on a stream that plays, the image goes where the
+      // stop cut; else on a stream that plays, where the caller last saw the
       // output's hands, when the server has not read past it, or where the
       // server reads now (or where the last image ends, if the server has
       // not reached it); without a stream, it begins the next stream.
       uint64_t base = 0;
       sh.after_cut = false;
-      if (sh.open && sh.resume_at) {
+      if (sh.open && sh.resume_at && cut_place_holds(*sh.resume_at, sh.listener(now), kLeadSamples)) {
         base = *sh.resume_at;
         sh.after_cut = true;
       } else if (sh.open && sh.taken_at && *sh.taken_at >= sh.clock.read_at(now)) {
@@ -805,6 +820,7 @@ class PulseAudioOutput final : public AudioOutput {
       sh.image = ImageOnStream{base, sh.samples.size(), 0, false};
       ++sh.generation;
       sh.placed = false;
+      sh.sent = false;
       sh.started = false;
       sh.confirming = false;
       sh.live = false;

@@ -23,6 +23,8 @@ uint64_t image_start(uint64_t anchor, uint64_t read_now, bool after_cut) {
   return after_cut ? anchor : std::max(anchor, read_now);
 }
 
+bool cut_place_holds(uint64_t cut, uint64_t listener_now, uint64_t slack) { return listener_now <= cut + slack; }
+
 size_t heard_before_end(const ImageOnStream& image, uint64_t played, size_t samples_left) {
   return played > image.base ? static_cast<size_t>(std::min<uint64_t>(played - image.base, samples_left)) : 0;
 }

@@ -60,6 +60,14 @@ struct ImageOnStream {
 // follows it goes where the listener was, over what the server holds.
 uint64_t image_start(uint64_t anchor, uint64_t read_now, bool after_cut);
 
+// Whether an image handed over after a stop goes at the stop's place `cut`
+// (where the listener was): it does while the listener has not gone on past
+// that place by more than `slack`, as the caller mixed what goes on from
+// there. Once it has, the place lies in the past, and a sound written there
+// would lose its start, all of it for a short one: the image is a new sound
+// and goes where any new sound goes.
+bool cut_place_holds(uint64_t cut, uint64_t listener_now, uint64_t slack);
+
 // When the server ends a stream: what of the image the listener had heard by
 // the server's last word (`played`), which a new stream need not play again.
 size_t heard_before_end(const ImageOnStream& image, uint64_t played, size_t samples_left);

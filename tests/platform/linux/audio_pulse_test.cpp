@@ -276,7 +276,8 @@ class AudioPulseTest : public ::testing::Test {
   std::unique_ptr<AudioOutput> output_;
 };
 
-const auto kTap = wav(sine(1000, 120, 12000));
+const auto kTapSamples = sine(1000, 120, 12000);
+const auto kTap = wav(kTapSamples);
 
 TEST_F(AudioPulseTest, ASoundAskedForWhileConnectingPlaysOnceConnected) {
   start_server();
@@ -347,6 +348,60 @@ TEST_F(AudioPulseTest, AServerThatStopsAnsweringLosesOnlyTheSoundsAskedForMeanwh
   ASSERT_TRUE(recorder_->record_on(1500));
   EXPECT_EQ(heard_bursts(), 2u) << "a sound asked for while the server was stopped came late (" << refused_after
                                 << " asked)";
+}
+
+// A tap asked for after something that leaves the output's places behind is
+// heard in full: after a stop with nothing to follow it, once the listener
+// has gone on from the stop's place (which by then lies in the past); and
+// while the server is stopped in its tracks, where nothing of the tap has
+// gone to it, so none of it counts as taken, however far the server would
+// have read by the clock, and the voice module's mix of what is left (as a
+// stop of the clip right after a tap asks) keeps all of it.
+TEST_F(AudioPulseTest, ATapIsHeardInFullAfterAStopOrWhileTheServerPauses) {
+  start_server();
+  if (IsSkipped()) return;
+  const size_t tap = kTapSamples.size();
+  struct Case {
+    const char* what;
+    std::vector<uint8_t> first;
+    std::function<size_t(AudioOutput&, PulseServer&, Recorder&)> ask;  // answers the samples handed over last
+  } cases[] = {
+      {"a stop that nothing followed, and the listener gone on since", wav(sine(440, 3000, 3000)),
+       [](AudioOutput& out, PulseServer&, Recorder& recorder) -> size_t {
+         out.stop();
+         EXPECT_TRUE(recorder.record_on(300));
+         EXPECT_TRUE(out.play(kTap));
+         return kTapSamples.size();
+       }},
+      {"a server paused for longer than the tap, the rest mixed from taken()", kTap,
+       [](AudioOutput& out, PulseServer& server, Recorder&) -> size_t {
+         server.pause();
+         EXPECT_TRUE(out.play(kTap));
+         // Within the second a server may owe an answer.
+         std::this_thread::sleep_for(250ms);
+         const size_t taken = std::min(out.taken(), kTapSamples.size());
+         const std::vector<int16_t> rest(kTapSamples.begin() + static_cast<long>(taken), kTapSamples.end());
+         if (!rest.empty()) {
+           EXPECT_TRUE(out.play(wav(rest)));
+         }
+         server.go_on();
+         return rest.size();
+       }},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    start_recorder();
+    ASSERT_NO_FATAL_FAILURE(start_output(c.first));
+    ASSERT_TRUE(wait_until([&] { return heard_bursts() == 1 && output_->heard() >= std::min(tap, (c.first.size() - 44) / 2); }));
+    const size_t last = c.ask(*output_, *server_, *recorder_);
+    ASSERT_TRUE(wait_until([&] { return heard_bursts() == 2 && output_->heard() == last; }))
+        << "the tap was never heard (" << last << " samples handed over last)";
+    ASSERT_TRUE(recorder_->record_on(200));
+    const auto found = bursts(recorder_->samples());
+    ASSERT_EQ(found.size(), 2u);
+    EXPECT_GE((found[1].end - found[1].start) * 10, 100u) << "the tap was heard in part";
+    output_.reset();
+  }
 }
 
 // The output of a shell command; empty when it fails.

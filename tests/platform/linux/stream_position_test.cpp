@@ -67,6 +67,23 @@ TEST(StreamPosition, WhereANewImageGoes) {
   }
 }
 
+TEST(StreamPosition, AnImageAfterAStopGoesAtTheCutOnlyWhileTheListenerIsThere) {
+  struct Case {
+    const char* what;
+    uint64_t cut, listener;
+    bool holds;
+  } cases[] = {
+      {"the listener is still at the cut", 5000, 5000, true},
+      {"just past it, within the slack", 5000, 5480, true},
+      {"gone on past it: the place is in the past", 5000, 5481, false},
+      {"seconds later", 5000, 33800, false},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    EXPECT_EQ(cut_place_holds(c.cut, c.listener, 480), c.holds);
+  }
+}
+
 TEST(StreamPosition, WhatIsLeftWhenAStreamEnds) {
   struct Case {
     const char* what;
