@@ -40,6 +40,9 @@ constexpr uint64_t kLeadSamples = kRate * 20 / 1000;
 // the buffer, so the end of the last sound has been heard by then.
 constexpr uint64_t kLingerSamples = kRate * 3;
 constexpr int64_t kCheckUs = 200 * kMs;
+// The longest the server's word on its read index is carried on by the clock
+// (more than the buffer, which is all it can read ahead of the listener).
+constexpr int64_t kAgeLimitUs = 2 * kBufferMs * kMs;
 // A server that owes an answer (to the connection or to an open stream, which
 // it asks for samples many times a second) and has said nothing for this long
 // is not answering: a sound asked for now answers false, and one it has not
@@ -84,6 +87,12 @@ struct Shared {
   // however soon silence follows it there.
   bool live = false;
   bool asking_live = false;
+  // When the server last told where it reads, in answer to a question. The
+  // clock carried on from an older word can lag behind the server, which
+  // reads ahead in blocks: an image placed from such a guess would go where
+  // the server has already read, and what lies there is never heard. So an
+  // image is placed only from a word given after it was handed over.
+  int64_t told_at = 0;
   bool placed = false;      // the sound thread wrote it where it lies: its place is final
   bool after_cut = false;   // it goes where a stop cut the last one
   // All of it that lies before `written` went to the server: the sound
@@ -431,7 +440,7 @@ class Player {
         std::lock_guard lock(shared_->mutex);
         Shared& sh = *shared_;
         if (sh.samples.empty()) return;
-        if (!sh.live) ask = !std::exchange(sh.asking_live, true);
+        if (!sh.live || (!sh.placed && sh.told_at < sh.handed_at)) ask = !std::exchange(sh.asking_live, true);
       }
       if (ask) {
         owe();
@@ -440,7 +449,7 @@ class Player {
       {
         std::lock_guard lock(shared_->mutex);
         Shared& sh = *shared_;
-        if (sh.samples.empty() || !sh.live) return;
+        if (sh.samples.empty() || !sh.live || (!sh.placed && sh.told_at < sh.handed_at)) return;
         if (!sh.placed) {
           sh.image.base = image_start(sh.image.base, sh.clock.read_at(now_us()), sh.after_cut);
           sh.placed = true;
@@ -487,7 +496,7 @@ class Player {
     auto* p = static_cast<Player*>(self);
     if (s != p->stream_) return;
     p->heard_from_server();
-    p->note_position();
+    p->note_position(true);
     p->carry_out_cut();
     p->place_image();
   }
@@ -606,25 +615,44 @@ class Player {
   static void on_timing(pa_stream*, void* self) {
     auto* p = static_cast<Player*>(self);
     p->heard_from_server();
-    p->note_position();
+    p->note_position(true);
   }
 
-  // Where the listener stands, for heard(), and where the server reads (the
-  // listener plus what the sink holds), for taken().
-  void note_position() {
+  // Where the listener stands, for heard(), and where the server reads, for
+  // taken() and for where a new image goes. `told`: the server has just
+  // answered a question.
+  void note_position(bool told) {
     pa_usec_t usec = 0;
-    if (!stream_ || pa_stream_get_time(stream_, &usec) < 0) return;
+    if (!stream_ || pa_stream_get_time(stream_, &usec) < 0) {
+      // A word without a time in it still answers: an image waiting for it
+      // goes from the clock as it stands rather than never.
+      std::lock_guard lock(shared_->mutex);
+      if (told) shared_->told_at = now_us();
+      return;
+    }
     const pa_timing_info* timing = pa_stream_get_timing_info(stream_);
     const uint64_t played = samples_in_usec(static_cast<int64_t>(usec));
-    const uint64_t held = timing ? samples_in_usec(static_cast<int64_t>(timing->sink_usec)) : 0;
+    uint64_t held = 0, since = 0;
+    std::optional<uint64_t> index;
+    if (timing) {
+      held = samples_in_usec(static_cast<int64_t>(timing->sink_usec));
+      if (!timing->read_index_corrupt && timing->read_index >= 0) {
+        index = static_cast<uint64_t>(timing->read_index) / 2;
+        const int64_t age = timing->playing ? static_cast<int64_t>(pa_timeval_age(&timing->timestamp)) : 0;
+        since = samples_in_usec(std::min(age, kAgeLimitUs));
+      }
+    }
+    const uint64_t read = server_read(played, held, index, since);
+    const int64_t now = now_us();
     std::lock_guard lock(shared_->mutex);
-    shared_->clock = StreamClock{played + held, played, now_us(), timing && timing->playing};
+    shared_->clock = StreamClock{read, played, now, timing && timing->playing};
+    if (told) shared_->told_at = now;
   }
 
   // A stream whose last image ended long enough ago lets go of the server.
   void check() {
     check_at_ = now_us() + kCheckUs;
-    note_position();
+    note_position(false);
     bool over = false;
     {
       std::lock_guard lock(shared_->mutex);

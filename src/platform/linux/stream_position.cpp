@@ -8,6 +8,10 @@ uint64_t samples_in_usec(int64_t usec) {
   return usec > 0 ? static_cast<uint64_t>(usec) * kStreamRate / 1000000 : 0;
 }
 
+uint64_t server_read(uint64_t played, uint64_t held, std::optional<uint64_t> index, uint64_t since) {
+  return index ? std::max(played + held, *index + since) : played + held;
+}
+
 size_t ImageOnStream::taken_here(uint64_t at) const {
   if (over) return length - skipped;
   return at > base ? static_cast<size_t>(std::min<uint64_t>(at - base, length - skipped)) : 0;

@@ -36,6 +36,14 @@ struct StreamClock {
   uint64_t listener_at(int64_t now) const { return played + moved(now); }
 };
 
+// Where the server reads, from its word on the stream: the listener's place
+// (`played`, a smoothed guess) plus what the sink holds (`held`), and never
+// behind the read index the server gave (`index`, none when it gave none),
+// carried on by what played since it gave it (`since`). The smoothed guess
+// can trail the server, and a sound written behind where the server reads is
+// never heard.
+uint64_t server_read(uint64_t played, uint64_t held, std::optional<uint64_t> index, uint64_t since);
+
 // The image now playing and where it lies on the stream.
 struct ImageOnStream {
   uint64_t base = 0;   // where on the stream its first sample (after `skipped`) goes

@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdint>
+#include <optional>
 
 namespace nilora {
 namespace {
@@ -27,6 +28,25 @@ TEST(StreamPosition, ClockCarriesPositionsOnInSamples) {
     SCOPED_TRACE(c.what);
     EXPECT_EQ(c.clock.read_at(c.now), c.read);
     EXPECT_EQ(c.clock.listener_at(c.now), c.listener);
+  }
+}
+
+TEST(StreamPosition, WhereTheServerReadsIsNeverBehindItsOwnWord) {
+  struct Case {
+    const char* what;
+    uint64_t played, held;
+    std::optional<uint64_t> index;
+    uint64_t since, read;
+  } cases[] = {
+      {"no read index: the listener plus what the sink holds", 2400, 480, std::nullopt, 0, 2880},
+      {"the guess agrees with the server", 2400, 480, 2880, 0, 2880},
+      {"the smoothed listener trails: the server's index holds", 2000, 120, 2880, 0, 2880},
+      {"an older index, carried on by what played since", 2400, 0, 2640, 480, 3120},
+      {"the guess ahead of an old index", 2400, 480, 2400, 240, 2880},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    EXPECT_EQ(server_read(c.played, c.held, c.index, c.since), c.read);
   }
 }
 
