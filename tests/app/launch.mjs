@@ -147,9 +147,21 @@ export async function evaluate(client, expression) {
   return r.result.value;
 }
 
-// Waits until the page has its bridge.
-export async function waitForBridge(client) {
-  return await evaluate(client, `(async () => { await window.__NILORA_BRIDGE__; return document.readyState; })()`);
+// Waits until the page has its bridge. DevTools may name the page's address
+// while the frame still runs the empty document before it, which has no
+// bridge (and whose context goes away under the evaluation): look again until
+// the bridge is there, then wait for it to connect.
+export async function waitForBridge(client, limitMs = 20000) {
+  let state;
+  await waitUntil(async () => {
+    try {
+      state = await evaluate(client, `(async () => { if (!window.__NILORA_BRIDGE__) return null; await window.__NILORA_BRIDGE__; return document.readyState; })()`);
+    } catch (failure) {
+      return String(failure);
+    }
+    return state !== null;
+  }, limitMs);
+  return state;
 }
 
 // Starts the program on `home` and connects to its pet page once the page
