@@ -209,10 +209,14 @@ void x11_prepare_map(QWindow* window, const X11MapHints& hints) {
     XChangeProperty(display, id, property, XA_ATOM, 32, PropModeReplace,
                     reinterpret_cast<unsigned char*>(states.data()), static_cast<int>(states.size()));
   }
-  if (hints.skip_taskbar && !hints.role.empty()) {
+  // Only for icewm: other window managers leave such windows out of their
+  // switchers already, and under openbox, with the role on them, Nilo and the
+  // notes did not come back after the desktop was shown and the user turned
+  // to a window of theirs (not explained yet).
+  if (hints.skip_taskbar && !hints.role.empty() && icewm_runs(display)) {
     XChangeProperty(display, id, XInternAtom(display, "WM_WINDOW_ROLE", False), XA_STRING, 8, PropModeReplace,
                     reinterpret_cast<const unsigned char*>(hints.role.data()), static_cast<int>(hints.role.size()));
-    if (icewm_runs(display)) give_icewm_switcher_option(display, id, hints.role);
+    give_icewm_switcher_option(display, id, hints.role);
   }
   if (hints.floating) {
     const Atom property = XInternAtom(display, "_NET_WM_WINDOW_TYPE", False);
