@@ -94,6 +94,7 @@ PageWindow::PageWindow(QWebEngineProfile* profile, const WindowOptions& o, PageB
   hints_.skip_taskbar = o.skip_taskbar;
   hints_.all_desktops = o.all_desktops;
   hints_.floating = o.skip_taskbar && !o.transient_tool;
+  hints_.role = o.label.toStdString();
   frameless_ = o.frameless;
   focus_when_used_ = o.focus_when_used;
   setUrl(app_url(o.page));

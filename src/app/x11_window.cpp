@@ -4,6 +4,8 @@
 #include <QWindow>
 
 #include <algorithm>
+#include <string>
+#include <string_view>
 #include <vector>
 
 #include "platform/linux/x11_struts.h"
@@ -11,6 +13,7 @@
 #ifdef NILORA_HAVE_X11
 #include <X11/Xatom.h>
 #include <X11/Xlib.h>
+#include <X11/Xutil.h>
 #endif
 
 namespace nilora {
@@ -68,6 +71,53 @@ std::vector<unsigned long> values_of(Display* display, ::Window window, Atom pro
     XFree(data);
   }
   return out;
+}
+
+// Whether the window manager that runs is icewm, by the name it gives its
+// check window (_NET_SUPPORTING_WM_CHECK, EWMH).
+bool icewm_runs(Display* display) {
+  const auto check = values_of(display, DefaultRootWindow(display),
+                               XInternAtom(display, "_NET_SUPPORTING_WM_CHECK", False), XA_WINDOW);
+  if (check.empty()) return false;
+  const Atom utf8 = XInternAtom(display, "UTF8_STRING", False);
+  Atom type = None;
+  int format = 0;
+  unsigned long count = 0, after = 0;
+  unsigned char* data = nullptr;
+  bool icewm = false;
+  if (XGetWindowProperty(display, static_cast<::Window>(check.front()), XInternAtom(display, "_NET_WM_NAME", False), 0,
+                         16, False, utf8, &type, &format, &count, &after, &data) == Success &&
+      data) {
+    icewm = type == utf8 && format == 8 &&
+            std::string_view(reinterpret_cast<const char*>(data), count).starts_with("IceWM");
+    XFree(data);
+  }
+  return icewm;
+}
+
+// icewm lists every ordinary window in its window switcher (Alt+Tab), also
+// one off the taskbar and one that takes no focus, unless the window's
+// options say otherwise. It reads no property of the window for that; a
+// program gives options for a window it is about to map on the root window
+// (_ICEWM_WINOPTHINT: "key\0option\0value\0" each), which icewm takes and
+// deletes as it changes, and applies them to the next window it manages
+// whose WM_CLASS name and role make the key, then forgets them: so they are
+// given again before every map. The name and the role make the key of this
+// one window, whatever else of the program's maps meanwhile; appended, so
+// that two windows shown at once each find their own.
+void give_icewm_switcher_option(Display* display, ::Window id, const std::string& role) {
+  XClassHint class_hint{};
+  if (!XGetClassHint(display, id, &class_hint)) return;
+  std::string hint = class_hint.res_name ? class_hint.res_name : "";
+  if (class_hint.res_name) XFree(class_hint.res_name);
+  if (class_hint.res_class) XFree(class_hint.res_class);
+  if (hint.empty()) return;
+  hint += '.';
+  hint += role;
+  hint += std::string_view("\0ignoreQuickSwitch\0" "1\0", 21);
+  const Atom property = XInternAtom(display, "_ICEWM_WINOPTHINT", False);
+  XChangeProperty(display, DefaultRootWindow(display), property, property, 8, PropModeAppend,
+                  reinterpret_cast<const unsigned char*>(hint.data()), static_cast<int>(hint.size()));
 }
 
 }  // namespace
@@ -158,6 +208,15 @@ void x11_prepare_map(QWindow* window, const X11MapHints& hints) {
     }
     XChangeProperty(display, id, property, XA_ATOM, 32, PropModeReplace,
                     reinterpret_cast<unsigned char*>(states.data()), static_cast<int>(states.size()));
+  }
+  // Only for icewm: other window managers leave such windows out of their
+  // switchers already, and under openbox, with the role on them, Nilo and the
+  // notes did not come back after the desktop was shown and the user turned
+  // to a window of theirs (not explained yet).
+  if (hints.skip_taskbar && !hints.role.empty() && icewm_runs(display)) {
+    XChangeProperty(display, id, XInternAtom(display, "WM_WINDOW_ROLE", False), XA_STRING, 8, PropModeReplace,
+                    reinterpret_cast<const unsigned char*>(hints.role.data()), static_cast<int>(hints.role.size()));
+    give_icewm_switcher_option(display, id, hints.role);
   }
   if (hints.floating) {
     const Atom property = XInternAtom(display, "_NET_WM_WINDOW_TYPE", False);

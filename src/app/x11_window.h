@@ -3,6 +3,7 @@
 
 #include <cstdint>
 #include <optional>
+#include <string>
 
 #include <QMargins>
 #include <QPoint>
@@ -17,21 +18,26 @@ namespace nilora {
 // show (EWMH). A window manager drops a withdrawn window's states, so each
 // map states them again.
 struct X11MapHints {
-  bool skip_taskbar = false;  // off the taskbar and the pager
+  bool skip_taskbar = false;  // off the taskbar, the pager and the window switcher
   bool all_desktops = false;  // on every virtual desktop
   bool passive = false;       // this map must not take the keyboard focus
   // An ordinary window that tiling window managers float as they do a
   // utility window: the utility type follows the window's own in its list,
   // where managers that take the first type they know never look.
   bool floating = false;
+  // The window's role among the program's windows (ICCCM WM_WINDOW_ROLE),
+  // which names it to a window manager that keeps options per window.
+  std::string role;
 };
 
 // Before a map: the hints as properties of the window itself (merged into
 // the states it has, which Qt merges into its own when it maps the window),
 // and the user time 0 of a passive show on the window itself, where window
-// managers that do not read Qt's separate user-time window look for it. Call
-// whenever the window gets a new native window and before each show. Does
-// nothing off X11.
+// managers that do not read Qt's separate user-time window look for it; under
+// icewm, which has no property of a window's own for its window switcher, the
+// option that leaves a window off the taskbar out of it too, given for the
+// window's next map. Call whenever the window gets a new native window and
+// before each show. Does nothing off X11.
 void x11_prepare_map(QWindow* window, const X11MapHints& hints);
 
 // After the map has been requested: the same states, and staying above

@@ -8,7 +8,8 @@
 // a full-screen window sends them all away and they come back as it ends.
 // The pet and the sticky notes are on every virtual desktop; closing the
 // workspace gives the focus back to the user's window; a screen that shrinks
-// or grows and a panel that comes or goes put the robot on the new floor.
+// or grows and a panel that comes or goes put the robot on the new floor;
+// the window switcher (Alt+Tab) passes over the pet and the sticky notes.
 // scripts/test-app.sh runs this file under openbox and metacity, and its
 // tests of placement, focus and full screen under i3 and icewm.
 
@@ -670,6 +671,64 @@ describe("on a desktop with a window manager and a compositor", () => {
       await waitUntil(() => showing() === 0);
       await waitUntil(() => (petShown() && mapped(sticky.id)) || `ended by ${way}: pet shown ${petShown()}, note shown ${mapped(sticky.id)}`, 3000);
       await assertPetAsItShouldBe(`after showing the desktop, ended by ${way}`);
+    }
+  });
+
+  test("the window switcher (Alt+Tab) goes between the user's windows and passes over the pet and the sticky notes", { timeout: 120_000 }, async (t) => {
+    // icewm hands the focus to each window its switcher offers while Alt is
+    // held, so every Tab shows where it went; other window managers show
+    // their choice only when Alt is let go.
+    const manager = xprop(Number(rootProp("_NET_SUPPORTING_WM_CHECK").match(/0x[0-9a-f]+/)[0]), "_NET_WM_NAME");
+    if (!/IceWM/i.test(manager)) return t.skip("the window manager's switcher focuses what it offers only at the end");
+    if (windowsOf(app.pid, "Nilo sticky note").length === 0) {
+      await call(pet, "note_sticky_new");
+      await waitUntil(() => windowsOf(app.pid, "Nilo sticky note").length === 1);
+    }
+    // A window manager forgets what it knew of a window when it is hidden:
+    // the pet is shown again first.
+    await call(pet, "pet_hide");
+    await waitUntil(() => !petShown());
+    await call(pet, "pet_show");
+    const notes = windowsOf(app.pid, "Nilo sticky note").map((w) => w.id);
+    await waitUntil(() => (petShown() && notes.every(mapped)) || `pet shown ${petShown()}, notes shown ${notes.map(mapped)}`);
+    const ours = new Set([petId, ...notes]);
+    const editor = await x.createWindow({ x: 120, y: 120, width: 400, height: 260, title: "the user's editor" });
+    await x.mapWindow(editor);
+    let altDown = false;
+    try {
+      await waitUntil(() => mapped(editor));
+      // The user's two windows are all the switcher has to offer besides the program's.
+      const clients = (rootProp("_NET_CLIENT_LIST").split("#")[1] ?? "").split(",").map((v) => Number(v.trim())).filter(Boolean);
+      assert.deepEqual(clients.filter((id) => id !== work && id !== editor && !ours.has(id)), [], "windows of an earlier test are left");
+      // Each Tab goes to the user's other window, never to the pet or a note;
+      // so does a second Alt+Tab after the first.
+      const expectActive = (to, when) =>
+        waitUntil(async () => {
+          const active = await activeWindow();
+          assert.ok(!ours.has(active), `${when}: ${active} is active (pet ${petId}, notes ${notes})`);
+          return active === to || `${when}: active ${active}, expected ${to} (pet ${petId}, notes ${notes})`;
+        }, 5000);
+      for (const round of [1, 2]) {
+        execFileSync("xdotool", ["windowactivate", "--sync", String(work)]);
+        await expectActive(work, `round ${round}, at the start`);
+        execFileSync("xdotool", ["keydown", "alt"]);
+        altDown = true;
+        let to = work;
+        for (const tab of [1, 2, 3]) {
+          to = to === work ? editor : work;
+          execFileSync("xdotool", ["key", "Tab"]);
+          await expectActive(to, `round ${round}, Tab ${tab} with Alt held`);
+        }
+        execFileSync("xdotool", ["keyup", "alt"]);
+        altDown = false;
+        await expectActive(to, `round ${round}, Alt let go`);
+        execFileSync("xdotool", ["key", "alt+Tab"]);
+        await expectActive(work, `round ${round}, Alt+Tab again`);
+      }
+    } finally {
+      if (altDown) execFileSync("xdotool", ["keyup", "alt"]);
+      await x.destroyWindow(editor);
+      execFileSync("xdotool", ["windowactivate", String(work)]);
     }
   });
 
