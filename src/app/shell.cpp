@@ -257,11 +257,11 @@ std::optional<std::string> Shell::finish_setup(Result<std::unique_ptr<App>> made
   // Nilo and the notes stay on the desk when the user looks at it; a window
   // manager that minimized them for it (metacity, icewm) gets them back as
   // soon as it stops showing the desktop.
-  // It tells of the end before it has shown what it shows again (openbox):
-  // looked at again a moment later.
+  // It tells of the end before it has shown what it shows again (openbox),
+  // later still on a busy machine: looked at again for five seconds.
   desktop_->on_desktop_left([this] {
     windows_->restore_minimized();
-    for (int ms : {300, 1000})
+    for (int ms : {300, 1000, 2000, 3500, 5000})
       QTimer::singleShot(ms, this, [this] {
         if (gate_.running()) windows_->restore_minimized();
       });

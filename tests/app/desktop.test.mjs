@@ -669,7 +669,7 @@ describe("on a desktop with a window manager and a compositor", () => {
       await waitUntil(() => showing() === 1);
       await end();
       await waitUntil(() => showing() === 0);
-      await waitUntil(() => (petShown() && mapped(sticky.id)) || `ended by ${way}: pet shown ${petShown()}, note shown ${mapped(sticky.id)}`, 3000);
+      await waitUntil(() => (petShown() && mapped(sticky.id)) || `ended by ${way}: pet shown ${petShown()}, note shown ${mapped(sticky.id)}`, 8000);
       await assertPetAsItShouldBe(`after showing the desktop, ended by ${way}`);
     }
   });
