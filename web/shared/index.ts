@@ -5,6 +5,7 @@ export { eventNames, listenEvent, subscribeEvent, type EventName, type Handler, 
 export { subscribeAll, type SubscriptionBundle } from "./subscriptions";
 export { useLiveQuery } from "./useLiveQuery";
 export { useLatest } from "./useLatest";
+export { changeSignal, type ChangeSignal } from "./changeSignal";
 export {
   englishKeyOf,
   fillPlaceholders,

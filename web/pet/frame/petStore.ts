@@ -3,7 +3,7 @@
 // actions below, so a callback made once still sees the state as it is now
 // and no hook keeps a copy of its own.
 import { useSyncExternalStore } from "react";
-import { startPetState, type NudgeKind, type PetState, type Prefs, type Profile } from "../../shared";
+import { changeSignal, startPetState, type NudgeKind, type PetState, type Prefs, type Profile } from "../../shared";
 import { dropBubble, queueBubble, queuePreview, queueUnasked, replaceBubble, showNow, type Bubble, type BubbleInput } from "../bubbles/queue";
 
 /** Which of the menu, the reminders panel and the quick input is open; opening one closes the others. */
@@ -147,19 +147,16 @@ export function initialPetState(docVisible: boolean, osReducedMotion: boolean, c
 
 export function createPetStore(start: PetPageState): PetStore {
   let state = start;
-  const listeners = new Set<() => void>();
+  const changed = changeSignal();
   return {
     get: () => state,
     dispatch: (type, ...payload) => {
       const next = (petActions[type] as (s: PetPageState, p: unknown) => PetPageState)(state, payload[0]);
       if (next === state) return;
       state = next;
-      for (const listener of [...listeners]) listener();
+      changed.notify();
     },
-    subscribe: (listener) => {
-      listeners.add(listener);
-      return () => listeners.delete(listener);
-    },
+    subscribe: changed.subscribe,
   };
 }
 

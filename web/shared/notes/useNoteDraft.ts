@@ -9,6 +9,7 @@ import { useEffect, useState, useSyncExternalStore } from "react";
 import { api, errorText } from "../api";
 import { draftSender } from "../drafts";
 import type { NoteRecord } from "../records";
+import { changeSignal } from "../changeSignal";
 import { useLatest } from "../useLatest";
 
 export type DraftWords = { title: string; text: string; projectId: string | null };
@@ -63,10 +64,10 @@ type DraftState = {
 // stored record.
 function makeAutosave(note: NoteRecord, saved: (record: NoteRecord) => void) {
   let changes = 0;
-  const listeners = new Set<() => void>();
+  const changed = changeSignal();
   const refresh = () => {
     changes++;
-    for (const listener of [...listeners]) listener();
+    changed.notify();
   };
   const s: DraftState = {
     id: note.id,
@@ -167,14 +168,7 @@ function makeAutosave(note: NoteRecord, saved: (record: NoteRecord) => void) {
     refresh();
   };
 
-  const subscribe = (listener: () => void) => {
-    listeners.add(listener);
-    return () => {
-      listeners.delete(listener);
-    };
-  };
-
-  return { s, save, change, adopt, dismissMerged, subscribe, changes: () => changes };
+  return { s, save, change, adopt, dismissMerged, subscribe: changed.subscribe, changes: () => changes };
 }
 
 export function useNoteDraft(note: NoteRecord, onSaved?: (record: NoteRecord) => void): NoteDraft {

@@ -1,5 +1,5 @@
 import { useEffect, useLayoutEffect, useState, useSyncExternalStore } from "react";
-import { api, draftSender, errorText, Icon, retranslate, translate, type WorkProject } from "../../shared";
+import { api, changeSignal, draftSender, errorText, Icon, retranslate, translate, type WorkProject } from "../../shared";
 import { useDrafts, type Drafts } from "../frame/DraftsProvider";
 import { CardHead, projectNote } from "../work";
 
@@ -20,10 +20,10 @@ function createNoteSaver(project: WorkProject, drafts: Drafts, draftKey: string)
   const draft = drafts.get(draftKey);
   const resumed = typeof draft === "string";
   let view: View = resumed ? { text: draft, status: "saving", failure: "" } : { text: projectNote(project), status: "saved", failure: "" };
-  const listeners = new Set<() => void>();
+  const changed = changeSignal();
   const show = (patch: Partial<View>) => {
     view = { ...view, ...patch };
-    for (const listener of [...listeners]) listener();
+    changed.notify();
   };
 
   let latest = view.text;
@@ -77,12 +77,7 @@ function createNoteSaver(project: WorkProject, drafts: Drafts, draftKey: string)
 
   return {
     get: () => view,
-    subscribe: (listener: () => void) => {
-      listeners.add(listener);
-      return () => {
-        listeners.delete(listener);
-      };
-    },
+    subscribe: changed.subscribe,
     save,
     /**
      * A newer record from a reload. When its note is the one this card saved
