@@ -31,6 +31,11 @@
 #include "platform/linux/context_linux.h"
 #include "platform/linux/desktop_idle.h"
 
+// Last: Xlib defines None, Bool and Status as macros, which would rename
+// what the test framework declares.
+#include <X11/Xatom.h>
+#include <X11/Xlib.h>
+
 extern char** environ;
 
 namespace nilora {
@@ -267,6 +272,87 @@ TEST_F(LinuxContextProbeTest, InAWaylandSessionTheDesktopsIdleMonitorTellsAwayAn
   ctx = probe_until(*probe, [](const UserContext& c) { return c.idle_secs == 2; });
   EXPECT_EQ(ctx.idle_secs, 2u);
   EXPECT_FALSE(ctx.unknown);
+}
+
+// What a window manager publishes, written by the test itself on a bare X
+// server: the active window, the managed windows, the desktops and states.
+struct DesktopHints {
+  explicit DesktopHints(const std::string& display) : dpy(XOpenDisplay(display.c_str())) {
+    if (!dpy) return;
+    root = DefaultRootWindow(dpy);
+    film = XCreateSimpleWindow(dpy, root, 0, 0, 640, 480, 0, 0, 0);
+    editor = XCreateSimpleWindow(dpy, root, 0, 0, 300, 200, 0, 0, 0);
+  }
+  ~DesktopHints() {
+    if (dpy) XCloseDisplay(dpy);
+  }
+  DesktopHints(const DesktopHints&) = delete;
+  DesktopHints& operator=(const DesktopHints&) = delete;
+
+  Atom atom(const char* name) const { return XInternAtom(dpy, name, False); }
+  void set(Window w, const char* property, Atom type, std::vector<unsigned long> items) const {
+    XChangeProperty(dpy, w, atom(property), type, 32, PropModeReplace,
+                    reinterpret_cast<const unsigned char*>(items.data()), static_cast<int>(items.size()));
+  }
+
+  Display* dpy;
+  Window root = 0, film = 0, editor = 0;
+};
+
+TEST_F(LinuxContextProbeTest, TheUserIsInAFullScreenProgramWhenTheActiveWindowOrWithNoneActiveAShownWindowIsFullScreen) {
+  XServer x({});
+  ASSERT_FALSE(x.display.empty()) << "Xvfb did not start";
+  use_display(x);
+  DesktopHints hints(x.display);
+  ASSERT_NE(hints.dpy, nullptr);
+  constexpr unsigned long kEvery = 0xFFFFFFFFul;
+  const Window gone = XCreateSimpleWindow(hints.dpy, hints.root, 0, 0, 10, 10, 0, 0, 0);
+  XDestroyWindow(hints.dpy, gone);
+  const struct {
+    const char* what;
+    Window active;
+    std::vector<const char*> film_states;
+    std::optional<unsigned long> film_desktop;
+    std::vector<Window> clients;
+    bool busy;
+  } cases[] = {
+      {"the active window full screen", hints.film, {"_NET_WM_STATE_FULLSCREEN"}, 0, {hints.film}, true},
+      {"the active window in a window beside a full-screen one", hints.editor, {"_NET_WM_STATE_FULLSCREEN"}, 0,
+       {hints.film, hints.editor}, false},
+      // A window manager names none for a moment as it takes a window into full screen.
+      {"none active, a full-screen window on this desktop", None, {"_NET_WM_STATE_FULLSCREEN"}, 0,
+       {hints.editor, hints.film}, true},
+      {"none active, a full-screen window on every desktop", None, {"_NET_WM_STATE_FULLSCREEN"}, kEvery, {hints.film},
+       true},
+      {"none active, a full-screen window where no desktops are kept", None, {"_NET_WM_STATE_FULLSCREEN"},
+       std::nullopt, {hints.film}, true},
+      {"none active, the full-screen window on another desktop", None, {"_NET_WM_STATE_FULLSCREEN"}, 1, {hints.film},
+       false},
+      {"none active, the full-screen window minimized", None, {"_NET_WM_STATE_FULLSCREEN", "_NET_WM_STATE_HIDDEN"}, 0,
+       {hints.film}, false},
+      {"none active, no window full screen", None, {"_NET_WM_STATE_ABOVE"}, 0, {hints.film, hints.editor}, false},
+      {"none active, a window that is gone listed first", None, {"_NET_WM_STATE_FULLSCREEN"}, 0, {gone, hints.film},
+       true},
+      {"a window that is gone named active", gone, {"_NET_WM_STATE_FULLSCREEN"}, 0, {hints.film}, false},
+  };
+  auto probe = make_linux_context_probe();
+  for (const auto& c : cases) {
+    std::vector<unsigned long> states;
+    for (const char* s : c.film_states) states.push_back(hints.atom(s));
+    hints.set(hints.film, "_NET_WM_STATE", XA_ATOM, states);
+    if (c.film_desktop)
+      hints.set(hints.film, "_NET_WM_DESKTOP", XA_CARDINAL, {*c.film_desktop});
+    else
+      XDeleteProperty(hints.dpy, hints.film, hints.atom("_NET_WM_DESKTOP"));
+    hints.set(hints.editor, "_NET_WM_DESKTOP", XA_CARDINAL, {0});
+    hints.set(hints.root, "_NET_CURRENT_DESKTOP", XA_CARDINAL, {0});
+    hints.set(hints.root, "_NET_ACTIVE_WINDOW", XA_WINDOW, {c.active});
+    hints.set(hints.root, "_NET_CLIENT_LIST", XA_WINDOW, {c.clients.begin(), c.clients.end()});
+    XSync(hints.dpy, False);
+    const UserContext ctx = probe->probe();
+    EXPECT_EQ(ctx.busy, c.busy) << c.what;
+    EXPECT_FALSE(ctx.unknown) << c.what;
+  }
 }
 
 TEST_F(LinuxContextProbeTest, AWaylandSessionWithNoIdleServiceCountsTheUserPresentAndPausing) {

@@ -333,6 +333,10 @@ class LinuxContextProbe final : public ContextProbe {
     net_active_window_ = XInternAtom(display_, "_NET_ACTIVE_WINDOW", False);
     net_wm_state_ = XInternAtom(display_, "_NET_WM_STATE", False);
     net_wm_state_fullscreen_ = XInternAtom(display_, "_NET_WM_STATE_FULLSCREEN", False);
+    net_wm_state_hidden_ = XInternAtom(display_, "_NET_WM_STATE_HIDDEN", False);
+    net_client_list_ = XInternAtom(display_, "_NET_CLIENT_LIST", False);
+    net_current_desktop_ = XInternAtom(display_, "_NET_CURRENT_DESKTOP", False);
+    net_wm_desktop_ = XInternAtom(display_, "_NET_WM_DESKTOP", False);
     return true;
   }
 
@@ -405,38 +409,57 @@ class LinuxContextProbe final : public ContextProbe {
   // A window manager without these hints has no full-screen notion we can
   // see: that counts as not full screen.
   bool active_window_fullscreen() {
-    g_probe_errors.store(0);
-    Window active = 0;
-    {
-      Atom type = 0;
-      int format = 0;
-      unsigned long count = 0, after = 0;
-      unsigned char* data = nullptr;
-      if (XGetWindowProperty(display_, DefaultRootWindow(display_), net_active_window_, 0, 1, False, XA_WINDOW, &type,
-                             &format, &count, &after, &data) == Success &&
-          data) {
-        if (type == XA_WINDOW && format == 32 && count == 1) active = *reinterpret_cast<Window*>(data);
-        XFree(data);
-      }
+    const Window root = DefaultRootWindow(display_);
+    const std::vector<unsigned long> active = read_longs(root, net_active_window_, XA_WINDOW, 1);
+    if (!active.empty() && active[0] != None) {
+      g_probe_errors.store(0);
+      const bool fullscreen = has_state(active[0], net_wm_state_fullscreen_);
+      XSync(display_, False);  // collect a BadWindow for a window that closed meanwhile
+      return g_probe_errors.load() == 0 && fullscreen;
     }
-    if (!active) return false;
-    bool fullscreen = false;
+    // No window is active: a window manager names none for a moment while it
+    // takes a window into or out of full screen (metacity), and when the
+    // user turns to the bare desk. A full-screen window still showing on the
+    // current desktop is what the user looks at; read as "not full screen",
+    // the moment would bring Nilo and the notes back over the film.
+    const std::vector<unsigned long> current = read_longs(root, net_current_desktop_, XA_CARDINAL, 1);
+    for (const unsigned long window : read_longs(root, net_client_list_, XA_WINDOW, 4096)) {
+      g_probe_errors.store(0);
+      const bool fullscreen = has_state(window, net_wm_state_fullscreen_) && !has_state(window, net_wm_state_hidden_);
+      const std::vector<unsigned long> desktop = read_longs(window, net_wm_desktop_, XA_CARDINAL, 1);
+      XSync(display_, False);
+      if (g_probe_errors.load() != 0 || !fullscreen) continue;  // gone meanwhile, or not full screen
+      // On every desktop, on the current one, or where the window manager keeps no desktops.
+      if (desktop.empty() || current.empty() || desktop[0] == 0xFFFFFFFFul || desktop[0] == current[0]) return true;
+    }
+    return false;
+  }
+
+  // A property of 32-bit items, at most `most` of them; none where it is
+  // missing, of another type or the window is gone.
+  std::vector<unsigned long> read_longs(Window window, Atom property, Atom kind, long most) {
+    std::vector<unsigned long> out;
     Atom type = 0;
     int format = 0;
     unsigned long count = 0, after = 0;
     unsigned char* data = nullptr;
-    if (XGetWindowProperty(display_, active, net_wm_state_, 0, 64, False, XA_ATOM, &type, &format, &count, &after,
-                           &data) == Success &&
+    if (XGetWindowProperty(display_, window, property, 0, most, False, kind, &type, &format, &count, &after, &data) ==
+            Success &&
         data) {
-      if (type == XA_ATOM && format == 32) {
-        const Atom* atoms = reinterpret_cast<const Atom*>(data);
-        for (unsigned long i = 0; i < count; ++i)
-          if (atoms[i] == net_wm_state_fullscreen_) fullscreen = true;
+      // Xlib hands 32-bit items over as longs, sign-extended: "every
+      // desktop" (0xFFFFFFFF) would read as -1.
+      if (type == kind && format == 32) {
+        const auto* items = reinterpret_cast<const unsigned long*>(data);
+        for (unsigned long i = 0; i < count; ++i) out.push_back(items[i] & 0xFFFFFFFFul);
       }
       XFree(data);
     }
-    XSync(display_, False);  // collect a BadWindow for a window that closed meanwhile
-    return g_probe_errors.load() == 0 && fullscreen;
+    return out;
+  }
+
+  bool has_state(Window window, Atom state) {
+    const std::vector<unsigned long> states = read_longs(window, net_wm_state_, XA_ATOM, 64);
+    return std::find(states.begin(), states.end(), state) != states.end();
   }
 
   using SessionProperties = std::optional<SessionState>;
@@ -476,6 +499,10 @@ class LinuxContextProbe final : public ContextProbe {
   Atom net_active_window_ = 0;
   Atom net_wm_state_ = 0;
   Atom net_wm_state_fullscreen_ = 0;
+  Atom net_wm_state_hidden_ = 0;
+  Atom net_client_list_ = 0;
+  Atom net_current_desktop_ = 0;
+  Atom net_wm_desktop_ = 0;
   std::string session_;
 };
 
