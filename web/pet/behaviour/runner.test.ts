@@ -2,7 +2,7 @@ import { afterEach, beforeEach, describe, expect, it, vi } from "vitest";
 import type { PetBounds } from "../../shared";
 import { resolveMotion } from "./runner";
 import { StoryRunner } from "./runner";
-import { createStageAdapter, emptyStage, motionArgs, previewCss, readTranslate, type AdapterDeps, type Offset, type StageState } from "./stage";
+import { createStageAdapter, motionArgs, previewCss, readTranslate, type AdapterDeps, type Offset } from "./stage";
 import { catchStory, expandById, type Story, type StoryStep } from "./stories";
 import { script } from "./testRandom";
 
@@ -51,7 +51,6 @@ function fakeDesktop(opts: { cursor?: Offset | null; refuse?: boolean; stopFails
   let lift = 0;
   let running: ((done: boolean) => void) | null = null;
   const frames: Array<{ act: string | null; index: number; step: StoryStep | null }> = [];
-  let stage: StageState = emptyStage;
   const deps: AdapterDeps = {
     desktop: true,
     commands: {
@@ -85,10 +84,7 @@ function fakeDesktop(opts: { cursor?: Offset | null; refuse?: boolean; stopFails
     },
     options: () => ({ robotSize: 96, roam: true, cursor: async () => opts.cursor ?? null }),
     mounted: () => true,
-    setStage: (update) => {
-      stage = update(stage);
-      frames.push({ act: stage.step?.act ?? null, index: stage.index, step: stage.step });
-    },
+    showFrame: ({ step, index }) => void frames.push({ act: step?.act ?? null, index, step }),
     preview: { get: () => ({ x: 0, y: 0, ms: 0, ease: "soft" }), set: () => undefined },
     box: () => null,
     transform: () => null,
@@ -101,7 +97,7 @@ function fakeDesktop(opts: { cursor?: Offset | null; refuse?: boolean; stopFails
     adapter.begin(story);
     return runner.run(story);
   };
-  return { calls, frames, runner, adapter, play, stage: () => stage };
+  return { calls, frames, runner, adapter, play };
 }
 
 const motions = (calls: Call[]) => calls.filter((c) => c.cmd === "pet_motion").map((c) => c.args);
@@ -127,7 +123,7 @@ describe("the story runner on the desktop stage", () => {
       { cmd: "pet_bounds", args: [96, true] },
       { cmd: "pet_motion", args: [5, 0, 0, 450, "fall", 96, true] },
     ]);
-    expect(d.stage().step).toBeNull();
+    expect(d.frames.at(-1)!.step).toBeNull();
     expect(shown(d.frames)).toEqual(["climb"]);
   });
 
@@ -148,7 +144,7 @@ describe("the story runner on the desktop stage", () => {
     expect(d.frames.at(-1)!.step).toMatchObject({ act: "inspect", facing: "right" });
     await vi.advanceTimersByTimeAsync(800);
     await done;
-    expect(d.stage().step).toBeNull();
+    expect(d.frames.at(-1)!.step).toBeNull();
     expect(d.calls.map((c) => c.cmd)).toEqual(["pet_motion_stop", "pet_bounds", "pet_bounds", "pet_motion", "pet_motion_stop", "pet_bounds"]);
   });
 
@@ -203,7 +199,7 @@ describe("the story runner on the desktop stage", () => {
       commands: { motionStop: async () => 1, bounds: async () => room(100, 100), motion: async () => true },
       options: () => deps,
       mounted: () => true,
-      setStage: () => undefined,
+      showFrame: () => undefined,
       preview: { get: () => ({ x: 0, y: 0, ms: 0, ease: "soft" }), set: () => undefined },
       box: () => null,
       transform: () => null,
@@ -241,7 +237,7 @@ describe("the browser stage", () => {
         commands: { motionStop: async () => 7, bounds: async () => room(0, 0), motion: async () => false },
         options: () => ({ robotSize: 96, roam: true, cursor: async () => null }),
         mounted: () => true,
-        setStage: () => undefined,
+        showFrame: () => undefined,
         preview: { get: () => preview, set: (p) => (set.push(p), (preview = p)) },
         box: () => box,
         transform: () => `matrix(1, 0, 0, 1, ${preview.x}, ${preview.y})`,

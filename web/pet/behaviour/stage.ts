@@ -1,8 +1,8 @@
 // The story stage: what the running story shows, and the adapter that carries
 // its moves out. Inside the desktop program the native motion engine moves the
 // whole window; in a browser the stage element slides by a CSS transform.
-import { useCallback, useEffect, useMemo, useState, type CSSProperties } from "react";
-import { api, isDesktop, useLatest, type PetBounds } from "../../shared";
+import type { CSSProperties } from "react";
+import type { PetBounds } from "../../shared";
 import type { Facing, PoseName } from "../robot";
 import { resolveMotion, StoryRunner, walking, type StoryAdapter } from "./runner";
 import { copyStep, type Ease, type Story, type StoryStep } from "./stories";
@@ -20,6 +20,9 @@ export type StageState = {
 
 export const emptyStage: StageState = { step: null, story: null, index: -1, run: 0, posture: "stand", heading: "front" };
 
+/** One frame the runner shows: a step of a story, or no step once a story ends. */
+export type StageFrame = Pick<StageState, "step" | "story" | "index">;
+
 export type StageOptions = {
   robotSize: number;
   roam: boolean;
@@ -35,12 +38,15 @@ export type StageCommands = {
 
 export type Preview = { x: number; y: number; ms: number; ease: Ease };
 
+export const restingPreview: Preview = { x: 0, y: 0, ms: 0, ease: "soft" };
+
 export type AdapterDeps = {
   desktop: boolean;
   commands: StageCommands;
   options: () => StageOptions;
   mounted: () => boolean;
-  setStage: (update: (stage: StageState) => StageState) => void;
+  showFrame: (frame: StageFrame) => void;
+  /** The browser transform as last set, read back at once by the next move. */
   preview: { get: () => Preview; set: (next: Preview) => void };
   /** The box of the element marked data-pet-motion (browser only). */
   box: () => DOMRect | null;
@@ -134,14 +140,7 @@ export function createStageAdapter(deps: AdapterDeps): StageAdapter {
 
     frame(step, story, index) {
       if (!deps.mounted()) return;
-      deps.setStage((stage) => ({
-        step,
-        story,
-        index,
-        run: stage.run + 1,
-        posture: step ? (step.pose ?? "stand") : stage.posture,
-        heading: step ? (step.facing ?? "front") : stage.heading,
-      }));
+      deps.showFrame({ step, story, index });
     },
 
     async stop(settle) {
@@ -244,78 +243,4 @@ export function previewCss(desktop: boolean, preview: Preview): CSSProperties | 
     transform: `translate(${preview.x}px, ${preview.y}px)`,
     transition: preview.ms > 0 ? `transform ${preview.ms}ms ${timing}` : "none",
   };
-}
-
-const nativeCommands: StageCommands = {
-  motionStop: (settle) => api.petMotionStop(settle),
-  bounds: (size, edgeMode) => api.petBounds(size, edgeMode),
-  motion: (token, dx, lift, ms, ease, size, edgeMode) => api.petMotion(token, dx, lift, ms, ease, size, edgeMode),
-};
-
-/** The story stage of the pet page: its state, running and cancelling stories, and the browser transform. */
-const startPreview: Preview = { x: 0, y: 0, ms: 0, ease: "soft" };
-
-export function useStoryStage(options: StageOptions) {
-  const desktop = isDesktop();
-  const [stage, setStage] = useState<StageState>(emptyStage);
-  const [preview, setPreviewState] = useState<Preview>(startPreview);
-  const optionsNow = useLatest(options);
-
-  const parts = useMemo(() => {
-    // The adapter's own memory: whether the page is still there, and the
-    // browser transform as last set (the state copy is for drawing).
-    const memory = { mounted: true, preview: startPreview };
-    const deps: AdapterDeps = {
-      desktop,
-      commands: nativeCommands,
-      options: () => optionsNow.current,
-      mounted: () => memory.mounted,
-      setStage,
-      preview: {
-        get: () => memory.preview,
-        set: (next) => {
-          memory.preview = next;
-          setPreviewState(next);
-        },
-      },
-      box: () => document.querySelector<HTMLElement>("[data-pet-motion]")?.getBoundingClientRect() ?? null,
-      transform: () => {
-        const element = document.querySelector<HTMLElement>("[data-pet-motion]");
-        return element ? getComputedStyle(element).transform : null;
-      },
-      viewport: () => ({ width: window.innerWidth, height: window.innerHeight }),
-      sleep: (ms) => new Promise((r) => setTimeout(r, ms)),
-    };
-    const adapter = createStageAdapter(deps);
-    const runner = new StoryRunner(adapter);
-    return {
-      deps,
-      adapter,
-      runner,
-      mount: () => {
-        memory.mounted = true;
-      },
-      unmount: () => {
-        memory.mounted = false;
-        void runner.cancel(true);
-      },
-    };
-  }, [desktop, optionsNow]);
-
-  useEffect(() => {
-    parts.mount();
-    return parts.unmount;
-  }, [parts]);
-
-  const runStory = useCallback(
-    (story: Story): Promise<void> => {
-      parts.adapter.begin(story);
-      return parts.runner.run(story).catch(() => undefined);
-    },
-    [parts],
-  );
-  const cancelStory = useCallback((settle = true) => parts.runner.cancel(settle), [parts]);
-  const clearStage = useCallback(() => bringOnScreen(parts.runner, parts.adapter, parts.deps), [parts]);
-
-  return { ...stage, runStory, cancelStory, clearStage, previewStyle: previewCss(desktop, preview) };
 }

@@ -6,7 +6,7 @@ import { useCallback, useEffect, useMemo, useRef, useState, type MouseEvent, typ
 import { api, eventNames, isDesktop, listenEvent, retranslate, subscribeAll, subscribeEvent, translate, useLanguage } from "../../shared";
 import { actionSoundAllowed, bubbleMoment, bubbleVoice, clipDurationMs, family, mouthOpening, playUiSound, usePetVoice, type VoiceName } from "../../shared/voice";
 import { createBrain } from "../behaviour/brain";
-import { useStoryStage } from "../behaviour/stage";
+import { previewCss } from "../behaviour/stage";
 import { breakIntro, introStory } from "../behaviour/stories";
 import { createPetMessages } from "../bubbles/messages";
 import { currentBubble, type Bubble } from "../bubbles/queue";
@@ -26,7 +26,19 @@ import { useBubbleAct } from "./useBubbleAct";
 import { useBubbleQueue } from "./useBubbleQueue";
 import { useChaseGaze } from "./useChaseGaze";
 import { followDocument, REDUCED_MOTION_QUERY } from "./followDocument";
-import { createPetStore, hidesItselfIn, initialPetState, reducedMotionIn, usePetPageState, type PetPageState } from "./petStore";
+import {
+  asleepIn,
+  createPetStore,
+  hidesItselfIn,
+  initialPetState,
+  reducedMotionIn,
+  roamIn,
+  robotSizeIn,
+  stillIn,
+  usePetPageState,
+  visibleIn,
+  type PetPageState,
+} from "./petStore";
 import { useFocusMinuteTick } from "./useFocusTick";
 import { useIdleLoop } from "./useIdleLoop";
 import { useKeyboardReturn } from "./useKeyboardReturn";
@@ -34,6 +46,7 @@ import { usePetPointer } from "./usePetPointer";
 import { useShowHide } from "./useShowHide";
 import { useStageCursor } from "./useStageCursor";
 import { useStoryRunner } from "./useStoryRunner";
+import { useStoryStage } from "./useStoryStage";
 import { useWakeUp } from "./useWakeUp";
 import { useWindowFit } from "./useWindowFit";
 
@@ -46,15 +59,15 @@ export function PetWindow() {
   const [store] = useState(() => createPetStore(initialPetState(!document.hidden, window.matchMedia(REDUCED_MOTION_QUERY).matches, Date.now())));
   const state = usePetPageState(store);
   const { prefs, profile, pet, todayOpen, missedCount, open, panelFocus, focusKey, submitting, onboarding, banner } = state;
-  const { activity, facing, runCount, storyBusy } = state;
+  const { activity, facing, runCount, storyBusy, stage } = state;
   useEffect(() => followDocument(store), [store]);
   const wakeUp = useWakeUp(store, state.wokeUp);
   useFocusMinuteTick(store, pet.focus);
 
   const hidesItself = hidesItselfIn(state, desktop);
   const reducedMotion = reducedMotionIn(state);
-  const size = prefs?.robotSize ?? 96;
-  const roam = prefs?.roam ?? true;
+  const size = robotSizeIn(state);
+  const roam = roamIn(state);
   const glow = faceGlow(prefs?.screenTheme);
 
   const { ops, drop, dropQuestions, waiting, replace } = useBubbleQueue(store);
@@ -96,8 +109,8 @@ export function PetWindow() {
   // ---- the story stage and the idle brain ----
   const brain = useRef(createBrain(pageNow()));
   const { stageBox, offsetFromStage, readCursor, notePagePointer } = useStageCursor(desktop, size);
-  const stage = useStoryStage({ robotSize: size, roam, cursor: readCursor });
-  const { startStory, stopStory, forgetStory } = useStoryRunner(store, stage.runStory, stage.cancelStory);
+  const { runStory, cancelStory, clearStage } = useStoryStage(store, readCursor);
+  const { startStory, stopStory, forgetStory } = useStoryRunner(store, runStory, cancelStory);
 
   // ---- quick input, menu and panel ----
   const quick = useQuickBox(open === "quick", prefs?.defaultTime);
@@ -260,10 +273,10 @@ export function PetWindow() {
   const queued = currentBubble(state.bubbles, pet);
   const current = currentIn(state);
   const currentKey = current?.key ?? null;
-  const { shown, shownFor } = state;
-  const visible = hidesItself ? shown : state.docVisible;
-  const asleep = pet.away && !state.wokeUp;
-  const still = pet.meeting || pet.dnd || asleep || reducedMotion || !visible;
+  const { shownFor } = state;
+  const visible = visibleIn(state, desktop);
+  const asleep = asleepIn(state);
+  const still = stillIn(state, desktop);
 
   // ---- voice ----
   const voice = usePetVoice(prefs?.voiceEnabled ?? false, prefs?.voiceVolume ?? 65, pet, visible);
@@ -277,7 +290,6 @@ export function PetWindow() {
 
   const speakingKey = hidesItself && shownFor !== currentKey ? null : currentKey;
   const introduced = useRef(new Set<number>());
-  const clearStage = stage.clearStage;
   const runIntro = useCallback(
     async (key: number) => {
       const now = currentNow();
@@ -338,21 +350,18 @@ export function PetWindow() {
   // ---- the mouse, the idle loop and the chase ----
   const setFallingAwake = useCallback((on: boolean) => store.dispatch("fallingAwake", on), [store]);
   const onboarded = prefs?.onboarded === true;
-  const canReact = !still && !focusActive && current === null && open === "none";
-  const watchAllowed = canReact && !storyBusy && activity === "none" && onboarded;
-  const { pointer, robotHandlers, followPagePointer } = usePetPointer(
-    {
-      menuOpen,
-      onboarding: onboarding !== null,
-      canReact,
-      watchAllowed,
-      asleep,
-      stageAct: stage.step?.act ?? "none",
-      roam,
-      voiceMoments: prefs?.voiceMoments,
-    },
-    { now: pageNow, playActionSound, showMenu, closeMenu, playActivity, stopStory, playStory, speak: voice.speak, wakeUp, setFallingAwake },
-  );
+  const { pointer, robotHandlers, followPagePointer } = usePetPointer(store, desktop, {
+    now: pageNow,
+    playActionSound,
+    showMenu,
+    closeMenu,
+    playActivity,
+    stopStory,
+    playStory,
+    speak: voice.speak,
+    wakeUp,
+    setFallingAwake,
+  });
   useIdleLoop({
     allowed: onboarded && displayed === null && open === "none" && activity === "none" && !storyBusy && !still,
     roam,
@@ -425,6 +434,7 @@ export function PetWindow() {
     answer?.();
   };
 
+  const previewStyle = previewCss(desktop, state.stagePreview);
   const playback = voice.playback;
   const stageVoice = playback
     ? { clip: playback.clip, startedAt: playback.startedAt, lengthMs: clipDurationMs(playback.clip), mouthAt: (now: number) => mouthOpening(playback, now) }
@@ -479,7 +489,7 @@ export function PetWindow() {
             onStartBreak={({ kind, ids }) => api.nudgeStartMissed(kind, ids).then((id) => messages.startMissedBreak(kind, id))}
           />
         ) : bubbleShown && displayed ? (
-          <div className="bubble-wrap" style={stage.previewStyle}>
+          <div className="bubble-wrap" style={previewStyle}>
             <SpeechBubble
               key={displayed.key}
               text={displayed.text}
@@ -520,7 +530,7 @@ export function PetWindow() {
         <div
           className="pet-stage"
           ref={stageBox}
-          style={{ width: size * 1.3, ...stage.previewStyle }}
+          style={{ width: size * 1.3, ...previewStyle }}
           data-pet-motion=""
           data-story={bubbleShown ? "message" : (stage.story?.id ?? "idle")}
           data-action={view.activity}

@@ -4,7 +4,8 @@
 // and no hook keeps a copy of its own.
 import { useSyncExternalStore } from "react";
 import { changeSignal, startPetState, type NudgeKind, type PetState, type Prefs, type Profile } from "../../shared";
-import { dropBubble, queueBubble, queuePreview, queueUnasked, replaceBubble, showNow, type Bubble, type BubbleInput } from "../bubbles/queue";
+import { emptyStage, restingPreview, type Preview, type StageFrame, type StageState } from "../behaviour/stage";
+import { currentBubble, dropBubble, queueBubble, queuePreview, queueUnasked, replaceBubble, showNow, type Bubble, type BubbleInput } from "../bubbles/queue";
 
 /** Which of the menu, the reminders panel and the quick input is open; opening one closes the others. */
 export type Open = "none" | "menu" | "panel" | "quick";
@@ -44,6 +45,9 @@ export type PetPageState = {
   runCount: number;
   /** Whether a story runs on the stage. */
   storyBusy: boolean;
+  /** What the story stage shows, and the browser transform it last set (the desktop moves the window instead). */
+  stage: StageState;
+  stagePreview: Preview;
   /** The time the status line is drawn for: taken as each pet state arrives and as each focus minute turns. */
   clockMs: number;
 };
@@ -103,6 +107,20 @@ export const petActions = {
   activityCleared: (s: PetPageState) => (s.activity === "none" ? s : { ...s, activity: "none" }),
   faceFront: (s: PetPageState) => (s.facing === "front" ? s : { ...s, facing: "front" as const }),
   storyBusy: setField("storyBusy"),
+  // Each frame restarts the drawing's animation; the end of a story (no step)
+  // leaves the robot in the pose and facing of its last step.
+  stageFrame: (s: PetPageState, { step, story, index }: StageFrame) => ({
+    ...s,
+    stage: {
+      step,
+      story,
+      index,
+      run: s.stage.run + 1,
+      posture: step ? (step.pose ?? "stand") : s.stage.posture,
+      heading: step ? (step.facing ?? "front") : s.stage.heading,
+    },
+  }),
+  stagePreview: setField("stagePreview"),
 } satisfies Record<string, (s: PetPageState, payload: never) => PetPageState>;
 
 export type PetActions = typeof petActions;
@@ -142,6 +160,8 @@ export function initialPetState(docVisible: boolean, osReducedMotion: boolean, c
     facing: "front",
     runCount: 0,
     storyBusy: false,
+    stage: emptyStage,
+    stagePreview: restingPreview,
   };
 }
 
@@ -175,3 +195,19 @@ export function usePetPageState(store: PetStore): PetPageState {
 /** Settings and moments that more than one hook derives from the state. */
 export const hidesItselfIn = (s: PetPageState, desktop: boolean) => desktop && (s.prefs?.showOnlyWhenNeeded ?? false);
 export const reducedMotionIn = (s: PetPageState) => s.osReducedMotion || (s.prefs?.reducedMotion ?? false);
+export const robotSizeIn = (s: PetPageState) => s.prefs?.robotSize ?? 96;
+export const roamIn = (s: PetPageState) => s.prefs?.roam ?? true;
+export const asleepIn = (s: PetPageState) => s.pet.away && !s.wokeUp;
+/** A window that hides itself is seen while shown; any other while its document is. */
+export const visibleIn = (s: PetPageState, desktop: boolean) => (hidesItselfIn(s, desktop) ? s.shown : s.docVisible);
+/** The robot holds still: in a meeting, on do not disturb, asleep, with motion reduced or out of sight. */
+export const stillIn = (s: PetPageState, desktop: boolean) =>
+  s.pet.meeting || s.pet.dnd || asleepIn(s) || reducedMotionIn(s) || !visibleIn(s, desktop);
+/** A gesture on the robot gets a reaction: it is not still, no focus runs, no bubble or onboarding step shows and nothing is open. */
+export const canReactIn = (s: PetPageState, desktop: boolean) =>
+  !stillIn(s, desktop) && s.pet.focus === null && s.onboarding === null && currentBubble(s.bubbles, s.pet) === null && s.open === "none";
+/** The robot watches a resting cursor only when it could react and nothing else plays, once onboarding is over. */
+export const watchAllowedIn = (s: PetPageState, desktop: boolean) =>
+  canReactIn(s, desktop) && !s.storyBusy && s.activity === "none" && s.prefs?.onboarded === true;
+/** The act of the story on the stage, "none" without one. */
+export const stageActIn = (s: PetPageState) => s.stage.step?.act ?? "none";

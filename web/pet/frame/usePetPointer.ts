@@ -1,30 +1,19 @@
 // The mouse and the keys on the robot: a click opens the menu, a double
 // click or a stroke gets a reaction, a press and move drags the window, and
 // a cursor resting near the robot is watched. The reading of those gestures
-// lives in PetPointer; this hook gives it what the page knows right now.
+// lives in PetPointer; this hook gives it what the page's store holds when a
+// gesture ends, rather than when the pointer was made.
 import { useEffect, useMemo, type KeyboardEvent, type PointerEvent } from "react";
-import { api, useLatest, type Prefs } from "../../shared";
+import { api } from "../../shared";
 import { family, type usePetVoice } from "../../shared/voice";
 import { startWindowDrag } from "../../shared/helpers";
 import { PetPointer, zoneAt } from "../behaviour/pointer";
 import type { Offset } from "../behaviour/stage";
 import type { Story } from "../behaviour/stories";
+import { asleepIn, canReactIn, roamIn, stageActIn, watchAllowedIn, type PetStore } from "./petStore";
 
 /** A cursor farther than this from the robot's head is not watched. */
 const WATCH_REACH = 240;
-
-/** What the page shows now, read when a gesture ends rather than when the pointer was made. */
-type PointerMoment = {
-  menuOpen: boolean;
-  onboarding: boolean;
-  canReact: boolean;
-  watchAllowed: boolean;
-  asleep: boolean;
-  /** The act of the story on the stage, "none" without one. */
-  stageAct: string;
-  roam: boolean;
-  voiceMoments: Prefs["voiceMoments"] | undefined;
-};
 
 type PointerActions = {
   now: () => number;
@@ -45,20 +34,23 @@ const robotZone = (event: { clientY: number; currentTarget: Element }) => {
 };
 
 /** The robot's pointer, the handlers for the robot's element, and `followPagePointer` for moves anywhere on the page. */
-export function usePetPointer(moment: PointerMoment, actions: PointerActions) {
-  const page = useLatest(moment);
+export function usePetPointer(store: PetStore, desktop: boolean, actions: PointerActions) {
   const { now: clock, playActionSound, showMenu, closeMenu, playActivity, stopStory, playStory, speak, wakeUp, setFallingAwake } = actions;
   const pointer = useMemo(
     () =>
       new PetPointer({
         now: clock,
         random: Math.random,
-        onboarding: () => page.current.onboarding,
-        canReact: () => page.current.canReact,
-        sleepy: () => page.current.asleep || page.current.stageAct === "nap" || page.current.stageAct === "doze",
-        roam: () => page.current.roam,
+        onboarding: () => store.get().onboarding !== null,
+        canReact: () => canReactIn(store.get(), desktop),
+        sleepy: () => {
+          const s = store.get();
+          const act = stageActIn(s);
+          return asleepIn(s) || act === "nap" || act === "doze";
+        },
+        roam: () => roamIn(store.get()),
         toggleMenu: () => {
-          const opening = !page.current.menuOpen;
+          const opening = store.get().open !== "menu";
           playActionSound(opening ? "open" : "tap");
           showMenu(opening);
         },
@@ -71,14 +63,14 @@ export function usePetPointer(moment: PointerMoment, actions: PointerActions) {
         cancelStory: (settle) => stopStory(settle),
         playStory,
         speak: (moment, name) => {
-          if (page.current.voiceMoments?.[moment] !== false) speak(family(name), "reaction");
+          if (store.get().prefs?.voiceMoments?.[moment] !== false) speak(family(name), "reaction");
         },
         startDrag: startWindowDrag,
         settle: () => api.petSettle(),
         setWokeUp: wakeUp,
         setFallingAwake,
       }),
-    [page, speak, clock, playActivity, stopStory, playStory, closeMenu, showMenu, playActionSound, wakeUp, setFallingAwake],
+    [store, desktop, speak, clock, playActivity, stopStory, playStory, closeMenu, showMenu, playActionSound, wakeUp, setFallingAwake],
   );
   useEffect(() => () => pointer.dispose(), [pointer]);
 
@@ -88,7 +80,7 @@ export function usePetPointer(moment: PointerMoment, actions: PointerActions) {
       pointer.cursorAway();
       return;
     }
-    if (buttons !== 0 || !page.current.watchAllowed) return;
+    if (buttons !== 0 || !watchAllowedIn(store.get(), desktop)) return;
     pointer.watchCursor(offset);
   };
 
