@@ -229,7 +229,11 @@ class Player {
     if (stream_) at = std::min(at, check_at_);
     {
       std::lock_guard lock(shared_->mutex);
-      if (!given_up_)
+      // Only an open stream is given up for the server's silence; without one
+      // there is nothing to do when the server turns stalled (a play asks the
+      // clock itself), and a deadline that has passed would never let the
+      // loop sleep.
+      if (stream_ && !given_up_)
         if (auto due = shared_->answers.due()) at = std::min(at, *due);
       if (!shared_->samples.empty() && !shared_->started) at = std::min(at, shared_->handed_at + kAnswerLimitUs);
     }

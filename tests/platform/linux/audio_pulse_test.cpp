@@ -22,9 +22,11 @@
 #include <cstdio>
 #include <cstring>
 #include <filesystem>
+#include <fstream>
 #include <functional>
 #include <mutex>
 #include <numbers>
+#include <sstream>
 #include <string>
 #include <thread>
 #include <vector>
@@ -348,6 +350,57 @@ TEST_F(AudioPulseTest, AServerThatStopsAnsweringLosesOnlyTheSoundsAskedForMeanwh
   ASSERT_TRUE(recorder_->record_on(1500));
   EXPECT_EQ(heard_bursts(), 2u) << "a sound asked for while the server was stopped came late (" << refused_after
                                 << " asked)";
+}
+
+// The processor time the output's thread (named "audio") has used, in
+// seconds; negative when there is no such thread.
+double audio_thread_seconds() {
+  for (const auto& task : fs::directory_iterator("/proc/self/task")) {
+    std::ifstream comm(task.path() / "comm");
+    std::string name;
+    if (!std::getline(comm, name) || name != "audio") continue;
+    std::ifstream stat(task.path() / "stat");
+    std::string text;
+    std::getline(stat, text);
+    // After the name in brackets: the state (field 3) ... user and system
+    // time (fields 14 and 15), in clock ticks.
+    std::istringstream fields(text.substr(text.rfind(')') + 2));
+    std::string skip;
+    for (int field = 3; field <= 13; ++field) fields >> skip;
+    long user = 0, system = 0;
+    fields >> user >> system;
+    return static_cast<double>(user + system) / static_cast<double>(sysconf(_SC_CLK_TCK));
+  }
+  return -1;
+}
+
+// A server that owes an answer is waited for, not polled: once the output
+// counts it as not answering, its thread sleeps until there is something to
+// do, whether a stream was open or the connection never finished. A thread
+// that spun there took a core from the program, and on a busy machine held
+// up every command for seconds.
+TEST_F(AudioPulseTest, TheOutputsThreadSleepsWhileTheServerIsStopped) {
+  for (const bool playing : {false, true}) {
+    SCOPED_TRACE(playing ? "stopped while a sound plays" : "stopped before the output connected");
+    if (!server_->start()) GTEST_SKIP() << "pulseaudio could not start here: the sound output's tests need it";
+    if (playing) {
+      ASSERT_NO_FATAL_FAILURE(start_output(kTap));
+      server_->pause();
+    } else {
+      server_->pause();
+      output_ = make_pulse_audio_output();
+    }
+    ASSERT_TRUE(wait_until([&] { return !output_->play(kTap); })) << "the stopped server's sounds answer true";
+    const double before = audio_thread_seconds();
+    ASSERT_GE(before, 0) << "no thread named audio";
+    // The span over which the thread is watched: a second of the stop.
+    const auto from = std::chrono::steady_clock::now();
+    ASSERT_TRUE(wait_until([&] { return std::chrono::steady_clock::now() - from >= 1s; }));
+    EXPECT_LT(audio_thread_seconds() - before, 0.2) << "the output's thread spun while the server was stopped";
+    output_.reset();
+    server_->go_on();
+    server_->stop();
+  }
 }
 
 // A tap asked for after something that leaves the output's places behind is
