@@ -385,6 +385,8 @@ TEST_F(AudioPulseTest, TheOutputsThreadSleepsWhileTheServerIsStopped) {
     if (!server_->start()) GTEST_SKIP() << "pulseaudio could not start here: the sound output's tests need it";
     if (playing) {
       ASSERT_NO_FATAL_FAILURE(start_output(kTap));
+      // Connected, with the stream open and taking the tap.
+      ASSERT_TRUE(wait_until([&] { return output_->heard() > 0; }));
       server_->pause();
     } else {
       server_->pause();
