@@ -24,13 +24,23 @@ class AudioOutput {
   virtual bool play(const std::vector<uint8_t>& wav) = 0;
   // Stops playback: drops whatever the output holds that the listener has not
   // heard yet, what it passed on to the sound server included. The next image
-  // begins where the listener is.
+  // begins where the listener is (where heard() last said, when asked just
+  // before), so a sound that goes on in it goes on without a break.
   virtual void stop() = 0;
+  // stop() and play() in one step, for a caller that cuts one sound and plays
+  // what goes on of the others: an output that talks to a server on a thread
+  // of its own then never carries out the stop alone, which would leave a
+  // break of silence in a sound that goes on.
+  virtual bool stop_and_play(const std::vector<uint8_t>& wav) {
+    stop();
+    return play(wav);
+  }
   // How many samples of the image last handed over the output has taken; the
   // image's length once all of it has gone or it was dropped, 0 after a stop
   // or a refused play.
-  // A caller that mixes a new image from here may see a few more taken by the
-  // time it hands that image over; they are heard twice, never skipped.
+  // A caller that mixes a new image from here and hands it over next finds it
+  // placed right after that many; should the output have taken more by the
+  // time it can write the image, those are heard twice, never skipped.
   virtual size_t taken() = 0;
   // How many samples of that image the listener has heard by now, at most
   // taken(): what a stop leaves heard. Of an image fully taken and over, its

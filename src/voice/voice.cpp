@@ -120,13 +120,13 @@ bool mix_and_play(VoiceState& v, AudioOutput* out, const std::function<void(Voic
   if (change) change(v);
   const auto stayed = [&](size_t i) { return *slots[i] && had[i] && (*slots[i])->samples.data() == had[i]; };
   // A track that went, or was replaced, with samples still to come is cut.
-  if (playing && ((left[0] && !stayed(0)) || (left[1] && !stayed(1)))) {
+  const bool cut = playing && ((left[0] && !stayed(0)) || (left[1] && !stayed(1)));
+  if (cut) {
     // The stop drops what the listener has not heard yet, of every track: the
     // ones that stay go on from where the listener is, their ends included.
     const size_t heard = std::min(out->heard(), taken);
     for (size_t i = 0; i < 2; ++i)
       if (stayed(i)) (*slots[i])->played = std::min(before[i] + heard, (*slots[i])->samples.size());
-    out->stop();
   }
   MixInput inputs[2];
   size_t count = 0;
@@ -142,11 +142,12 @@ bool mix_and_play(VoiceState& v, AudioOutput* out, const std::function<void(Voic
   if (count == 0) {
     // Nothing to come: what the output took is on its way to the listener
     // and goes on to its end.
+    if (cut) out->stop();
     std::vector<uint8_t>().swap(v.mixed_wav);
     return true;
   }
   v.mixed_wav = mix_wav(std::span<const MixInput>(inputs, count));
-  if (out && out->play(v.mixed_wav)) return true;
+  if (out && (cut ? out->stop_and_play(v.mixed_wav) : out->play(v.mixed_wav))) return true;
   v.voice_track.reset();
   v.ui_track.reset();
   std::vector<uint8_t>().swap(v.mixed_wav);

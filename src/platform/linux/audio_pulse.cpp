@@ -3,6 +3,8 @@
 #include <pthread.h>
 #include <pulse/pulseaudio.h>
 
+#include "platform/linux/stream_position.h"
+
 #include <algorithm>
 #include <chrono>
 #include <condition_variable>
@@ -10,6 +12,7 @@
 #include <cstring>
 #include <memory>
 #include <mutex>
+#include <optional>
 #include <system_error>
 #include <thread>
 #include <utility>
@@ -19,37 +22,42 @@ namespace nilora {
 namespace {
 
 constexpr size_t kWavHeader = 44;
-constexpr uint32_t kRate = 24000;
+constexpr uint32_t kRate = kStreamRate;
+constexpr int64_t kMs = 1000;  // times count microseconds
 // What the sound server holds ahead of the listener, so that a busy machine
 // does not starve the stream. A new image is written over it from where the
 // server reads, so it does not wait behind it. Left to itself the server
 // picks two seconds.
 constexpr uint32_t kBufferMs = 250;
 // How far past the server's read index, as last told and carried on by the
-// clock, a new image goes: a little, so that it lands where the server has
-// not read yet even when the server reads a block ahead of the estimate (a
-// server that cannot take back what it read would lose the image's start).
+// clock, taken() reaches: a new image goes there, so it lands where the server
+// has not read yet even when the server reads a block ahead of the estimate
+// (a server that cannot take back what it read would lose the image's start),
+// or the sound thread wakes a little late to write it.
 constexpr uint64_t kLeadSamples = kRate * 20 / 1000;
 // A stream with nothing left to play stays open this long for the next sound
 // (which then needs no new stream), then lets go of the server. Longer than
 // the buffer, so the end of the last sound has been heard by then.
-constexpr int64_t kLingerMs = 3000;
-constexpr int64_t kCheckMs = 200;
+constexpr uint64_t kLingerSamples = kRate * 3;
+constexpr int64_t kCheckUs = 200 * kMs;
+// The longest the server's word on its read index is carried on by the clock
+// (more than the buffer, which is all it can read ahead of the listener).
+constexpr int64_t kAgeLimitUs = 2 * kBufferMs * kMs;
 // A server that owes an answer (to the connection or to an open stream, which
 // it asks for samples many times a second) and has said nothing for this long
 // is not answering: a sound asked for now answers false, and one it has not
 // started taking within this long is dropped rather than played late. An open
 // stream goes with its connection then, so that nothing written to it plays
 // when the server goes on.
-constexpr int64_t kAnswerLimitMs = 1000;
+constexpr int64_t kAnswerLimitUs = 1000 * kMs;
 // A connection that the server took but does not finish is given up.
-constexpr int64_t kConnectLimitMs = 5000;
+constexpr int64_t kConnectLimitUs = 5000 * kMs;
 // Looking for a server again after none was found: soon, then every few seconds.
-constexpr int64_t kRetryFirstMs = 250;
-constexpr int64_t kRetryLastMs = 4000;
+constexpr int64_t kRetryFirstUs = 250 * kMs;
+constexpr int64_t kRetryLastUs = 4000 * kMs;
 
-int64_t now_ms() {
-  return std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now().time_since_epoch())
+int64_t now_us() {
+  return std::chrono::duration_cast<std::chrono::microseconds>(std::chrono::steady_clock::now().time_since_epoch())
       .count();
 }
 
@@ -63,64 +71,89 @@ struct Shared {
   std::mutex mutex;
   pa_mainloop* loop = nullptr;  // pa_mainloop_wakeup may be called from any thread
 
-  // The image being played: its samples (freed once it is over), its length,
-  // and where in the stream its first sample goes. After a stream the server
-  // ended, `samples` holds only what the listener had not heard of it, and
-  // `skipped` counts what went before: the next stream begins with the rest.
+  // The image being played: its samples (freed once it is over) and where it
+  // lies. After a stream the server ended, `samples` holds only what the
+  // listener had not heard of it, and `image.skipped` counts what went before:
+  // the next stream begins with the rest.
   std::vector<int16_t> samples;
-  size_t length = 0;
-  size_t skipped = 0;
-  uint64_t base = 0;
-  bool over = false;      // all of it went, or it was dropped: it counts as taken and heard
-  int64_t handed_at = 0;  // when play() handed it over, or when its rest was due on a new stream
-  bool started = false;   // its first samples went to a server that answers
+  ImageOnStream image;
+  uint64_t generation = 0;  // counts images, so that a late word on an old one is known
+  int64_t handed_at = 0;    // when play() handed it over, or when its rest was due on a new stream
+  bool started = false;     // the server confirmed it holds the image's first samples
+  bool confirming = false;  // that confirmation is asked for
+  // The server said something since the image was handed over, so it ran
+  // after the call: only then does the image go to it. What goes to a server
+  // stopped in its tracks waits in its socket and plays whenever it goes on,
+  // however soon silence follows it there.
+  bool live = false;
+  bool asking_live = false;
+  // When the server last told where it reads, in answer to a question. The
+  // clock carried on from an older word can lag behind the server, which
+  // reads ahead in blocks: an image placed from such a guess would go where
+  // the server has already read, and what lies there is never heard. So an
+  // image is placed only from a word given after it was handed over.
+  int64_t told_at = 0;
+  bool placed = false;      // the sound thread wrote it where it lies: its place is final
+  bool after_cut = false;   // it goes where a stop cut the last one
+  // All of it that lies before `written` went to the server: the sound
+  // thread wrote it over what the server held, or the stream's own requests
+  // carried it (it began the stream, or lay ahead of all that was written).
+  // Until then none of it is taken, however far the server reads: a caller
+  // that mixes the next image from taken() would skip samples that never
+  // went, all of a short sound when the write waits on a slow server. Once
+  // sent, it is not written again: over what the server already read, that
+  // would only make the sink take back and play again the sound's start.
+  bool sent = false;
 
   // The stream now open (or opening): how far our writes reach, and the
-  // server's last word on where it reads and where the listener is, carried
-  // on by the clock while the stream plays.
+  // server's last word on where it reads and where the listener is.
   bool open = false;
   uint64_t written = 0;
-  uint64_t read = 0;
-  uint64_t played = 0;
-  int64_t noted_at = 0;
-  bool running = false;
+  StreamClock clock;
+
+  // Where the answers of taken() and heard() last put the image on the
+  // stream: the caller mixes the next image from there, so it goes there, not
+  // a little later, which would play that little twice.
+  std::optional<uint64_t> taken_at;
+  std::optional<uint64_t> heard_at;
+  // A stop not yet carried out: the stream is silenced from here (where the
+  // listener was).
+  std::optional<uint64_t> cut_at;
+  // The place of the last stop, until the next image, which goes there: the
+  // caller mixes it from where the listener was.
+  std::optional<uint64_t> resume_at;
 
   // Why a play answers false: no server was found (or it has no device to
   // play on), or it owes an answer and has said nothing for a while.
   bool no_server = false;
-  bool stalled = false;
+  AnswerClock answers{kAnswerLimitUs};
 
   // Asks to the sound thread.
   bool image_waiting = false;  // a play handed an image over, or one may go now
-  bool cut = false;            // a stop: the stream goes, and what the server holds with it
   bool look_now = false;       // a play found no server: look for one at once
   bool quit = false;
 
   bool finished = false;  // the thread has let go of the server
   std::condition_variable finished_cv;
 
-  uint64_t moved(int64_t now) const {
-    return running ? static_cast<uint64_t>(std::max<int64_t>(0, now - noted_at)) * kRate / 1000 : 0;
-  }
   // Past this the server has the samples in hand: a new image goes from here.
-  uint64_t committed(int64_t now) const { return std::min(read + moved(now) + kLeadSamples, written); }
-  uint64_t listener(int64_t now) const { return std::min(played + moved(now), written); }
+  uint64_t committed(int64_t now) const { return std::min(clock.read_at(now) + kLeadSamples, written); }
+  uint64_t listener(int64_t now) const { return std::min(clock.listener_at(now), written); }
 
   // What the stream now open has taken of the image, which on it begins
-  // after `skipped`.
+  // after `image.skipped`.
   size_t taken_here(int64_t now) const {
-    if (over) return length - skipped;
-    if (!open || cut) return 0;
-    const uint64_t at = committed(now);
-    return at > base ? static_cast<size_t>(std::min<uint64_t>(at - base, length - skipped)) : 0;
+    if (image.over) return image.length - image.skipped;
+    if (!open || !sent) return 0;
+    return image.taken_here(committed(now));
   }
-  size_t taken(int64_t now) const { return skipped + taken_here(now); }
+  size_t taken(int64_t now) const { return image.skipped + taken_here(now); }
 
   // The image dropped, or all of it gone: its memory goes, its length stays
   // the answer to taken().
   void end_image() {
     if (samples.empty()) return;
-    over = true;
+    image.over = true;
     std::vector<int16_t>().swap(samples);
   }
 
@@ -128,26 +161,31 @@ struct Shared {
   // silence elsewhere. Answers whether any of the image went.
   bool fill(int16_t* out, uint64_t from, size_t n) const {
     std::fill(out, out + n, int16_t{0});
-    if (cut || samples.empty()) return false;
-    const uint64_t begin = std::max(from, base);
-    const uint64_t end = std::min<uint64_t>(from + n, base + samples.size());
+    if (samples.empty()) return false;
+    const uint64_t begin = std::max(from, image.base);
+    const uint64_t end = std::min<uint64_t>(from + n, image.base + samples.size());
     if (begin >= end) return false;
-    std::memcpy(out + (begin - from), samples.data() + (begin - base), 2 * (end - begin));
+    std::memcpy(out + (begin - from), samples.data() + (begin - image.base), 2 * (end - begin));
     return true;
   }
 };
 
+thread_local class Player* t_player = nullptr;
+
 // Lives on the sound thread and is touched only there.
 class Player {
  public:
-  explicit Player(std::shared_ptr<Shared> shared) : shared_(std::move(shared)), loop_(shared_->loop) {}
+  explicit Player(std::shared_ptr<Shared> shared) : shared_(std::move(shared)), loop_(shared_->loop) {
+    t_player = this;
+  }
+  ~Player() { t_player = nullptr; }
 
   void run() {
     connect();
     for (;;) {
       if (!step()) break;
       const int64_t at = next_deadline();
-      const int timeout = at == kNever ? -1 : static_cast<int>(std::max<int64_t>(0, at - now_ms()) * 1000);
+      const int timeout = at == kNever ? -1 : static_cast<int>(std::max<int64_t>(0, at - now_us()));
       if (pa_mainloop_prepare(loop_, timeout) < 0 || pa_mainloop_poll(loop_) < 0) break;
       pa_mainloop_dispatch(loop_);
     }
@@ -165,68 +203,77 @@ class Player {
 
   // Acts on what callers asked and on what the server said. False: quit.
   bool step() {
-    bool image = false, cut = false, look = false;
+    bool image = false, look = false, cut = false;
     {
       std::lock_guard lock(shared_->mutex);
       if (shared_->quit) return false;
       image = std::exchange(shared_->image_waiting, false);
-      cut = std::exchange(shared_->cut, false);
+      cut = shared_->cut_at.has_value();
       look = std::exchange(shared_->look_now, false);
     }
     if (server_lost_) lose_server();
     if (stream_failed_) stream_failed();
-    if (look && !context_) retry_at_ = now_ms();
-    if (!context_ && now_ms() >= retry_at_) connect();
-    if (cut) drop_stream();
+    if (look && !context_) retry_at_ = now_us();
+    if (!context_ && now_us() >= retry_at_) connect();
+    if (cut) carry_out_cut();
     watch();
-    if (stream_ && now_ms() >= check_at_) check();
+    if (stream_ && now_us() >= check_at_) check();
     if (image || cut) place_image();
     return true;
   }
 
-  // Whether the server owes an answer: the connection's, or an open stream's
-  // requests for samples.
-  bool owed() const { return context_ && (!ready_ || stream_); }
-
   int64_t next_deadline() const {
     int64_t at = kNever;
     if (!context_) at = std::min(at, retry_at_);
-    if (context_ && !ready_) at = std::min(at, connect_started_ + kConnectLimitMs);
-    if (owed() && !stalled_) at = std::min(at, last_word_ + kAnswerLimitMs);
+    if (context_ && !ready_) at = std::min(at, connect_started_ + kConnectLimitUs);
     if (stream_) at = std::min(at, check_at_);
     {
       std::lock_guard lock(shared_->mutex);
-      if (!shared_->samples.empty() && !shared_->started) at = std::min(at, shared_->handed_at + kAnswerLimitMs);
+      // Only an open stream is given up for the server's silence; without one
+      // there is nothing to do when the server turns stalled (a play asks the
+      // clock itself), and a deadline that has passed would never let the
+      // loop sleep.
+      if (stream_ && !given_up_)
+        if (auto due = shared_->answers.due()) at = std::min(at, *due);
+      if (!shared_->samples.empty() && !shared_->started) at = std::min(at, shared_->handed_at + kAnswerLimitUs);
     }
     if (server_lost_ || stream_failed_) at = 0;
     return at;
   }
 
-  // The server said something: it answers.
-  void heard_from_server() {
-    last_word_ = now_ms();
-    if (!stalled_) return;
-    stalled_ = false;
+  // Something is asked of the server that it must answer.
+  void owe() {
     std::lock_guard lock(shared_->mutex);
-    shared_->stalled = false;
+    shared_->answers.owe(now_us());
+  }
+
+  // The server said something: it answers. While a stream is open it owes the
+  // next request for samples from now.
+  void heard_from_server() {
+    given_up_ = false;
+    std::lock_guard lock(shared_->mutex);
+    shared_->answers.answered(now_us(), stream_ != nullptr || !ready_);
+    shared_->live = true;
   }
 
   // A server that stopped answering, and images nobody started taking in time.
   void watch() {
-    const int64_t now = now_ms();
-    if (owed() && !stalled_ && now - last_word_ >= kAnswerLimitMs) {
-      stalled_ = true;
-      {
-        std::lock_guard lock(shared_->mutex);
-        shared_->stalled = true;
-      }
-      // What the stream holds would play whenever the server goes on.
-      if (stream_) lose_server();
+    const int64_t now = now_us();
+    bool stalled = false;
+    {
+      std::lock_guard lock(shared_->mutex);
+      stalled = shared_->answers.stalled(now);
+      if (!shared_->samples.empty() && !shared_->started && now - shared_->handed_at >= kAnswerLimitUs)
+        shared_->end_image();
     }
-    if (context_ && !ready_ && now - connect_started_ >= kConnectLimitMs) lose_server();
-    std::lock_guard lock(shared_->mutex);
-    if (!shared_->samples.empty() && !shared_->started && now - shared_->handed_at >= kAnswerLimitMs)
-      shared_->end_image();
+    // What the stream holds would play whenever the server goes on. The
+    // clock of what the server owes keeps running over the new connection, so
+    // a socket that a stopped server's kernel still accepts clears nothing.
+    if (stalled && !given_up_ && stream_) {
+      given_up_ = true;
+      lose_server();
+    }
+    if (context_ && !ready_ && now - connect_started_ >= kConnectLimitUs) lose_server();
   }
 
   // ---- The connection
@@ -237,7 +284,8 @@ class Player {
       lose_server();
       return;
     }
-    connect_started_ = last_word_ = now_ms();
+    connect_started_ = now_us();
+    owe();
     pa_context_set_state_callback(context_, &Player::on_context_state, this);
     // The program never starts a sound server of its own.
     if (pa_context_connect(context_, nullptr, PA_CONTEXT_NOAUTOSPAWN, nullptr) < 0) lose_server();
@@ -246,14 +294,15 @@ class Player {
   static void on_context_state(pa_context* c, void* self) {
     auto* p = static_cast<Player*>(self);
     switch (pa_context_get_state(c)) {
-      case PA_CONTEXT_AUTHORIZING:
+      // Not AUTHORIZING: libpulse enters it by itself once the socket
+      // connects, which the socket of a stopped server still does.
       case PA_CONTEXT_SETTING_NAME:
         p->heard_from_server();
         break;
       case PA_CONTEXT_READY:
-        p->heard_from_server();
         p->ready_ = true;
-        p->retry_ms_ = kRetryFirstMs;
+        p->heard_from_server();
+        p->retry_us_ = kRetryFirstUs;
         {
           std::lock_guard lock(p->shared_->mutex);
           p->shared_->no_server = false;
@@ -282,6 +331,7 @@ class Player {
   }
 
   void ask_default_sink() {
+    owe();
     if (auto* op = pa_context_get_server_info(context_, &Player::on_server_info, this)) pa_operation_unref(op);
   }
 
@@ -305,6 +355,7 @@ class Player {
   // on the next one; after a look that found nothing, soon and then less often.
   void lose_server() {
     const bool worked = ready_;
+    const bool refused = server_lost_;
     server_lost_ = false;
     stream_failed_ = false;
     silence_what_is_left();
@@ -315,12 +366,15 @@ class Player {
       std::lock_guard lock(shared_->mutex);
       shared_->end_image();
       if (!worked) shared_->no_server = true;
+      // A connection the server closed or refused is an answer; one given up
+      // for its silence is not, and the server still owes one.
+      if (refused) shared_->answers.forget();
     }
     if (worked) {
-      retry_at_ = now_ms();
+      retry_at_ = now_us();
     } else {
-      retry_at_ = now_ms() + retry_ms_;
-      retry_ms_ = std::min(retry_ms_ * 2, kRetryLastMs);
+      retry_at_ = now_us() + retry_us_;
+      retry_us_ = std::min(retry_us_ * 2, kRetryLastUs);
     }
   }
 
@@ -336,22 +390,84 @@ class Player {
 
   // ---- The stream
 
+  // A stop: on a stream that plays, silence over what the server holds from
+  // where the listener was, which the server takes back from the sink as far
+  // as the sink allows; a stream still opening goes instead. Like an image,
+  // it waits for a word from the server after the call. An image handed over
+  // with the stop (stop_and_play) is written from the cut in its place, so a
+  // sound that goes on in it goes on without a break of silence between two
+  // writes.
+  void carry_out_cut() {
+    if (!stream_ || !stream_ready_) {
+      {
+        std::lock_guard lock(shared_->mutex);
+        shared_->cut_at.reset();
+      }
+      drop_stream();
+      return;
+    }
+    uint64_t from = 0, to = 0;
+    bool ask = false;
+    {
+      std::lock_guard lock(shared_->mutex);
+      Shared& sh = *shared_;
+      if (!sh.cut_at) return;
+      if (!sh.live) {
+        ask = !std::exchange(sh.asking_live, true);
+      } else {
+        from = *std::exchange(sh.cut_at, std::nullopt);
+        to = sh.written;
+        // An image that goes at the cut covers it when it is written.
+        if (!sh.samples.empty() && sh.after_cut && sh.image.base <= from) to = from;
+      }
+    }
+    if (ask) {
+      owe();
+      if (auto* op = pa_stream_update_timing_info(stream_, &Player::on_alive, this)) pa_operation_unref(op);
+      return;
+    }
+    last_end_ = std::max(last_end_, from);
+    if (from >= to) return;
+    buffer_.assign(static_cast<size_t>(to - from), 0);
+    pa_stream_write(stream_, buffer_.data(), 2 * buffer_.size(), nullptr, static_cast<int64_t>(2 * from),
+                    PA_SEEK_ABSOLUTE);
+  }
+
   // Hands the image to the server: on a stream that plays, over what the
   // server holds from the image's place on; else on a new stream.
   void place_image() {
     if (stream_ && pa_stream_get_state(stream_) == PA_STREAM_READY) {
       uint64_t from = 0;
       size_t n = 0;
+      bool went = false, ask = false;
       {
         std::lock_guard lock(shared_->mutex);
         Shared& sh = *shared_;
-        if (sh.cut || sh.samples.empty() || sh.base >= sh.written) return;
-        from = sh.base;
+        if (sh.samples.empty()) return;
+        if (!sh.live || (!sh.placed && sh.told_at < sh.handed_at)) ask = !std::exchange(sh.asking_live, true);
+      }
+      if (ask) {
+        owe();
+        if (auto* op = pa_stream_update_timing_info(stream_, &Player::on_alive, this)) pa_operation_unref(op);
+      }
+      {
+        std::lock_guard lock(shared_->mutex);
+        Shared& sh = *shared_;
+        if (sh.samples.empty() || !sh.live || (!sh.placed && sh.told_at < sh.handed_at)) return;
+        if (!sh.placed) {
+          sh.image.base = image_start(sh.image.base, sh.clock.read_at(now_us()), sh.after_cut);
+          sh.placed = true;
+        }
+        last_end_ = std::max<uint64_t>(last_end_, sh.image.base + sh.samples.size());
+        if (sh.sent || sh.image.base >= sh.written) return;
+        from = sh.image.base;
         n = static_cast<size_t>(sh.written - from);
         buffer_.resize(n);
-        if (sh.fill(buffer_.data(), from, n)) sh.started = true;
+        went = sh.fill(buffer_.data(), from, n);
+        sh.sent = true;
       }
       pa_stream_write(stream_, buffer_.data(), 2 * n, nullptr, static_cast<int64_t>(2 * from), PA_SEEK_ABSOLUTE);
+      if (went) confirm_image();
       return;
     }
     if (stream_ || !ready_ || !has_sink_) return;
@@ -360,6 +476,44 @@ class Player {
       if (shared_->samples.empty()) return;
     }
     open_stream();
+  }
+
+  // The image's samples went to the server: asks it to say so once it has
+  // them, which it does only after taking what went before. Until then the
+  // image has not started: a server stopped in its tracks never answers,
+  // and the image is dropped in time instead of playing when it goes on.
+  void confirm_image() {
+    uint64_t generation = 0;
+    {
+      std::lock_guard lock(shared_->mutex);
+      if (shared_->started || shared_->confirming) return;
+      shared_->confirming = true;
+      generation = shared_->generation;
+    }
+    owe();
+    if (auto* op = pa_stream_update_timing_info(stream_, &Player::on_confirmed,
+                                                reinterpret_cast<void*>(static_cast<uintptr_t>(generation))))
+      pa_operation_unref(op);
+  }
+
+  static void on_alive(pa_stream* s, int, void* self) {
+    auto* p = static_cast<Player*>(self);
+    if (s != p->stream_) return;
+    p->heard_from_server();
+    p->note_position(true);
+    p->carry_out_cut();
+    p->place_image();
+  }
+
+  static void on_confirmed(pa_stream* s, int success, void* generation) {
+    Player* p = t_player;
+    if (!p || s != p->stream_) return;
+    p->heard_from_server();
+    if (!success) return;
+    std::lock_guard lock(p->shared_->mutex);
+    Shared& sh = *p->shared_;
+    if (sh.generation == static_cast<uint64_t>(reinterpret_cast<uintptr_t>(generation)) && !sh.samples.empty())
+      sh.started = true;
   }
 
   void open_stream() {
@@ -373,10 +527,12 @@ class Player {
       std::lock_guard lock(shared_->mutex);
       shared_->open = true;
       shared_->written = 0;
-      shared_->read = 0;
-      shared_->played = 0;
-      shared_->running = false;
+      shared_->clock = StreamClock{};
+      shared_->placed = false;
+      shared_->sent = false;
+      shared_->confirming = false;
     }
+    last_end_ = 0;
     pa_stream_set_state_callback(stream_, &Player::on_stream_state, this);
     pa_stream_set_write_callback(stream_, &Player::on_write, this);
     pa_stream_set_latency_update_callback(stream_, &Player::on_timing, this);
@@ -390,8 +546,8 @@ class Player {
     // the stream later.
     const auto flags = static_cast<pa_stream_flags_t>(PA_STREAM_INTERPOLATE_TIMING | PA_STREAM_AUTO_TIMING_UPDATE);
     stream_ready_ = false;
-    last_word_ = now_ms();
-    check_at_ = last_word_ + kCheckMs;
+    check_at_ = now_us() + kCheckUs;
+    owe();
     if (pa_stream_connect_playback(stream_, nullptr, &attr, flags, nullptr, nullptr) < 0) lose_server();
   }
 
@@ -427,12 +583,11 @@ class Player {
     {
       std::lock_guard lock(shared_->mutex);
       Shared& sh = *shared_;
-      const size_t heard =
-          sh.played > sh.base ? static_cast<size_t>(std::min<uint64_t>(sh.played - sh.base, sh.samples.size())) : 0;
+      const size_t heard = heard_before_end(sh.image, sh.clock.played, sh.samples.size());
       if (stream_ready_ && heard < sh.samples.size()) {
         sh.samples.erase(sh.samples.begin(), sh.samples.begin() + static_cast<ptrdiff_t>(heard));
-        sh.skipped += heard;
-        if (heard > 0) sh.handed_at = sh.noted_at;
+        sh.image.skipped += heard;
+        if (heard > 0) sh.handed_at = sh.clock.noted_at;
         sh.started = false;
         sh.image_waiting = true;
       } else {
@@ -447,64 +602,82 @@ class Player {
     auto* p = static_cast<Player*>(self);
     const size_t n = bytes / 2;
     p->buffer_.resize(n);
+    bool went = false;
+    p->heard_from_server();
     {
       Shared& sh = *p->shared_;
       std::lock_guard lock(sh.mutex);
-      if (sh.fill(p->buffer_.data(), sh.written, n)) sh.started = true;
+      if (!sh.samples.empty() && sh.image.base >= sh.written) sh.sent = true;
+      went = sh.fill(p->buffer_.data(), sh.written, n);
+      if (!sh.samples.empty()) sh.placed = true;
       sh.written += n;
     }
-    p->heard_from_server();
     pa_stream_write(s, p->buffer_.data(), 2 * n, nullptr, 0, PA_SEEK_RELATIVE);
+    if (went) p->confirm_image();
   }
 
   static void on_timing(pa_stream*, void* self) {
     auto* p = static_cast<Player*>(self);
     p->heard_from_server();
-    p->note_position();
+    p->note_position(true);
   }
 
-  // Where the listener stands, for heard(), and where the server reads (the
-  // listener plus what the sink holds), for taken().
-  void note_position() {
+  // Where the listener stands, for heard(), and where the server reads, for
+  // taken() and for where a new image goes. `told`: the server has just
+  // answered a question.
+  void note_position(bool told) {
     pa_usec_t usec = 0;
-    if (!stream_ || pa_stream_get_time(stream_, &usec) < 0) return;
+    if (!stream_ || pa_stream_get_time(stream_, &usec) < 0) {
+      // A word without a time in it still answers: an image waiting for it
+      // goes from the clock as it stands rather than never.
+      std::lock_guard lock(shared_->mutex);
+      if (told) shared_->told_at = now_us();
+      return;
+    }
     const pa_timing_info* timing = pa_stream_get_timing_info(stream_);
-    const uint64_t played = usec * kRate / 1000000;
-    const uint64_t held = timing ? timing->sink_usec * kRate / 1000000 : 0;
+    const uint64_t played = samples_in_usec(static_cast<int64_t>(usec));
+    uint64_t held = 0, since = 0;
+    std::optional<uint64_t> index;
+    if (timing) {
+      held = samples_in_usec(static_cast<int64_t>(timing->sink_usec));
+      if (!timing->read_index_corrupt && timing->read_index >= 0) {
+        index = static_cast<uint64_t>(timing->read_index) / 2;
+        const int64_t age = timing->playing ? static_cast<int64_t>(pa_timeval_age(&timing->timestamp)) : 0;
+        since = samples_in_usec(std::min(age, kAgeLimitUs));
+      }
+    }
+    const uint64_t read = server_read(played, held, index, since);
+    const int64_t now = now_us();
     std::lock_guard lock(shared_->mutex);
-    shared_->played = played;
-    shared_->read = played + held;
-    shared_->noted_at = now_ms();
-    shared_->running = timing && timing->playing;
+    shared_->clock = StreamClock{read, played, now, timing && timing->playing};
+    if (told) shared_->told_at = now;
   }
 
-  // A stream whose image ended long enough ago lets go of the server.
+  // A stream whose last image ended long enough ago lets go of the server.
   void check() {
-    check_at_ = now_ms() + kCheckMs;
-    note_position();
+    check_at_ = now_us() + kCheckUs;
+    note_position(false);
     bool over = false;
     {
       std::lock_guard lock(shared_->mutex);
       Shared& sh = *shared_;
-      const uint64_t end = sh.samples.empty() ? 0 : sh.base + sh.samples.size();
-      over = sh.written >= end + static_cast<uint64_t>(kLingerMs) * kRate / 1000;
+      if (!sh.samples.empty()) last_end_ = std::max<uint64_t>(last_end_, sh.image.base + sh.samples.size());
+      over = sh.written >= last_end_ + kLingerSamples;
       if (over) sh.end_image();
     }
     if (over) drop_stream();
   }
 
   // Before a stream goes with a server that does not answer: silence over
-  // what the server holds of the image, in case it takes it in before it
-  // sees the stream go.
+  // what the server holds from where the listener last was, in case it takes
+  // it in before it sees the stream go.
   void silence_what_is_left() {
     if (!stream_ || !stream_ready_) return;
     uint64_t from = 0, to = 0;
     {
       std::lock_guard lock(shared_->mutex);
-      const Shared& sh = *shared_;
-      if (!sh.started || sh.samples.empty()) return;
-      from = std::max(sh.base, sh.committed(now_ms()));
-      to = sh.written;
+      from = shared_->clock.played;
+      to = shared_->written;
     }
     if (from >= to) return;
     buffer_.assign(static_cast<size_t>(to - from), 0);
@@ -525,11 +698,22 @@ class Player {
     Shared& sh = *shared_;
     sh.open = false;
     sh.written = 0;
-    sh.read = 0;
-    sh.played = 0;
-    sh.running = false;
-    // An image that waits for the next stream begins it.
-    sh.base = 0;
+    sh.clock = StreamClock{};
+    sh.taken_at.reset();
+    sh.heard_at.reset();
+    sh.resume_at.reset();
+    sh.cut_at.reset();
+    // An image that waits for the next stream begins it, and is confirmed
+    // there again.
+    sh.image.base = 0;
+    sh.placed = false;
+    sh.sent = false;
+    sh.after_cut = false;
+    sh.started = false;
+    sh.confirming = false;
+    // Nothing more is owed for the stream; a server given up for its silence
+    // still owes the connection.
+    if (ready_ && !given_up_) sh.answers.forget();
   }
 
   std::shared_ptr<Shared> shared_;
@@ -538,15 +722,15 @@ class Player {
   bool ready_ = false;
   bool has_sink_ = false;
   bool server_lost_ = false;
-  bool stalled_ = false;
+  bool given_up_ = false;  // the stream went for the server's silence; it has not answered since
   int64_t connect_started_ = 0;
   int64_t retry_at_ = 0;
-  int64_t retry_ms_ = kRetryFirstMs;
-  int64_t last_word_ = 0;
+  int64_t retry_us_ = kRetryFirstUs;
   pa_stream* stream_ = nullptr;
   bool stream_ready_ = false;
   bool stream_failed_ = false;
   int64_t check_at_ = 0;
+  uint64_t last_end_ = 0;  // where the last image placed on the stream ends
   std::vector<int16_t> buffer_;
 };
 
@@ -588,26 +772,7 @@ class PulseAudioOutput final : public AudioOutput {
     bool kept = false;
     {
       std::lock_guard lock(shared_->mutex);
-      Shared& sh = *shared_;
-      if (sh.no_server || sh.stalled) {
-        sh.look_now = sh.no_server;
-      } else {
-        const int64_t now = now_ms();
-        // On a stream that plays, the image goes where the server reads now
-        // (or where the last one stands, if the server has not reached it);
-        // after a stop, or without a stream, it begins the next stream.
-        const uint64_t base = sh.open && !sh.cut ? std::max(sh.committed(now), sh.base + sh.taken_here(now)) : 0;
-        sh.samples.resize((wav.size() - kWavHeader) / 2);
-        std::memcpy(sh.samples.data(), wav.data() + kWavHeader, 2 * sh.samples.size());
-        sh.length = sh.samples.size();
-        sh.skipped = 0;
-        sh.base = base;
-        sh.over = false;
-        sh.started = false;
-        sh.handed_at = now;
-        sh.image_waiting = true;
-        kept = true;
-      }
+      kept = hand_over(wav, now_us());
     }
     pa_mainloop_wakeup(shared_->loop);
     return kept;
@@ -617,31 +782,108 @@ class PulseAudioOutput final : public AudioOutput {
     if (!thread_.joinable()) return;
     {
       std::lock_guard lock(shared_->mutex);
-      std::vector<int16_t>().swap(shared_->samples);
-      shared_->length = 0;
-      shared_->skipped = 0;
-      shared_->over = false;
-      shared_->cut = true;
+      cut(now_us());
     }
     pa_mainloop_wakeup(shared_->loop);
   }
 
+  // Under one hold of the mutex: the sound thread sees the stop only with the
+  // image that follows it, and writes that image from the cut in its place.
+  bool stop_and_play(const std::vector<uint8_t>& wav) override {
+    if (!thread_.joinable()) return false;
+    bool kept = false;
+    {
+      std::lock_guard lock(shared_->mutex);
+      const int64_t now = now_us();
+      cut(now);
+      kept = wav.size() > kWavHeader && hand_over(wav, now);
+    }
+    pa_mainloop_wakeup(shared_->loop);
+    return kept;
+  }
+
   size_t taken() override {
     std::lock_guard lock(shared_->mutex);
-    return shared_->taken(now_ms());
+    Shared& sh = *shared_;
+    const int64_t now = now_us();
+    const size_t here = sh.taken_here(now);
+    if (sh.open && !sh.image.over && !sh.samples.empty()) sh.taken_at = sh.image.base + here;
+    return sh.image.skipped + here;
   }
 
   size_t heard() override {
     std::lock_guard lock(shared_->mutex);
-    const Shared& sh = *shared_;
-    const int64_t now = now_ms();
-    const size_t taken = sh.taken(now);
-    if (sh.over || !sh.open) return taken;
-    const uint64_t at = sh.listener(now);
-    return std::min<size_t>(sh.skipped + static_cast<size_t>(at > sh.base ? at - sh.base : 0), taken);
+    Shared& sh = *shared_;
+    const int64_t now = now_us();
+    if (!sh.open) return sh.taken(now);
+    // Nothing of an image not yet sent is heard, as nothing of it is taken.
+    const size_t heard =
+        sh.sent || sh.image.over ? sh.image.heard(sh.listener(now), sh.committed(now)) : sh.image.skipped;
+    if (!sh.image.over && !sh.samples.empty() && heard >= sh.image.skipped)
+      sh.heard_at = sh.image.base + (heard - sh.image.skipped);
+    return heard;
   }
 
  private:
+  // The image handed over, with the mutex held. False: refused.
+  bool hand_over(const std::vector<uint8_t>& wav, int64_t now) {
+    Shared& sh = *shared_;
+    bool kept = false;
+    if (sh.no_server || sh.answers.stalled(now)) {
+      sh.look_now = sh.no_server;
+    } else {
+      // Right after a stop on a stream that plays, the image goes where the
+      // stop cut; else on a stream that plays, where the caller last saw the
+      // output's hands, when the server has not read past it, or where the
+      // server reads now (or where the last image ends, if the server has
+      // not reached it); without a stream, it begins the next stream.
+      uint64_t base = 0;
+      sh.after_cut = false;
+      if (sh.open && sh.resume_at && cut_place_holds(*sh.resume_at, sh.listener(now), kLeadSamples)) {
+        base = *sh.resume_at;
+        sh.after_cut = true;
+      } else if (sh.open && sh.taken_at && *sh.taken_at >= sh.clock.read_at(now)) {
+        base = *sh.taken_at;
+      } else if (sh.open) {
+        base = std::max(sh.committed(now), sh.image.base + sh.taken_here(now));
+      }
+      sh.samples.resize((wav.size() - kWavHeader) / 2);
+      std::memcpy(sh.samples.data(), wav.data() + kWavHeader, 2 * sh.samples.size());
+      sh.image = ImageOnStream{base, sh.samples.size(), 0, false};
+      ++sh.generation;
+      sh.placed = false;
+      sh.sent = false;
+      sh.started = false;
+      sh.confirming = false;
+      sh.live = false;
+      sh.asking_live = false;
+      sh.handed_at = now;
+      sh.image_waiting = true;
+      kept = true;
+    }
+    sh.taken_at.reset();
+    sh.heard_at.reset();
+    sh.resume_at.reset();
+    return kept;
+  }
+
+  // A stop, with the mutex held.
+  void cut(int64_t now) {
+    Shared& sh = *shared_;
+    // Where the caller last saw the listener, which is where what it plays
+    // next goes on from; a stop not carried out yet cuts from the earlier place.
+    const uint64_t at = sh.heard_at.value_or(sh.listener(now));
+    sh.cut_at = std::min(at, sh.cut_at.value_or(at));
+    sh.resume_at = at;
+    sh.live = false;
+    sh.asking_live = false;
+    std::vector<int16_t>().swap(sh.samples);
+    sh.image = ImageOnStream{};
+    ++sh.generation;
+    sh.taken_at.reset();
+    sh.heard_at.reset();
+  }
+
   std::shared_ptr<Shared> shared_ = std::make_shared<Shared>();
   std::thread thread_;
 };

@@ -22,9 +22,11 @@
 #include <cstdio>
 #include <cstring>
 #include <filesystem>
+#include <fstream>
 #include <functional>
 #include <mutex>
 #include <numbers>
+#include <sstream>
 #include <string>
 #include <thread>
 #include <vector>
@@ -276,7 +278,8 @@ class AudioPulseTest : public ::testing::Test {
   std::unique_ptr<AudioOutput> output_;
 };
 
-const auto kTap = wav(sine(1000, 120, 12000));
+const auto kTapSamples = sine(1000, 120, 12000);
+const auto kTap = wav(kTapSamples);
 
 TEST_F(AudioPulseTest, ASoundAskedForWhileConnectingPlaysOnceConnected) {
   start_server();
@@ -349,6 +352,113 @@ TEST_F(AudioPulseTest, AServerThatStopsAnsweringLosesOnlyTheSoundsAskedForMeanwh
                                 << " asked)";
 }
 
+// The processor time the output's thread (named "audio") has used, in
+// seconds; negative when there is no such thread.
+double audio_thread_seconds() {
+  for (const auto& task : fs::directory_iterator("/proc/self/task")) {
+    std::ifstream comm(task.path() / "comm");
+    std::string name;
+    if (!std::getline(comm, name) || name != "audio") continue;
+    std::ifstream stat(task.path() / "stat");
+    std::string text;
+    std::getline(stat, text);
+    // After the name in brackets: the state (field 3) ... user and system
+    // time (fields 14 and 15), in clock ticks.
+    std::istringstream fields(text.substr(text.rfind(')') + 2));
+    std::string skip;
+    for (int field = 3; field <= 13; ++field) fields >> skip;
+    long user = 0, system = 0;
+    fields >> user >> system;
+    return static_cast<double>(user + system) / static_cast<double>(sysconf(_SC_CLK_TCK));
+  }
+  return -1;
+}
+
+// A server that owes an answer is waited for, not polled: once the output
+// counts it as not answering, its thread sleeps until there is something to
+// do, whether a stream was open or the connection never finished. A thread
+// that spun there took a core from the program, and on a busy machine held
+// up every command for seconds.
+TEST_F(AudioPulseTest, TheOutputsThreadSleepsWhileTheServerIsStopped) {
+  for (const bool playing : {false, true}) {
+    SCOPED_TRACE(playing ? "stopped while a sound plays" : "stopped before the output connected");
+    if (!server_->start()) GTEST_SKIP() << "pulseaudio could not start here: the sound output's tests need it";
+    if (playing) {
+      ASSERT_NO_FATAL_FAILURE(start_output(kTap));
+      // Connected, with the stream open and taking the tap.
+      ASSERT_TRUE(wait_until([&] { return output_->heard() > 0; }));
+      server_->pause();
+    } else {
+      server_->pause();
+      output_ = make_pulse_audio_output();
+    }
+    ASSERT_TRUE(wait_until([&] { return !output_->play(kTap); })) << "the stopped server's sounds answer true";
+    const double before = audio_thread_seconds();
+    ASSERT_GE(before, 0) << "no thread named audio";
+    // The span over which the thread is watched: a second of the stop.
+    const auto from = std::chrono::steady_clock::now();
+    ASSERT_TRUE(wait_until([&] { return std::chrono::steady_clock::now() - from >= 1s; }));
+    EXPECT_LT(audio_thread_seconds() - before, 0.2) << "the output's thread spun while the server was stopped";
+    output_.reset();
+    server_->go_on();
+    server_->stop();
+  }
+}
+
+// A tap asked for after something that leaves the output's places behind is
+// heard in full: after a stop with nothing to follow it, once the listener
+// has gone on from the stop's place (which by then lies in the past); and
+// while the server is stopped in its tracks, where nothing of the tap has
+// gone to it, so none of it counts as taken, however far the server would
+// have read by the clock, and the voice module's mix of what is left (as a
+// stop of the clip right after a tap asks) keeps all of it.
+TEST_F(AudioPulseTest, ATapIsHeardInFullAfterAStopOrWhileTheServerPauses) {
+  start_server();
+  if (IsSkipped()) return;
+  const size_t tap = kTapSamples.size();
+  struct Case {
+    const char* what;
+    std::vector<uint8_t> first;
+    std::function<size_t(AudioOutput&, PulseServer&, Recorder&)> ask;  // answers the samples handed over last
+  } cases[] = {
+      {"a stop that nothing followed, and the listener gone on since", wav(sine(440, 3000, 3000)),
+       [](AudioOutput& out, PulseServer&, Recorder& recorder) -> size_t {
+         out.stop();
+         EXPECT_TRUE(recorder.record_on(300));
+         EXPECT_TRUE(out.play(kTap));
+         return kTapSamples.size();
+       }},
+      {"a server paused for longer than the tap, the rest mixed from taken()", kTap,
+       [](AudioOutput& out, PulseServer& server, Recorder&) -> size_t {
+         server.pause();
+         EXPECT_TRUE(out.play(kTap));
+         // Within the second a server may owe an answer.
+         std::this_thread::sleep_for(250ms);
+         const size_t taken = std::min(out.taken(), kTapSamples.size());
+         const std::vector<int16_t> rest(kTapSamples.begin() + static_cast<long>(taken), kTapSamples.end());
+         if (!rest.empty()) {
+           EXPECT_TRUE(out.play(wav(rest)));
+         }
+         server.go_on();
+         return rest.size();
+       }},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    start_recorder();
+    ASSERT_NO_FATAL_FAILURE(start_output(c.first));
+    ASSERT_TRUE(wait_until([&] { return heard_bursts() == 1 && output_->heard() >= std::min(tap, (c.first.size() - 44) / 2); }));
+    const size_t last = c.ask(*output_, *server_, *recorder_);
+    ASSERT_TRUE(wait_until([&] { return heard_bursts() == 2 && output_->heard() == last; }))
+        << "the tap was never heard (" << last << " samples handed over last)";
+    ASSERT_TRUE(recorder_->record_on(200));
+    const auto found = bursts(recorder_->samples());
+    ASSERT_EQ(found.size(), 2u);
+    EXPECT_GE((found[1].end - found[1].start) * 10, 100u) << "the tap was heard in part";
+    output_.reset();
+  }
+}
+
 // The output of a shell command; empty when it fails.
 std::string output_of(const std::string& command) {
   std::string out;
@@ -363,6 +473,105 @@ std::string output_of(const std::string& command) {
 std::string stream_index() {
   const std::string inputs = output_of("pactl list short sink-inputs");
   return inputs.substr(0, inputs.find_first_of(" \t"));
+}
+
+// The streams the server holds for the output.
+size_t stream_count() {
+  const std::string inputs = output_of("pactl list short sink-inputs");
+  size_t n = 0;
+  for (char c : inputs) n += c == '\n';
+  return n;
+}
+
+// The server stopped in its tracks while sounds keep coming every 0.3 s, as
+// clicks do, with a tone or a voice clip playing: every sound asked for once
+// it has owed an answer for a second answers false, none asked for before it
+// goes on is heard after, and afterwards the output holds one stream at most,
+// none once the last sound has long ended.
+TEST_F(AudioPulseTest, AStoppedServerIsNoticedWhateverTheRhythmOfTheSoundsAndNothingPlaysLate) {
+  start_server();
+  if (IsSkipped()) return;
+  const auto clip = sine(440, 3000, 3000);
+  const auto click = sine(1000, 60, 12000);
+  for (const bool clip_playing : {false, true}) {
+    SCOPED_TRACE(clip_playing ? "a voice clip playing" : "a tone playing");
+    if (clip_playing) start_recorder();
+    ASSERT_NO_FATAL_FAILURE(start_output(wav(clip_playing ? clip : click)));
+    ASSERT_TRUE(wait_until([&] { return output_->heard() >= (clip_playing ? kRate / 2 : click.size()); }));
+    // The recorder hears through the server too: the first click is in the
+    // recording before the server stops, so it is not taken for a late one.
+    if (!clip_playing) {
+      ASSERT_TRUE(wait_until([&] {
+        const auto pcm = recorder_->samples();
+        const auto found = bursts(pcm, 6000);
+        return found.size() == 1 && levels(pcm).size() >= found[0].end + 10;
+      }));
+    }
+    bool clip_left = clip_playing;
+    // As the voice module mixes a click onto what is left of the clip; a
+    // refused play ends the clip.
+    const auto next = [&] {
+      std::vector<int16_t> mix = click;
+      if (clip_left) {
+        const size_t taken = output_->taken();
+        mix.assign(clip.begin() + static_cast<long>(std::min(taken, clip.size())), clip.end());
+        mix.resize(std::max(mix.size(), click.size()));
+        for (size_t i = 0; i < click.size(); ++i) mix[i] = static_cast<int16_t>(mix[i] + click[i]);
+      }
+      const bool ok = output_->play(wav(mix));
+      clip_left = clip_left && ok;
+      return ok;
+    };
+    server_->pause();
+    const auto stopped = std::chrono::steady_clock::now();
+    std::string answered_late;
+    for (int i = 0; i <= 16; ++i) {
+      std::this_thread::sleep_until(stopped + i * 300ms);
+      const auto into = std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - stopped);
+      // A second of silence from a server that owes an answer, and a little
+      // for the output's thread to have taken in the server's last word.
+      if (next() && into > 1100ms) answered_late += std::to_string(into.count()) + " ms ";
+    }
+    EXPECT_EQ(answered_late, "") << "sounds asked this long into the stop answered true";
+    // All the server sent before it stopped has long reached the recording.
+    const size_t recorded_before = recorder_->samples().size();
+    server_->go_on();
+    ASSERT_TRUE(wait_until([&] {
+      std::this_thread::sleep_for(100ms);
+      return next();
+    })) << "sound never came back";
+    const auto asked_after = std::chrono::steady_clock::now();
+    ASSERT_TRUE(wait_until([&] {
+      const auto pcm = recorder_->samples();
+      return !bursts({pcm.begin() + static_cast<long>(recorded_before), pcm.end()}, 6000).empty();
+    })) << "the click asked after the resume was not heard";
+    size_t most_streams = 0;
+    ASSERT_TRUE(wait_until([&] {
+      most_streams = std::max(most_streams, stream_count());
+      return recorder_->samples().size() >= recorded_before + kRate * 3 / 2;
+    }));
+    const auto pcm = recorder_->samples();
+    const std::vector<int16_t> since(pcm.begin() + static_cast<long>(recorded_before), pcm.end());
+    const auto clicks = bursts(since, 6000);
+    std::string heard;
+    for (const auto& b : bursts(since)) heard += std::to_string(b.start * 10) + "-" + std::to_string(b.end * 10) + " ms ";
+    EXPECT_EQ(clicks.size(), 1u) << "after the resume the recording holds " << heard
+                                 << "where only the click asked after it belongs";
+    // What the server had taken in of the clip before it stopped (its buffer,
+    // a quarter of a second) plays when it goes on, before anything we say
+    // reaches it; nothing later of the clip may.
+    for (const auto& b : bursts(since)) {
+      if (clicks.empty() || b.end <= clicks.back().start) {
+        EXPECT_LE(b.end * 10, 300u) << "the clip went on after the resume: " << heard;
+      }
+    }
+    EXPECT_LE(most_streams, 1u) << "streams of the output left on the server";
+    EXPECT_TRUE(wait_until([&] { return stream_count() == 0; }, 10s)) << "a stream stays after the last sound";
+    const auto closed_after = std::chrono::steady_clock::now() - asked_after;
+    EXPECT_GE(closed_after, 2s) << "the stream went before the last sound had lingered";
+    output_.reset();
+    recorder_.reset();
+  }
 }
 
 // The server ends the stream (as when its sink goes with nowhere to move it,
@@ -510,6 +719,105 @@ TEST_F(AudioPulseTest, AToneThatJoinsASoundGoesOnWhereTheListenerIs) {
   const double tone_after_listener_ms = (static_cast<double>(loud[0].start - found[0].start) * kWindow - listener) *
                                         1000.0 / kRate;
   EXPECT_LT(tone_after_listener_ms, 125) << "the tone waited behind what the server held";
+}
+
+// A sweep from `from_hz` to `to_hz`: no two stretches of it look alike, so
+// where it lies in the recording is found to the sample.
+std::vector<int16_t> sweep(double from_hz, double to_hz, int ms, double amplitude) {
+  std::vector<int16_t> out(static_cast<size_t>(kRate) * ms / 1000);
+  const double n = static_cast<double>(out.size());
+  for (size_t i = 0; i < out.size(); ++i) {
+    const double t = static_cast<double>(i);
+    const double cycles = (from_hz * t + (to_hz - from_hz) * t * t / (2 * n)) / kRate;
+    out[i] = static_cast<int16_t>(amplitude * std::sin(2 * std::numbers::pi * cycles));
+  }
+  return out;
+}
+
+// Where in `pcm` the samples [from, to) of `sound` lie, searched from
+// `around` - `spread` to `around` + `spread`: the offset that matches best.
+long where(const std::vector<int16_t>& pcm, const std::vector<int16_t>& sound, size_t from, size_t to, long around,
+           long spread) {
+  long best = around;
+  double best_score = -1e300;
+  for (long k = around - spread; k <= around + spread; ++k) {
+    if (k + static_cast<long>(from) < 0 || k + static_cast<long>(to) > static_cast<long>(pcm.size())) continue;
+    double score = 0;
+    for (size_t i = from; i < to; ++i) score += double(pcm[static_cast<size_t>(k) + i]) * sound[i];
+    if (score > best_score) best_score = score, best = k;
+  }
+  return best;
+}
+
+// A long sound that another joins on a running stream (as a click joins a
+// voice clip), and that goes on when the other is cut (voice_stop under a
+// click): it is heard without a break and without a jump, where it stood,
+// even when the caller takes a while to mix the new image.
+TEST_F(AudioPulseTest, ASoundGoesOnWithoutABreakOrAJumpWhenAnotherJoinsItOrIsCut) {
+  start_server();
+  if (IsSkipped()) return;
+  const auto along = sweep(300, 900, 2000, 6000);
+  const auto other = sine(1500, 300, 6000);
+  for (const bool cut : {false, true}) {
+    SCOPED_TRACE(cut ? "the other cut" : "the other joins and ends");
+    if (cut) start_recorder();
+    ASSERT_NO_FATAL_FAILURE(start_output(wav(along)));
+    ASSERT_TRUE(wait_until([&] { return output_->heard() >= kRate * 4 / 10; }));
+    // As the voice module mixes: the rest of the long sound from what the
+    // output has taken, the other on top.
+    const size_t taken = output_->taken();
+    std::this_thread::sleep_for(3ms);
+    std::vector<int16_t> mix(along.begin() + static_cast<long>(taken), along.end());
+    for (size_t i = 0; i < other.size(); ++i) mix[i] = static_cast<int16_t>(mix[i] + other[i]);
+    ASSERT_TRUE(output_->play(wav(mix)));
+    size_t rest = mix.size();
+    if (cut) {
+      // As voice_stop: what the listener heard of the mix stays heard, the
+      // long sound goes on from there alone.
+      ASSERT_TRUE(wait_until([&] { return output_->heard() >= other.size() / 2; }));
+      const size_t heard = std::min(output_->heard(), output_->taken());
+      std::this_thread::sleep_for(3ms);
+      const std::vector<int16_t> alone(along.begin() + static_cast<long>(taken + heard), along.end());
+      ASSERT_TRUE(output_->stop_and_play(wav(alone)));
+      rest = alone.size();
+    }
+    ASSERT_TRUE(wait_until([&] { return output_->heard() >= rest; }));
+    ASSERT_TRUE(recorder_->record_on(300));
+    const auto pcm = recorder_->samples();
+    const auto found = bursts(pcm);
+    ASSERT_FALSE(found.empty());
+    // Where the long sound lies by its start, before the other came, and by
+    // its end, after the other went: one place, or it jumped.
+    const long start = where(pcm, along, kRate / 10, kRate * 3 / 10, static_cast<long>(found[0].start * kWindow), 480);
+    const long end = where(pcm, along, along.size() - kRate * 4 / 10, along.size() - kRate / 10, start, 2400);
+    EXPECT_NEAR(end, start, 2) << "the long sound jumped by " << end - start << " samples";
+    // No stretch of silence inside it (the sweep crosses zero in a sample).
+    size_t longest = 0, run = 0, longest_at = 0;
+    // From its first 20 ms on: where a new stream begins is not the matter here.
+    for (size_t i = static_cast<size_t>(std::max(0l, start)) + kRate / 50; i < static_cast<size_t>(start) + along.size() - kWindow &&
+                                                              i < pcm.size();
+         ++i) {
+      run = std::abs(pcm[i]) < 200 ? run + 1 : 0;
+      if (run > longest) longest = run, longest_at = i + 1 - run - static_cast<size_t>(start);
+    }
+    EXPECT_LE(longest, static_cast<size_t>(kRate / 1000))
+        << "a break of " << longest << " samples, " << longest_at * 1000 / kRate << " ms into the long sound";
+    // The other is what is left once the long sound is taken away: heard in
+    // full when it ends by itself, only in part when it is cut.
+    std::vector<int16_t> left(pcm.size() - static_cast<size_t>(std::max(0l, start)));
+    for (size_t i = 0; i < left.size(); ++i) {
+      const size_t at = i + static_cast<size_t>(std::max(0l, start));
+      left[i] = static_cast<int16_t>(pcm[at] - (i < along.size() ? along[i] : 0));
+    }
+    size_t other_ms = 0;
+    for (const auto& b : bursts(left, 2000)) other_ms += (b.end - b.start) * 10;
+    if (cut)
+      EXPECT_LT(other_ms, 250u) << "the cut sound went on";
+    else
+      EXPECT_NEAR(static_cast<double>(other_ms), 300, 30) << "the joined sound was not heard in full";
+    output_.reset();
+    recorder_.reset();
+  }
 }
 
 }  // namespace
