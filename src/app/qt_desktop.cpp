@@ -51,6 +51,10 @@ AppError no_pet() { return AppError::framework("there is no pet window"); }
 // A glide is over when no move came for this long; the timer looks this often.
 constexpr std::chrono::milliseconds kGlideOver(120);
 constexpr std::chrono::milliseconds kGlideCheck(100);
+// The docks are looked at when their reports have stopped for this long, and
+// once more this long after a change.
+constexpr int kDocksQuietMs = 60;
+constexpr int kDocksLookAgainMs = 300;
 
 int32_t saturate(double v) {
   if (!std::isfinite(v)) return 0;
@@ -152,6 +156,10 @@ QtDesktop::QtDesktop(GuiGate& gate, std::function<PageWindow*()> pet, QObject* p
     }
     user_work_ = active_window();
     watch_active_window(user_work_);
+    dock_timer_ = new QTimer(this);
+    dock_timer_->setSingleShot(true);
+    dock_timer_->setInterval(kDocksQuietMs);
+    connect(dock_timer_, &QTimer::timeout, this, [this] { check_docks(); });
     glide_timer_ = new QTimer(this);
     glide_timer_->setInterval(kGlideCheck);
     connect(glide_timer_, &QTimer::timeout, this, [this] {
@@ -525,13 +533,14 @@ void QtDesktop::on_docks_change(std::function<void()> callback) {
 }
 
 void QtDesktop::docks_may_have_changed() {
-  if (dock_check_queued_ || !on_docks_change_) return;
-  dock_check_queued_ = true;
-  QMetaObject::invokeMethod(this, [this] { check_docks(); }, Qt::QueuedConnection);
+  if (!on_docks_change_ || !dock_timer_) return;
+  // A dock's program can make its window anew (i3bar does for every change
+  // of its mode or of the screens): looked at once the burst is over, not in
+  // the gap between the old window and the new.
+  dock_timer_->start();
 }
 
 void QtDesktop::check_docks() {
-  dock_check_queued_ = false;
 #ifdef NILORA_HAVE_XCB
   if (!xcb_) return;
   std::vector<unsigned long> found;
@@ -555,7 +564,11 @@ void QtDesktop::check_docks() {
   docks_ = std::move(docks);
   const bool changed = areas != dock_areas_;
   dock_areas_ = std::move(areas);
-  if (changed && on_docks_change_) on_docks_change_();
+  if (!changed || !on_docks_change_) return;
+  on_docks_change_();
+  // Looked at once more a moment later: a dock mapped by its window manager
+  // between this look and the event mask asked of it above tells nothing.
+  QTimer::singleShot(kDocksLookAgainMs, this, [this] { docks_may_have_changed(); });
 #endif
 }
 

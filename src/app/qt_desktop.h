@@ -126,14 +126,14 @@ class QtDesktop final : public QObject, public Desktop, public QAbstractNativeEv
   // here on (those of the one before no more).
   void watch_active_window(uint32_t window);
 
-  // GUI thread: the docks' room looked at again, once for a burst of
-  // reports (queued); told when it changed.
+  // GUI thread: the docks' room looked at again once a burst of reports is
+  // over; told when it changed.
   void docks_may_have_changed();
   void check_docks();
   std::function<void()> on_docks_change_;
+  QTimer* dock_timer_ = nullptr;  // GUI thread: the look once the reports stop
   std::vector<uint32_t> docks_;  // GUI thread: the windows with struts, and the top-level windows that hold them
   std::vector<std::optional<Rect>> dock_areas_;  // GUI thread: the work areas they leave, one a screen
-  bool dock_check_queued_ = false;
   // Whether Qt itself hears the root window's children's maps and unmaps;
   // when not, those reports are this class's alone.
   bool qt_hears_root_children_ = false;
