@@ -51,6 +51,10 @@ AppError no_pet() { return AppError::framework("there is no pet window"); }
 // A glide is over when no move came for this long; the timer looks this often.
 constexpr std::chrono::milliseconds kGlideOver(120);
 constexpr std::chrono::milliseconds kGlideCheck(100);
+// The docks are looked at when their reports have stopped for this long, and
+// once more this long after a change.
+constexpr int kDocksQuietMs = 60;
+constexpr int kDocksLookAgainMs = 300;
 
 int32_t saturate(double v) {
   if (!std::isfinite(v)) return 0;
@@ -128,7 +132,11 @@ QtDesktop::QtDesktop(GuiGate& gate, std::function<PageWindow*()> pet, QObject* p
       net_wm_state_ = atom->atom;
       std::free(atom);
     }
-    for (auto [name, atom] : {std::pair{std::string_view("_NET_SHOWING_DESKTOP"), &net_showing_desktop_}}) {
+    for (auto [name, atom] : {std::pair{std::string_view("_NET_WM_STRUT"), &net_wm_strut_},
+                              std::pair{std::string_view("_NET_WM_STRUT_PARTIAL"), &net_wm_strut_partial_},
+                              std::pair{std::string_view("_NET_SHOWING_DESKTOP"), &net_showing_desktop_},
+                              std::pair{std::string_view("_NET_WM_STATE_DEMANDS_ATTENTION"),
+                                        &net_wm_state_demands_attention_}}) {
       if (auto* reply = xcb_intern_atom_reply(
               c, xcb_intern_atom(c, 0, static_cast<uint16_t>(name.size()), name.data()), nullptr)) {
         *atom = reply->atom;
@@ -136,14 +144,22 @@ QtDesktop::QtDesktop(GuiGate& gate, std::function<PageWindow*()> pet, QObject* p
       }
     }
     // The root window's property changes tell when the active window changes
-    // and when the desktop is shown; added to the events Qt already hears there.
+    // and when the desktop is shown, and its children's maps and unmaps when
+    // a dock may have come or gone; added to the events Qt already hears
+    // there.
     if (auto* attrs = xcb_get_window_attributes_reply(c, xcb_get_window_attributes(c, root_), nullptr)) {
-      const uint32_t mask = attrs->your_event_mask | XCB_EVENT_MASK_PROPERTY_CHANGE;
+      qt_hears_root_children_ = (attrs->your_event_mask & XCB_EVENT_MASK_SUBSTRUCTURE_NOTIFY) != 0;
+      const uint32_t mask =
+          attrs->your_event_mask | XCB_EVENT_MASK_PROPERTY_CHANGE | XCB_EVENT_MASK_SUBSTRUCTURE_NOTIFY;
       std::free(attrs);
       xcb_change_window_attributes(c, root_, XCB_CW_EVENT_MASK, &mask);
     }
     user_work_ = active_window();
     watch_active_window(user_work_);
+    dock_timer_ = new QTimer(this);
+    dock_timer_->setSingleShot(true);
+    dock_timer_->setInterval(kDocksQuietMs);
+    connect(dock_timer_, &QTimer::timeout, this, [this] { check_docks(); });
     glide_timer_ = new QTimer(this);
     glide_timer_->setInterval(kGlideCheck);
     connect(glide_timer_, &QTimer::timeout, this, [this] {
@@ -386,6 +402,70 @@ void QtDesktop::watch_active_window(uint32_t window) {
 #endif
 }
 
+bool QtDesktop::ours(uint32_t window) const {
+#ifdef NILORA_HAVE_XCB
+  if (!xcb_) return false;
+  const xcb_setup_t* setup = xcb_get_setup(static_cast<xcb_connection_t*>(xcb_));
+  return (window & ~setup->resource_id_mask) == setup->resource_id_base;
+#else
+  (void)window;
+  return false;
+#endif
+}
+
+void QtDesktop::drop_attention(uint32_t window, int tries) {
+#ifdef NILORA_HAVE_XCB
+  if (!xcb_ || !net_wm_state_ || !net_wm_state_demands_attention_) return;
+  auto* c = static_cast<xcb_connection_t*>(xcb_);
+  auto* reply = xcb_get_property_reply(c, xcb_get_property(c, 0, window, net_wm_state_, XCB_ATOM_ATOM, 0, 64), nullptr);
+  if (!reply) return;
+  bool marked = false;
+  if (reply->format == 32) {
+    const auto* atoms = static_cast<const uint32_t*>(xcb_get_property_value(reply));
+    const int n = xcb_get_property_value_length(reply) / 4;
+    marked = std::find(atoms, atoms + n, net_wm_state_demands_attention_) != atoms + n;
+  }
+  std::free(reply);
+  if (!marked) return;
+  // Only a window on the screen: the window manager answers the message for
+  // a window it manages, and one that is hidden or on its way to a map is
+  // left alone (a window manager that takes a message for a window it is
+  // still setting up may place or map it anew). The mark stays on such a
+  // window until its next change after the map.
+  auto* attrs = xcb_get_window_attributes_reply(c, xcb_get_window_attributes(c, window), nullptr);
+  if (!attrs) return;
+  const bool viewable = attrs->map_state == XCB_MAP_STATE_VIEWABLE && !attrs->override_redirect;
+  const bool framing = attrs->map_state == XCB_MAP_STATE_UNVIEWABLE;
+  std::free(attrs);
+  if (!viewable) {
+    // Marked as it was being put into its frame, which then shows it:
+    // looked at again, for no change of the states may follow.
+    if (framing && tries > 0)
+      QTimer::singleShot(100, this, [this, window, tries] { drop_attention(window, tries - 1); });
+    return;
+  }
+  // None of the program's windows asks for attention (its bubbles speak for
+  // it): the mark a window manager puts on a window it shows without the
+  // focus (kwin at start and after full screen, icewm on a window shown
+  // again after the desktop was shown) is asked away, as EWMH has a client
+  // change the states of its mapped window. The property itself is the
+  // window manager's.
+  xcb_client_message_event_t e{};
+  e.response_type = XCB_CLIENT_MESSAGE;
+  e.format = 32;
+  e.window = window;
+  e.type = net_wm_state_;
+  e.data.data32[0] = 0;  // _NET_WM_STATE_REMOVE
+  e.data.data32[1] = net_wm_state_demands_attention_;
+  e.data.data32[3] = 1;  // a normal application
+  xcb_send_event(c, 0, root_, XCB_EVENT_MASK_SUBSTRUCTURE_REDIRECT | XCB_EVENT_MASK_SUBSTRUCTURE_NOTIFY,
+                 reinterpret_cast<const char*>(&e));
+  xcb_flush(c);
+#else
+  (void)window;
+#endif
+}
+
 bool QtDesktop::showing_desktop() {
 #ifdef NILORA_HAVE_XCB
   if (!xcb_ || !net_showing_desktop_) return false;
@@ -446,12 +526,81 @@ void QtDesktop::give_focus_back() {
 #endif
 }
 
+void QtDesktop::on_docks_change(std::function<void()> callback) {
+  on_docks_change_ = nullptr;
+  check_docks();
+  on_docks_change_ = std::move(callback);
+}
+
+void QtDesktop::docks_may_have_changed() {
+  if (!on_docks_change_ || !dock_timer_) return;
+  // A dock's program can make its window anew (i3bar does for every change
+  // of its mode or of the screens): looked at once the burst is over, not in
+  // the gap between the old window and the new.
+  dock_timer_->start();
+}
+
+void QtDesktop::check_docks() {
+#ifdef NILORA_HAVE_XCB
+  if (!xcb_) return;
+  std::vector<unsigned long> found;
+  std::vector<std::optional<Rect>> areas;
+  for (QScreen* s : QGuiApplication::screens())
+    areas.push_back(x11_work_area_from_docks(to_physical(s, s->geometry()), &found));
+  std::vector<uint32_t> docks(found.begin(), found.end());
+  std::sort(docks.begin(), docks.end());
+  docks.erase(std::unique(docks.begin(), docks.end()), docks.end());
+  auto* c = static_cast<xcb_connection_t*>(xcb_);
+  for (uint32_t w : docks) {
+    // A dock's own strut changes and its unmap inside a frame are heard on
+    // it: another client's window, where this connection's event mask is its
+    // own (a window of ours keeps Qt's; the watched active window keeps the
+    // mask it is watched with, which hears as much).
+    if (ours(w) || w == watched_ || std::binary_search(docks_.begin(), docks_.end(), w)) continue;
+    const uint32_t mask = XCB_EVENT_MASK_PROPERTY_CHANGE | XCB_EVENT_MASK_STRUCTURE_NOTIFY;
+    xcb_change_window_attributes(c, w, XCB_CW_EVENT_MASK, &mask);
+  }
+  xcb_flush(c);
+  docks_ = std::move(docks);
+  const bool changed = areas != dock_areas_;
+  dock_areas_ = std::move(areas);
+  if (!changed || !on_docks_change_) return;
+  on_docks_change_();
+  // Looked at once more a moment later: a dock mapped by its window manager
+  // between this look and the event mask asked of it above tells nothing.
+  QTimer::singleShot(kDocksLookAgainMs, this, [this] { docks_may_have_changed(); });
+#endif
+}
+
 bool QtDesktop::nativeEventFilter(const QByteArray& type, void* message, qintptr*) {
 #ifdef NILORA_HAVE_XCB
   if (type != "xcb_generic_event_t") return false;
   auto* event = static_cast<xcb_generic_event_t*>(message);
-  if ((event->response_type & 0x7f) == XCB_PROPERTY_NOTIFY) {
+  const uint8_t kind = event->response_type & 0x7f;
+  // A map among the root window's children may be a new dock (or a dock's
+  // new frame); an unmap or an end matters when it is one of the docks'. The
+  // three carry the event's and the window's ids at the same places.
+  if (kind == XCB_MAP_NOTIFY || kind == XCB_UNMAP_NOTIFY || kind == XCB_DESTROY_NOTIFY) {
+    auto* e = reinterpret_cast<xcb_map_notify_event_t*>(event);
+    if (kind == XCB_MAP_NOTIFY || std::binary_search(docks_.begin(), docks_.end(), e->window))
+      docks_may_have_changed();
+  }
+  // Reports of the root window's children that Qt never asked for are not
+  // handed to it.
+  if ((kind == XCB_MAP_NOTIFY || kind == XCB_UNMAP_NOTIFY || kind == XCB_DESTROY_NOTIFY ||
+       kind == XCB_CONFIGURE_NOTIFY || kind == XCB_CREATE_NOTIFY || kind == XCB_REPARENT_NOTIFY ||
+       kind == XCB_GRAVITY_NOTIFY || kind == XCB_CIRCULATE_NOTIFY) &&
+      !qt_hears_root_children_) {
+    // Each carries the window it was reported to right after the sequence
+    // number (CreateNotify its parent).
+    const uint32_t to = reinterpret_cast<xcb_map_notify_event_t*>(event)->event;
+    const uint32_t window = reinterpret_cast<xcb_map_notify_event_t*>(event)->window;
+    if (to == root_ && window != root_) return true;
+  }
+  if (kind == XCB_PROPERTY_NOTIFY) {
     auto* changed = reinterpret_cast<xcb_property_notify_event_t*>(event);
+    if (changed->atom && (changed->atom == net_wm_strut_ || changed->atom == net_wm_strut_partial_))
+      docks_may_have_changed();
     if (changed->window == root_ && changed->atom == net_active_window_ && net_active_window_) {
       const uint32_t active = active_window();
       if (active && !(not_user_work_ && not_user_work_(active))) user_work_ = active;
@@ -462,9 +611,14 @@ bool QtDesktop::nativeEventFilter(const QByteArray& type, void* message, qintptr
     } else if (changed->window == root_ && changed->atom == net_showing_desktop_ && net_showing_desktop_) {
       if (!showing_desktop() && on_desktop_left_) on_desktop_left_();
     }
+    // Also when the window is the watched one (the pet, once the user
+    // pressed it).
+    if (changed->atom == net_wm_state_ && net_wm_state_ && changed->state == XCB_PROPERTY_NEW_VALUE &&
+        ours(changed->window))
+      drop_attention(changed->window);
     return false;
   }
-  if ((event->response_type & 0x7f) == XCB_DESTROY_NOTIFY || (event->response_type & 0x7f) == XCB_UNMAP_NOTIFY) {
+  if (kind == XCB_DESTROY_NOTIFY || kind == XCB_UNMAP_NOTIFY) {
     // Both events carry the window at the same place.
     const uint32_t gone = reinterpret_cast<xcb_unmap_notify_event_t*>(event)->window;
     if (gone == watched_ && watched_) {
@@ -474,7 +628,7 @@ bool QtDesktop::nativeEventFilter(const QByteArray& type, void* message, qintptr
     }
     return false;
   }
-  if ((event->response_type & 0x7f) != XCB_CONFIGURE_NOTIFY) return false;
+  if (kind != XCB_CONFIGURE_NOTIFY) return false;
   auto* moved = reinterpret_cast<xcb_configure_notify_event_t*>(event);
   std::lock_guard lock(mutex_);
   if (!glide_.active || moved->window != glide_.window) return false;

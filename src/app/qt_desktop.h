@@ -68,6 +68,12 @@ class QtDesktop final : public QObject, public Desktop, public QAbstractNativeEv
   // window goes into or out of full screen (its _NET_WM_STATE), is hidden or
   // closes, as the X server reports it: the user's context has changed.
   void on_active_window_change(std::function<void()> callback) { on_active_change_ = std::move(callback); }
+  // GUI thread. Told when the room the dock windows reserve changes under a
+  // window manager that publishes no work area (i3), where Qt hears nothing
+  // of it: a dock that its program maps or unmaps (i3bar's mode changes),
+  // that comes or goes, or that changes its struts. Learns the docks there
+  // are now first, untold.
+  void on_docks_change(std::function<void()> callback);
   // GUI thread. Told when the window manager stops showing the desktop
   // (_NET_SHOWING_DESKTOP back to 0): windows it minimized for that stay
   // minimized under some managers (metacity, icewm) until the user acts.
@@ -119,6 +125,28 @@ class QtDesktop final : public QObject, public Desktop, public QAbstractNativeEv
   // GUI thread: the property changes of the active window are heard from
   // here on (those of the one before no more).
   void watch_active_window(uint32_t window);
+
+  // GUI thread: the docks' room looked at again once a burst of reports is
+  // over; told when it changed.
+  void docks_may_have_changed();
+  void check_docks();
+  std::function<void()> on_docks_change_;
+  QTimer* dock_timer_ = nullptr;  // GUI thread: the look once the reports stop
+  std::vector<uint32_t> docks_;  // GUI thread: the windows with struts, and the top-level windows that hold them
+  std::vector<std::optional<Rect>> dock_areas_;  // GUI thread: the work areas they leave, one a screen
+  // Whether Qt itself hears the root window's children's maps and unmaps;
+  // when not, those reports are this class's alone.
+  bool qt_hears_root_children_ = false;
+  uint32_t net_wm_strut_ = 0, net_wm_strut_partial_ = 0;  // the atoms
+
+  // Whether `window` is one of the program's own (made on Qt's connection).
+  bool ours(uint32_t window) const;
+  // GUI thread: when the window manager has marked our mapped `window` as
+  // asking for attention, asks it to take the mark away.
+  // `tries` more looks, 100 ms apart, while the window is mapped but its
+  // frame not yet.
+  void drop_attention(uint32_t window, int tries = 10);
+  uint32_t net_wm_state_demands_attention_ = 0;  // the atom
 
   // Whether the window manager shows the desktop now.
   bool showing_desktop();

@@ -254,6 +254,9 @@ std::optional<std::string> Shell::finish_setup(Result<std::unique_ptr<App>> made
   });
   connect(qGuiApp, &QGuiApplication::screenRemoved, this, [this] { screens_changed(); });
   connect(qGuiApp, &QGuiApplication::primaryScreenChanged, this, [this] { screens_changed(); });
+  // Where the window manager publishes no work area (i3), the floor is read
+  // from the docks themselves, and Qt tells nothing of their changes.
+  desktop_->on_docks_change([this] { screens_changed(); });
   // Nilo and the notes stay on the desk when the user looks at it; a window
   // manager that minimized them for it (metacity, icewm) gets them back as
   // soon as it stops showing the desktop.

@@ -123,7 +123,7 @@ void give_icewm_switcher_option(Display* display, ::Window id, const std::string
 }  // namespace
 #endif
 
-std::optional<Rect> x11_work_area_from_docks(const Rect& monitor) {
+std::optional<Rect> x11_work_area_from_docks(const Rect& monitor, std::vector<unsigned long>* docks) {
 #ifdef NILORA_HAVE_X11
   if (QGuiApplication::platformName() != QLatin1String("xcb")) return std::nullopt;
   auto* x11 = qGuiApp->nativeInterface<QNativeInterface::QX11Application>();
@@ -148,12 +148,21 @@ std::optional<Rect> x11_work_area_from_docks(const Rect& monitor) {
   // A dock is a top-level window or, once its window manager has put it into
   // a frame of its own, a child of one. A window that goes away meanwhile
   // answers nothing.
-  auto read_struts = [&](::Window w) {
+  auto read_struts = [&](::Window w, ::Window top) {
     auto values = values_of(display, w, partial, XA_CARDINAL);
     if (values.size() < 12) values = values_of(display, w, plain, XA_CARDINAL);
     if (values.size() < 4) return;
+    if (docks) {
+      docks->push_back(w);
+      if (top != w) docks->push_back(top);
+    }
+    // A dock that its program mapped keeps its room also while the window
+    // manager has taken its frame away (i3 does so for a full-screen window
+    // and gives it back after): the floor stays where the user sees it. A
+    // dock its program unmapped (i3bar's hidden modes) or one the window
+    // manager does not manage keeps none.
     XWindowAttributes a{};
-    if (!XGetWindowAttributes(display, w, &a) || a.map_state != IsViewable) return;
+    if (!XGetWindowAttributes(display, w, &a) || a.map_state == IsUnmapped || a.override_redirect) return;
     const std::vector<long> signed_values(values.begin(), values.end());
     struts.push_back(x11::strut_from_values(signed_values, root_attributes.width, root_attributes.height));
   };
@@ -169,8 +178,8 @@ std::optional<Rect> x11_work_area_from_docks(const Rect& monitor) {
     return out;
   };
   for (::Window top : children_of(root)) {
-    read_struts(top);
-    for (::Window child : children_of(top)) read_struts(child);
+    read_struts(top, top);
+    for (::Window child : children_of(top)) read_struts(child, top);
   }
   // No monitor reaches past the screen: Qt can keep a monitor's former
   // width for a while after the screen shrank (Xvfb's RandR), and the room
@@ -185,6 +194,7 @@ std::optional<Rect> x11_work_area_from_docks(const Rect& monitor) {
   return x11::work_area_without_struts(m, root_attributes.width, root_attributes.height, struts);
 #else
   (void)monitor;
+  (void)docks;
   return std::nullopt;
 #endif
 }
@@ -233,6 +243,15 @@ void x11_prepare_map(QWindow* window, const X11MapHints& hints) {
     unsigned long desktop = kAllDesktops;
     XChangeProperty(display, id, XInternAtom(display, "_NET_WM_DESKTOP", False), XA_CARDINAL, 32, PropModeReplace,
                     reinterpret_cast<unsigned char*>(&desktop), 1);
+  }
+  // None of the program's windows asks for the user's attention (its bubbles
+  // speak for it), and a window manager marks a window whose hints ask for it.
+  if (XWMHints* wm_hints = XGetWMHints(display, id)) {
+    if (wm_hints->flags & XUrgencyHint) {
+      wm_hints->flags &= ~XUrgencyHint;
+      XSetWMHints(display, id, wm_hints);
+    }
+    XFree(wm_hints);
   }
   // Qt keeps the user time on a window of its own (_NET_WM_USER_TIME_WINDOW),
   // which some window managers never read; they read it here. A show that

@@ -4,6 +4,7 @@
 #include <cstdint>
 #include <optional>
 #include <string>
+#include <vector>
 
 #include <QMargins>
 #include <QPoint>
@@ -86,8 +87,9 @@ bool x11_viewable(QWindow* window);
 // The work area of the monitor `monitor` (X server pixels) under a window
 // manager that publishes none (_NET_WORKAREA, which Qt reads): the monitor
 // minus the room its dock windows reserve with their struts. None when the
-// window manager publishes one, or off X11.
-std::optional<Rect> x11_work_area_from_docks(const Rect& monitor);
+// window manager publishes one, or off X11. With `docks`, the windows that
+// carry struts (and the top-level windows that hold them) are added to it.
+std::optional<Rect> x11_work_area_from_docks(const Rect& monitor, std::vector<unsigned long>* docks = nullptr);
 
 // The widths of the frame the window manager put around the window (EWMH
 // _NET_FRAME_EXTENTS: left, right, top, bottom), in the X server's pixels.

@@ -162,6 +162,14 @@ describe("on a desktop with a window manager and a compositor", () => {
 
   const petShown = () => mapped(petId);
 
+  // None of the windows asks for the user's attention: a window manager's
+  // mark from a show without the focus is taken away soon after.
+  const askingNothing = (ids, when) =>
+    waitUntil(() => {
+      const marked = ids.filter((id) => wmFacts(id).states.includes("_NET_WM_STATE_DEMANDS_ATTENTION"));
+      return marked.length === 0 || `${when}: ${marked.map((id) => wmFacts(id).text).join("\n")}`;
+    }, 3000);
+
   before(async () => {
     assert.ok(process.env.DISPLAY, "these tests need a display: run them through scripts/test-app.sh");
     assert.match(rootProp("_NET_SUPPORTING_WM_CHECK"), /window id/, "no window manager runs");
@@ -201,6 +209,7 @@ describe("on a desktop with a window manager and a compositor", () => {
     assert.equal(await activeWindow(), work);
     // On the window itself, where window managers that skip Qt's user-time window read it.
     assert.match(xprop(petId, "_NET_WM_USER_TIME"), /_NET_WM_USER_TIME\(CARDINAL\) = 0\n/);
+    await askingNothing([petId], "at start");
   });
 
   test("the robot stands on the floor from its first map, and a drag away drops it back onto the floor", async () => {
@@ -398,6 +407,7 @@ describe("on a desktop with a window manager and a compositor", () => {
     await waitUntil(() => petShown() && mapped(sticky.id), 5000, 100);
     await assertPetAsItShouldBe("after the full screen");
     stickyFacts("after the full screen");
+    await askingNothing([petId, sticky.id], "after the full screen");
   });
 
   test("ten full-screen rounds and ten hides and shows leave the pet and a sticky note where they were", { timeout: 240_000 }, async () => {
@@ -647,7 +657,7 @@ describe("on a desktop with a window manager and a compositor", () => {
     }
   });
 
-  test("after the desktop was shown the pet and the sticky note are on the desk again", async (t) => {
+  test("after the desktop was shown the pet and the sticky note are on the desk again, asking for no attention", async (t) => {
     if (!rootProp("_NET_SUPPORTED").includes("_NET_SHOWING_DESKTOP")) return t.skip("the window manager cannot show the desktop");
     const [sticky] = windowsOf(app.pid, "Nilo sticky note");
     assert.ok(sticky, "the sticky note of the full-screen test is open");
@@ -673,6 +683,7 @@ describe("on a desktop with a window manager and a compositor", () => {
       await waitUntil(() => showing() === 0);
       await waitUntil(() => (petShown() && mapped(sticky.id)) || `ended by ${way}: pet shown ${petShown()}, note shown ${mapped(sticky.id)}`, 8000);
       await assertPetAsItShouldBe(`after showing the desktop, ended by ${way}`);
+      await askingNothing([petId, sticky.id], `after showing the desktop, ended by ${way}`);
     }
   });
 
@@ -761,6 +772,31 @@ describe("on a desktop with a window manager and a compositor", () => {
     }
     await waitUntil(() => floorY() > 600);
     await waitUntil(inside("back on the larger screen"), 1000);
+  });
+
+  test("under i3 the robot is on the new floor within half a second of each change of the bar's mode", { timeout: 60_000 }, async (t) => {
+    const manager = xprop(Number(rootProp("_NET_SUPPORTING_WM_CHECK").match(/0x[0-9a-f]+/)[0]), "_NET_WM_NAME");
+    if (!/"i3"/.test(manager)) return t.skip("the bar's modes are i3's");
+    await call(pet, "pet_motion_stop", { settle: true });
+    const height = Number(execFileSync("xwininfo", ["-root"], { encoding: "utf8" }).match(/Height: (\d+)/)[1]);
+    // The room the bar's dock window reserves (once i3bar has made its
+    // window anew after the screen changes of the tests before).
+    const bar = await waitFor(() => height - 2 - floorY(), 5000);
+    const barMode = (mode) => execFileSync("i3-msg", ["bar", "mode", mode], { stdio: "ignore" });
+    const onFloor = (when, floor) => () => {
+      const g = geometry(petId);
+      return Math.abs(g.y + g.height - floor) <= 1 || `${when}: bottom ${g.y + g.height}, floor ${floor}`;
+    };
+    try {
+      for (const round of [1, 2]) {
+        barMode("invisible");
+        await waitUntil(onFloor(`round ${round}, the bar hidden`, height - 2), 500);
+        barMode("dock");
+        await waitUntil(onFloor(`round ${round}, the bar docked again`, height - bar - 2), 500);
+      }
+    } finally {
+      barMode("dock");
+    }
   });
 
   test("a screen that shrinks and grows and a panel that comes and goes put the robot on the new floor", { timeout: 120_000 }, async () => {
