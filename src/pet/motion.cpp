@@ -19,7 +19,12 @@ Easing easing_named(std::string_view name) {
 
 namespace {
 
-constexpr int64_t kBoundsEveryUs = 300'000;
+// Each read of the bounds is several trips to the window system's thread (and,
+// under a window manager that publishes no work area, a walk over the
+// desktop's windows for their docks). A work area or scale rarely changes
+// during a movement; read often, the reads woke the program more than the
+// movement's own frames.
+constexpr int64_t kBoundsEveryUs = 1'000'000;
 
 int64_t frame_period_us(double refresh) {
   if (!(refresh >= 20 && refresh <= 500)) refresh = 60;
@@ -54,8 +59,8 @@ Result<bool> animate_pet_window(Desktop& desk, PetMotion& motion, FrameClock& cl
   int64_t bounds_read = start - 1'000'000;
   int64_t deadline = start;
 
-  // The work area, the floor for the window's height and the frame period,
-  // read again at most every 300 ms and after every refit.
+  // The work area and the floor for the window's height, read again at most
+  // every second and after every refit.
   auto read_bounds = [&](int64_t now) -> Status {
     auto size = desk.pet_size();
     if (!size) return fail(size.error());
@@ -67,11 +72,13 @@ Result<bool> animate_pet_window(Desktop& desk, PetMotion& motion, FrameClock& cl
       if (!scale) return fail(scale.error());
       room = room_and_floor(**area, *size, *scale, req.robot_size, req.edge_mode);
       area_top = (*area)->y;
-      if (auto screen = desk.pet_screen(); screen && *screen) period = frame_period_us((*screen)->refresh);
     }
     bounds_read = now;
     return {};
   };
+
+  // The frame period follows the refresh of the screen the movement starts on.
+  if (auto screen = desk.pet_screen(); screen && *screen) period = frame_period_us((*screen)->refresh);
 
   for (;;) {
     const int64_t now = clock.now_us();

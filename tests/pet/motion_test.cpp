@@ -81,6 +81,21 @@ TEST(PetMotion, GlidesInManyStepsAndLandsOnTheFloor) {
   EXPECT_EQ(r.anchor(), (Anchor{1, 1}));
 }
 
+// Each query is a trip to the GUI thread that wakes it; a walk's frames move
+// the window and ask for nothing, so a long walk asks a few times a second at
+// most, whatever its length.
+TEST(PetMotion, ALongWalkAsksTheDesktopAFewTimesASecond) {
+  for (const uint64_t ms : {2000u, 10000u, 40000u}) {
+    Rig r;
+    const uint64_t token = r.stop();
+    const int64_t before = r.desk.queries();
+    auto ran = pet_motion(r.s, token, -1000, 0, ms, "linear", 96, false);
+    ASSERT_TRUE(ran && *ran);
+    EXPECT_EQ(r.desk.position().x, 624);
+    EXPECT_LE(r.desk.queries() - before, 10 + 4 * static_cast<int64_t>(ms / 1000)) << ms;
+  }
+}
+
 TEST(PetMotion, StaleAndOverlappingClaimsAreRefusedAndGivenBack) {
   Rig r;
   const uint64_t token = r.stop();

@@ -47,6 +47,8 @@ class FakeDesktop final : public Desktop {
   WindowPoint position() const;
   WindowSize size() const;
   int64_t moves() const;
+  // Queries of the screens and the window (each a trip to the GUI thread in the program).
+  int64_t queries() const;
   int64_t refits() const;
   std::vector<WindowPoint> path() const;  // every move, in order
   // {position, size, moves} for the harness's window list.
@@ -65,6 +67,7 @@ class FakeDesktop final : public Desktop {
   Cursor cursor_;
   bool pressed_ = false;
   int64_t moves_ = 0;
+  int64_t queries_ = 0;
   int64_t refits_ = 0;
   std::vector<WindowPoint> path_;
   std::set<std::string> failing_;
