@@ -39,6 +39,11 @@ int32_t step(int32_t from, double e, int64_t delta) {
 }  // namespace
 
 Result<bool> animate_pet_window(Desktop& desk, PetMotion& motion, FrameClock& clock, const MotionRequest& req) {
+  // Whichever way the loop ends.
+  struct Over {
+    Desktop& desk;
+    ~Over() { desk.movement_over(); }
+  } over{desk};
   auto start_pos = desk.pet_position();
   if (!start_pos) return fail(start_pos.error());
   auto start_size = desk.pet_size();

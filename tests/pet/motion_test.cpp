@@ -121,6 +121,41 @@ TEST(PetMotion, StaleAndOverlappingClaimsAreRefusedAndGivenBack) {
   EXPECT_TRUE(*pet_motion(r.s, token, 100, 0, 500, "soft", 96, false));  // nothing was left held
 }
 
+// The program's desktop tells the toolkit where the window went once the
+// moves stop; each way a movement ends says so, once.
+TEST(PetMotion, EveryEndOfTheMovesIsToldOnce) {
+  struct Case {
+    const char* name;
+    std::function<void(Rig&, uint64_t)> run;
+  } cases[] = {
+      {"to its end", [](Rig& r, uint64_t t) { EXPECT_TRUE(*pet_motion(r.s, t, -100, 0, 500, "soft", 96, false)); }},
+      {"stopped",
+       [](Rig& r, uint64_t t) {
+         r.frames.at_frame = 5;
+         r.frames.hook = [&r] { r.stop(); };
+         EXPECT_FALSE(*pet_motion(r.s, t, -100, 0, 500, "soft", 96, false));
+       }},
+      {"a failed move",
+       [](Rig& r, uint64_t t) {
+         r.desk.fail_on("move");
+         EXPECT_FALSE(pet_motion(r.s, t, -100, 0, 500, "soft", 96, false));
+       }},
+      {"a stop's settle",
+       [](Rig& r, uint64_t) {
+         r.desk.place({800, 300});
+         r.stop(true);
+         EXPECT_EQ(r.desk.position(), (WindowPoint{800, 698}));
+       }},
+  };
+  for (const auto& c : cases) {
+    Rig r;
+    const uint64_t token = r.stop();
+    const int64_t before = r.desk.movements_over();
+    c.run(r, token);
+    EXPECT_EQ(r.desk.movements_over() - before, 1) << c.name;
+  }
+}
+
 TEST(PetMotion, StopMidMoveEndsWithinAFrame) {
   for (bool settle : {false, true}) {
     Rig r;

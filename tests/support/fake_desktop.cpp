@@ -144,6 +144,14 @@ WindowSize FakeDesktop::size() const {
   std::lock_guard l(mutex_);
   return size_;
 }
+void FakeDesktop::movement_over() {
+  std::lock_guard l(mutex_);
+  ++movements_over_;
+}
+int64_t FakeDesktop::movements_over() const {
+  std::lock_guard l(mutex_);
+  return movements_over_;
+}
 int64_t FakeDesktop::queries() const {
   std::lock_guard l(mutex_);
   return queries_;
