@@ -49,8 +49,11 @@ AppError closing() { return AppError::framework("the program is closing"); }
 AppError no_pet() { return AppError::framework("there is no pet window"); }
 
 // A glide is over when no move came for this long; the timer looks this often.
+// A movement says when its moves are over, so the timer only ends a glide of
+// moves made otherwise (a placement); it looks seldom, as it runs through
+// every walk.
 constexpr std::chrono::milliseconds kGlideOver(120);
-constexpr std::chrono::milliseconds kGlideCheck(100);
+constexpr std::chrono::milliseconds kGlideCheck(1000);
 // The docks are looked at when their reports have stopped for this long, and
 // once more this long after a change.
 constexpr int kDocksQuietMs = 60;
@@ -345,6 +348,24 @@ std::optional<Status> QtDesktop::glide_to(WindowPoint to) {
   (void)to;
   return std::nullopt;
 #endif
+}
+
+void QtDesktop::movement_over() {
+  {
+    std::lock_guard lock(mutex_);
+    if (!glide_.active) return;
+  }
+  // Posted, never waited for: the mover may hold the move lock.
+  QMetaObject::invokeMethod(
+      this,
+      [this] {
+        {
+          std::lock_guard lock(mutex_);
+          if (!glide_.active) return;
+        }
+        end_glide();
+      },
+      Qt::QueuedConnection);
 }
 
 void QtDesktop::end_glide() {

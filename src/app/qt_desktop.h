@@ -58,6 +58,7 @@ class QtDesktop final : public QObject, public Desktop, public QAbstractNativeEv
   Result<std::optional<Screen>> pet_screen() override;
   Status move_pet(WindowPoint to) override;
   Status refit_pet(WindowPoint to, WindowSize size) override;
+  void movement_over() override;
   Result<Cursor> cursor() override;
   bool left_button_down() override;
 

@@ -15,6 +15,9 @@
 #include <X11/Xlib.h>
 #include <X11/Xutil.h>
 #endif
+#ifdef NILORA_HAVE_XCB
+#include <xcb/xcb.h>
+#endif
 
 namespace nilora {
 
@@ -177,9 +180,22 @@ std::optional<Rect> x11_work_area_from_docks(const Rect& monitor, std::vector<un
     }
     return out;
   };
+  // The program's own windows (Qt's and the web engine's, made on this
+  // connection) are never docks; each one asked costs a few trips to the
+  // X server, which this walk makes whenever the work area is asked for.
+  uint32_t own_base = 0, own_mask = 0;
+#ifdef NILORA_HAVE_XCB
+  if (auto* c = x11->connection()) {
+    own_base = xcb_get_setup(c)->resource_id_base;
+    own_mask = xcb_get_setup(c)->resource_id_mask;
+  }
+#endif
+  auto ours = [&](::Window w) { return own_mask != 0 && (w & ~::Window{own_mask}) == own_base; };
   for (::Window top : children_of(root)) {
+    if (ours(top)) continue;
     read_struts(top, top);
-    for (::Window child : children_of(top)) read_struts(child, top);
+    for (::Window child : children_of(top))
+      if (!ours(child)) read_struts(child, top);
   }
   // No monitor reaches past the screen: Qt can keep a monitor's former
   // width for a while after the screen shrank (Xvfb's RandR), and the room

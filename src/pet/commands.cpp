@@ -84,7 +84,9 @@ Result<uint64_t> pet_motion_stop(PetServices& s, bool settle) {
     if (!spot) return fail(spot.error());
     if (*spot) {
       if (**spot != *pos) {
-        if (auto moved = d.move_pet(**spot); !moved) return fail(moved.error());
+        auto moved = d.move_pet(**spot);
+        d.movement_over();
+        if (!moved) return fail(moved.error());
       }
       record_pet_anchor(s.placement, {(*spot)->x, static_cast<int32_t>(int64_t{(*spot)->y} + size->height)});
     }

@@ -34,6 +34,11 @@ int32_t step(int32_t from, double e, int64_t delta) {
 }  // namespace
 
 Result<bool> animate_pet_window(Desktop& desk, PetMotion& motion, FrameClock& clock, const MotionRequest& req) {
+  // Whichever way the loop ends.
+  struct Over {
+    Desktop& desk;
+    ~Over() { desk.movement_over(); }
+  } over{desk};
   auto start_pos = desk.pet_position();
   if (!start_pos) return fail(start_pos.error());
   auto start_size = desk.pet_size();
@@ -54,8 +59,8 @@ Result<bool> animate_pet_window(Desktop& desk, PetMotion& motion, FrameClock& cl
   int64_t bounds_read = start - 1'000'000;
   int64_t deadline = start;
 
-  // The work area, the floor for the window's height and the frame period,
-  // read again at most every 300 ms and after every refit.
+  // The work area and the floor for the window's height, read again at most
+  // every 300 ms and after every refit.
   auto read_bounds = [&](int64_t now) -> Status {
     auto size = desk.pet_size();
     if (!size) return fail(size.error());
@@ -67,11 +72,13 @@ Result<bool> animate_pet_window(Desktop& desk, PetMotion& motion, FrameClock& cl
       if (!scale) return fail(scale.error());
       room = room_and_floor(**area, *size, *scale, req.robot_size, req.edge_mode);
       area_top = (*area)->y;
-      if (auto screen = desk.pet_screen(); screen && *screen) period = frame_period_us((*screen)->refresh);
     }
     bounds_read = now;
     return {};
   };
+
+  // The frame period follows the refresh of the screen the movement starts on.
+  if (auto screen = desk.pet_screen(); screen && *screen) period = frame_period_us((*screen)->refresh);
 
   for (;;) {
     const int64_t now = clock.now_us();

@@ -69,6 +69,10 @@ class Desktop {
   // A new size and place in one geometry change, so the window never shows
   // the new size at the old place.
   virtual Status refit_pet(WindowPoint to, WindowSize size) = 0;
+  // The moves of a movement are over (it ran to its end, was stopped or
+  // failed). A desktop that tells its toolkit where the window went only
+  // once the moves stop tells it now, instead of looking for the end.
+  virtual void movement_over() {}
 
   virtual Result<Cursor> cursor() = 0;
   virtual bool left_button_down() = 0;

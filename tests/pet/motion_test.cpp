@@ -81,6 +81,21 @@ TEST(PetMotion, GlidesInManyStepsAndLandsOnTheFloor) {
   EXPECT_EQ(r.anchor(), (Anchor{1, 1}));
 }
 
+// Each query is a trip to the GUI thread that wakes it; a walk's frames move
+// the window and ask for nothing: the size, work area and scale are read again
+// at most every 300 ms, each once, whatever the walk's length.
+TEST(PetMotion, ALongWalkAsksTheDesktopAFewTimesASecond) {
+  for (const uint64_t ms : {2000u, 10000u, 40000u}) {
+    Rig r;
+    const uint64_t token = r.stop();
+    const int64_t before = r.desk.queries();
+    auto ran = pet_motion(r.s, token, -1000, 0, ms, "linear", 96, false);
+    ASSERT_TRUE(ran && *ran);
+    EXPECT_EQ(r.desk.position().x, 624);
+    EXPECT_LE(r.desk.queries() - before, 10 + 3 * static_cast<int64_t>(ms / 300 + 1)) << ms;
+  }
+}
+
 TEST(PetMotion, StaleAndOverlappingClaimsAreRefusedAndGivenBack) {
   Rig r;
   const uint64_t token = r.stop();
@@ -104,6 +119,41 @@ TEST(PetMotion, StaleAndOverlappingClaimsAreRefusedAndGivenBack) {
   EXPECT_FALSE(**second);
   EXPECT_TRUE(r.free());
   EXPECT_TRUE(*pet_motion(r.s, token, 100, 0, 500, "soft", 96, false));  // nothing was left held
+}
+
+// The program's desktop tells the toolkit where the window went once the
+// moves stop; each way a movement ends says so, once.
+TEST(PetMotion, EveryEndOfTheMovesIsToldOnce) {
+  struct Case {
+    const char* name;
+    std::function<void(Rig&, uint64_t)> run;
+  } cases[] = {
+      {"to its end", [](Rig& r, uint64_t t) { EXPECT_TRUE(*pet_motion(r.s, t, -100, 0, 500, "soft", 96, false)); }},
+      {"stopped",
+       [](Rig& r, uint64_t t) {
+         r.frames.at_frame = 5;
+         r.frames.hook = [&r] { r.stop(); };
+         EXPECT_FALSE(*pet_motion(r.s, t, -100, 0, 500, "soft", 96, false));
+       }},
+      {"a failed move",
+       [](Rig& r, uint64_t t) {
+         r.desk.fail_on("move");
+         EXPECT_FALSE(pet_motion(r.s, t, -100, 0, 500, "soft", 96, false));
+       }},
+      {"a stop's settle",
+       [](Rig& r, uint64_t) {
+         r.desk.place({800, 300});
+         r.stop(true);
+         EXPECT_EQ(r.desk.position(), (WindowPoint{800, 698}));
+       }},
+  };
+  for (const auto& c : cases) {
+    Rig r;
+    const uint64_t token = r.stop();
+    const int64_t before = r.desk.movements_over();
+    c.run(r, token);
+    EXPECT_EQ(r.desk.movements_over() - before, 1) << c.name;
+  }
 }
 
 TEST(PetMotion, StopMidMoveEndsWithinAFrame) {

@@ -23,12 +23,14 @@ std::optional<Screen> FakeDesktop::screen_of_pet() const {
 
 Result<std::vector<Screen>> FakeDesktop::screens() {
   std::lock_guard l(mutex_);
+  ++queries_;
   if (auto r = refuse_if("screens"); !r) return fail(r.error());
   return screens_;
 }
 
 Result<std::optional<Screen>> FakeDesktop::primary_screen() {
   std::lock_guard l(mutex_);
+  ++queries_;
   if (auto r = refuse_if("primary"); !r) return fail(r.error());
   for (const auto& s : screens_)
     if (s.primary) return std::optional<Screen>(s);
@@ -42,30 +44,35 @@ bool FakeDesktop::has_pet() {
 
 Result<bool> FakeDesktop::pet_visible() {
   std::lock_guard l(mutex_);
+  ++queries_;
   if (auto r = refuse_if("visible"); !r) return fail(r.error());
   return pet_ && visible_;
 }
 
 Result<WindowPoint> FakeDesktop::pet_position() {
   std::lock_guard l(mutex_);
+  ++queries_;
   if (auto r = refuse_if("position"); !r) return fail(r.error());
   return position_;
 }
 
 Result<WindowSize> FakeDesktop::pet_size() {
   std::lock_guard l(mutex_);
+  ++queries_;
   if (auto r = refuse_if("size"); !r) return fail(r.error());
   return size_;
 }
 
 Result<double> FakeDesktop::pet_scale() {
   std::lock_guard l(mutex_);
+  ++queries_;
   auto s = screen_of_pet();
   return s ? s->scale : 1.0;
 }
 
 Result<std::optional<Screen>> FakeDesktop::pet_screen() {
   std::lock_guard l(mutex_);
+  ++queries_;
   return screen_of_pet();
 }
 
@@ -89,6 +96,7 @@ Status FakeDesktop::refit_pet(WindowPoint to, WindowSize size) {
 
 Result<Cursor> FakeDesktop::cursor() {
   std::lock_guard l(mutex_);
+  ++queries_;
   if (auto r = refuse_if("cursor"); !r) return fail(r.error());
   return cursor_;
 }
@@ -135,6 +143,18 @@ WindowPoint FakeDesktop::position() const {
 WindowSize FakeDesktop::size() const {
   std::lock_guard l(mutex_);
   return size_;
+}
+void FakeDesktop::movement_over() {
+  std::lock_guard l(mutex_);
+  ++movements_over_;
+}
+int64_t FakeDesktop::movements_over() const {
+  std::lock_guard l(mutex_);
+  return movements_over_;
+}
+int64_t FakeDesktop::queries() const {
+  std::lock_guard l(mutex_);
+  return queries_;
 }
 int64_t FakeDesktop::moves() const {
   std::lock_guard l(mutex_);

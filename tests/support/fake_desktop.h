@@ -29,6 +29,7 @@ class FakeDesktop final : public Desktop {
   Result<std::optional<Screen>> pet_screen() override;
   Status move_pet(WindowPoint to) override;
   Status refit_pet(WindowPoint to, WindowSize size) override;
+  void movement_over() override;
   Result<Cursor> cursor() override;
   bool left_button_down() override;
 
@@ -47,6 +48,9 @@ class FakeDesktop final : public Desktop {
   WindowPoint position() const;
   WindowSize size() const;
   int64_t moves() const;
+  // Queries of the screens and the window (each a trip to the GUI thread in the program).
+  int64_t queries() const;
+  int64_t movements_over() const;
   int64_t refits() const;
   std::vector<WindowPoint> path() const;  // every move, in order
   // {position, size, moves} for the harness's window list.
@@ -65,6 +69,8 @@ class FakeDesktop final : public Desktop {
   Cursor cursor_;
   bool pressed_ = false;
   int64_t moves_ = 0;
+  int64_t queries_ = 0;
+  int64_t movements_over_ = 0;
   int64_t refits_ = 0;
   std::vector<WindowPoint> path_;
   std::set<std::string> failing_;
