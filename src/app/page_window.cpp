@@ -143,6 +143,12 @@ void PageWindow::accept_focus(bool accept) {
 
 void PageWindow::showEvent(QShowEvent* event) {
   shown_.start();
+  // A check of the place belongs to the showing whose move asked for it. One
+  // left from an earlier showing can read the window while the window
+  // manager takes it on anew, and keep a place it has only for that moment
+  // (i3 puts it into a new frame, made off the screen at -15,-15, and moves
+  // the frame to its place only after).
+  ++place_serial_;
   if (!placed_) placed_ = geometry().topLeft();
   // The window manager drops a window's states when it is hidden (withdrawn);
   // the show event comes before the map, so the hints are there again when
@@ -177,7 +183,8 @@ void PageWindow::moveEvent(QMoveEvent* event) {
 }
 
 void PageWindow::check_place(uint64_t serial) {
-  // A later move of the program's own says where the window is.
+  // A later move of the program's own, or a later showing, says where the
+  // window is.
   if (serial != place_serial_) return;
   const QPoint now = geometry().topLeft();
   QPoint truth = now;
