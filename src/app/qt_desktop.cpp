@@ -412,8 +412,6 @@ void QtDesktop::watch_active_window(uint32_t window) {
   // window that closes would otherwise change nothing the program hears.
   const uint32_t none = XCB_EVENT_MASK_NO_EVENT;
   const uint32_t property = XCB_EVENT_MASK_PROPERTY_CHANGE | XCB_EVENT_MASK_STRUCTURE_NOTIFY;
-  const xcb_setup_t* setup = xcb_get_setup(c);
-  auto ours = [setup](uint32_t w) { return (w & ~setup->resource_id_mask) == setup->resource_id_base; };
   if (watched_ && !ours(watched_)) xcb_change_window_attributes(c, watched_, XCB_CW_EVENT_MASK, &none);
   watched_ = window;
   if (watched_ && !ours(watched_)) xcb_change_window_attributes(c, watched_, XCB_CW_EVENT_MASK, &property);
