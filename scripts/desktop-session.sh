@@ -5,10 +5,14 @@
 #   metacity  which composites itself
 #   i3        with i3bar along the bottom and picom; i3 publishes no work area
 #   icewm     with its taskbar and xcompmgr
+# and two more that the tests can run under by hand (not installed by
+# scripts/setup.sh):
+#   kwin      kwin_x11, compositing with OpenGL (llvmpipe on Xvfb)
+#   xfwm4     which composites itself
 # All are from Debian. Each starts with explicit options and settings of its
 # own under DIR, so the user's (or a CI machine's) stored settings never
 # change what the tests see.
-#   desktop-session.sh start DIR [openbox|metacity|i3|icewm]
+#   desktop-session.sh start DIR [openbox|metacity|i3|icewm|kwin|xfwm4]
 #                                  starts the window manager (openbox when none
 #                                  is named) and waits until it and a
 #                                  compositor run; PIDs and logs go to DIR
@@ -25,6 +29,27 @@ run() {
   shift
   "$@" >"$dir/$name.log" 2>&1 &
   echo $! >"$dir/$name.pid"
+}
+
+# kwin and xfwm4 keep their settings behind the session bus (xfwm4 through
+# xfconfd, which the bus starts); without a session's bus they get one of
+# their own, which stop ends with them.
+own_bus() {
+  [ -z "${DBUS_SESSION_BUS_ADDRESS:-}" ] || return 0
+  rm -f "$dir/bus"
+  run dbus dbus-daemon --session --nofork --address="unix:path=$dir/bus"
+  export DBUS_SESSION_BUS_ADDRESS="unix:path=$dir/bus"
+  for _ in $(seq 50); do [ -S "$dir/bus" ] && return 0; sleep 0.1; done
+  echo "desktop-session: the session bus did not start" >&2
+  exit 1
+}
+
+# The processes connected to the bus own_bus started.
+bus_clients() {
+  local bus=(dbus-send --bus="unix:path=$dir/bus" --print-reply --dest=org.freedesktop.DBus /org/freedesktop/DBus)
+  for name in $("${bus[@]}" org.freedesktop.DBus.ListNames 2>/dev/null | grep -o '":[0-9.]*"' | tr -d '"'); do
+    "${bus[@]}" org.freedesktop.DBus.GetConnectionUnixProcessID "string:$name" 2>/dev/null | awk '/uint32/ { print $2 }'
+  done
 }
 
 case "$action" in
@@ -65,14 +90,40 @@ EOF
         ICEWM_PRIVCFG="$dir/icewm" run icewm icewm --replace
         run xcompmgr xcompmgr
         ;;
-      *) echo "desktop-session: openbox, metacity, i3 or icewm, not $wm" >&2; exit 2 ;;
+      kwin)
+        # Plasma's defaults but for a few virtual desktops, which a desktop
+        # of Plasma's has more often than not; the decoration is Breeze if
+        # installed (kwin-style-breeze), else none.
+        cat >"$dir/config/kwinrc" <<'EOF'
+[Compositing]
+Enabled=true
+Backend=OpenGL
+OpenGLIsUnsafe=false
+
+[Desktops]
+Number=4
+Rows=1
+EOF
+        own_bus
+        run kwin kwin_x11 --replace
+        ;;
+      xfwm4)
+        own_bus
+        # GTK would start the accessibility bus, which keeps a folder in HOME.
+        NO_AT_BRIDGE=1 run xfwm4 xfwm4 --replace --compositor=on --sm-client-disable
+        ;;
+      *) echo "desktop-session: openbox, metacity, i3, icewm, kwin or xfwm4, not $wm" >&2; exit 2 ;;
     esac
     node tests/app/desktop-ready.mjs 15 || { cat "$dir"/*.log >&2; exit 1; }
     ;;
   stop)
-    for name in xcompmgr picom openbox metacity i3 icewm; do
+    for name in xcompmgr picom openbox metacity i3 icewm kwin xfwm4 dbus; do
       [ -f "$dir/$name.pid" ] || continue
       pid=$(cat "$dir/$name.pid")
+      # What the bus started for the window manager (kwin's kglobalaccel5,
+      # xfwm4's xfconfd) would outlive it: each client of the session's own
+      # bus ends with it.
+      [ "$name" != dbus ] || for client in $(bus_clients); do kill "$client" 2>/dev/null || true; done
       kill "$pid" 2>/dev/null || true
       for _ in $(seq 50); do kill -0 "$pid" 2>/dev/null || break; sleep 0.1; done
       rm -f "$dir/$name.pid"

@@ -76,26 +76,34 @@ std::vector<unsigned long> values_of(Display* display, ::Window window, Atom pro
   return out;
 }
 
-// Whether the window manager that runs is icewm, by the name it gives its
-// check window (_NET_SUPPORTING_WM_CHECK, EWMH).
-bool icewm_runs(Display* display) {
+// The name the window manager that runs gives its check window
+// (_NET_SUPPORTING_WM_CHECK, EWMH); empty when none is named.
+std::string window_manager_name(Display* display) {
   const auto check = values_of(display, DefaultRootWindow(display),
                                XInternAtom(display, "_NET_SUPPORTING_WM_CHECK", False), XA_WINDOW);
-  if (check.empty()) return false;
+  if (check.empty()) return {};
   const Atom utf8 = XInternAtom(display, "UTF8_STRING", False);
   Atom type = None;
   int format = 0;
   unsigned long count = 0, after = 0;
   unsigned char* data = nullptr;
-  bool icewm = false;
+  std::string name;
   if (XGetWindowProperty(display, static_cast<::Window>(check.front()), XInternAtom(display, "_NET_WM_NAME", False), 0,
                          16, False, utf8, &type, &format, &count, &after, &data) == Success &&
       data) {
-    icewm = type == utf8 && format == 8 &&
-            std::string_view(reinterpret_cast<const char*>(data), count).starts_with("IceWM");
+    if (type == utf8 && format == 8) name.assign(reinterpret_cast<const char*>(data), count);
     XFree(data);
   }
-  return icewm;
+  return name;
+}
+
+bool icewm_runs(Display* display) { return window_manager_name(display).starts_with("IceWM"); }
+
+// kwin lists a window off the taskbar and the pager in its window switcher
+// (Alt+Tab) too, unless the window's states name kwin's own state for that,
+// which other window managers do not know: it is stated only where kwin runs.
+void add_kwin_switcher_state(Display* display, const X11MapHints& hints, std::vector<const char*>& names) {
+  if (hints.skip_taskbar && window_manager_name(display) == "KWin") names.push_back("_KDE_NET_WM_STATE_SKIP_SWITCHER");
 }
 
 // icewm lists every ordinary window in its window switcher (Alt+Tab), also
@@ -220,7 +228,8 @@ void x11_prepare_map(QWindow* window, const X11MapHints& hints) {
   Display* display = x11_display_of(window);
   if (!display) return;
   const auto id = static_cast<::Window>(window->winId());
-  const auto names = state_names(hints);
+  auto names = state_names(hints);
+  add_kwin_switcher_state(display, hints, names);
   if (!names.empty()) {
     const Atom property = XInternAtom(display, "_NET_WM_STATE", False);
     // Merged into what the window has, so showing it again adds nothing twice.
@@ -293,6 +302,7 @@ void x11_request_states(QWindow* window, const X11MapHints& hints) {
   if (!display || !window->isVisible()) return;
   const auto id = static_cast<::Window>(window->winId());
   auto names = state_names(hints);
+  add_kwin_switcher_state(display, hints, names);
   // Qt writes the stay-above state with the others before the map, so the
   // same late withdraw erases it too.
   if (window->flags() & Qt::WindowStaysOnTopHint) names.push_back("_NET_WM_STATE_ABOVE");

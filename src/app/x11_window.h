@@ -35,9 +35,9 @@ struct X11MapHints {
 // the states it has, which Qt merges into its own when it maps the window),
 // and the user time 0 of a passive show on the window itself, where window
 // managers that do not read Qt's separate user-time window look for it; under
-// icewm, which has no property of a window's own for its window switcher, the
-// option that leaves a window off the taskbar out of it too, given for the
-// window's next map. Call whenever the window gets a new native window and
+// kwin, its own state that leaves a window off the taskbar out of its window
+// switcher too; under icewm, which has no property of a window's own for its
+// window switcher, the option that does, given for the window's next map. Call whenever the window gets a new native window and
 // before each show. Does nothing off X11.
 void x11_prepare_map(QWindow* window, const X11MapHints& hints);
 

@@ -1,6 +1,8 @@
-// Waits until a window manager (the root window's _NET_SUPPORTING_WM_CHECK)
-// and a compositor (the owner of _NET_WM_CM_S0) run on $DISPLAY; exits 1
-// when they are not there within the limit (seconds, default 15).
+// Waits until a window manager (the root window's _NET_SUPPORTING_WM_CHECK,
+// and the owner of WM_S0, which one started with --replace takes only once
+// the one before has gone) and a compositor (the owner of _NET_WM_CM_S0) run
+// on $DISPLAY; exits 1 when they are not there within the limit (seconds,
+// default 15).
 import { execFileSync } from "node:child_process";
 import { XClient } from "./x11_client.mjs";
 
@@ -20,7 +22,7 @@ const deadline = Date.now() + limitMs;
 let wm = false;
 let cm = false;
 while (Date.now() < deadline && !(wm && cm)) {
-  wm ||= windowManager();
+  wm ||= windowManager() && (await x.selectionOwner("WM_S0")) !== 0;
   cm ||= (await x.selectionOwner("_NET_WM_CM_S0")) !== 0;
   if (!(wm && cm)) await sleep(100);
 }

@@ -690,9 +690,12 @@ describe("on a desktop with a window manager and a compositor", () => {
   test("the window switcher (Alt+Tab) goes between the user's windows and passes over the pet and the sticky notes", { timeout: 120_000 }, async (t) => {
     // icewm hands the focus to each window its switcher offers while Alt is
     // held, so every Tab shows where it went; other window managers show
-    // their choice only when Alt is let go.
+    // their choice only when Alt is let go. Three Tabs go three steps down
+    // the list, which ends on the user's other window only when the two are
+    // all the list holds.
     const manager = xprop(Number(rootProp("_NET_SUPPORTING_WM_CHECK").match(/0x[0-9a-f]+/)[0]), "_NET_WM_NAME");
-    if (!/IceWM/i.test(manager)) return t.skip("the window manager's switcher focuses what it offers only at the end");
+    if (/"i3"/.test(manager)) return t.skip("i3 has no window switcher");
+    const focusesWhileHeld = /IceWM/i.test(manager);
     if (windowsOf(app.pid, "Nilo sticky note").length === 0) {
       await call(pet, "note_sticky_new");
       await waitUntil(() => windowsOf(app.pid, "Nilo sticky note").length === 1);
@@ -730,7 +733,7 @@ describe("on a desktop with a window manager and a compositor", () => {
         for (const tab of [1, 2, 3]) {
           to = to === work ? editor : work;
           execFileSync("xdotool", ["key", "Tab"]);
-          await expectActive(to, `round ${round}, Tab ${tab} with Alt held`);
+          if (focusesWhileHeld) await expectActive(to, `round ${round}, Tab ${tab} with Alt held`);
         }
         execFileSync("xdotool", ["keyup", "alt"]);
         altDown = false;
