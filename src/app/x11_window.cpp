@@ -103,7 +103,8 @@ bool icewm_runs(Display* display) { return window_manager_name(display).starts_w
 // (Alt+Tab) too, unless the window's states name kwin's own state for that,
 // which other window managers do not know: it is stated only where kwin runs.
 void add_kwin_switcher_state(Display* display, const X11MapHints& hints, std::vector<const char*>& names) {
-  if (hints.skip_taskbar && window_manager_name(display) == "KWin") names.push_back("_KDE_NET_WM_STATE_SKIP_SWITCHER");
+  if (hints.skip_taskbar && window_manager_name(display) == "KWin")
+    names.push_back("_KDE_NET_WM_STATE_SKIP_SWITCHER");
 }
 
 // icewm lists every ordinary window in its window switcher (Alt+Tab), also
