@@ -155,7 +155,20 @@ Connection::~Connection() {
 }
 
 namespace {
+// SQLite keeps process-wide statistics of its memory unless told otherwise,
+// and then every allocation and free takes one global mutex to count itself;
+// the program never reads those figures. Schema changes allocate a great deal
+// (each ALTER TABLE parses the whole schema again), so the counting alone was
+// about a sixth of a new file's first migrations. The switch is only honoured
+// before the library initialises, which the first open does; if something in
+// the process opened a database earlier, the answer is SQLITE_MISUSE and the
+// statistics simply stay on, which changes nothing but the speed.
+void configure_library_once() {
+  [[maybe_unused]] static const bool statistics_off = sqlite3_config(SQLITE_CONFIG_MEMSTATUS, 0) == SQLITE_OK;
+}
+
 Result<Connection> open_with(const char* name, int flags, auto make) {
+  configure_library_once();
   sqlite3* db = nullptr;
   int rc = sqlite3_open_v2(name, &db, flags, nullptr);
   if (rc != SQLITE_OK) {
