@@ -29,12 +29,21 @@ constexpr int64_t kMs = 1000;  // times count microseconds
 // server reads, so it does not wait behind it. Left to itself the server
 // picks two seconds.
 constexpr uint32_t kBufferMs = 250;
+// The block the server is asked to read the stream in, as a sound card reads
+// its periods: it asks for samples as soon as a block is free, and a server
+// that runs its whole graph in one block size for every stream (PipeWire)
+// keeps that block at most this long while the stream is open; PulseAudio
+// keeps the sink's latency to it. Left to itself, PipeWire's pulse server
+// works the block out from the buffer, and reads the stream in blocks of up
+// to its largest (over 40 ms).
+constexpr uint32_t kBlockMs = 5;
+constexpr uint64_t kBlockSamples = kRate * kBlockMs / 1000;
 // How far past the server's read index, as last told and carried on by the
-// clock, taken() reaches: a new image goes there, so it lands where the server
-// has not read yet even when the server reads a block ahead of the estimate
-// (a server that cannot take back what it read would lose the image's start),
-// or the sound thread wakes a little late to write it.
-constexpr uint64_t kLeadSamples = kRate * 20 / 1000;
+// clock, taken() reaches, and so where a new image goes: one block, which the
+// server may have read since it told its index (a server that cannot take
+// back what it read would lose the image's start there), and a little for
+// the sound thread's wake-up and the write's way to the server.
+constexpr uint64_t kLeadMarginSamples = kRate * 3 / 1000;
 // A stream with nothing left to play stays open this long for the next sound
 // (which then needs no new stream), then lets go of the server. Longer than
 // the buffer, so the end of the last sound has been heard by then.
@@ -95,6 +104,9 @@ struct Shared {
   int64_t told_at = 0;
   bool placed = false;      // the sound thread wrote it where it lies: its place is final
   bool after_cut = false;   // it goes where a stop cut the last one
+  // It goes on from where the caller saw the last one taken: mixed from
+  // there, its first samples are the last image's own.
+  bool continues = false;
   // All of it that lies before `written` went to the server: the sound
   // thread wrote it over what the server held, or the stream's own requests
   // carried it (it began the stream, or lay ahead of all that was written).
@@ -110,6 +122,8 @@ struct Shared {
   bool open = false;
   uint64_t written = 0;
   StreamClock clock;
+  uint64_t block = kBlockSamples;  // what the server granted the stream now open
+  uint64_t lead() const { return block + kLeadMarginSamples; }
 
   // Where the answers of taken() and heard() last put the image on the
   // stream: the caller mixes the next image from there, so it goes there, not
@@ -137,7 +151,7 @@ struct Shared {
   std::condition_variable finished_cv;
 
   // Past this the server has the samples in hand: a new image goes from here.
-  uint64_t committed(int64_t now) const { return std::min(clock.read_at(now) + kLeadSamples, written); }
+  uint64_t committed(int64_t now) const { return std::min(clock.read_at(now) + lead(), written); }
   uint64_t listener(int64_t now) const { return std::min(clock.listener_at(now), written); }
 
   // What the stream now open has taken of the image, which on it begins
@@ -455,7 +469,14 @@ class Player {
         Shared& sh = *shared_;
         if (sh.samples.empty() || !sh.live || (!sh.placed && sh.told_at < sh.handed_at)) return;
         if (!sh.placed) {
-          sh.image.base = image_start(sh.image.base, sh.clock.read_at(now_us()), sh.after_cut);
+          // A new sound goes no nearer than a block past the read index just
+          // told, the least a write can count on the server not having read
+          // yet. One that goes on from the last image keeps its place unless
+          // the server has read past it: what it could lose there is the last
+          // image's own sound, already heard, and moving it would make that
+          // sound jump.
+          const uint64_t read_now = sh.clock.read_at(now_us());
+          sh.image.base = image_start(sh.image.base, sh.continues ? read_now : read_now + sh.block, sh.after_cut);
           sh.placed = true;
         }
         last_end_ = std::max<uint64_t>(last_end_, sh.image.base + sh.samples.size());
@@ -528,6 +549,7 @@ class Player {
       shared_->open = true;
       shared_->written = 0;
       shared_->clock = StreamClock{};
+      shared_->block = kBlockSamples;
       shared_->placed = false;
       shared_->sent = false;
       shared_->confirming = false;
@@ -540,11 +562,13 @@ class Player {
     attr.maxlength = static_cast<uint32_t>(-1);
     attr.tlength = kRate * 2 * kBufferMs / 1000;
     attr.prebuf = static_cast<uint32_t>(-1);
-    attr.minreq = static_cast<uint32_t>(-1);
+    attr.minreq = kRate * 2 * kBlockMs / 1000;
     attr.fragsize = static_cast<uint32_t>(-1);
-    // The sink keeps its own latency: asking it for ours would make it start
-    // the stream later.
-    const auto flags = static_cast<pa_stream_flags_t>(PA_STREAM_INTERPOLATE_TIMING | PA_STREAM_AUTO_TIMING_UPDATE);
+    // Requests as soon as a block is free, rather than a latency worked out
+    // from the whole buffer: the buffer stays a quarter of a second, while
+    // the server reads it in small blocks.
+    const auto flags = static_cast<pa_stream_flags_t>(PA_STREAM_INTERPOLATE_TIMING | PA_STREAM_AUTO_TIMING_UPDATE |
+                                                      PA_STREAM_EARLY_REQUESTS);
     stream_ready_ = false;
     check_at_ = now_us() + kCheckUs;
     owe();
@@ -556,6 +580,12 @@ class Player {
     switch (pa_stream_get_state(s)) {
       case PA_STREAM_READY:
         p->stream_ready_ = true;
+        // The server may grant a larger block than asked for (a floor of
+        // its own); a new image goes past the block it grants.
+        if (const pa_buffer_attr* attr = pa_stream_get_buffer_attr(s)) {
+          std::lock_guard lock(p->shared_->mutex);
+          p->shared_->block = std::max<uint64_t>(attr->minreq / 2, kBlockSamples);
+        }
         p->heard_from_server();
         break;
       case PA_STREAM_FAILED:
@@ -709,6 +739,7 @@ class Player {
     sh.placed = false;
     sh.sent = false;
     sh.after_cut = false;
+    sh.continues = false;
     sh.started = false;
     sh.confirming = false;
     // Nothing more is owed for the stream; a server given up for its silence
@@ -839,11 +870,13 @@ class PulseAudioOutput final : public AudioOutput {
       // not reached it); without a stream, it begins the next stream.
       uint64_t base = 0;
       sh.after_cut = false;
-      if (sh.open && sh.resume_at && cut_place_holds(*sh.resume_at, sh.listener(now), kLeadSamples)) {
+      sh.continues = false;
+      if (sh.open && sh.resume_at && cut_place_holds(*sh.resume_at, sh.listener(now), sh.lead())) {
         base = *sh.resume_at;
         sh.after_cut = true;
       } else if (sh.open && sh.taken_at && *sh.taken_at >= sh.clock.read_at(now)) {
         base = *sh.taken_at;
+        sh.continues = true;
       } else if (sh.open) {
         base = std::max(sh.committed(now), sh.image.base + sh.taken_here(now));
       }

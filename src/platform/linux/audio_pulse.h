@@ -3,10 +3,11 @@
 // the default sink of the desktop's sound server, spoken to through libpulse,
 // which reaches PulseAudio and PipeWire's pulse server alike. The stream reads
 // the image from a buffer of our own and goes on with silence after it, so one
-// stream carries a run of sounds; a new image is written over what the server
-// holds, exactly where the caller's last taken() put it (where the server
-// reads, if the server has passed that place), so it is not queued behind that
-// buffer, and a sound that goes on in it goes on without a break or a jump. A
+// stream carries a run of sounds; the server reads it in small blocks. A new
+// image is written over what the server holds, where the caller's last taken()
+// put it (a little past where the server reads), or later if the server may
+// have read that place meanwhile, so it is not queued behind that buffer, and
+// a sound that goes on in it goes on without a break or a jump. A
 // stop writes silence over what the server holds from where the listener was,
 // and the image that follows it goes there, on the same stream. Positions
 // count samples (stream_position.h). A stream left silent for a while is

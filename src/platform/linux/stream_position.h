@@ -61,12 +61,14 @@ struct ImageOnStream {
 
 // Where on the stream a new image goes when the sound thread writes it. A
 // new image continues the old one at `anchor`, the place the caller mixed it
-// for. If the server has read past that place meanwhile (the thread woke
+// for. If the server may have read that place meanwhile (the thread woke
 // late), what is written there would be lost with the new sound's start: the
-// image goes where the server reads, and what carries on from the old image
-// is heard twice rather than anything cut off. A cut never moves: what
-// follows it goes where the listener was, over what the server holds.
-uint64_t image_start(uint64_t anchor, uint64_t read_now, bool after_cut);
+// image goes to the nearest place the server cannot have read yet
+// (`unread_now`, a block past the read index it just told), and what carries
+// on from the old image is heard twice rather than anything cut off. A cut
+// never moves: what follows it goes where the listener was, over what the
+// server holds.
+uint64_t image_start(uint64_t anchor, uint64_t unread_now, bool after_cut);
 
 // Whether an image handed over after a stop goes at the stop's place `cut`
 // (where the listener was): it does while the listener has not gone on past
