@@ -36,7 +36,7 @@ qreal ratio_of(QScreen* screen) {
 
 Screen screen_from(QScreen* s) {
   Screen out;
-  out.bounds = to_physical(s, s->geometry());
+  out.bounds = screen_bounds(s);
   out.work_area = work_area_of(s);
   out.scale = ratio_of(s);
   const qreal hz = s->refreshRate();
@@ -78,9 +78,36 @@ Rect to_physical(QScreen* screen, const QRect& logical) {
   return Rect{tl.x(), tl.y(), br.x() - tl.x(), br.y() - tl.y()};
 }
 
-Rect work_area_of(QScreen* s) {
+Rect screen_bounds(QScreen* s) {
   const Rect bounds = to_physical(s, s->geometry());
+  // Qt learns a new size of the screen from the X server's RandR reports in
+  // its own time, and now and then not at all (on a busy machine its screen
+  // kept 1024x600 after the screen had grown back to 1280x800, and the robot
+  // stood in mid-air until the next change). A single monitor at the
+  // screen's corner is the X screen, whose size the X server answers now.
+  if (bounds.x == 0 && bounds.y == 0 && QGuiApplication::screens().size() == 1)
+    if (auto size = x11_screen_size()) return Rect{0, 0, size->width(), size->height()};
+  return bounds;
+}
+
+Rect work_area_of(QScreen* s) {
+  const Rect bounds = screen_bounds(s);
   if (auto area = x11_work_area_from_docks(bounds)) return *area;
+  // Qt's own work area is cut to the screen it knows: while that is an
+  // older size, the window manager's published one is cut to the X
+  // server's.
+  if (bounds != to_physical(s, s->geometry())) {
+    if (auto published = x11_published_work_area()) {
+      const int64_t left = std::max(bounds.x, published->x), top = std::max(bounds.y, published->y);
+      const int64_t right = std::min<int64_t>(int64_t{bounds.x} + bounds.width, int64_t{published->x} + published->width);
+      const int64_t bottom =
+          std::min<int64_t>(int64_t{bounds.y} + bounds.height, int64_t{published->y} + published->height);
+      if (right > left && bottom > top)
+        return Rect{static_cast<int32_t>(left), static_cast<int32_t>(top), static_cast<int32_t>(right - left),
+                    static_cast<int32_t>(bottom - top)};
+    }
+    return bounds;
+  }
   return to_physical(s, s->availableGeometry());
 }
 
@@ -157,6 +184,18 @@ QtDesktop::QtDesktop(GuiGate& gate, std::function<PageWindow*()> pet, QObject* p
       std::free(attrs);
       xcb_change_window_attributes(c, root_, XCB_CW_EVENT_MASK, &mask);
     }
+    // Qt asks the X server for RandR's reports of the screen on this same
+    // connection: heard here too, by the extension's event numbers.
+    static constexpr char kRandr[] = "RANDR";
+    if (auto* ext = xcb_query_extension_reply(c, xcb_query_extension(c, sizeof kRandr - 1, kRandr), nullptr)) {
+      if (ext->present) randr_first_event_ = ext->first_event;
+      std::free(ext);
+    }
+    screen_size_ = x11_screen_size();
+    screen_timer_ = new QTimer(this);
+    screen_timer_->setSingleShot(true);
+    screen_timer_->setInterval(0);
+    connect(screen_timer_, &QTimer::timeout, this, [this] { check_screen_size(); });
     user_work_ = active_window();
     watch_active_window(user_work_);
     dock_timer_ = new QTimer(this);
@@ -551,6 +590,13 @@ void QtDesktop::on_docks_change(std::function<void()> callback) {
   on_docks_change_ = std::move(callback);
 }
 
+void QtDesktop::check_screen_size() {
+  const auto size = x11_screen_size();
+  if (!size || size == screen_size_) return;
+  screen_size_ = size;
+  if (on_screen_resize_) on_screen_resize_();
+}
+
 void QtDesktop::docks_may_have_changed() {
   if (!on_docks_change_ || !dock_timer_) return;
   // A dock's program can make its window anew (i3bar does for every change
@@ -565,7 +611,7 @@ void QtDesktop::check_docks() {
   std::vector<unsigned long> found;
   std::vector<std::optional<Rect>> areas;
   for (QScreen* s : QGuiApplication::screens())
-    areas.push_back(x11_work_area_from_docks(to_physical(s, s->geometry()), &found));
+    areas.push_back(x11_work_area_from_docks(screen_bounds(s), &found));
   std::vector<uint32_t> docks(found.begin(), found.end());
   std::sort(docks.begin(), docks.end());
   docks.erase(std::unique(docks.begin(), docks.end()), docks.end());
@@ -596,6 +642,10 @@ bool QtDesktop::nativeEventFilter(const QByteArray& type, void* message, qintptr
   if (type != "xcb_generic_event_t") return false;
   auto* event = static_cast<xcb_generic_event_t*>(message);
   const uint8_t kind = event->response_type & 0x7f;
+  // RandR's screen change and its notify of a monitor's change: the size is
+  // looked at once the burst of them has been handled (Qt goes on with them).
+  if (randr_first_event_ && (kind == randr_first_event_ || kind == randr_first_event_ + 1) && screen_timer_)
+    screen_timer_->start();
   // A map among the root window's children may be a new dock (or a dock's
   // new frame); an unmap or an end matters when it is one of the docks'. The
   // three carry the event's and the window's ids at the same places.

@@ -799,6 +799,41 @@ describe("on a desktop with a window manager and a compositor", () => {
     }
   });
 
+  test("the robot is on the new floor within half a second of each change of the screen's size, and stays there", { timeout: 90_000 }, async () => {
+    await call(pet, "pet_motion_stop", { settle: true });
+    const [width, height] = execFileSync("xwininfo", ["-root"], { encoding: "utf8" })
+      .match(/Width: (\d+)[\s\S]*Height: (\d+)/)
+      .slice(1)
+      .map(Number);
+    // The room the panels reserve along the bottom, which keeps its height
+    // on every screen size (i3bar's dock window, icewm's taskbar; once the
+    // panel has made its window anew after the screen changes of the tests
+    // before).
+    const bar = await waitFor(() => height - 2 - floorY(), 5000);
+    // Only the pet's own window is asked: a look over all windows would take
+    // much of the half second on a busy machine.
+    const onFloor = (when, w, h) => () => {
+      const g = geometry(petId);
+      const floor = h - bar - 2;
+      return (Math.abs(g.y + g.height - floor) <= 1 && g.x >= 0 && g.x + g.width <= w) ||
+        `${when}: the pet at ${g.x},${g.y} ${g.width}x${g.height}, floor ${floor}`;
+    };
+    const sizes = [[1024, 600], [width, height], [1152, 720], [1024, 600], [width, height]];
+    try {
+      for (const [round, [w, h]] of sizes.entries()) {
+        screenMode(w, h);
+        await waitUntil(onFloor(`change ${round + 1}, to ${w}x${h}`, w, h), 500, 20);
+        // A window manager that moves its floating windows once the screen
+        // changed (i3 keeps them inside the output) does so once the panel
+        // is back on the new screen: the robot is still on the floor then.
+        await waitUntil(() => floorY() === h - bar - 2 || `change ${round + 1}: the panel is not back`, 5000);
+        await waitUntil(onFloor(`change ${round + 1}, once the panel is back`, w, h), 500, 20);
+      }
+    } finally {
+      screenMode(width, height);
+    }
+  });
+
   test("a screen that shrinks and grows and a panel that comes and goes put the robot on the new floor", { timeout: 120_000 }, async () => {
     // Something on the pet page that keeps it busy: a bubble waiting for an answer.
     await call(pet, "reminder_create", { text: "stand on the floor", due: localMinute(-60_000), repeat: null, afterCall: false }).catch(() => {});
