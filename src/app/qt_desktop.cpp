@@ -626,8 +626,11 @@ void QtDesktop::check_docks() {
     xcb_change_window_attributes(c, w, XCB_CW_EVENT_MASK, &mask);
   }
   xcb_flush(c);
+  // Other docks than before count as a change also when they leave the
+  // same room: a look in between (a settle onto the floor, which reads the
+  // docks itself) may have found none while a dock was made anew.
+  const bool changed = areas != dock_areas_ || docks != docks_;
   docks_ = std::move(docks);
-  const bool changed = areas != dock_areas_;
   dock_areas_ = std::move(areas);
   if (!changed || !on_docks_change_) return;
   on_docks_change_();
