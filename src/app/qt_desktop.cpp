@@ -657,6 +657,19 @@ bool QtDesktop::nativeEventFilter(const QByteArray& type, void* message, qintptr
     if (kind == XCB_MAP_NOTIFY || std::binary_search(docks_.begin(), docks_.end(), e->window))
       docks_may_have_changed();
   }
+  // A new top-level window of another program's may become a dock once it
+  // has its struts, which its program may set after the map (i3bar makes
+  // its window anew for each screen change): they are heard on it. Only
+  // where the docks make the floor.
+  if (kind == XCB_CREATE_NOTIFY && on_docks_change_ &&
+      std::any_of(dock_areas_.begin(), dock_areas_.end(), [](const auto& a) { return a.has_value(); })) {
+    auto* e = reinterpret_cast<xcb_create_notify_event_t*>(event);
+    if (e->parent == root_ && !ours(e->window)) {
+      const uint32_t mask = XCB_EVENT_MASK_PROPERTY_CHANGE;
+      xcb_change_window_attributes(static_cast<xcb_connection_t*>(xcb_), e->window, XCB_CW_EVENT_MASK, &mask);
+      xcb_flush(static_cast<xcb_connection_t*>(xcb_));
+    }
+  }
   // Reports of the root window's children that Qt never asked for are not
   // handed to it.
   if ((kind == XCB_MAP_NOTIFY || kind == XCB_UNMAP_NOTIFY || kind == XCB_DESTROY_NOTIFY ||
