@@ -594,6 +594,7 @@ void QtDesktop::check_screen_size() {
   const auto size = x11_screen_size();
   if (!size || size == screen_size_) return;
   screen_size_ = size;
+  docks_follow_screen_ = true;
   if (on_screen_resize_) on_screen_resize_();
 }
 
@@ -626,10 +627,13 @@ void QtDesktop::check_docks() {
     xcb_change_window_attributes(c, w, XCB_CW_EVENT_MASK, &mask);
   }
   xcb_flush(c);
-  // Other docks than before count as a change also when they leave the
-  // same room: a look in between (a settle onto the floor, which reads the
-  // docks itself) may have found none while a dock was made anew.
-  const bool changed = areas != dock_areas_ || docks != docks_;
+  // After a new screen size, other docks than before count as a change also
+  // when they leave the same room, until a new dock has come: a settle in
+  // between (which reads the docks itself) may have found none while the
+  // dock was made anew for the new screen (i3bar does so).
+  const bool other_docks = docks != docks_;
+  const bool changed = areas != dock_areas_ || (other_docks && docks_follow_screen_);
+  if (other_docks && !docks.empty()) docks_follow_screen_ = false;
   docks_ = std::move(docks);
   dock_areas_ = std::move(areas);
   if (!changed || !on_docks_change_) return;

@@ -155,6 +155,9 @@ class QtDesktop final : public QObject, public Desktop, public QAbstractNativeEv
   QTimer* screen_timer_ = nullptr;
   std::optional<QSize> screen_size_;  // GUI thread: the X screen's size last seen
   uint8_t randr_first_event_ = 0;     // the RandR extension's first event; 0 without it
+  // GUI thread: the screen changed its size, and the docks made anew for it
+  // have not all been seen yet.
+  bool docks_follow_screen_ = false;
 
   // Whether `window` is one of the program's own (made on Qt's connection).
   bool ours(uint32_t window) const;

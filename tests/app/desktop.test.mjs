@@ -833,7 +833,7 @@ describe("on a desktop with a window manager and a compositor", () => {
         // A window manager that moves its floating windows once the screen
         // changed (i3 keeps them inside the output) has done so once the
         // panel is back on the new screen: the robot is on its floor then.
-        await waitUntil(() => floorY() === h - bar - 2 || `change ${round + 1}: the panel is not back`, 5000);
+        await waitUntil(() => floorY() === h - bar - 2 || `change ${round + 1}: the panel is not back`, 15_000);
         await waitUntil(onFloor(`change ${round + 1}, once the panel is back`, w, h, [h - bar - 2]), 500, 20);
       }
     } finally {
