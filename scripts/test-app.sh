@@ -101,7 +101,7 @@ scripts/desktop-session.sh stop "$workdir"
 # every window in its switcher unless told: the tests of where the robot
 # stands, of the focus, of full screen and (icewm) of the window switcher.
 session i3
-node --test --test-reporter=spec --test-name-pattern="start-up|first map|press on the robot|full-screen|smaller screen|bar's mode" tests/app/desktop.test.mjs
+node --test --test-reporter=spec --test-name-pattern="start-up|first map|press on the robot|full-screen|smaller screen|bar's mode|change of the screen's size" tests/app/desktop.test.mjs
 # A note's place through a restart, which i3 would move as it maps the window.
 node --test --test-reporter=spec tests/app/sticky.test.mjs
 scripts/desktop-session.sh stop "$workdir"

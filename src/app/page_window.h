@@ -74,6 +74,9 @@ class PageWindow final : public QWebEngineView {
   void on_visibility(std::function<void(bool)> callback) { on_visibility_ = std::move(callback); }
   // Told of every move of the window, also the user's own (dragging).
   void on_moved(std::function<void()> callback) { on_moved_ = std::move(callback); }
+  // Told, after on_moved, of a move the program did not ask for: the user's
+  // or the window manager's.
+  void on_moved_by_others(std::function<void()> callback) { on_moved_by_others_ = std::move(callback); }
   void on_resized(std::function<void()> callback) { on_resized_ = std::move(callback); }
   // Asked on every close request (the window manager's close button, the
   // page's own close); answering true keeps the window open.
@@ -118,6 +121,7 @@ class PageWindow final : public QWebEngineView {
   PageBridge* bridge_;
   std::function<void(bool)> on_visibility_;
   std::function<void()> on_moved_;
+  std::function<void()> on_moved_by_others_;
   std::function<void()> on_resized_;
   std::function<bool()> on_close_request_;
   X11MapHints hints_;

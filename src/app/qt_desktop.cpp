@@ -36,7 +36,7 @@ qreal ratio_of(QScreen* screen) {
 
 Screen screen_from(QScreen* s) {
   Screen out;
-  out.bounds = to_physical(s, s->geometry());
+  out.bounds = screen_bounds(s);
   out.work_area = work_area_of(s);
   out.scale = ratio_of(s);
   const qreal hz = s->refreshRate();
@@ -78,9 +78,36 @@ Rect to_physical(QScreen* screen, const QRect& logical) {
   return Rect{tl.x(), tl.y(), br.x() - tl.x(), br.y() - tl.y()};
 }
 
-Rect work_area_of(QScreen* s) {
+Rect screen_bounds(QScreen* s) {
   const Rect bounds = to_physical(s, s->geometry());
+  // Qt learns a new size of the screen from the X server's RandR reports in
+  // its own time, and now and then not at all (on a busy machine its screen
+  // kept 1024x600 after the screen had grown back to 1280x800, and the robot
+  // stood in mid-air until the next change). A single monitor at the
+  // screen's corner is the X screen, whose size the X server answers now.
+  if (bounds.x == 0 && bounds.y == 0 && QGuiApplication::screens().size() == 1)
+    if (auto size = x11_screen_size()) return Rect{0, 0, size->width(), size->height()};
+  return bounds;
+}
+
+Rect work_area_of(QScreen* s) {
+  const Rect bounds = screen_bounds(s);
   if (auto area = x11_work_area_from_docks(bounds)) return *area;
+  // Qt's own work area is cut to the screen it knows: while that is an
+  // older size, the window manager's published one is cut to the X
+  // server's.
+  if (bounds != to_physical(s, s->geometry())) {
+    if (auto published = x11_published_work_area()) {
+      const int64_t left = std::max(bounds.x, published->x), top = std::max(bounds.y, published->y);
+      const int64_t right = std::min<int64_t>(int64_t{bounds.x} + bounds.width, int64_t{published->x} + published->width);
+      const int64_t bottom =
+          std::min<int64_t>(int64_t{bounds.y} + bounds.height, int64_t{published->y} + published->height);
+      if (right > left && bottom > top)
+        return Rect{static_cast<int32_t>(left), static_cast<int32_t>(top), static_cast<int32_t>(right - left),
+                    static_cast<int32_t>(bottom - top)};
+    }
+    return bounds;
+  }
   return to_physical(s, s->availableGeometry());
 }
 
@@ -157,6 +184,18 @@ QtDesktop::QtDesktop(GuiGate& gate, std::function<PageWindow*()> pet, QObject* p
       std::free(attrs);
       xcb_change_window_attributes(c, root_, XCB_CW_EVENT_MASK, &mask);
     }
+    // Qt asks the X server for RandR's reports of the screen on this same
+    // connection: heard here too, by the extension's event numbers.
+    static constexpr char kRandr[] = "RANDR";
+    if (auto* ext = xcb_query_extension_reply(c, xcb_query_extension(c, sizeof kRandr - 1, kRandr), nullptr)) {
+      if (ext->present) randr_first_event_ = ext->first_event;
+      std::free(ext);
+    }
+    screen_size_ = x11_screen_size();
+    screen_timer_ = new QTimer(this);
+    screen_timer_->setSingleShot(true);
+    screen_timer_->setInterval(0);
+    connect(screen_timer_, &QTimer::timeout, this, [this] { check_screen_size(); });
     user_work_ = active_window();
     watch_active_window(user_work_);
     dock_timer_ = new QTimer(this);
@@ -551,6 +590,14 @@ void QtDesktop::on_docks_change(std::function<void()> callback) {
   on_docks_change_ = std::move(callback);
 }
 
+void QtDesktop::check_screen_size() {
+  const auto size = x11_screen_size();
+  if (!size || size == screen_size_) return;
+  screen_size_ = size;
+  docks_follow_screen_ = true;
+  if (on_screen_resize_) on_screen_resize_();
+}
+
 void QtDesktop::docks_may_have_changed() {
   if (!on_docks_change_ || !dock_timer_) return;
   // A dock's program can make its window anew (i3bar does for every change
@@ -565,7 +612,7 @@ void QtDesktop::check_docks() {
   std::vector<unsigned long> found;
   std::vector<std::optional<Rect>> areas;
   for (QScreen* s : QGuiApplication::screens())
-    areas.push_back(x11_work_area_from_docks(to_physical(s, s->geometry()), &found));
+    areas.push_back(x11_work_area_from_docks(screen_bounds(s), &found));
   std::vector<uint32_t> docks(found.begin(), found.end());
   std::sort(docks.begin(), docks.end());
   docks.erase(std::unique(docks.begin(), docks.end()), docks.end());
@@ -580,8 +627,14 @@ void QtDesktop::check_docks() {
     xcb_change_window_attributes(c, w, XCB_CW_EVENT_MASK, &mask);
   }
   xcb_flush(c);
+  // After a new screen size, other docks than before count as a change also
+  // when they leave the same room, until a new dock has come: a settle in
+  // between (which reads the docks itself) may have found none while the
+  // dock was made anew for the new screen (i3bar does so).
+  const bool other_docks = docks != docks_;
+  const bool changed = areas != dock_areas_ || (other_docks && docks_follow_screen_);
+  if (other_docks && !docks.empty()) docks_follow_screen_ = false;
   docks_ = std::move(docks);
-  const bool changed = areas != dock_areas_;
   dock_areas_ = std::move(areas);
   if (!changed || !on_docks_change_) return;
   on_docks_change_();
@@ -596,6 +649,10 @@ bool QtDesktop::nativeEventFilter(const QByteArray& type, void* message, qintptr
   if (type != "xcb_generic_event_t") return false;
   auto* event = static_cast<xcb_generic_event_t*>(message);
   const uint8_t kind = event->response_type & 0x7f;
+  // RandR's screen change and its notify of a monitor's change: the size is
+  // looked at once the burst of them has been handled (Qt goes on with them).
+  if (randr_first_event_ && (kind == randr_first_event_ || kind == randr_first_event_ + 1) && screen_timer_)
+    screen_timer_->start();
   // A map among the root window's children may be a new dock (or a dock's
   // new frame); an unmap or an end matters when it is one of the docks'. The
   // three carry the event's and the window's ids at the same places.
@@ -603,6 +660,19 @@ bool QtDesktop::nativeEventFilter(const QByteArray& type, void* message, qintptr
     auto* e = reinterpret_cast<xcb_map_notify_event_t*>(event);
     if (kind == XCB_MAP_NOTIFY || std::binary_search(docks_.begin(), docks_.end(), e->window))
       docks_may_have_changed();
+  }
+  // A new top-level window of another program's may become a dock once it
+  // has its struts, which its program may set after the map (i3bar makes
+  // its window anew for each screen change): they are heard on it. Only
+  // where the docks make the floor.
+  if (kind == XCB_CREATE_NOTIFY && on_docks_change_ &&
+      std::any_of(dock_areas_.begin(), dock_areas_.end(), [](const auto& a) { return a.has_value(); })) {
+    auto* e = reinterpret_cast<xcb_create_notify_event_t*>(event);
+    if (e->parent == root_ && !ours(e->window)) {
+      const uint32_t mask = XCB_EVENT_MASK_PROPERTY_CHANGE;
+      xcb_change_window_attributes(static_cast<xcb_connection_t*>(xcb_), e->window, XCB_CW_EVENT_MASK, &mask);
+      xcb_flush(static_cast<xcb_connection_t*>(xcb_));
+    }
   }
   // Reports of the root window's children that Qt never asked for are not
   // handed to it.

@@ -8,6 +8,7 @@
 #include <QObject>
 #include <QPoint>
 #include <QRect>
+#include <QSize>
 
 #include <array>
 #include <chrono>
@@ -34,6 +35,9 @@ Rect to_physical(QScreen* screen, const QRect& logical);
 QScreen* screen_at_physical(QPoint physical);
 // A physical point in Qt's device-independent pixels.
 QPoint to_logical(QPoint physical);
+// The screen's bounds, physical pixels, as the X server has them now where
+// Qt may not have heard of a change yet.
+Rect screen_bounds(QScreen* screen);
 // The screen without the panels, physical pixels: the window manager's work
 // area, or, where it publishes none, the screen minus what the docks reserve.
 Rect work_area_of(QScreen* screen);
@@ -75,6 +79,10 @@ class QtDesktop final : public QObject, public Desktop, public QAbstractNativeEv
   // that comes or goes, or that changes its struts. Learns the docks there
   // are now first, untold.
   void on_docks_change(std::function<void()> callback);
+  // GUI thread. Told as soon as the X server reports that the screen changed
+  // its size (RandR), before Qt has caught up with its own screens, which it
+  // may do much later.
+  void on_screen_resize(std::function<void()> callback) { on_screen_resize_ = std::move(callback); }
   // GUI thread. Told when the window manager stops showing the desktop
   // (_NET_SHOWING_DESKTOP back to 0): windows it minimized for that stay
   // minimized under some managers (metacity, icewm) until the user acts.
@@ -139,6 +147,17 @@ class QtDesktop final : public QObject, public Desktop, public QAbstractNativeEv
   // when not, those reports are this class's alone.
   bool qt_hears_root_children_ = false;
   uint32_t net_wm_strut_ = 0, net_wm_strut_partial_ = 0;  // the atoms
+
+  // GUI thread: the screen's size looked at once a burst of RandR reports
+  // has been handled; told when it changed.
+  void check_screen_size();
+  std::function<void()> on_screen_resize_;
+  QTimer* screen_timer_ = nullptr;
+  std::optional<QSize> screen_size_;  // GUI thread: the X screen's size last seen
+  uint8_t randr_first_event_ = 0;     // the RandR extension's first event; 0 without it
+  // GUI thread: the screen changed its size, and the docks made anew for it
+  // have not all been seen yet.
+  bool docks_follow_screen_ = false;
 
   // Whether `window` is one of the program's own (made on Qt's connection).
   bool ours(uint32_t window) const;

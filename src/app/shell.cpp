@@ -254,6 +254,19 @@ std::optional<std::string> Shell::finish_setup(Result<std::unique_ptr<App>> made
   });
   connect(qGuiApp, &QGuiApplication::screenRemoved, this, [this] { screens_changed(); });
   connect(qGuiApp, &QGuiApplication::primaryScreenChanged, this, [this] { screens_changed(); });
+  // The X server tells of a new screen size at once; Qt's screens follow in
+  // their own time. A window manager keeps its windows on the changed screen
+  // in its own time too (i3 moves a floating window after the program has
+  // put it on the new floor): the pet's first move by others after the
+  // change is followed by one more settle, unless the user is dragging it.
+  desktop_->on_screen_resize([this] {
+    wm_may_move_pet_ = true;
+    screens_changed();
+  });
+  if (PageWindow* pet = windows_->window("pet"))
+    pet->on_moved_by_others([this] {
+      if (std::exchange(wm_may_move_pet_, false) && !desktop_->left_button_down()) put_pet_on_floor();
+    });
   // Where the window manager publishes no work area (i3), the floor is read
   // from the docks themselves, and Qt tells nothing of their changes.
   desktop_->on_docks_change([this] { screens_changed(); });

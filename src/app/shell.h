@@ -106,6 +106,9 @@ class Shell final : public QObject, public ShellUi {
   bool pet_loaded_ = false;
   bool settling_ = false;      // GUI thread: a settle onto the floor is on its way
   bool settle_again_ = false;  // GUI thread: and the floor changed since it began
+  // GUI thread: the screen changed its size, and the window manager may yet
+  // move the pet for it.
+  bool wm_may_move_pet_ = false;
   // The tray and the global shortcuts; goes before the core and the jobs.
   std::unique_ptr<DesktopShell> desktop_shell_;
 };

@@ -224,6 +224,48 @@ std::optional<Rect> x11_work_area_from_docks(const Rect& monitor, std::vector<un
 #endif
 }
 
+#ifdef NILORA_HAVE_X11
+namespace {
+
+Display* x11_display() {
+  if (QGuiApplication::platformName() != QLatin1String("xcb")) return nullptr;
+  auto* x11 = qGuiApp->nativeInterface<QNativeInterface::QX11Application>();
+  return x11 ? x11->display() : nullptr;
+}
+
+}  // namespace
+#endif
+
+std::optional<QSize> x11_screen_size() {
+#ifdef NILORA_HAVE_X11
+  Display* display = x11_display();
+  if (!display) return std::nullopt;
+  XWindowAttributes root{};
+  if (!XGetWindowAttributes(display, DefaultRootWindow(display), &root) || root.width <= 0 || root.height <= 0)
+    return std::nullopt;
+  return QSize(root.width, root.height);
+#else
+  return std::nullopt;
+#endif
+}
+
+std::optional<Rect> x11_published_work_area() {
+#ifdef NILORA_HAVE_X11
+  Display* display = x11_display();
+  if (!display) return std::nullopt;
+  const auto values =
+      values_of(display, DefaultRootWindow(display), XInternAtom(display, "_NET_WORKAREA", False), XA_CARDINAL);
+  if (values.size() < 4) return std::nullopt;
+  // CARDINALs: the place may not be negative, and the size must fit.
+  Rect area{static_cast<int32_t>(values[0] & 0x7fffffff), static_cast<int32_t>(values[1] & 0x7fffffff),
+            static_cast<int32_t>(values[2] & 0x7fffffff), static_cast<int32_t>(values[3] & 0x7fffffff)};
+  if (area.width <= 0 || area.height <= 0) return std::nullopt;
+  return area;
+#else
+  return std::nullopt;
+#endif
+}
+
 void x11_prepare_map(QWindow* window, const X11MapHints& hints) {
 #ifdef NILORA_HAVE_X11
   Display* display = x11_display_of(window);

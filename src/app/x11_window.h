@@ -8,6 +8,7 @@
 
 #include <QMargins>
 #include <QPoint>
+#include <QSize>
 
 #include "platform/desktop.h"
 
@@ -91,6 +92,15 @@ bool x11_viewable(QWindow* window);
 // window manager publishes one, or off X11. With `docks`, the windows that
 // carry struts (and the top-level windows that hold them) are added to it.
 std::optional<Rect> x11_work_area_from_docks(const Rect& monitor, std::vector<unsigned long>* docks = nullptr);
+
+// The X screen's size (the root window's), as the X server answers it now.
+// None off X11.
+std::optional<QSize> x11_screen_size();
+
+// The work area the window manager publishes for its first desktop
+// (_NET_WORKAREA, as Qt reads it), X server pixels. None when it publishes
+// none, or off X11.
+std::optional<Rect> x11_published_work_area();
 
 // The widths of the frame the window manager put around the window (EWMH
 // _NET_FRAME_EXTENTS: left, right, top, bottom), in the X server's pixels.

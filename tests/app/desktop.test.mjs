@@ -802,6 +802,48 @@ describe("on a desktop with a window manager and a compositor", () => {
     }
   });
 
+  test("the robot is on the new floor within half a second of each change of the screen's size, and stays there", { timeout: 90_000 }, async () => {
+    await call(pet, "pet_motion_stop", { settle: true });
+    const [width, height] = execFileSync("xwininfo", ["-root"], { encoding: "utf8" })
+      .match(/Width: (\d+)[\s\S]*Height: (\d+)/)
+      .slice(1)
+      .map(Number);
+    // The room the panels reserve along the bottom, which keeps its height
+    // on every screen size (i3bar's dock window, icewm's taskbar); i3bar
+    // may still be making its window anew after the screen changes of the
+    // tests before.
+    const manager = xprop(Number(rootProp("_NET_SUPPORTING_WM_CHECK").match(/0x[0-9a-f]+/)[0]), "_NET_WM_NAME");
+    const bar = Number(await waitFor(() => {
+      const room = height - 2 - floorY();
+      return (room > 0 || !/"i3"/.test(manager)) && String(room);
+    }, 5000));
+    // Only the pet's own window is asked: a look over all windows would take
+    // much of the half second on a busy machine. A panel that makes its
+    // window anew for the new screen (i3bar) leaves the floor at the
+    // screen's bottom for a moment.
+    const onFloor = (when, w, h, floors) => () => {
+      const g = geometry(petId);
+      return (floors.some((floor) => Math.abs(g.y + g.height - floor) <= 1) && g.x >= 0 && g.x + g.width <= w) ||
+        `${when}: the pet at ${g.x},${g.y} ${g.width}x${g.height}, floor ${floors.join(" or ")}`;
+    };
+    // Qt now and then misses a screen's growth back from 1024x600: several.
+    const small = [1024, 600];
+    const sizes = [small, [width, height], small, [width, height], [1152, 720], small, [width, height], small, [width, height]];
+    try {
+      for (const [round, [w, h]] of sizes.entries()) {
+        screenMode(w, h);
+        await waitUntil(onFloor(`change ${round + 1}, to ${w}x${h}`, w, h, [h - bar - 2, h - 2]), 500, 20);
+        // A window manager that moves its floating windows once the screen
+        // changed (i3 keeps them inside the output) has done so once the
+        // panel is back on the new screen: the robot is on its floor then.
+        await waitUntil(() => floorY() === h - bar - 2 || `change ${round + 1}: the panel is not back`, 15_000);
+        await waitUntil(onFloor(`change ${round + 1}, once the panel is back`, w, h, [h - bar - 2]), 500, 20);
+      }
+    } finally {
+      screenMode(width, height);
+    }
+  });
+
   test("a screen that shrinks and grows and a panel that comes and goes put the robot on the new floor", { timeout: 120_000 }, async () => {
     // Something on the pet page that keeps it busy: a bubble waiting for an answer.
     await call(pet, "reminder_create", { text: "stand on the floor", due: localMinute(-60_000), repeat: null, afterCall: false }).catch(() => {});
