@@ -178,10 +178,7 @@ void PageWindow::moveEvent(QMoveEvent* event) {
     QTimer::singleShot(kSettleMs / 4, this, [this, serial] { check_place(serial); });
     return;
   }
-  const bool by_others = placed_ && now != *placed_;
-  placed_ = now;  // the user or the window manager moved it
-  if (on_moved_) on_moved_();
-  if (by_others && on_moved_by_others_) on_moved_by_others_();
+  moved_to(now);  // the user or the window manager moved it
 }
 
 void PageWindow::check_place(uint64_t serial) {
@@ -206,8 +203,12 @@ void PageWindow::check_place(uint64_t serial) {
     return;
   }
   if (truth != now) setGeometry(QRect(truth, size()));
-  const bool by_others = placed_ && truth != *placed_;
-  placed_ = truth;
+  moved_to(truth);
+}
+
+void PageWindow::moved_to(QPoint place) {
+  const bool by_others = placed_ && place != *placed_;
+  placed_ = place;
   if (on_moved_) on_moved_();
   if (by_others && on_moved_by_others_) on_moved_by_others_();
 }

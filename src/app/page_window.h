@@ -111,6 +111,9 @@ class PageWindow final : public QWebEngineView {
   // window manager moved it since; see moveEvent.
   void placed(QPoint client);
   void check_place(uint64_t serial);
+  // The window is at `place`, which the program did not ask for unless it is
+  // where the program put it: told to those who listen.
+  void moved_to(QPoint place);
   // With focus_when_used: whether the window manager may give the window the
   // keyboard focus (the input hint of its WM_HINTS).
   void accept_focus(bool accept);

@@ -34,10 +34,24 @@ qreal ratio_of(QScreen* screen) {
   return r > 0 && std::isfinite(r) ? r : 1.0;
 }
 
+// The part of `a` inside `b`; none where they do not meet.
+std::optional<Rect> intersection(const Rect& a, const Rect& b) {
+  const int64_t left = std::max(a.x, b.x), top = std::max(a.y, b.y);
+  const int64_t right = std::min<int64_t>(int64_t{a.x} + a.width, int64_t{b.x} + b.width);
+  const int64_t bottom = std::min<int64_t>(int64_t{a.y} + a.height, int64_t{b.y} + b.height);
+  if (right <= left || bottom <= top) return std::nullopt;
+  return Rect{static_cast<int32_t>(left), static_cast<int32_t>(top), static_cast<int32_t>(right - left),
+              static_cast<int32_t>(bottom - top)};
+}
+
+// The work area of the screen whose bounds (screen_bounds) are `bounds`.
+Rect work_area_within(QScreen* s, const Rect& bounds);
+
 Screen screen_from(QScreen* s) {
   Screen out;
+  // The bounds are asked of the X server once, for the work area too.
   out.bounds = screen_bounds(s);
-  out.work_area = work_area_of(s);
+  out.work_area = work_area_within(s, out.bounds);
   out.scale = ratio_of(s);
   const qreal hz = s->refreshRate();
   out.refresh = hz > 0 && std::isfinite(hz) ? hz : 60.0;
@@ -90,26 +104,24 @@ Rect screen_bounds(QScreen* s) {
   return bounds;
 }
 
-Rect work_area_of(QScreen* s) {
-  const Rect bounds = screen_bounds(s);
+namespace {
+
+Rect work_area_within(QScreen* s, const Rect& bounds) {
   if (auto area = x11_work_area_from_docks(bounds)) return *area;
   // Qt's own work area is cut to the screen it knows: while that is an
   // older size, the window manager's published one is cut to the X
   // server's.
   if (bounds != to_physical(s, s->geometry())) {
-    if (auto published = x11_published_work_area()) {
-      const int64_t left = std::max(bounds.x, published->x), top = std::max(bounds.y, published->y);
-      const int64_t right = std::min<int64_t>(int64_t{bounds.x} + bounds.width, int64_t{published->x} + published->width);
-      const int64_t bottom =
-          std::min<int64_t>(int64_t{bounds.y} + bounds.height, int64_t{published->y} + published->height);
-      if (right > left && bottom > top)
-        return Rect{static_cast<int32_t>(left), static_cast<int32_t>(top), static_cast<int32_t>(right - left),
-                    static_cast<int32_t>(bottom - top)};
-    }
+    if (auto published = x11_published_work_area())
+      if (auto area = intersection(bounds, *published)) return *area;
     return bounds;
   }
   return to_physical(s, s->availableGeometry());
 }
+
+}  // namespace
+
+Rect work_area_of(QScreen* s) { return work_area_within(s, screen_bounds(s)); }
 
 QScreen* screen_at_physical(QPoint p) {
   for (QScreen* s : QGuiApplication::screens()) {

@@ -24,20 +24,33 @@ namespace nilora {
 #ifdef NILORA_HAVE_X11
 namespace {
 
-Display* x11_display_of(QWindow* window) {
-  if (!window || !window->handle() || QGuiApplication::platformName() != QLatin1String("xcb")) return nullptr;
+// Qt's connection to the X server; none on another platform.
+Display* x11_display() {
+  if (QGuiApplication::platformName() != QLatin1String("xcb")) return nullptr;
   auto* x11 = qGuiApp->nativeInterface<QNativeInterface::QX11Application>();
   return x11 ? x11->display() : nullptr;
+}
+
+Display* x11_display_of(QWindow* window) {
+  if (!window || !window->handle()) return nullptr;
+  return x11_display();
 }
 
 // The window's desktop when it is on every one.
 constexpr unsigned long kAllDesktops = 0xFFFFFFFFul;
 
-std::vector<const char*> state_names(const X11MapHints& hints) {
+// The states the window asks for; `manager` is the running window manager's
+// name (window_manager_name), read only for a window off the taskbar.
+std::vector<const char*> state_names(const X11MapHints& hints, std::string_view manager) {
   std::vector<const char*> names;
   if (hints.skip_taskbar) {
     names.push_back("_NET_WM_STATE_SKIP_TASKBAR");
     names.push_back("_NET_WM_STATE_SKIP_PAGER");
+    // kwin lists a window off the taskbar and the pager in its window
+    // switcher (Alt+Tab) too, unless the window's states name kwin's own
+    // state for that, which other window managers do not know: it is stated
+    // only where kwin runs.
+    if (manager == "KWin") names.push_back("_KDE_NET_WM_STATE_SKIP_SWITCHER");
   }
   if (hints.all_desktops) names.push_back("_NET_WM_STATE_STICKY");
   return names;
@@ -97,14 +110,10 @@ std::string window_manager_name(Display* display) {
   return name;
 }
 
-bool icewm_runs(Display* display) { return window_manager_name(display).starts_with("IceWM"); }
-
-// kwin lists a window off the taskbar and the pager in its window switcher
-// (Alt+Tab) too, unless the window's states name kwin's own state for that,
-// which other window managers do not know: it is stated only where kwin runs.
-void add_kwin_switcher_state(Display* display, const X11MapHints& hints, std::vector<const char*>& names) {
-  if (hints.skip_taskbar && window_manager_name(display) == "KWin")
-    names.push_back("_KDE_NET_WM_STATE_SKIP_SWITCHER");
+// The work areas the window manager publishes (_NET_WORKAREA, EWMH: x, y,
+// width and height for each desktop); empty when it publishes none.
+std::vector<unsigned long> published_work_areas(Display* display) {
+  return values_of(display, DefaultRootWindow(display), XInternAtom(display, "_NET_WORKAREA", False), XA_CARDINAL);
 }
 
 // icewm lists every ordinary window in its window switcher (Alt+Tab), also
@@ -137,21 +146,10 @@ void give_icewm_switcher_option(Display* display, ::Window id, const std::string
 
 std::optional<Rect> x11_work_area_from_docks(const Rect& monitor, std::vector<unsigned long>* docks) {
 #ifdef NILORA_HAVE_X11
-  if (QGuiApplication::platformName() != QLatin1String("xcb")) return std::nullopt;
-  auto* x11 = qGuiApp->nativeInterface<QNativeInterface::QX11Application>();
-  Display* display = x11 ? x11->display() : nullptr;
+  Display* display = x11_display();
   if (!display) return std::nullopt;
+  if (published_work_areas(display).size() >= 4) return std::nullopt;
   const ::Window root = DefaultRootWindow(display);
-  Atom type = None;
-  int format = 0;
-  unsigned long count = 0, after = 0;
-  unsigned char* data = nullptr;
-  if (XGetWindowProperty(display, root, XInternAtom(display, "_NET_WORKAREA", False), 0, 4, False, AnyPropertyType,
-                         &type, &format, &count, &after, &data) == Success &&
-      data) {
-    XFree(data);
-    if (count >= 4) return std::nullopt;
-  }
   XWindowAttributes root_attributes{};
   if (!XGetWindowAttributes(display, root, &root_attributes)) return std::nullopt;
   const Atom partial = XInternAtom(display, "_NET_WM_STRUT_PARTIAL", False);
@@ -194,7 +192,8 @@ std::optional<Rect> x11_work_area_from_docks(const Rect& monitor, std::vector<un
   // X server, which this walk makes whenever the work area is asked for.
   uint32_t own_base = 0, own_mask = 0;
 #ifdef NILORA_HAVE_XCB
-  if (auto* c = x11->connection()) {
+  auto* x11 = qGuiApp->nativeInterface<QNativeInterface::QX11Application>();
+  if (auto* c = x11 ? x11->connection() : nullptr) {
     own_base = xcb_get_setup(c)->resource_id_base;
     own_mask = xcb_get_setup(c)->resource_id_mask;
   }
@@ -224,18 +223,6 @@ std::optional<Rect> x11_work_area_from_docks(const Rect& monitor, std::vector<un
 #endif
 }
 
-#ifdef NILORA_HAVE_X11
-namespace {
-
-Display* x11_display() {
-  if (QGuiApplication::platformName() != QLatin1String("xcb")) return nullptr;
-  auto* x11 = qGuiApp->nativeInterface<QNativeInterface::QX11Application>();
-  return x11 ? x11->display() : nullptr;
-}
-
-}  // namespace
-#endif
-
 std::optional<QSize> x11_screen_size() {
 #ifdef NILORA_HAVE_X11
   Display* display = x11_display();
@@ -253,8 +240,7 @@ std::optional<Rect> x11_published_work_area() {
 #ifdef NILORA_HAVE_X11
   Display* display = x11_display();
   if (!display) return std::nullopt;
-  const auto values =
-      values_of(display, DefaultRootWindow(display), XInternAtom(display, "_NET_WORKAREA", False), XA_CARDINAL);
+  const auto values = published_work_areas(display);
   if (values.size() < 4) return std::nullopt;
   // CARDINALs: the place may not be negative, and the size must fit.
   Rect area{static_cast<int32_t>(values[0] & 0x7fffffff), static_cast<int32_t>(values[1] & 0x7fffffff),
@@ -271,8 +257,10 @@ void x11_prepare_map(QWindow* window, const X11MapHints& hints) {
   Display* display = x11_display_of(window);
   if (!display) return;
   const auto id = static_cast<::Window>(window->winId());
-  auto names = state_names(hints);
-  add_kwin_switcher_state(display, hints, names);
+  // The window manager's name matters only for a window off the taskbar
+  // (kwin's and icewm's switchers): asked once, and only then.
+  const std::string manager = hints.skip_taskbar ? window_manager_name(display) : std::string();
+  const auto names = state_names(hints, manager);
   if (!names.empty()) {
     const Atom property = XInternAtom(display, "_NET_WM_STATE", False);
     // Merged into what the window has, so showing it again adds nothing twice.
@@ -291,7 +279,7 @@ void x11_prepare_map(QWindow* window, const X11MapHints& hints) {
   // switchers already, and under openbox, with the role on them, Nilo and the
   // notes did not come back after the desktop was shown and the user turned
   // to a window of theirs (not explained yet).
-  if (hints.skip_taskbar && !hints.role.empty() && icewm_runs(display)) {
+  if (hints.skip_taskbar && !hints.role.empty() && manager.starts_with("IceWM")) {
     XChangeProperty(display, id, XInternAtom(display, "WM_WINDOW_ROLE", False), XA_STRING, 8, PropModeReplace,
                     reinterpret_cast<const unsigned char*>(hints.role.data()), static_cast<int>(hints.role.size()));
     give_icewm_switcher_option(display, id, hints.role);
@@ -344,8 +332,7 @@ void x11_request_states(QWindow* window, const X11MapHints& hints) {
   Display* display = x11_display_of(window);
   if (!display || !window->isVisible()) return;
   const auto id = static_cast<::Window>(window->winId());
-  auto names = state_names(hints);
-  add_kwin_switcher_state(display, hints, names);
+  auto names = state_names(hints, hints.skip_taskbar ? window_manager_name(display) : std::string());
   // Qt writes the stay-above state with the others before the map, so the
   // same late withdraw erases it too.
   if (window->flags() & Qt::WindowStaysOnTopHint) names.push_back("_NET_WM_STATE_ABOVE");

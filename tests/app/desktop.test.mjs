@@ -54,6 +54,8 @@ const gone = (id) => {
 };
 const xprop = (id, ...names) => windowProps(id, ...names) ?? gone(id);
 const rootProp = (name) => execFileSync("xprop", ["-root", name], { encoding: "utf8" });
+// The name the window manager gives its check window (xprop's line, quotes and all).
+const windowManagerName = () => xprop(Number(rootProp("_NET_SUPPORTING_WM_CHECK").match(/0x[0-9a-f]+/)[0]), "_NET_WM_NAME");
 
 // What the window manager and the program say of a client window.
 function wmFacts(id) {
@@ -693,7 +695,7 @@ describe("on a desktop with a window manager and a compositor", () => {
     // their choice only when Alt is let go. Three Tabs go three steps down
     // the list, which ends on the user's other window only when the two are
     // all the list holds.
-    const manager = xprop(Number(rootProp("_NET_SUPPORTING_WM_CHECK").match(/0x[0-9a-f]+/)[0]), "_NET_WM_NAME");
+    const manager = windowManagerName();
     if (/"i3"/.test(manager)) return t.skip("i3 has no window switcher");
     const focusesWhileHeld = /IceWM/i.test(manager);
     if (windowsOf(app.pid, "Nilo sticky note").length === 0) {
@@ -778,7 +780,7 @@ describe("on a desktop with a window manager and a compositor", () => {
   });
 
   test("under i3 the robot is on the new floor within half a second of each change of the bar's mode", { timeout: 60_000 }, async (t) => {
-    const manager = xprop(Number(rootProp("_NET_SUPPORTING_WM_CHECK").match(/0x[0-9a-f]+/)[0]), "_NET_WM_NAME");
+    const manager = windowManagerName();
     if (!/"i3"/.test(manager)) return t.skip("the bar's modes are i3's");
     await call(pet, "pet_motion_stop", { settle: true });
     const height = Number(execFileSync("xwininfo", ["-root"], { encoding: "utf8" }).match(/Height: (\d+)/)[1]);
@@ -812,7 +814,7 @@ describe("on a desktop with a window manager and a compositor", () => {
     // on every screen size (i3bar's dock window, icewm's taskbar); i3bar
     // may still be making its window anew after the screen changes of the
     // tests before.
-    const manager = xprop(Number(rootProp("_NET_SUPPORTING_WM_CHECK").match(/0x[0-9a-f]+/)[0]), "_NET_WM_NAME");
+    const manager = windowManagerName();
     const bar = Number(await waitFor(() => {
       const room = height - 2 - floorY();
       return (room > 0 || !/"i3"/.test(manager)) && String(room);

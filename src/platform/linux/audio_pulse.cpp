@@ -562,7 +562,7 @@ class Player {
     attr.maxlength = static_cast<uint32_t>(-1);
     attr.tlength = kRate * 2 * kBufferMs / 1000;
     attr.prebuf = static_cast<uint32_t>(-1);
-    attr.minreq = kRate * 2 * kBlockMs / 1000;
+    attr.minreq = static_cast<uint32_t>(kBlockSamples * 2);
     attr.fragsize = static_cast<uint32_t>(-1);
     // Requests as soon as a block is free, rather than a latency worked out
     // from the whole buffer: the buffer stays a quarter of a second, while
