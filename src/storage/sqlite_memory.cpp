@@ -103,9 +103,10 @@ void* resize(void* block, int bytes) {
   if (bytes <= 0) return nullptr;
   const size_t have = header_of(block);
   const size_t want = rounded(static_cast<size_t>(bytes));
-  if (want <= have && (have <= kLargestKeptBlock || want > kLargestKeptBlock)) return block;
+  if (want <= have && have <= kLargestKeptBlock) return block;
   if (have > kLargestKeptBlock && want > kLargestKeptBlock) {
-    // Large blocks grow and shrink in place where the system can.
+    // Large blocks grow and shrink in place where the system can; a shrunk
+    // one gives its tail back.
     void* raw = std::realloc(static_cast<char*>(block) - kHeader, kHeader + want);
     if (!raw) return nullptr;
     *static_cast<uint64_t*>(raw) = want;
