@@ -60,7 +60,7 @@ nilora_layer_tests(clock LAYER nilora_clock FILES clock_test)
 nilora_layer_tests(lib LAYER nilora_lib FILES args_test call_args_test duplicate_keys_test text_test)
 nilora_layer_tests(context LAYER nilora_context FILES consent_store_test user_context_test)
 nilora_layer_tests(repeat LAYER nilora_repeat FILES repeat_test)
-nilora_layer_tests(storage LAYER nilora_storage FILES migrations_test purge_test schema_test)
+nilora_layer_tests(storage LAYER nilora_storage FILES migrations_test purge_test schema_test sqlite_memory_test)
 # The settings' rules live in the storage layer.
 nilora_layer_tests(settings LAYER nilora_storage FILES prefs_test repair_test validate_test)
 nilora_layer_tests(pet LAYER nilora_pet FILES placement_test SUPPORT fake_desktop.cpp)

@@ -2,6 +2,8 @@
 
 #include <cerrno>
 
+#include "storage/sqlite_memory.h"
+
 namespace nilora::sql {
 
 namespace {
@@ -162,9 +164,14 @@ namespace {
 // about a sixth of a new file's first migrations. The switch is only honoured
 // before the library initialises, which the first open does; if something in
 // the process opened a database earlier, the answer is SQLITE_MISUSE and the
-// statistics simply stay on, which changes nothing but the speed.
+// statistics simply stay on, which changes nothing but the speed. The same
+// holds for the allocator that keeps the blocks SQLite frees for its next
+// requests (see sqlite_memory.h), which took a quarter off those migrations.
 void configure_library_once() {
-  [[maybe_unused]] static const bool statistics_off = sqlite3_config(SQLITE_CONFIG_MEMSTATUS, 0) == SQLITE_OK;
+  [[maybe_unused]] static const bool configured = [] {
+    const bool statistics_off = sqlite3_config(SQLITE_CONFIG_MEMSTATUS, 0) == SQLITE_OK;
+    return memory::install() && statistics_off;
+  }();
 }
 
 Result<Connection> open_with(const char* name, int flags, auto make) {

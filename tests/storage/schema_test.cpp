@@ -1,8 +1,12 @@
 #include <gtest/gtest.h>
 
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
 #include <map>
 
 #include "storage_test_util.h"
+#include "support/file_bytes.h"
 
 namespace nilora {
 namespace {
@@ -56,6 +60,18 @@ TEST(Schema, TablesAndColumnsInStoredOrder) {
                                                 "reminders_upcoming", "tags_name", "wellbeing_events_missed", "wellbeing_events_open",
                                                 "work_tasks_day", "work_tasks_live", "work_tasks_project"}));
   EXPECT_EQ(one(c, "SELECT count(*) FROM sqlite_master WHERE type IN ('trigger', 'view')"), "0");
+}
+
+// The schema a new file ends with, text for text and in the order SQLite
+// stores it: the migrations may be made cheaper, never different.
+TEST(Schema, ANewFileStoresTheExpectedSchema) {
+  auto c = open_latest();
+  std::string schema;
+  for (const std::string& row : rows(c, "SELECT type, name, tbl_name, sql FROM sqlite_master")) schema += row + ";\n";
+  const auto golden_path = std::filesystem::path(NILORA_SOURCE_DIR) / "tests/storage/golden/schema.txt";
+  // NILORA_UPDATE_GOLDEN=1 rewrites the expected file after a deliberate change.
+  if (std::getenv("NILORA_UPDATE_GOLDEN")) std::ofstream(golden_path, std::ios::binary) << schema;
+  EXPECT_EQ(schema, testing::file_bytes(golden_path));
 }
 
 TEST(Schema, SeedRowsOfANewFile) {
