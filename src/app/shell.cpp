@@ -64,9 +64,17 @@ std::vector<QImage> window_faces() {
   if (auto png = embedded_file("/nilo-face.png"))
     face.loadFromData(reinterpret_cast<const uchar*>(png->data()), static_cast<int>(png->size()));
   std::vector<QImage> faces;
-  if (!face.isNull())
-    for (int size : {16, 24, 32, 48, 64, 128, 256})
-      faces.push_back(face.scaled(size, size, Qt::KeepAspectRatio, Qt::SmoothTransformation));
+  if (face.isNull()) return faces;
+  // Largest first, each from the smallest face already made that is at least
+  // twice its size: a smooth scaling costs by the pixels it reads, and this
+  // runs before the pet is first shown.
+  for (int size : {256, 128, 64, 48, 32, 24, 16}) {
+    const QImage* from = &face;
+    for (const QImage& made : faces)
+      if (made.width() >= 2 * size && made.height() >= 2 * size && made.width() < from->width()) from = &made;
+    QImage scaled = from->scaled(size, size, Qt::KeepAspectRatio, Qt::SmoothTransformation);
+    faces.push_back(std::move(scaled));
+  }
   return faces;
 }
 
