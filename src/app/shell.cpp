@@ -147,9 +147,11 @@ void Shell::start_setup(std::function<void(std::optional<std::string>)> finished
   platform_->audio = audio_.get();
   finished_ = std::move(finished);
   // Decoding the face costs the GUI thread some milliseconds it needs for
-  // the page's load; on the setup thread it costs nothing.
-  auto faces = std::make_shared<std::vector<QImage>>();
-  auto setup = [this, faces] {
+  // the page's load, and the setup thread time before the pet can show: a
+  // thread of its own decodes it, for the icon the windows and the tray get
+  // when the setup finishes (the pet stays off the taskbar until then anyway).
+  faces_ = std::async(std::launch::async, window_faces);
+  auto setup = [this] {
     // The core runs every step up to the shared states; the tray and the pet's
     // place come before the background work, which may show the pet at once.
     SetupOptions options;
@@ -158,15 +160,9 @@ void Shell::start_setup(std::function<void(std::optional<std::string>)> finished
     startup_mark("data-begin");
     auto app = App::setup(*platform_, paths_, options);
     startup_mark("data-ready");
-    *faces = window_faces();
     return app;
   };
-  auto ready = [this, faces] {
-    if (!faces->empty()) {
-      QIcon icon;
-      for (const QImage& image : *faces) icon.addPixmap(QPixmap::fromImage(image));
-      QApplication::setWindowIcon(icon);
-    }
+  auto ready = [this] {
     show_pet_early();
     finish_when_ready();
   };
@@ -204,6 +200,14 @@ void Shell::finish_when_ready() {
 std::optional<std::string> Shell::finish_setup(Result<std::unique_ptr<App>> made) {
   startup_mark("finish-begin");
   if (!made) return made.error().message();
+  if (faces_.valid()) {
+    const std::vector<QImage> faces = faces_.get();
+    if (!faces.empty()) {
+      QIcon icon;
+      for (const QImage& image : faces) icon.addPixmap(QPixmap::fromImage(image));
+      QApplication::setWindowIcon(icon);
+    }
+  }
   lifetime_.run(std::move(*made));
   CoreState& state = lifetime_.app()->state();
   // The program's only network request: the update site's feed, over libcurl.
