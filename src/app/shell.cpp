@@ -64,9 +64,17 @@ std::vector<QImage> window_faces() {
   if (auto png = embedded_file("/nilo-face.png"))
     face.loadFromData(reinterpret_cast<const uchar*>(png->data()), static_cast<int>(png->size()));
   std::vector<QImage> faces;
-  if (!face.isNull())
-    for (int size : {16, 24, 32, 48, 64, 128, 256})
-      faces.push_back(face.scaled(size, size, Qt::KeepAspectRatio, Qt::SmoothTransformation));
+  if (face.isNull()) return faces;
+  // Largest first, each from the smallest face already made that is at least
+  // twice its size: a smooth scaling costs by the pixels it reads, and this
+  // runs before the pet is first shown.
+  for (int size : {256, 128, 64, 48, 32, 24, 16}) {
+    const QImage* from = &face;
+    for (const QImage& made : faces)
+      if (made.width() >= 2 * size && made.height() >= 2 * size && made.width() < from->width()) from = &made;
+    QImage scaled = from->scaled(size, size, Qt::KeepAspectRatio, Qt::SmoothTransformation);
+    faces.push_back(std::move(scaled));
+  }
   return faces;
 }
 
@@ -139,9 +147,11 @@ void Shell::start_setup(std::function<void(std::optional<std::string>)> finished
   platform_->audio = audio_.get();
   finished_ = std::move(finished);
   // Decoding the face costs the GUI thread some milliseconds it needs for
-  // the page's load; on the setup thread it costs nothing.
-  auto faces = std::make_shared<std::vector<QImage>>();
-  auto setup = [this, faces] {
+  // the page's load, and the setup thread time before the pet can show: a
+  // thread of its own decodes it, for the icon the windows and the tray get
+  // when the setup finishes (the pet stays off the taskbar until then anyway).
+  faces_ = std::async(std::launch::async, window_faces);
+  auto setup = [this] {
     // The core runs every step up to the shared states; the tray and the pet's
     // place come before the background work, which may show the pet at once.
     SetupOptions options;
@@ -150,15 +160,9 @@ void Shell::start_setup(std::function<void(std::optional<std::string>)> finished
     startup_mark("data-begin");
     auto app = App::setup(*platform_, paths_, options);
     startup_mark("data-ready");
-    *faces = window_faces();
     return app;
   };
-  auto ready = [this, faces] {
-    if (!faces->empty()) {
-      QIcon icon;
-      for (const QImage& image : *faces) icon.addPixmap(QPixmap::fromImage(image));
-      QApplication::setWindowIcon(icon);
-    }
+  auto ready = [this] {
     show_pet_early();
     finish_when_ready();
   };
@@ -196,6 +200,14 @@ void Shell::finish_when_ready() {
 std::optional<std::string> Shell::finish_setup(Result<std::unique_ptr<App>> made) {
   startup_mark("finish-begin");
   if (!made) return made.error().message();
+  if (faces_.valid()) {
+    const std::vector<QImage> faces = faces_.get();
+    if (!faces.empty()) {
+      QIcon icon;
+      for (const QImage& image : faces) icon.addPixmap(QPixmap::fromImage(image));
+      QApplication::setWindowIcon(icon);
+    }
+  }
   lifetime_.run(std::move(*made));
   CoreState& state = lifetime_.app()->state();
   // The program's only network request: the update site's feed, over libcurl.

@@ -7,9 +7,11 @@
 // (desktop_shell.h). Lives on the GUI thread; what the core
 // calls may come from any thread and is queued to it in order.
 
+#include <QImage>
 #include <QObject>
 
 #include <functional>
+#include <future>
 #include <memory>
 #include <optional>
 #include <string>
@@ -104,6 +106,8 @@ class Shell final : public QObject, public ShellUi {
   CoreLifetime lifetime_;
   std::function<void(std::optional<std::string>)> finished_;
   bool pet_loaded_ = false;
+  // The windows' icon, decoded beside the setup; set when the setup finishes.
+  std::future<std::vector<QImage>> faces_;
   bool settling_ = false;      // GUI thread: a settle onto the floor is on its way
   bool settle_again_ = false;  // GUI thread: and the floor changed since it began
   // GUI thread: the screen changed its size, and the window manager may yet

@@ -90,7 +90,7 @@ export async function startX(size = "1280x800") {
 }
 
 // `more` adds to the environment or replaces in it (another display, say).
-export function launch(home, port, more = {}) {
+export function launch(home, port, more = {}, { idleReset = true } = {}) {
   // `home.data` is where the program may keep its data; the rest keys the instance.
   if (!fs.existsSync(binary)) throw new Error(`${binary} is missing: build the program first (scripts/build.sh)`);
   const env = {
@@ -104,7 +104,9 @@ export function launch(home, port, more = {}) {
   // A suite runs for many minutes without input, after which the program
   // counts the user as away and Nilo sleeps; each run starts with the user at
   // the desk, as the X server's idle time says.
-  if (env.DISPLAY) execFileSync("xset", ["s", "reset"], { env });
+  // A caller that times the start from here (bench/startup) resets it
+  // itself first, as xset's own run is no part of the program's start.
+  if (env.DISPLAY && idleReset) execFileSync("xset", ["s", "reset"], { env });
   const child = spawn(binary, [], { env, stdio: ["ignore", "pipe", "pipe"] });
   child.output = "";
   child.stdout.on("data", (d) => (child.output += d));
