@@ -507,7 +507,7 @@ describe("on a desktop with a window manager and a compositor", () => {
         execFileSync("xdotool", ["windowactivate", String(film)]);
         return false;
       }, 15_000, 300);
-      for (let round = 1; round <= 4; round++) {
+      for (let round = 1; round <= 8; round++) {
         await x.messageWindowManager(film, "_NET_WM_STATE", [1, fullScreen, 0, 1]);
         await waitUntil(() => !petShown() && !mapped(sticky.id), 10_000, 20);
         await x.messageWindowManager(film, "_NET_WM_STATE", [0, fullScreen, 0, 1]);
