@@ -73,6 +73,10 @@ const windowsOf = (pid, title) => windowsOfProcess(pid, title);
 
 // A window that is gone is not on the screen either.
 const mapped = (id) => /Map State: IsViewable/.test(windowInfo(id) ?? "");
+// Unmapped by the program itself, not only out of sight: i3 takes the frames
+// of floating windows off the screen while a window is full screen, before
+// the program has heard of it and hidden its windows.
+const withdrawn = (id) => /Map State: IsUnMapped/.test(windowInfo(id) ?? "");
 
 // The bottom of the work area; the robot stands 2 px above it. A window
 // manager that publishes no work area (i3) leaves the screen to the docks:
@@ -509,7 +513,7 @@ describe("on a desktop with a window manager and a compositor", () => {
       }, 15_000, 300);
       for (let round = 1; round <= 8; round++) {
         await x.messageWindowManager(film, "_NET_WM_STATE", [1, fullScreen, 0, 1]);
-        await waitUntil(() => !petShown() && !mapped(sticky.id), 10_000, 20);
+        await waitUntil(() => withdrawn(petId) && withdrawn(sticky.id), 10_000, 20);
         await x.messageWindowManager(film, "_NET_WM_STATE", [0, fullScreen, 0, 1]);
         await waitUntil(() => petShown() && mapped(sticky.id), 5000, 20);
       }
@@ -521,7 +525,7 @@ describe("on a desktop with a window manager and a compositor", () => {
       await call(pet, "pet_show");
       await waitUntil(() => petShown(), 5000, 20);
       await call(pet, "pet_hide");
-      await waitUntil(() => !petShown(), 5000, 20);
+      await waitUntil(() => withdrawn(petId), 5000, 20);
     }
     await call(pet, "pet_show");
     await waitUntil(() => petShown());
@@ -543,7 +547,7 @@ describe("on a desktop with a window manager and a compositor", () => {
       execFileSync("xdotool", ["windowactivate", String(film)]);
       await waitUntil(async () => (await inputFocus()) === film);
       await x.messageWindowManager(film, "_NET_WM_STATE", [1, await x.internAtom("_NET_WM_STATE_FULLSCREEN"), 0, 1]);
-      await waitUntil(() => !petShown(), 10_000, 100);
+      await waitUntil(() => withdrawn(petId), 10_000, 100);
     } finally {
       await x.destroyWindow(film);
     }
