@@ -134,6 +134,37 @@ bool PageWindow::eventFilter(QObject* watched, QEvent* event) {
   return QWebEngineView::eventFilter(watched, event);
 }
 
+bool PageWindow::nativeEvent(const QByteArray& type, void* message, qintptr* result) {
+  // Qt tells of a move only when the place differs from the one it last
+  // heard, which may be the very offset place of an earlier showing: the
+  // window's own reports say when to look. The look waits for the event to
+  // be handled (it asks the X server, on the connection the event came by).
+  if (!offset_look_queued_ && x11_configure_notify_of(windowHandle(), type, message)) {
+    offset_look_queued_ = true;
+    QMetaObject::invokeMethod(this, [this] {
+      offset_look_queued_ = false;
+      answer_offset();
+    }, Qt::QueuedConnection);
+  }
+  return QWebEngineView::nativeEvent(type, message, result);
+}
+
+void PageWindow::answer_offset() {
+  // A window manager that insists on its offset (one that keeps windows off
+  // a panel) is answered a few times only; the settle check gives in to it.
+  constexpr int kMaxPutBacks = 3;
+  if (!frameless_ || !placed_ || !isVisible() || !shown_.isValid() || shown_.elapsed() >= kSettleMs ||
+      put_backs_ >= kMaxPutBacks)
+    return;
+  const auto origin = x11_client_origin(windowHandle());
+  if (!origin) return;
+  const QPoint truth = to_logical(*origin);
+  // Elsewhere than an offset (a window manager's frame still being set up
+  // off the screen, a drag) is for the settle check to judge.
+  if (truth == *placed_ || !frame_offset(*placed_, truth)) return;
+  if (x11_move_client(windowHandle(), to_physical(screen(), *placed_))) ++put_backs_;
+}
+
 void PageWindow::accept_focus(bool accept) {
   QWindow* w = windowHandle();
   if (!focus_when_used_ || !w || w->flags().testFlag(Qt::WindowDoesNotAcceptFocus) == !accept) return;
@@ -150,6 +181,13 @@ void PageWindow::showEvent(QShowEvent* event) {
   // the frame to its place only after).
   ++place_serial_;
   if (!placed_) placed_ = geometry().topLeft();
+  put_backs_ = 0;
+  // Qt maps the window where its own record has it. A window hidden before
+  // its place was checked has there the place the window manager offset it
+  // to, and would be offset once more from it: an offset left standing adds
+  // up over quick hides and shows until it is no frame's any more. The map
+  // asks for the program's place.
+  if (frameless_ && geometry().topLeft() != *placed_) setGeometry(QRect(*placed_, asked_size()));
   // The window manager drops a window's states when it is hidden (withdrawn);
   // the show event comes before the map, so the hints are there again when
   // the window is mapped, and asked for again once the map is on its way.

@@ -100,6 +100,7 @@ class PageWindow final : public QWebEngineView {
  protected:
   bool event(QEvent* event) override;
   bool eventFilter(QObject* watched, QEvent* event) override;
+  bool nativeEvent(const QByteArray& type, void* message, qintptr* result) override;
   void showEvent(QShowEvent* event) override;
   void hideEvent(QHideEvent* event) override;
   void moveEvent(QMoveEvent* event) override;
@@ -111,6 +112,10 @@ class PageWindow final : public QWebEngineView {
   // window manager moved it since; see moveEvent.
   void placed(QPoint client);
   void check_place(uint64_t serial);
+  // While the window settles after a show: a frameless window that the
+  // window manager offset by a frame it draws none of goes back at once,
+  // judged by where the X server has it now.
+  void answer_offset();
   // The window is at `place`, which the program did not ask for unless it is
   // where the program put it: told to those who listen.
   void moved_to(QPoint place);
@@ -133,6 +138,8 @@ class PageWindow final : public QWebEngineView {
   bool focus_when_used_ = false;
   std::optional<QPoint> placed_;
   uint64_t place_serial_ = 0;
+  bool offset_look_queued_ = false;
+  int put_backs_ = 0;  // in this showing, by answer_offset
   QElapsedTimer shown_;
 };
 

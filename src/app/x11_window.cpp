@@ -403,6 +403,22 @@ bool x11_move_client(QWindow* window, QPoint top_left) {
 #endif
 }
 
+bool x11_configure_notify_of(QWindow* window, const QByteArray& type, const void* message) {
+#ifdef NILORA_HAVE_XCB
+  if (!window || !window->handle() || !message || type != "xcb_generic_event_t") return false;
+  const auto* event = static_cast<const xcb_generic_event_t*>(message);
+  // The high bit marks an event another client sent: the window manager's
+  // report of a window's place on the screen comes that way.
+  if ((event->response_type & 0x7f) != XCB_CONFIGURE_NOTIFY) return false;
+  return static_cast<const xcb_configure_notify_event_t*>(message)->window == window->winId();
+#else
+  (void)window;
+  (void)type;
+  (void)message;
+  return false;
+#endif
+}
+
 bool x11_viewable(QWindow* window) {
 #ifdef NILORA_HAVE_X11
   Display* display = x11_display_of(window);

@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include <QByteArray>
 #include <QMargins>
 #include <QPoint>
 #include <QSize>
@@ -80,6 +81,12 @@ std::optional<QPoint> x11_client_origin(QWindow* window);
 // also when Qt's own record already says it is there. False off X11 or
 // before the window has a native window.
 bool x11_move_client(QWindow* window, QPoint top_left);
+
+// Whether `message`, a native event of the kind `type` as Qt hands it to a
+// window, is the X server's or the window manager's report that `window` was
+// configured (ConfigureNotify: moved, resized or restacked, also the window
+// manager's own report of where it put the window). False off X11.
+bool x11_configure_notify_of(QWindow* window, const QByteArray& type, const void* message);
 
 // Whether the X server shows the window (mapped, and every window around it
 // too). A window manager can unmap a window the program shows (openbox while

@@ -73,6 +73,10 @@ const windowsOf = (pid, title) => windowsOfProcess(pid, title);
 
 // A window that is gone is not on the screen either.
 const mapped = (id) => /Map State: IsViewable/.test(windowInfo(id) ?? "");
+// Unmapped by the program itself, not only out of sight: i3 takes the frames
+// of floating windows off the screen while a window is full screen, before
+// the program has heard of it and hidden its windows.
+const withdrawn = (id) => /Map State: IsUnMapped/.test(windowInfo(id) ?? "");
 
 // The bottom of the work area; the robot stands 2 px above it. A window
 // manager that publishes no work area (i3) leaves the screen to the docks:
@@ -471,6 +475,66 @@ describe("on a desktop with a window manager and a compositor", () => {
     assert.deepEqual(await settled(sticky.id), noteAt);
   });
 
+  test("full-screen windows and hides that come again at once leave the pet and a sticky note where they were", { timeout: 120_000 }, async () => {
+    const [sticky] = windowsOf(app.pid, "Nilo sticky note");
+    assert.ok(sticky, "the sticky note of the full-screen test is open");
+    await call(pet, "pet_motion_stop", { settle: true });
+    const place = (id) => {
+      const g = geometry(id);
+      return [g.x, g.y];
+    };
+    const settled = async (id) => {
+      let last = null;
+      await waitUntil(() => {
+        const now = JSON.stringify(place(id));
+        const same = now === last;
+        last = now;
+        return same;
+      }, 5000, 300);
+      return JSON.parse(last);
+    };
+    const petAt = await settled(petId);
+    const noteAt = await settled(sticky.id);
+    const where = (when) => () => {
+      const [p, n] = [place(petId), place(sticky.id)];
+      return (near(p, petAt, 1) && near(n, noteAt, 1)) || `${when}: the pet at ${p} (was ${petAt}), the note at ${n} (was ${noteAt})`;
+    };
+    // Each hide comes before the program has looked at the place the window
+    // manager gave the shown window (i3 offsets it by a frame).
+    const film = await x.createWindow({ width: 640, height: 480, title: "a film" });
+    await x.mapWindow(film);
+    const fullScreen = await x.internAtom("_NET_WM_STATE_FULLSCREEN");
+    try {
+      await waitUntil(() => mapped(film));
+      await waitUntil(async () => {
+        if ((await inputFocus()) === film) return true;
+        execFileSync("xdotool", ["windowactivate", String(film)]);
+        return false;
+      }, 15_000, 300);
+      for (let round = 1; round <= 8; round++) {
+        await x.messageWindowManager(film, "_NET_WM_STATE", [1, fullScreen, 0, 1]);
+        await waitUntil(() => withdrawn(petId) && withdrawn(sticky.id), 10_000, 20);
+        await x.messageWindowManager(film, "_NET_WM_STATE", [0, fullScreen, 0, 1]);
+        await waitUntil(() => petShown() && mapped(sticky.id), 5000, 20);
+      }
+    } finally {
+      await x.destroyWindow(film);
+    }
+    await waitUntil(where("after the full-screen rounds"), 3000);
+    for (let round = 1; round <= 4; round++) {
+      await call(pet, "pet_show");
+      await waitUntil(() => petShown(), 5000, 20);
+      await call(pet, "pet_hide");
+      await waitUntil(() => withdrawn(petId), 5000, 20);
+    }
+    await call(pet, "pet_show");
+    await waitUntil(() => petShown());
+    await waitUntil(where("after the hides and shows"), 3000);
+    // Where it was, and it stays there.
+    assert.deepEqual(await settled(petId), petAt);
+    assert.deepEqual(await settled(sticky.id), noteAt);
+  });
+
   test("a full-screen window that closes with no other window to take the focus brings the pet back at once", { timeout: 120_000 }, async () => {
     // The user's own window is put away: the film is all there is, and a
     // window manager left with nothing to focus may keep naming the closed
@@ -483,7 +547,7 @@ describe("on a desktop with a window manager and a compositor", () => {
       execFileSync("xdotool", ["windowactivate", String(film)]);
       await waitUntil(async () => (await inputFocus()) === film);
       await x.messageWindowManager(film, "_NET_WM_STATE", [1, await x.internAtom("_NET_WM_STATE_FULLSCREEN"), 0, 1]);
-      await waitUntil(() => !petShown(), 10_000, 100);
+      await waitUntil(() => withdrawn(petId), 10_000, 100);
     } finally {
       await x.destroyWindow(film);
     }
