@@ -40,6 +40,12 @@ class ContextProbe {
  public:
   virtual ~ContextProbe() = default;
   virtual UserContext probe() = 0;
+  // Only whether the user is busy (a full-screen program) or in quiet time,
+  // the rest of the answer left at its defaults: what a sound's gate reads,
+  // on every click. It must not wait on anything slower than the whole
+  // probe's cheapest part, or the first sound after a pause is heard late; a
+  // desktop whose whole probe is that cheap answers with it.
+  virtual UserContext probe_busy_or_quiet() { return probe(); }
   // Microphone or camera capturing right now.
   virtual CallScan scan_in_call() = 0;
 

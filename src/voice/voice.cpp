@@ -284,12 +284,19 @@ namespace {
 // it), then the settings and the pet state under the connection and
 // scheduler locks, which stay held while the sound starts: starting one never
 // waits on the sound server (the output only takes a copy and wakes its own
-// thread), so a hung server holds up no other command.
+// thread), so a hung server holds up no other command. A sound's gate asks
+// the probe only what it reads (busy, quiet time), so that the first click
+// after a pause does not wait on the session's state.
+enum class ProbeNeed { whole, busy_or_quiet };
+
 template <class Allowed, class Start>
-CommandReply gated(AppState& app, const PetStateGate& pet_state, const std::string& window, Allowed allowed,
-                   Start start) {
+CommandReply gated(AppState& app, const PetStateGate& pet_state, const std::string& window, ProbeNeed need,
+                   Allowed allowed, Start start) {
   if (pet_window_hidden(app.platform.window_visibility, window)) return nlohmann::ordered_json(false);
-  const UserContext ctx = app.platform.context ? app.platform.context->probe() : UserContext{};
+  ContextProbe* probe = app.platform.context;
+  const UserContext ctx = !probe                           ? UserContext{}
+                          : need == ProbeNeed::busy_or_quiet ? probe->probe_busy_or_quiet()
+                                                             : probe->probe();
   Result<bool> r = [&]() -> Result<bool> {
     auto conn = app.db.file.lock();
     if (!conn) return fail(conn.error());
@@ -343,7 +350,7 @@ void register_voice_commands(CommandTable& table, Voice& voice, PetStateGate pet
     if (!args.ok()) return refuse(args);
     const VoiceKind k = *kind;
     return gated(
-        app, pet_state, window,
+        app, pet_state, window, ProbeNeed::whole,
         [&](const Prefs& p, const VoiceGateView& pet, const UserContext& ctx) {
           return p.voice_enabled && p.voice_volume > 0 && !pet.meeting && !pet.dnd && !pet.away &&
                  (!pet.focus || k == VoiceKind::Preview) && !ctx.not_present && !ctx.busy && !ctx.quiet_time;
@@ -364,7 +371,7 @@ void register_voice_commands(CommandTable& table, Voice& voice, PetStateGate pet
     auto sound = args.text("sound");
     if (!args.ok()) return refuse(args);
     return gated(
-        app, pet_state, window,
+        app, pet_state, window, ProbeNeed::busy_or_quiet,
         [&](const Prefs& p, const VoiceGateView& pet, const UserContext& ctx) {
           return p.action_sounds && p.voice_volume > 0 && !pet.meeting && !pet.dnd && !ctx.busy && !ctx.quiet_time;
         },

@@ -352,7 +352,38 @@ TEST_F(LinuxContextProbeTest, TheUserIsInAFullScreenProgramWhenTheActiveWindowOr
     const UserContext ctx = probe->probe();
     EXPECT_EQ(ctx.busy, c.busy) << c.what;
     EXPECT_FALSE(ctx.unknown) << c.what;
+    // What a sound's gate asks reads full screen the same way.
+    const UserContext sound = probe->probe_busy_or_quiet();
+    EXPECT_EQ(sound.busy, c.busy) << c.what;
+    EXPECT_FALSE(sound.unknown) << c.what;
   }
+}
+
+// The session's state takes a loginctl process; a sound's gate, which asks
+// on every click, never waits on one.
+TEST_F(LinuxContextProbeTest, ASoundsGateReadsFullScreenWithoutAskingTheSessionsState) {
+  XServer x({});
+  ASSERT_FALSE(x.display.empty()) << "Xvfb did not start";
+  use_display(x);
+  const auto bin = dir_ / "bin";
+  const auto asked = dir_ / "loginctl-asked";
+  std::filesystem::create_directories(bin);
+  std::ofstream(bin / "loginctl") << "#!/bin/sh\necho asked >> '" << asked.string()
+                                  << "'\nprintf 'LockedHint=yes\\nActive=yes\\nRemote=no\\nIdleHint=no\\nType=x11\\n'\n";
+  std::filesystem::permissions(bin / "loginctl", std::filesystem::perms::owner_all);
+  const std::string path = std::getenv("PATH") ? std::getenv("PATH") : "";
+  ::setenv("PATH", (bin.string() + ":" + path).c_str(), 1);
+  auto probe = make_linux_context_probe();
+  const UserContext sound = probe->probe_busy_or_quiet();
+  const bool asked_for_sound = std::filesystem::exists(asked);
+  // The whole probe does ask, and hears the locked session.
+  const UserContext whole = probe->probe();
+  ::setenv("PATH", path.c_str(), 1);
+  EXPECT_FALSE(asked_for_sound);
+  EXPECT_FALSE(sound.unknown);
+  EXPECT_FALSE(sound.not_present);
+  EXPECT_TRUE(std::filesystem::exists(asked));
+  EXPECT_TRUE(whole.not_present);
 }
 
 TEST_F(LinuxContextProbeTest, AWaylandSessionWithNoIdleServiceCountsTheUserPresentAndPausing) {

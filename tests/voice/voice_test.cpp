@@ -445,6 +445,38 @@ class LockCheckingProbe final : public ContextProbe {
   Db& db_;
 };
 
+// The tone's gate reads only busy and quiet time, and asks only for those: the
+// whole probe may start a process (the session's state on Linux), which the
+// first click after a pause would wait for. The voice's gate reads presence.
+class CountingProbe final : public ContextProbe {
+ public:
+  UserContext probe() override {
+    ++whole;
+    return {};
+  }
+  UserContext probe_busy_or_quiet() override {
+    ++busy_or_quiet;
+    return {.busy = busy};
+  }
+  CallScan scan_in_call() override { return {}; }
+  int whole = 0;
+  int busy_or_quiet = 0;
+  bool busy = false;
+};
+
+TEST_F(VoiceCommands, AToneAsksTheDesktopOnlyWhetherTheUserIsBusyOrInQuietTime) {
+  CountingProbe probe;
+  t.fake.platform.context = &probe;
+  EXPECT_EQ(*t.call("ui_sound", {{"sound", "tap"}}, "pet"), true);
+  probe.busy = true;
+  EXPECT_EQ(*t.call("ui_sound", {{"sound", "tap"}}, "pet"), false);
+  EXPECT_EQ(probe.busy_or_quiet, 2);
+  EXPECT_EQ(probe.whole, 0);
+  EXPECT_EQ(*play("hello"), true);
+  EXPECT_EQ(probe.whole, 1);
+  t.fake.platform.context = &t.fake.context;
+}
+
 TEST_F(VoiceCommands, ProbeRunsBeforeTheConnectionIsTaken) {
   LockCheckingProbe probe(t.state().db);
   t.fake.platform.context = &probe;

@@ -285,6 +285,19 @@ class LinuxContextProbe final : public ContextProbe {
     return ctx;
   }
 
+  // Without the session's state, which takes a loginctl process whenever
+  // the last answer is a few seconds old: a sound that waited on it would
+  // be heard that much later (milliseconds, or hundreds where logind is slow).
+  UserContext probe_busy_or_quiet() override {
+    std::lock_guard lock(mutex_);
+    UserContext ctx;
+    if (!connect() || lost_.load())
+      ctx.unknown = true;
+    else
+      ctx.busy = active_window_fullscreen();
+    return ctx;
+  }
+
   void set_return_wake(std::function<void()> wake) override {
     std::lock_guard lock(mutex_);
     wake_ = wake;
