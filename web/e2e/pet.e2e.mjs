@@ -362,7 +362,7 @@ describe("pet window behaviour", () => {
     await context.close();
   });
 
-  it("moves every CSS animation and transition of the page at most once every 33 ms", async () => {
+  it("moves every CSS animation and transition of the page at most once every 33 ms, a slight one less often", async () => {
     const { page, context, errors } = await openPet("en", { reducedMotion: "no-preference" });
     // Played slower while read: a loaded machine may draw its next frame only
     // after a 220 ms transition has ended, and an ended one is not reported.
@@ -406,11 +406,16 @@ describe("pet window behaviour", () => {
     });
     const names = seen.map((s) => s.name).sort();
     assert.deepEqual(names, ["cx", "opacity", "svg-bob", "svg-swing", "svg-swing"]);
+    const steps = (s) => Number(/^steps\((\d+), jump-none\)$/.exec(s.easing)?.[1]);
     for (const s of seen) {
-      // One step every 33 ms, the eased curve kept on the keyframes.
-      assert.equal(s.easing, `steps(${Math.round(s.duration / 33)}, jump-none)`, JSON.stringify(s));
+      // At most one step every 33 ms, the eased curve kept on the keyframes.
+      assert.ok(steps(s) >= 2 && steps(s) <= Math.round(s.duration / 33), JSON.stringify(s));
       assert.notEqual(s.keyframeEasing, "linear", JSON.stringify(s));
     }
+    // The pupil's move by 7.5 px in 220 ms and the whole fade in 400 ms keep
+    // a step every 33 ms; the body's bob by under 2 px needs only a few.
+    for (const s of seen.filter((s) => s.name === "cx" || s.name === "opacity")) assert.equal(steps(s), Math.round(s.duration / 33), JSON.stringify(s));
+    assert.ok(seen.filter((s) => s.name === "svg-bob").every((s) => steps(s) <= 6), JSON.stringify(seen));
     assert.deepEqual(errors, []);
     await context.close();
   });

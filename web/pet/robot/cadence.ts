@@ -6,6 +6,12 @@
 // once every FRAME_MS, like the 3D drawing; frames in between change nothing
 // and are never drawn. Each picture shown is the animation at one of its
 // sampled moments.
+//
+// A slow, gentle motion (the body breathing, the head reading) moves the
+// picture by a fraction of a pixel between two such frames, so each of those
+// frames costs a full trip for a change nobody sees. Such a motion is shown in
+// as many steps as its fastest stretch needs to move at most about a pixel
+// (or the like for a fade) per step; a fast one keeps a step every FRAME_MS.
 
 import { FRAME_MS } from "./budget";
 
@@ -15,11 +21,234 @@ export function stepsFor(durationMs: number): number {
   return Math.max(2, Math.round(durationMs / FRAME_MS));
 }
 
-/** The stepped easing for an iteration of `durationMs`, null when it needs none. */
-export function steppedEasing(durationMs: number): string | null {
-  const n = stepsFor(durationMs);
-  // Two frames' worth or less: nothing to gain.
-  return n > 2 ? `steps(${n}, jump-none)` : null;
+/** The stepped easing for `steps` steps, null when it needs none: two steps or fewer at the frame cadence gain nothing. */
+export function steppedEasing(durationMs: number, steps = stepsFor(durationMs)): string | null {
+  if (stepsFor(durationMs) <= 2 || steps < 2) return null;
+  return `steps(${Math.min(steps, stepsFor(durationMs))}, jump-none)`;
+}
+
+/**
+ * Where an element is drawn, for telling how far a change moves the picture:
+ * `unit` drawn pixels per CSS pixel of translation in the element's own
+ * space, `lever` drawn pixels from its transform's origin to the farthest
+ * corner of its box (how far a turn by a radian or a growth by the whole size
+ * moves that corner), and `fade` the pixels a fade from nothing to whole
+ * counts as (see fadePixels).
+ */
+export type Reach = { unit: number; lever: number; fade: number };
+
+/**
+ * What a whole fade of an element `thickness` drawn pixels across (its
+ * smaller side) counts as. Moving a shape by a pixel changes its edges'
+ * pixels wholly; a fade changes all of them a little, as much in all as a
+ * move by the fade times half its thickness. A thin line may thus change its
+ * opacity by an eighth per step at most, a large shape by a 32nd.
+ */
+export function fadePixels(thickness: number): number {
+  return Math.min(32, Math.max(8, thickness / 2));
+}
+
+type Parts = { tx: number; ty: number; turn: number; sx: number; sy: number };
+const IDENTITY: Parts = { tx: 0, ty: 0, turn: 0, sx: 1, sy: 1 };
+
+function length(text: string): number | null {
+  const m = /^(-?[\d.]+(?:e-?\d+)?)(px)?$/i.exec(text.trim());
+  if (!m || (!m[2] && Number(m[1]) !== 0)) return null;
+  return Number(m[1]);
+}
+
+const TURNS: Record<string, number> = { deg: Math.PI / 180, rad: 1, turn: 2 * Math.PI, grad: Math.PI / 200 };
+function angle(text: string): number | null {
+  const m = /^(-?[\d.]+(?:e-?\d+)?)(deg|rad|turn|grad)?$/i.exec(text.trim());
+  if (!m || (!m[2] && Number(m[1]) !== 0)) return null;
+  return Number(m[1]) * (m[2] ? TURNS[m[2].toLowerCase()] : 0);
+}
+
+/** A 2D transform list taken apart into its translation, turn and scale; null for what cannot be told apart so (3D, skews, other units). */
+export function transformParts(text: string): Parts | null {
+  const value = text.trim();
+  if (value === "" || value === "none") return { ...IDENTITY };
+  const out = { ...IDENTITY };
+  const re = /([a-zA-Z]+)\(([^)]*)\)\s*/y;
+  let m: RegExpExecArray | null;
+  let at = 0;
+  while (at < value.length) {
+    re.lastIndex = at;
+    m = re.exec(value);
+    if (!m) return null;
+    at = re.lastIndex;
+    const args = m[2].split(",").map((a) => a.trim());
+    const nums = (f: (t: string) => number | null) => args.map(f);
+    const name = m[1];
+    if (name === "translate" || name === "translateX" || name === "translateY") {
+      const v = nums(length);
+      if (v.some((x) => x === null) || v.length > (name === "translate" ? 2 : 1)) return null;
+      if (name === "translateY") out.ty += v[0]!;
+      else {
+        out.tx += v[0]!;
+        out.ty += v[1] ?? 0;
+      }
+    } else if (name === "rotate" || name === "rotateZ") {
+      const v = nums(angle);
+      if (v.length !== 1 || v[0] === null) return null;
+      out.turn += v[0];
+    } else if (name === "scale" || name === "scaleX" || name === "scaleY") {
+      const v = args.map(Number);
+      if (v.some((x) => !Number.isFinite(x)) || v.length > (name === "scale" ? 2 : 1)) return null;
+      if (name !== "scaleY") out.sx *= v[0];
+      if (name !== "scaleX") out.sy *= name === "scale" ? (v[1] ?? v[0]) : v[0];
+    } else if (name === "matrix") {
+      const v = args.map(Number);
+      if (v.length !== 6 || v.some((x) => !Number.isFinite(x))) return null;
+      const [a, b, c, d, e, f] = v;
+      const sx = Math.hypot(a, b);
+      out.tx += e;
+      out.ty += f;
+      out.turn += Math.atan2(b, a);
+      out.sx *= sx;
+      out.sy *= sx === 0 ? 0 : (a * d - b * c) / sx;
+    } else return null;
+  }
+  return out;
+}
+
+/** How far the picture moves, in drawn pixels, between two transforms of an element drawn at `reach`. */
+function transformDistance(a: Parts, b: Parts, reach: Reach): number {
+  return Math.hypot(a.tx - b.tx, a.ty - b.ty) * reach.unit + Math.abs(a.turn - b.turn) * reach.lever + Math.max(Math.abs(a.sx - b.sx), Math.abs(a.sy - b.sy)) * reach.lever;
+}
+
+const NAMED_EASINGS: Record<string, [number, number, number, number]> = {
+  ease: [0.25, 0.1, 0.25, 1],
+  "ease-in": [0.42, 0, 1, 1],
+  "ease-out": [0, 0, 0.58, 1],
+  "ease-in-out": [0.42, 0, 0.58, 1],
+};
+
+/** The steepest slope of an easing curve (progress out per progress in); null for an easing that is not a curve (steps). */
+export function steepest(easing: string): number | null {
+  const value = easing.trim();
+  if (value === "linear") return 1;
+  let p = NAMED_EASINGS[value];
+  if (!p) {
+    const m = /^cubic-bezier\(([^)]*)\)$/.exec(value);
+    const v = m ? m[1].split(",").map(Number) : [];
+    if (v.length !== 4 || v.some((x) => !Number.isFinite(x))) return null;
+    p = v as [number, number, number, number];
+  }
+  const [x1, y1, x2, y2] = p;
+  const bez = (t: number, p1: number, p2: number) => 3 * (1 - t) * (1 - t) * t * p1 + 3 * (1 - t) * t * t * p2 + t * t * t;
+  // Slopes over short stretches of the curve: a step's change is the curve's
+  // rise over a stretch at least a step wide, never steeper than these.
+  const N = 512;
+  let most = 0;
+  let px = 0;
+  let py = 0;
+  for (let i = 1; i <= N; i += 1) {
+    const t = i / N;
+    const x = bez(t, x1, x2);
+    const y = bez(t, y1, y2);
+    if (x - px > 1e-4) {
+      most = Math.max(most, Math.abs(y - py) / (x - px));
+      px = x;
+      py = y;
+    }
+  }
+  return most;
+}
+
+const TIMING_KEYS = new Set(["offset", "computedOffset", "easing", "composite"]);
+/** An SVG shape's place (a face's eyes moving): a change moves the shape by as much. */
+const PLACES = new Set(["cx", "cy", "x", "y"]);
+
+/**
+ * The steps an iteration of `durationMs` with these keyframes needs so that
+ * no step moves the picture by more than about a pixel, at most one every
+ * FRAME_MS; the frame cadence's own count when the keyframes change anything
+ * this cannot measure (colours, sizes, 3D, a stepped easing). Several
+ * properties changing at once count as the sum of their fastest changes.
+ */
+export function motionSteps(durationMs: number, keyframes: ComputedKeyframe[], reach: Reach): number {
+  const cap = stepsFor(durationMs);
+  if (cap <= 2) return cap;
+  const props = new Set<string>();
+  for (const frame of keyframes) for (const key of Object.keys(frame)) if (!TIMING_KEYS.has(key)) props.add(key);
+  let rate = 0;
+  for (const prop of props) {
+    if (prop !== "transform" && prop !== "opacity" && !PLACES.has(prop)) return cap;
+    // A property left out at either end starts or ends at its own value there, taken as its neutral one.
+    const neutral = prop === "transform" ? "none" : prop === "opacity" ? "1" : "0px";
+    const stops: { at: number; value: string; easing: string }[] = [];
+    for (const frame of keyframes) {
+      const value = (frame as unknown as Record<string, unknown>)[prop];
+      if (typeof value === "string") stops.push({ at: frame.computedOffset, value, easing: frame.easing ?? "linear" });
+    }
+    if (stops.length === 0 || stops[0].at > 0) stops.unshift({ at: 0, value: neutral, easing: keyframes[0]?.easing ?? "linear" });
+    if (stops[stops.length - 1].at < 1) stops.push({ at: 1, value: neutral, easing: "linear" });
+    let most = 0;
+    for (let i = 0; i + 1 < stops.length; i += 1) {
+      const [from, to] = [stops[i], stops[i + 1]];
+      let distance: number;
+      if (prop === "opacity") {
+        const [a, b] = [Number(from.value), Number(to.value)];
+        if (!Number.isFinite(a) || !Number.isFinite(b)) return cap;
+        distance = Math.abs(a - b) * reach.fade;
+      } else if (PLACES.has(prop)) {
+        const [a, b] = [length(from.value), length(to.value)];
+        if (a === null || b === null) return cap;
+        distance = Math.abs(a - b) * reach.unit;
+      } else {
+        const [a, b] = [transformParts(from.value), transformParts(to.value)];
+        if (!a || !b) return cap;
+        distance = transformDistance(a, b, reach);
+      }
+      if (distance === 0) continue;
+      const slope = steepest(from.easing);
+      const span = to.at - from.at;
+      if (slope === null || span <= 0) return cap;
+      most = Math.max(most, (distance * slope) / span);
+    }
+    rate += most;
+  }
+  if (!Number.isFinite(rate)) return cap;
+  // n steps with both ends shown make n - 1 changes, each of at most rate / (n - 1).
+  return Math.min(cap, Math.max(2, Math.ceil(rate) + 1));
+}
+
+function originOf(style: CSSStyleDeclaration): [number, number] | null {
+  const parts = style.transformOrigin.split(/\s+/).map(length);
+  if (parts.length < 2 || parts[0] === null || parts[1] === null) return null;
+  return [parts[0], parts[1]];
+}
+
+function farthest(origin: [number, number], x: number, y: number, w: number, h: number): number {
+  const dx = Math.max(Math.abs(x - origin[0]), Math.abs(x + w - origin[0]));
+  const dy = Math.max(Math.abs(y - origin[1]), Math.abs(y + h - origin[1]));
+  return Math.hypot(dx, dy);
+}
+
+/** Where `target` is drawn (see Reach); null when it cannot be told, and the motion keeps the frame cadence. */
+export function reachOf(target: Element | null | undefined): Reach | null {
+  if (!target) return null;
+  const view = target.ownerDocument.defaultView;
+  if (!view) return null;
+  const ratio = view.devicePixelRatio || 1;
+  const style = view.getComputedStyle(target);
+  const origin = originOf(style);
+  if (!origin) return null;
+  if (typeof SVGGraphicsElement !== "undefined" && target instanceof SVGGraphicsElement) {
+    const screen = target.ownerSVGElement?.getScreenCTM();
+    if (!screen || typeof target.getBBox !== "function") return null;
+    const unit = Math.sqrt(Math.abs(screen.a * screen.d - screen.b * screen.c)) * ratio;
+    const box = target.getBBox();
+    // The origin sits in the drawing's own space, or in the element's box's with `fill-box`.
+    const from: [number, number] = style.transformBox === "fill-box" ? [box.x + origin[0], box.y + origin[1]] : origin;
+    return { unit, lever: farthest(from, box.x, box.y, box.width, box.height) * unit, fade: fadePixels(Math.min(box.width, box.height) * unit) };
+  }
+  if (target instanceof view.HTMLElement) {
+    const [w, h] = [target.offsetWidth, target.offsetHeight];
+    return { unit: ratio, lever: farthest(origin, 0, 0, w, h) * ratio, fade: fadePixels(Math.min(w, h) * ratio) };
+  }
+  return null;
 }
 
 /**
@@ -27,25 +256,28 @@ export function steppedEasing(durationMs: number): string | null {
  * sits on its keyframes, so the whole effect's easing is free for the steps. A
  * transition keeps its easing on the effect: with its two keyframes, the same
  * curve moves onto the first keyframe, which draws the very same values.
+ * `reach` tells how far a change moves the picture; without it every motion
+ * keeps the frame cadence.
  */
-export function holdToCadence(animation: Animation): boolean {
+export function holdToCadence(animation: Animation, reach: Reach | null = null): boolean {
   const effect = animation.effect as (AnimationEffect & Partial<Pick<KeyframeEffect, "getKeyframes" | "setKeyframes">>) | null;
   if (!effect) return false;
   const timing = effect.getTiming();
   const duration = typeof timing.duration === "number" ? timing.duration : Number.NaN;
-  const stepped = steppedEasing(duration);
-  if (!stepped) return false;
+  if (!steppedEasing(duration)) return false;
   const easing = timing.easing ?? "linear";
   if (easing.startsWith("steps(")) return false;
+  let frames = effect.getKeyframes ? effect.getKeyframes() : [];
   if (easing !== "linear") {
     if (!effect.getKeyframes || !effect.setKeyframes) return false;
-    const frames = effect.getKeyframes();
     const [from, to] = frames;
     if (frames.length !== 2 || from.computedOffset !== 0 || to.computedOffset !== 1 || (from.easing ?? "linear") !== "linear") return false;
     const plain = ({ computedOffset: _c, ...rest }: ComputedKeyframe): Keyframe => rest;
     effect.setKeyframes([{ ...plain(from), easing }, plain(to)]);
+    frames = [{ ...from, easing }, to];
   }
-  effect.updateTiming({ easing: stepped });
+  const steps = reach ? motionSteps(duration, frames, reach) : stepsFor(duration);
+  effect.updateTiming({ easing: steppedEasing(duration, steps)! });
   return true;
 }
 
@@ -59,7 +291,10 @@ export function watchCadence(root: Document | HTMLElement): () => void {
   const started = (event: Event) => {
     const target = event.target;
     if (!(target instanceof Element)) return;
-    for (const animation of target.getAnimations()) holdToCadence(animation);
+    const animations = target.getAnimations();
+    if (animations.length === 0) return;
+    const reach = reachOf(target);
+    for (const animation of animations) holdToCadence(animation, reach);
   };
   const kinds = ["animationstart", "transitionrun"] as const;
   for (const kind of kinds) root.addEventListener(kind, started, true);
