@@ -472,11 +472,12 @@ class Player {
           // A new sound goes no nearer than a block past the read index just
           // told, the least a write can count on the server not having read
           // yet. One that goes on from the last image keeps its place unless
-          // the server has read past it: what it could lose there is the last
-          // image's own sound, already heard, and moving it would make that
-          // sound jump.
+          // the server has read past it by more than the clock's guess can
+          // be off: what it could lose there is the last image's own sound,
+          // already heard, and moving it would make that sound jump.
           const uint64_t read_now = sh.clock.read_at(now_us());
-          sh.image.base = image_start(sh.image.base, sh.continues ? read_now : read_now + sh.block, sh.after_cut);
+          sh.image.base = sh.continues ? image_start(sh.image.base, read_now, sh.after_cut, sh.block)
+                                       : image_start(sh.image.base, read_now + sh.block, sh.after_cut);
           sh.placed = true;
         }
         last_end_ = std::max<uint64_t>(last_end_, sh.image.base + sh.samples.size());

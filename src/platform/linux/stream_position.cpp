@@ -23,8 +23,8 @@ size_t ImageOnStream::heard(uint64_t listener, uint64_t at) const {
   return std::min<size_t>(skipped + static_cast<size_t>(listener > base ? listener - base : 0), taken_now);
 }
 
-uint64_t image_start(uint64_t anchor, uint64_t unread_now, bool after_cut) {
-  return after_cut ? anchor : std::max(anchor, unread_now);
+uint64_t image_start(uint64_t anchor, uint64_t unread_now, bool after_cut, uint64_t slack) {
+  return after_cut || unread_now <= anchor + slack ? anchor : unread_now;
 }
 
 bool cut_place_holds(uint64_t cut, uint64_t listener_now, uint64_t slack) { return listener_now <= cut + slack; }

@@ -64,11 +64,14 @@ struct ImageOnStream {
 // for. If the server may have read that place meanwhile (the thread woke
 // late), what is written there would be lost with the new sound's start: the
 // image goes to the nearest place the server cannot have read yet
-// (`unread_now`, a block past the read index it just told), and what carries
-// on from the old image is heard twice rather than anything cut off. A cut
-// never moves: what follows it goes where the listener was, over what the
+// (`unread_now`), and what carries on from the old image is heard twice
+// rather than anything cut off. Up to `slack` past the anchor it stays: the
+// clock's guess of where the server reads runs ahead of the server by up to a
+// block between its reads, and an image that goes on from the last one would
+// make that sound jump for a place the server most likely has not read. A
+// cut never moves: what follows it goes where the listener was, over what the
 // server holds.
-uint64_t image_start(uint64_t anchor, uint64_t unread_now, bool after_cut);
+uint64_t image_start(uint64_t anchor, uint64_t unread_now, bool after_cut, uint64_t slack = 0);
 
 // Whether an image handed over after a stop goes at the stop's place `cut`
 // (where the listener was): it does while the listener has not gone on past

@@ -75,15 +75,18 @@ TEST(StreamPosition, WhereANewImageGoes) {
     const char* what;
     uint64_t anchor, read_now;
     bool after_cut;
-    uint64_t start;
+    uint64_t slack, start;
   } cases[] = {
-      {"where the caller mixed it, ahead of the server", 5000, 4990, false, 5000},
-      {"where the server reads, when it passed that place", 5000, 5024, false, 5024},
-      {"a cut stays where the listener was", 5000, 7400, true, 5000},
+      {"where the caller mixed it, ahead of the server", 5000, 4990, false, 0, 5000},
+      {"where the server reads, when it passed that place", 5000, 5024, false, 0, 5024},
+      {"a cut stays where the listener was", 5000, 7400, true, 0, 5000},
+      {"going on from the last, the guess a few samples past it", 5000, 5004, false, 120, 5000},
+      {"going on from the last, a block's guess past it", 5000, 5120, false, 120, 5000},
+      {"going on from the last, the server surely past it", 5000, 5121, false, 120, 5121},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.what);
-    EXPECT_EQ(image_start(c.anchor, c.read_now, c.after_cut), c.start);
+    EXPECT_EQ(image_start(c.anchor, c.read_now, c.after_cut, c.slack), c.start);
   }
 }
 
