@@ -176,6 +176,56 @@ describe("on a desktop with a window manager and a compositor", () => {
       return marked.length === 0 || `${when}: ${marked.map((id) => wmFacts(id).text).join("\n")}`;
     }, 3000);
 
+  // Where the pet and a sticky note stand once they keep still, and a check
+  // that both are back there (within a pixel).
+  async function placesOf(noteId) {
+    const place = (id) => {
+      const g = geometry(id);
+      return [g.x, g.y];
+    };
+    const settled = async (id) => {
+      let last = null;
+      await waitUntil(() => {
+        const now = JSON.stringify(place(id));
+        const same = now === last;
+        last = now;
+        return same;
+      }, 5000, 300);
+      return JSON.parse(last);
+    };
+    const petAt = await settled(petId);
+    const noteAt = await settled(noteId);
+    const where = (when) => () => {
+      const [p, n] = [place(petId), place(noteId)];
+      return (near(p, petAt, 1) && near(n, noteAt, 1)) || `${when}: the pet at ${p} (was ${petAt}), the note at ${n} (was ${noteAt})`;
+    };
+    // Where they were, and they stay there.
+    const stayed = async () => {
+      assert.deepEqual(await settled(petId), petAt);
+      assert.deepEqual(await settled(noteId), noteAt);
+    };
+    return { where, stayed };
+  }
+
+  // The user's film, mapped and holding the focus, to be put in and out of
+  // full screen by `fullScreen(on)`.
+  async function focusedFilm() {
+    const film = await x.createWindow({ width: 640, height: 480, title: "a film" });
+    await x.mapWindow(film);
+    const state = await x.internAtom("_NET_WM_STATE_FULLSCREEN");
+    await waitUntil(() => mapped(film));
+    // Asked again until it holds: a window manager may still be busy with the windows of the test before.
+    await waitUntil(async () => {
+      if ((await inputFocus()) === film) return true;
+      execFileSync("xdotool", ["windowactivate", String(film)]);
+      return false;
+    }, 15_000, 300);
+    return {
+      fullScreen: (on) => x.messageWindowManager(film, "_NET_WM_STATE", [on ? 1 : 0, state, 0, 1]),
+      close: () => x.destroyWindow(film),
+    };
+  }
+
   before(async () => {
     assert.ok(process.env.DISPLAY, "these tests need a display: run them through scripts/test-app.sh");
     assert.match(rootProp("_NET_SUPPORTING_WM_CHECK"), /window id/, "no window manager runs");
@@ -421,48 +471,20 @@ describe("on a desktop with a window manager and a compositor", () => {
     assert.ok(sticky, "the sticky note of the full-screen test is open");
     await call(pet, "prefs_set", { patch: { reducedMotion: true } }).catch(() => {});
     await call(pet, "pet_motion_stop", { settle: true });
-    const place = (id) => {
-      const g = geometry(id);
-      return [g.x, g.y];
-    };
-    const settled = async (id) => {
-      let last = null;
-      await waitUntil(() => {
-        const now = JSON.stringify(place(id));
-        const same = now === last;
-        last = now;
-        return same;
-      }, 5000, 300);
-      return JSON.parse(last);
-    };
-    const petAt = await settled(petId);
-    const noteAt = await settled(sticky.id);
-    const where = (when) => async () => {
-      const [p, n] = [place(petId), place(sticky.id)];
-      return (near(p, petAt, 1) && near(n, noteAt, 1)) || `${when}: the pet at ${p} (was ${petAt}), the note at ${n} (was ${noteAt})`;
-    };
-    const film = await x.createWindow({ width: 640, height: 480, title: "a film" });
-    await x.mapWindow(film);
-    const fullScreen = await x.internAtom("_NET_WM_STATE_FULLSCREEN");
+    const { where, stayed } = await placesOf(sticky.id);
+    const film = await focusedFilm();
     try {
-      await waitUntil(() => mapped(film));
-      // Asked again until it holds: a window manager may still be busy with the windows of the test before.
-      await waitUntil(async () => {
-        if ((await inputFocus()) === film) return true;
-        execFileSync("xdotool", ["windowactivate", String(film)]);
-        return false;
-      }, 15_000, 300);
       for (let round = 1; round <= 10; round++) {
-        await x.messageWindowManager(film, "_NET_WM_STATE", [1, fullScreen, 0, 1]);
+        await film.fullScreen(true);
         await waitUntil(() => !petShown() && !mapped(sticky.id), 10_000, 100);
-        await x.messageWindowManager(film, "_NET_WM_STATE", [0, fullScreen, 0, 1]);
+        await film.fullScreen(false);
         await waitUntil(() => petShown() && mapped(sticky.id), 5000, 100);
         // A window manager that moves a window it maps moves it again at each
         // round: a move left standing adds up.
         await waitUntil(where(`full screen, round ${round}`), 3000);
       }
     } finally {
-      await x.destroyWindow(film);
+      await film.close();
     }
     for (let round = 1; round <= 10; round++) {
       await call(pet, "pet_hide");
@@ -471,54 +493,26 @@ describe("on a desktop with a window manager and a compositor", () => {
       await waitUntil(() => petShown());
       await waitUntil(where(`pet_hide and pet_show, round ${round}`), 3000);
     }
-    assert.deepEqual(await settled(petId), petAt);
-    assert.deepEqual(await settled(sticky.id), noteAt);
+    await stayed();
   });
 
   test("full-screen windows and hides that come again at once leave the pet and a sticky note where they were", { timeout: 120_000 }, async () => {
     const [sticky] = windowsOf(app.pid, "Nilo sticky note");
     assert.ok(sticky, "the sticky note of the full-screen test is open");
     await call(pet, "pet_motion_stop", { settle: true });
-    const place = (id) => {
-      const g = geometry(id);
-      return [g.x, g.y];
-    };
-    const settled = async (id) => {
-      let last = null;
-      await waitUntil(() => {
-        const now = JSON.stringify(place(id));
-        const same = now === last;
-        last = now;
-        return same;
-      }, 5000, 300);
-      return JSON.parse(last);
-    };
-    const petAt = await settled(petId);
-    const noteAt = await settled(sticky.id);
-    const where = (when) => () => {
-      const [p, n] = [place(petId), place(sticky.id)];
-      return (near(p, petAt, 1) && near(n, noteAt, 1)) || `${when}: the pet at ${p} (was ${petAt}), the note at ${n} (was ${noteAt})`;
-    };
+    const { where, stayed } = await placesOf(sticky.id);
     // Each hide comes before the program has looked at the place the window
     // manager gave the shown window (i3 offsets it by a frame).
-    const film = await x.createWindow({ width: 640, height: 480, title: "a film" });
-    await x.mapWindow(film);
-    const fullScreen = await x.internAtom("_NET_WM_STATE_FULLSCREEN");
+    const film = await focusedFilm();
     try {
-      await waitUntil(() => mapped(film));
-      await waitUntil(async () => {
-        if ((await inputFocus()) === film) return true;
-        execFileSync("xdotool", ["windowactivate", String(film)]);
-        return false;
-      }, 15_000, 300);
       for (let round = 1; round <= 8; round++) {
-        await x.messageWindowManager(film, "_NET_WM_STATE", [1, fullScreen, 0, 1]);
+        await film.fullScreen(true);
         await waitUntil(() => withdrawn(petId) && withdrawn(sticky.id), 10_000, 20);
-        await x.messageWindowManager(film, "_NET_WM_STATE", [0, fullScreen, 0, 1]);
+        await film.fullScreen(false);
         await waitUntil(() => petShown() && mapped(sticky.id), 5000, 20);
       }
     } finally {
-      await x.destroyWindow(film);
+      await film.close();
     }
     await waitUntil(where("after the full-screen rounds"), 3000);
     for (let round = 1; round <= 4; round++) {
@@ -530,9 +524,7 @@ describe("on a desktop with a window manager and a compositor", () => {
     await call(pet, "pet_show");
     await waitUntil(() => petShown());
     await waitUntil(where("after the hides and shows"), 3000);
-    // Where it was, and it stays there.
-    assert.deepEqual(await settled(petId), petAt);
-    assert.deepEqual(await settled(sticky.id), noteAt);
+    await stayed();
   });
 
   test("a full-screen window that closes with no other window to take the focus brings the pet back at once", { timeout: 120_000 }, async () => {
