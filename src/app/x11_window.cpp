@@ -110,6 +110,13 @@ std::string window_manager_name(Display* display) {
   return name;
 }
 
+// The window manager's name where it matters: for a window off the taskbar,
+// which kwin's and icewm's switchers list unless told (a few trips to the X
+// server, made only then); empty for any other window.
+std::string switcher_manager(Display* display, const X11MapHints& hints) {
+  return hints.skip_taskbar ? window_manager_name(display) : std::string();
+}
+
 // The work areas the window manager publishes (_NET_WORKAREA, EWMH: x, y,
 // width and height for each desktop); empty when it publishes none.
 std::vector<unsigned long> published_work_areas(Display* display) {
@@ -257,9 +264,7 @@ void x11_prepare_map(QWindow* window, const X11MapHints& hints) {
   Display* display = x11_display_of(window);
   if (!display) return;
   const auto id = static_cast<::Window>(window->winId());
-  // The window manager's name matters only for a window off the taskbar
-  // (kwin's and icewm's switchers): asked once, and only then.
-  const std::string manager = hints.skip_taskbar ? window_manager_name(display) : std::string();
+  const std::string manager = switcher_manager(display, hints);
   const auto names = state_names(hints, manager);
   if (!names.empty()) {
     const Atom property = XInternAtom(display, "_NET_WM_STATE", False);
@@ -332,7 +337,7 @@ void x11_request_states(QWindow* window, const X11MapHints& hints) {
   Display* display = x11_display_of(window);
   if (!display || !window->isVisible()) return;
   const auto id = static_cast<::Window>(window->winId());
-  auto names = state_names(hints, hints.skip_taskbar ? window_manager_name(display) : std::string());
+  auto names = state_names(hints, switcher_manager(display, hints));
   // Qt writes the stay-above state with the others before the map, so the
   // same late withdraw erases it too.
   if (window->flags() & Qt::WindowStaysOnTopHint) names.push_back("_NET_WM_STATE_ABOVE");

@@ -4,6 +4,7 @@
 // words) come after the load, as the view always did: compiling them before
 // would hold the load, and with it the program's own start, while nothing of
 // theirs is drawn before the view.
+import { documentLoaded } from "../shared/documentLoaded";
 import { wrapTab } from "../shared/tabCycle";
 import { watchCadence } from "./robot/cadence";
 import { replaceStillPictureWhenDrawn } from "./stillPicture";
@@ -24,12 +25,7 @@ document.addEventListener("keydown", (event) => {
   if (document.activeElement && document.activeElement !== document.body) wrapTab(document.body, event);
 });
 
-function loaded(): Promise<void> {
-  if (document.readyState === "complete") return Promise.resolve();
-  return new Promise((resolve) => window.addEventListener("load", () => resolve(), { once: true }));
-}
-
 // The program finishes its start after this page's load: the page's start comes after it.
-void loaded()
+void documentLoaded()
   .then(() => import("../shared/startPage"))
   .then(({ startPage }) => startPage("pet-window", () => import("./view"), { viewAfterLoad: true }));

@@ -13,6 +13,7 @@
 // has loaded (a fetch begun before would hold the load), so the program's last
 // steps and its answers run while the view compiles, not after.
 import { startAppearanceSync, startLanguageSync } from "./appearance";
+import { documentLoaded } from "./documentLoaded";
 import { loadPlatform } from "./platform";
 
 export type PageClass = "pet-window" | "settings-window" | "sticky-window";
@@ -30,17 +31,11 @@ export interface PageStart {
 export async function startPage(bodyClass: PageClass, view: () => Promise<PageView>, start: PageStart = {}): Promise<void> {
   document.body.classList.add(bodyClass);
   startAppearanceSync();
-  const viewFetched = start.viewAfterLoad ? loaded().then(view) : view();
+  const viewFetched = start.viewAfterLoad ? documentLoaded().then(view) : view();
   const [{ showPage }] = await Promise.all([viewFetched, startLanguageSync(), loadPlatform()]);
   const element = document.getElementById("root");
   if (!element) throw new Error("the page has no #root element");
   showPage(element);
-}
-
-/** Resolves once the document's load event has passed (a fetch begun before it would hold it). */
-function loaded(): Promise<void> {
-  if (document.readyState === "complete") return Promise.resolve();
-  return new Promise((resolve) => window.addEventListener("load", () => resolve(), { once: true }));
 }
 
 /** The note id of a sticky-note window: the address text after "#", percent-decoded. */

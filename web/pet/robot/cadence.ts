@@ -51,18 +51,19 @@ export function fadePixels(thickness: number): number {
 type Parts = { tx: number; ty: number; turn: number; sx: number; sy: number };
 const IDENTITY: Parts = { tx: 0, ty: 0, turn: 0, sx: 1, sy: 1 };
 
-function length(text: string): number | null {
-  const m = /^(-?[\d.]+(?:e-?\d+)?)(px)?$/i.exec(text.trim());
-  if (!m || (!m[2] && Number(m[1]) !== 0)) return null;
-  return Number(m[1]);
+/** A CSS quantity in one of `units` (each unit's worth in the result); a bare number only when zero. */
+function quantity(text: string, units: Record<string, number>): number | null {
+  const m = /^(-?[\d.]+(?:e-?\d+)?)([a-z]*)$/i.exec(text.trim());
+  if (!m) return null;
+  const value = Number(m[1]);
+  if (!m[2]) return value === 0 ? 0 : null;
+  const worth = units[m[2].toLowerCase()];
+  return worth === undefined ? null : value * worth;
 }
 
+const length = (text: string) => quantity(text, { px: 1 });
 const TURNS: Record<string, number> = { deg: Math.PI / 180, rad: 1, turn: 2 * Math.PI, grad: Math.PI / 200 };
-function angle(text: string): number | null {
-  const m = /^(-?[\d.]+(?:e-?\d+)?)(deg|rad|turn|grad)?$/i.exec(text.trim());
-  if (!m || (!m[2] && Number(m[1]) !== 0)) return null;
-  return Number(m[1]) * (m[2] ? TURNS[m[2].toLowerCase()] : 0);
-}
+const angle = (text: string) => quantity(text, TURNS);
 
 /** A 2D transform list taken apart into its translation, turn and scale; null for what cannot be told apart so (3D, skews, other units). */
 export function transformParts(text: string): Parts | null {
