@@ -3,17 +3,19 @@
 // guards around our pages. Needs a display (scripts/test-app.sh starts Xvfb).
 
 import assert from "node:assert/strict";
-import { spawn } from "node:child_process";
+import { spawn, spawnSync } from "node:child_process";
 import crypto from "node:crypto";
 import fs from "node:fs";
 import path from "node:path";
 import { after, before, describe, test } from "node:test";
 
 import {
+  binary,
   connect,
   evaluate,
   finishOnboarding,
   freePort,
+  homeEnvironment,
   instancesOn,
   launch,
   makeHome,
@@ -396,6 +398,26 @@ describe("the pet's place", () => {
       assert.deepEqual(JSON.parse(await call(c, "prefs_get", {})).petPosition, [-9000, 9000]);
     });
   });
+});
+
+// What the program loads before its first line is paid by every start: the
+// sound library and GIO (with the codecs and GObject they bring) are loaded
+// when first needed instead. Without a display the program ends right after
+// its first line, so the loader's log holds only what it linked.
+test("the program starts without the sound library and GIO and what they bring", () => {
+  const home = makeHome();
+  try {
+    const env = { ...process.env, ...homeEnvironment(home), LD_DEBUG: "libs" };
+    for (const name of ["DISPLAY", "WAYLAND_DISPLAY", "QT_QPA_PLATFORM"]) delete env[name];
+    const run = spawnSync(binary, [], { env, encoding: "utf8" });
+    assert.equal(run.status, 1, run.stderr.slice(-2000));
+    const loaded = [...run.stderr.matchAll(/calling init: (\S+)/g)].map((m) => path.basename(m[1]));
+    assert.ok(loaded.some((lib) => lib.startsWith("libQt6Core.so")), `no loader log: ${run.stderr.slice(-2000)}`);
+    for (const lib of ["libpulse.so", "libsndfile.so", "libgio-2.0.so", "libgobject-2.0.so"])
+      assert.ok(!loaded.some((l) => l.startsWith(lib)), `${lib} loaded at launch`);
+  } finally {
+    removeHome(home);
+  }
 });
 
 test("a data folder held by a process it cannot reach ends start-up with a message, before the database is opened", async () => {

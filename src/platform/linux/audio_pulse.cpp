@@ -1,11 +1,13 @@
 #include "platform/linux/audio_pulse.h"
 
+#include <dlfcn.h>
 #include <pthread.h>
 #include <pulse/pulseaudio.h>
 
 #include "platform/linux/stream_position.h"
 
 #include <algorithm>
+#include <atomic>
 #include <chrono>
 #include <condition_variable>
 #include <cstdint>
@@ -65,6 +67,70 @@ constexpr int64_t kConnectLimitUs = 5000 * kMs;
 constexpr int64_t kRetryFirstUs = 250 * kMs;
 constexpr int64_t kRetryLastUs = 4000 * kMs;
 
+// libpulse is loaded by the sound thread, not with the program: with the
+// codecs it brings (sndfile, FLAC, Vorbis, Opus, MP3...) it is a dozen
+// libraries whose loading every start would pay before the program's first
+// line, while the pet's page is what the user waits for.
+#define NILORA_PULSE_FUNCTIONS(X) \
+  X(pa_context_connect) \
+  X(pa_context_disconnect) \
+  X(pa_context_get_server_info) \
+  X(pa_context_get_state) \
+  X(pa_context_new) \
+  X(pa_context_set_state_callback) \
+  X(pa_context_set_subscribe_callback) \
+  X(pa_context_subscribe) \
+  X(pa_context_unref) \
+  X(pa_mainloop_dispatch) \
+  X(pa_mainloop_free) \
+  X(pa_mainloop_get_api) \
+  X(pa_mainloop_new) \
+  X(pa_mainloop_poll) \
+  X(pa_mainloop_prepare) \
+  X(pa_mainloop_wakeup) \
+  X(pa_operation_unref) \
+  X(pa_stream_connect_playback) \
+  X(pa_stream_disconnect) \
+  X(pa_stream_get_buffer_attr) \
+  X(pa_stream_get_state) \
+  X(pa_stream_get_time) \
+  X(pa_stream_get_timing_info) \
+  X(pa_stream_new) \
+  X(pa_stream_set_latency_update_callback) \
+  X(pa_stream_set_state_callback) \
+  X(pa_stream_set_write_callback) \
+  X(pa_stream_unref) \
+  X(pa_stream_update_timing_info) \
+  X(pa_stream_write) \
+  X(pa_timeval_age)
+
+struct PulseApi {
+#define NILORA_PULSE_FIELD(name) decltype(&::name) name = nullptr;
+  NILORA_PULSE_FUNCTIONS(NILORA_PULSE_FIELD)
+#undef NILORA_PULSE_FIELD
+  bool loaded = false;
+};
+
+// Loaded at the first call, on the sound thread; every other call follows a
+// main loop that thread made, so it finds the library loaded.
+const PulseApi& pulse() {
+  static const PulseApi api = [] {
+    PulseApi a;
+    // Never closed: the sound thread uses it until the process ends.
+    void* lib = dlopen("libpulse.so.0", RTLD_NOW | RTLD_LOCAL);
+    if (!lib) return a;
+    bool all = true;
+#define NILORA_PULSE_BIND(name) \
+  a.name = reinterpret_cast<decltype(a.name)>(dlsym(lib, #name)); \
+  all = all && a.name != nullptr;
+    NILORA_PULSE_FUNCTIONS(NILORA_PULSE_BIND)
+#undef NILORA_PULSE_BIND
+    a.loaded = all;
+    return a;
+  }();
+  return api;
+}
+
 int64_t now_us() {
   return std::chrono::duration_cast<std::chrono::microseconds>(std::chrono::steady_clock::now().time_since_epoch())
       .count();
@@ -74,11 +140,14 @@ int64_t now_us() {
 // holding it. Positions count samples from the start of the stream now open.
 struct Shared {
   ~Shared() {
-    if (loop) pa_mainloop_free(loop);
+    if (pa_mainloop* l = loop.load()) pulse().pa_mainloop_free(l);
   }
 
   std::mutex mutex;
-  pa_mainloop* loop = nullptr;  // pa_mainloop_wakeup may be called from any thread
+  // Made by the sound thread once libpulse is loaded; pa_mainloop_wakeup may
+  // be called on it from any thread. Until it is there, the thread has not
+  // begun its loop and finds what was asked meanwhile when it does.
+  std::atomic<pa_mainloop*> loop{nullptr};
 
   // The image being played: its samples (freed once it is over) and where it
   // lies. After a stream the server ended, `samples` holds only what the
@@ -189,7 +258,7 @@ thread_local class Player* t_player = nullptr;
 // Lives on the sound thread and is touched only there.
 class Player {
  public:
-  explicit Player(std::shared_ptr<Shared> shared) : shared_(std::move(shared)), loop_(shared_->loop) {
+  explicit Player(std::shared_ptr<Shared> shared) : shared_(std::move(shared)), loop_(shared_->loop.load()) {
     t_player = this;
   }
   ~Player() { t_player = nullptr; }
@@ -200,8 +269,8 @@ class Player {
       if (!step()) break;
       const int64_t at = next_deadline();
       const int timeout = at == kNever ? -1 : static_cast<int>(std::max<int64_t>(0, at - now_us()));
-      if (pa_mainloop_prepare(loop_, timeout) < 0 || pa_mainloop_poll(loop_) < 0) break;
-      pa_mainloop_dispatch(loop_);
+      if (pulse().pa_mainloop_prepare(loop_, timeout) < 0 || pulse().pa_mainloop_poll(loop_) < 0) break;
+      pulse().pa_mainloop_dispatch(loop_);
     }
     drop_stream();
     drop_context();
@@ -293,21 +362,21 @@ class Player {
   // ---- The connection
 
   void connect() {
-    context_ = pa_context_new(pa_mainloop_get_api(loop_), "Nilora");
+    context_ = pulse().pa_context_new(pulse().pa_mainloop_get_api(loop_), "Nilora");
     if (!context_) {
       lose_server();
       return;
     }
     connect_started_ = now_us();
     owe();
-    pa_context_set_state_callback(context_, &Player::on_context_state, this);
+    pulse().pa_context_set_state_callback(context_, &Player::on_context_state, this);
     // The program never starts a sound server of its own.
-    if (pa_context_connect(context_, nullptr, PA_CONTEXT_NOAUTOSPAWN, nullptr) < 0) lose_server();
+    if (pulse().pa_context_connect(context_, nullptr, PA_CONTEXT_NOAUTOSPAWN, nullptr) < 0) lose_server();
   }
 
   static void on_context_state(pa_context* c, void* self) {
     auto* p = static_cast<Player*>(self);
-    switch (pa_context_get_state(c)) {
+    switch (pulse().pa_context_get_state(c)) {
       // Not AUTHORIZING: libpulse enters it by itself once the socket
       // connects, which the socket of a stopped server still does.
       case PA_CONTEXT_SETTING_NAME:
@@ -321,11 +390,11 @@ class Player {
           std::lock_guard lock(p->shared_->mutex);
           p->shared_->no_server = false;
         }
-        pa_context_set_subscribe_callback(c, &Player::on_server_event, p);
-        if (auto* op = pa_context_subscribe(
+        pulse().pa_context_set_subscribe_callback(c, &Player::on_server_event, p);
+        if (auto* op = pulse().pa_context_subscribe(
                 c, static_cast<pa_subscription_mask_t>(PA_SUBSCRIPTION_MASK_SINK | PA_SUBSCRIPTION_MASK_SERVER), nullptr,
                 nullptr))
-          pa_operation_unref(op);
+          pulse().pa_operation_unref(op);
         p->ask_default_sink();
         break;
       case PA_CONTEXT_FAILED:
@@ -346,7 +415,7 @@ class Player {
 
   void ask_default_sink() {
     owe();
-    if (auto* op = pa_context_get_server_info(context_, &Player::on_server_info, this)) pa_operation_unref(op);
+    if (auto* op = pulse().pa_context_get_server_info(context_, &Player::on_server_info, this)) pulse().pa_operation_unref(op);
   }
 
   static void on_server_info(pa_context*, const pa_server_info* info, void* self) {
@@ -394,10 +463,10 @@ class Player {
 
   void drop_context() {
     if (!context_) return;
-    pa_context_set_state_callback(context_, nullptr, nullptr);
-    pa_context_set_subscribe_callback(context_, nullptr, nullptr);
-    pa_context_disconnect(context_);
-    pa_context_unref(context_);
+    pulse().pa_context_set_state_callback(context_, nullptr, nullptr);
+    pulse().pa_context_set_subscribe_callback(context_, nullptr, nullptr);
+    pulse().pa_context_disconnect(context_);
+    pulse().pa_context_unref(context_);
     context_ = nullptr;
     ready_ = false;
   }
@@ -437,20 +506,20 @@ class Player {
     }
     if (ask) {
       owe();
-      if (auto* op = pa_stream_update_timing_info(stream_, &Player::on_alive, this)) pa_operation_unref(op);
+      if (auto* op = pulse().pa_stream_update_timing_info(stream_, &Player::on_alive, this)) pulse().pa_operation_unref(op);
       return;
     }
     last_end_ = std::max(last_end_, from);
     if (from >= to) return;
     buffer_.assign(static_cast<size_t>(to - from), 0);
-    pa_stream_write(stream_, buffer_.data(), 2 * buffer_.size(), nullptr, static_cast<int64_t>(2 * from),
+    pulse().pa_stream_write(stream_, buffer_.data(), 2 * buffer_.size(), nullptr, static_cast<int64_t>(2 * from),
                     PA_SEEK_ABSOLUTE);
   }
 
   // Hands the image to the server: on a stream that plays, over what the
   // server holds from the image's place on; else on a new stream.
   void place_image() {
-    if (stream_ && pa_stream_get_state(stream_) == PA_STREAM_READY) {
+    if (stream_ && pulse().pa_stream_get_state(stream_) == PA_STREAM_READY) {
       uint64_t from = 0;
       size_t n = 0;
       bool went = false, ask = false;
@@ -462,7 +531,7 @@ class Player {
       }
       if (ask) {
         owe();
-        if (auto* op = pa_stream_update_timing_info(stream_, &Player::on_alive, this)) pa_operation_unref(op);
+        if (auto* op = pulse().pa_stream_update_timing_info(stream_, &Player::on_alive, this)) pulse().pa_operation_unref(op);
       }
       {
         std::lock_guard lock(shared_->mutex);
@@ -488,7 +557,7 @@ class Player {
         went = sh.fill(buffer_.data(), from, n);
         sh.sent = true;
       }
-      pa_stream_write(stream_, buffer_.data(), 2 * n, nullptr, static_cast<int64_t>(2 * from), PA_SEEK_ABSOLUTE);
+      pulse().pa_stream_write(stream_, buffer_.data(), 2 * n, nullptr, static_cast<int64_t>(2 * from), PA_SEEK_ABSOLUTE);
       if (went) confirm_image();
       return;
     }
@@ -513,9 +582,9 @@ class Player {
       generation = shared_->generation;
     }
     owe();
-    if (auto* op = pa_stream_update_timing_info(stream_, &Player::on_confirmed,
+    if (auto* op = pulse().pa_stream_update_timing_info(stream_, &Player::on_confirmed,
                                                 reinterpret_cast<void*>(static_cast<uintptr_t>(generation))))
-      pa_operation_unref(op);
+      pulse().pa_operation_unref(op);
   }
 
   static void on_alive(pa_stream* s, int, void* self) {
@@ -540,7 +609,7 @@ class Player {
 
   void open_stream() {
     const pa_sample_spec spec{PA_SAMPLE_S16LE, kRate, 1};
-    stream_ = pa_stream_new(context_, "Nilo", &spec, nullptr);
+    stream_ = pulse().pa_stream_new(context_, "Nilo", &spec, nullptr);
     if (!stream_) {
       lose_server();
       return;
@@ -556,9 +625,9 @@ class Player {
       shared_->confirming = false;
     }
     last_end_ = 0;
-    pa_stream_set_state_callback(stream_, &Player::on_stream_state, this);
-    pa_stream_set_write_callback(stream_, &Player::on_write, this);
-    pa_stream_set_latency_update_callback(stream_, &Player::on_timing, this);
+    pulse().pa_stream_set_state_callback(stream_, &Player::on_stream_state, this);
+    pulse().pa_stream_set_write_callback(stream_, &Player::on_write, this);
+    pulse().pa_stream_set_latency_update_callback(stream_, &Player::on_timing, this);
     pa_buffer_attr attr;
     attr.maxlength = static_cast<uint32_t>(-1);
     attr.tlength = kRate * 2 * kBufferMs / 1000;
@@ -573,17 +642,17 @@ class Player {
     stream_ready_ = false;
     check_at_ = now_us() + kCheckUs;
     owe();
-    if (pa_stream_connect_playback(stream_, nullptr, &attr, flags, nullptr, nullptr) < 0) lose_server();
+    if (pulse().pa_stream_connect_playback(stream_, nullptr, &attr, flags, nullptr, nullptr) < 0) lose_server();
   }
 
   static void on_stream_state(pa_stream* s, void* self) {
     auto* p = static_cast<Player*>(self);
-    switch (pa_stream_get_state(s)) {
+    switch (pulse().pa_stream_get_state(s)) {
       case PA_STREAM_READY:
         p->stream_ready_ = true;
         // The server may grant a larger block than asked for (a floor of
         // its own); a new image goes past the block it grants.
-        if (const pa_buffer_attr* attr = pa_stream_get_buffer_attr(s)) {
+        if (const pa_buffer_attr* attr = pulse().pa_stream_get_buffer_attr(s)) {
           std::lock_guard lock(p->shared_->mutex);
           p->shared_->block = std::max<uint64_t>(attr->minreq / 2, kBlockSamples);
         }
@@ -593,7 +662,7 @@ class Player {
       case PA_STREAM_TERMINATED:
         // With the connection gone, the server went; else only the stream
         // did (its sink went away, or it was refused).
-        if (pa_context_get_state(p->context_) == PA_CONTEXT_READY)
+        if (pulse().pa_context_get_state(p->context_) == PA_CONTEXT_READY)
           p->stream_failed_ = true;
         else
           p->server_lost_ = true;
@@ -643,7 +712,7 @@ class Player {
       if (!sh.samples.empty()) sh.placed = true;
       sh.written += n;
     }
-    pa_stream_write(s, p->buffer_.data(), 2 * n, nullptr, 0, PA_SEEK_RELATIVE);
+    pulse().pa_stream_write(s, p->buffer_.data(), 2 * n, nullptr, 0, PA_SEEK_RELATIVE);
     if (went) p->confirm_image();
   }
 
@@ -658,14 +727,14 @@ class Player {
   // answered a question.
   void note_position(bool told) {
     pa_usec_t usec = 0;
-    if (!stream_ || pa_stream_get_time(stream_, &usec) < 0) {
+    if (!stream_ || pulse().pa_stream_get_time(stream_, &usec) < 0) {
       // A word without a time in it still answers: an image waiting for it
       // goes from the clock as it stands rather than never.
       std::lock_guard lock(shared_->mutex);
       if (told) shared_->told_at = now_us();
       return;
     }
-    const pa_timing_info* timing = pa_stream_get_timing_info(stream_);
+    const pa_timing_info* timing = pulse().pa_stream_get_timing_info(stream_);
     const uint64_t played = samples_in_usec(static_cast<int64_t>(usec));
     uint64_t held = 0, since = 0;
     std::optional<uint64_t> index;
@@ -673,7 +742,7 @@ class Player {
       held = samples_in_usec(static_cast<int64_t>(timing->sink_usec));
       if (!timing->read_index_corrupt && timing->read_index >= 0) {
         index = static_cast<uint64_t>(timing->read_index) / 2;
-        const int64_t age = timing->playing ? static_cast<int64_t>(pa_timeval_age(&timing->timestamp)) : 0;
+        const int64_t age = timing->playing ? static_cast<int64_t>(pulse().pa_timeval_age(&timing->timestamp)) : 0;
         since = samples_in_usec(std::min(age, kAgeLimitUs));
       }
     }
@@ -712,17 +781,17 @@ class Player {
     }
     if (from >= to) return;
     buffer_.assign(static_cast<size_t>(to - from), 0);
-    pa_stream_write(stream_, buffer_.data(), 2 * buffer_.size(), nullptr, static_cast<int64_t>(2 * from),
+    pulse().pa_stream_write(stream_, buffer_.data(), 2 * buffer_.size(), nullptr, static_cast<int64_t>(2 * from),
                     PA_SEEK_ABSOLUTE);
   }
 
   void drop_stream() {
     if (!stream_) return;
-    pa_stream_set_state_callback(stream_, nullptr, nullptr);
-    pa_stream_set_write_callback(stream_, nullptr, nullptr);
-    pa_stream_set_latency_update_callback(stream_, nullptr, nullptr);
-    pa_stream_disconnect(stream_);
-    pa_stream_unref(stream_);
+    pulse().pa_stream_set_state_callback(stream_, nullptr, nullptr);
+    pulse().pa_stream_set_write_callback(stream_, nullptr, nullptr);
+    pulse().pa_stream_set_latency_update_callback(stream_, nullptr, nullptr);
+    pulse().pa_stream_disconnect(stream_);
+    pulse().pa_stream_unref(stream_);
     stream_ = nullptr;
     stream_ready_ = false;
     std::lock_guard lock(shared_->mutex);
@@ -769,11 +838,20 @@ class Player {
 class PulseAudioOutput final : public AudioOutput {
  public:
   PulseAudioOutput() {
-    shared_->loop = pa_mainloop_new();
-    if (!shared_->loop) return;
     try {
       thread_ = std::thread([shared = shared_] {
         pthread_setname_np(pthread_self(), "audio");
+        pa_mainloop* loop = pulse().loaded ? pulse().pa_mainloop_new() : nullptr;
+        if (!loop) {
+          // Without libpulse the program runs silent: every play answers false.
+          std::lock_guard lock(shared->mutex);
+          shared->no_server = true;
+          shared->end_image();
+          shared->finished = true;
+          shared->finished_cv.notify_all();
+          return;
+        }
+        shared->loop.store(loop);
         Player(shared).run();
       });
     } catch (const std::system_error&) {
@@ -787,7 +865,7 @@ class PulseAudioOutput final : public AudioOutput {
       std::lock_guard lock(shared_->mutex);
       shared_->quit = true;
     }
-    pa_mainloop_wakeup(shared_->loop);
+    wake();
     // The thread never waits on the server, but the end of the program must
     // not wait on it either way.
     std::unique_lock lock(shared_->mutex);
@@ -806,7 +884,7 @@ class PulseAudioOutput final : public AudioOutput {
       std::lock_guard lock(shared_->mutex);
       kept = hand_over(wav, now_us());
     }
-    pa_mainloop_wakeup(shared_->loop);
+    wake();
     return kept;
   }
 
@@ -816,7 +894,7 @@ class PulseAudioOutput final : public AudioOutput {
       std::lock_guard lock(shared_->mutex);
       cut(now_us());
     }
-    pa_mainloop_wakeup(shared_->loop);
+    wake();
   }
 
   // Under one hold of the mutex: the sound thread sees the stop only with the
@@ -830,7 +908,7 @@ class PulseAudioOutput final : public AudioOutput {
       cut(now);
       kept = wav.size() > kWavHeader && hand_over(wav, now);
     }
-    pa_mainloop_wakeup(shared_->loop);
+    wake();
     return kept;
   }
 
@@ -857,6 +935,10 @@ class PulseAudioOutput final : public AudioOutput {
   }
 
  private:
+  void wake() {
+    if (pa_mainloop* loop = shared_->loop.load()) pulse().pa_mainloop_wakeup(loop);
+  }
+
   // The image handed over, with the mutex held. False: refused.
   bool hand_over(const std::vector<uint8_t>& wav, int64_t now) {
     Shared& sh = *shared_;

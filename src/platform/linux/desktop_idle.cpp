@@ -1,5 +1,6 @@
 #include "platform/linux/desktop_idle.h"
 
+#include <dlfcn.h>
 #include <gio/gio.h>
 #include <pthread.h>
 
@@ -12,6 +13,47 @@ namespace nilora {
 
 namespace {
 
+// GIO (with GObject and what they bring: GModule, libmount, libblkid,
+// libselinux) is loaded when the bus is first asked, which only a Wayland
+// session without the compositor's idle notices does: an X11 session never
+// pays for it at start. GLib itself is the toolkit's already.
+#define NILORA_GIO_FUNCTIONS(X) \
+  X(g_object_unref) \
+  X(g_cancellable_new) \
+  X(g_cancellable_cancel) \
+  X(g_dbus_connection_call_sync) \
+  X(g_dbus_connection_new_for_address) \
+  X(g_dbus_connection_new_for_address_finish) \
+  X(g_dbus_connection_set_exit_on_close) \
+  X(g_dbus_connection_is_closed) \
+  X(g_dbus_connection_signal_subscribe) \
+  X(g_dbus_connection_signal_unsubscribe)
+
+struct GioApi {
+#define NILORA_GIO_FIELD(name) decltype(&::name) name = nullptr;
+  NILORA_GIO_FUNCTIONS(NILORA_GIO_FIELD)
+#undef NILORA_GIO_FIELD
+  bool loaded = false;
+};
+
+const GioApi& gio() {
+  static const GioApi api = [] {
+    GioApi a;
+    // Never closed: GObject's types stay registered for the whole process.
+    void* lib = dlopen("libgio-2.0.so.0", RTLD_NOW | RTLD_LOCAL);
+    if (!lib) return a;
+    bool all = true;
+#define NILORA_GIO_BIND(name) \
+  a.name = reinterpret_cast<decltype(a.name)>(dlsym(lib, #name)); \
+  all = all && a.name != nullptr;
+    NILORA_GIO_FUNCTIONS(NILORA_GIO_BIND)
+#undef NILORA_GIO_BIND
+    a.loaded = all;
+    return a;
+  }();
+  return api;
+}
+
 // Input moves the idle time on by the second; a few seconds' lag is far below
 // what the readers of the idle time tell apart (3 s pause, 300 s away).
 constexpr gint64 kAskEveryMs = 2000;
@@ -21,7 +63,7 @@ constexpr char kMonitorName[] = "org.gnome.Mutter.IdleMonitor";
 constexpr char kMonitorPath[] = "/org/gnome/Mutter/IdleMonitor/Core";
 
 struct Unref {
-  void operator()(GDBusConnection* c) const { g_object_unref(c); }
+  void operator()(GDBusConnection* c) const { gio().g_object_unref(c); }
 };
 using Connection = std::unique_ptr<GDBusConnection, Unref>;
 
@@ -30,7 +72,7 @@ using Connection = std::unique_ptr<GDBusConnection, Unref>;
 std::optional<uint64_t> ask(GDBusConnection* c, GCancellable* cancel, const char* name, const char* path,
                             const char* interface, const char* method, const char* reply_type) {
   GError* error = nullptr;
-  GVariant* reply = g_dbus_connection_call_sync(c, name, path, interface, method, nullptr,
+  GVariant* reply = gio().g_dbus_connection_call_sync(c, name, path, interface, method, nullptr,
                                                 G_VARIANT_TYPE(reply_type), G_DBUS_CALL_FLAGS_NO_AUTO_START,
                                                 kCallTimeoutMs, cancel, &error);
   if (!reply) {
@@ -68,13 +110,13 @@ struct Attempt {
 void on_connected(GObject*, GAsyncResult* result, gpointer data) {
   auto* attempt = static_cast<Attempt*>(data);
   GError* error = nullptr;
-  attempt->connection = g_dbus_connection_new_for_address_finish(result, &error);
+  attempt->connection = gio().g_dbus_connection_new_for_address_finish(result, &error);
   g_clear_error(&error);
   attempt->done = true;
 }
 
 gboolean cancel_attempt(gpointer cancellable) {
-  g_cancellable_cancel(static_cast<GCancellable*>(cancellable));
+  gio().g_cancellable_cancel(static_cast<GCancellable*>(cancellable));
   return G_SOURCE_REMOVE;
 }
 
@@ -95,7 +137,13 @@ std::optional<std::string> session_bus_address() {
   return std::nullopt;
 }
 
-DesktopIdle::DesktopIdle() : context_(g_main_context_new()), cancel_(g_cancellable_new()) {
+DesktopIdle::DesktopIdle() : context_(g_main_context_new()) {
+  if (!gio().loaded) {
+    // Without GIO nobody will answer, as on a desktop without the services.
+    reading_.asked = true;
+    return;
+  }
+  cancel_ = gio().g_cancellable_new();
   try {
     thread_ = std::thread([this] {
       pthread_setname_np(pthread_self(), "desktop idle");
@@ -109,10 +157,10 @@ DesktopIdle::DesktopIdle() : context_(g_main_context_new()), cancel_(g_cancellab
 
 DesktopIdle::~DesktopIdle() {
   stop_.store(true);
-  g_cancellable_cancel(cancel_);
+  if (cancel_) gio().g_cancellable_cancel(cancel_);
   g_main_context_wakeup(context_);
   if (thread_.joinable()) thread_.join();
-  g_object_unref(cancel_);
+  if (cancel_) gio().g_object_unref(cancel_);
   g_main_context_unref(context_);
 }
 
@@ -140,8 +188,8 @@ GDBusConnection* DesktopIdle::connect() {
   const auto address = session_bus_address();
   if (!address) return nullptr;
   auto* attempt = new Attempt;
-  GCancellable* cancellable = g_cancellable_new();
-  g_dbus_connection_new_for_address(
+  GCancellable* cancellable = gio().g_cancellable_new();
+  gio().g_dbus_connection_new_for_address(
       address->c_str(),
       static_cast<GDBusConnectionFlags>(G_DBUS_CONNECTION_FLAGS_AUTHENTICATION_CLIENT |
                                         G_DBUS_CONNECTION_FLAGS_MESSAGE_BUS_CONNECTION),
@@ -152,12 +200,12 @@ GDBusConnection* DesktopIdle::connect() {
   while (!attempt->done && !stop_.load()) g_main_context_iteration(context_, TRUE);
   g_source_destroy(limit);
   g_source_unref(limit);
-  g_cancellable_cancel(cancellable);
-  g_object_unref(cancellable);
+  gio().g_cancellable_cancel(cancellable);
+  gio().g_object_unref(cancellable);
   if (!attempt->done) return nullptr;  // the reader goes; the attempt ends on its own
   GDBusConnection* c = attempt->connection;
   delete attempt;
-  if (c) g_dbus_connection_set_exit_on_close(c, FALSE);
+  if (c) gio().g_dbus_connection_set_exit_on_close(c, FALSE);
   return c;
 }
 
@@ -200,17 +248,17 @@ void DesktopIdle::run() {
   Connection bus;
   guint subscription = 0;
   auto drop_bus = [&] {
-    if (subscription) g_dbus_connection_signal_unsubscribe(bus.get(), subscription);
+    if (subscription) gio().g_dbus_connection_signal_unsubscribe(bus.get(), subscription);
     subscription = 0;
     watch_ = 0;
     bus.reset();
   };
   while (!stop_.load()) {
-    if (bus && g_dbus_connection_is_closed(bus.get())) drop_bus();
+    if (bus && gio().g_dbus_connection_is_closed(bus.get())) drop_bus();
     if (!bus) {
       bus.reset(connect());
       if (bus)
-        subscription = g_dbus_connection_signal_subscribe(bus.get(), kMonitorName, kMonitorName, "WatchFired",
+        subscription = gio().g_dbus_connection_signal_subscribe(bus.get(), kMonitorName, kMonitorName, "WatchFired",
                                                           kMonitorPath, nullptr, G_DBUS_SIGNAL_FLAGS_NONE,
                                                           on_watch_fired, this, nullptr);
     }
