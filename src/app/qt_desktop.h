@@ -116,6 +116,12 @@ class QtDesktop final : public QObject, public Desktop, public QAbstractNativeEv
     uint32_t window = 0;
     uint16_t width = 0, height = 0;  // physical pixels
     WindowPoint place;               // where the last move put the window
+    // The window's size and scale as the glide began: a refit ends the glide
+    // first, and a change by anyone else ends it as it is heard, so these
+    // hold while it runs, answered without a trip to the GUI thread (a
+    // movement reads them every few frames).
+    WindowSize size;
+    double scale = 1.0;
     std::array<WindowPoint, 64> sent{};  // the latest moves (a second's worth), whose reports may still come
     size_t count = 0;
     std::chrono::steady_clock::time_point last;
