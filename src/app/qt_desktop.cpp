@@ -217,11 +217,19 @@ QtDesktop::QtDesktop(GuiGate& gate, std::function<PageWindow*()> pet, QObject* p
     // The root window's property changes tell when the active window changes
     // and when the desktop is shown, and its children's maps and unmaps when
     // a dock may have come or gone; added to the events Qt already hears
-    // there.
+    // there. The children's reports come with every move of every top-level
+    // window, the pet's walk included, so they are heard on a connection of
+    // their own unless Qt hears them anyway (or that connection fails).
     if (auto* attrs = xcb_get_window_attributes_reply(c, xcb_get_window_attributes(c, root_), nullptr)) {
       qt_hears_root_children_ = (attrs->your_event_mask & XCB_EVENT_MASK_SUBSTRUCTURE_NOTIFY) != 0;
-      const uint32_t mask =
-          attrs->your_event_mask | XCB_EVENT_MASK_PROPERTY_CHANGE | XCB_EVENT_MASK_SUBSTRUCTURE_NOTIFY;
+      if (!qt_hears_root_children_) {
+        root_children_ = RootChildrenWatch::start([this](uint8_t kind, uint32_t window) {
+          QMetaObject::invokeMethod(
+              this, [this, kind, window] { root_child_changed(kind, window); }, Qt::QueuedConnection);
+        });
+      }
+      uint32_t mask = attrs->your_event_mask | XCB_EVENT_MASK_PROPERTY_CHANGE;
+      if (!root_children_) mask |= XCB_EVENT_MASK_SUBSTRUCTURE_NOTIFY;
       std::free(attrs);
       xcb_change_window_attributes(c, root_, XCB_CW_EVENT_MASK, &mask);
     }
@@ -666,6 +674,30 @@ void QtDesktop::docks_may_have_changed() {
   dock_timer_->start();
 }
 
+void QtDesktop::root_child_changed(uint8_t kind, uint32_t window) {
+#ifdef NILORA_HAVE_XCB
+  // A map among the root window's children may be a new dock (or a dock's
+  // new frame); an unmap or an end matters when it is one of the docks'.
+  if (kind == XCB_MAP_NOTIFY ||
+      ((kind == XCB_UNMAP_NOTIFY || kind == XCB_DESTROY_NOTIFY) &&
+       std::binary_search(docks_.begin(), docks_.end(), window)))
+    docks_may_have_changed();
+  // A new top-level window of another program's may become a dock once it
+  // has its struts, which its program may set after the map (i3bar makes
+  // its window anew for each screen change): they are heard on it. Only
+  // where the docks make the floor.
+  if (kind == XCB_CREATE_NOTIFY && on_docks_change_ && !ours(window) &&
+      std::any_of(dock_areas_.begin(), dock_areas_.end(), [](const auto& a) { return a.has_value(); })) {
+    const uint32_t mask = XCB_EVENT_MASK_PROPERTY_CHANGE;
+    xcb_change_window_attributes(static_cast<xcb_connection_t*>(xcb_), window, XCB_CW_EVENT_MASK, &mask);
+    xcb_flush(static_cast<xcb_connection_t*>(xcb_));
+  }
+#else
+  (void)kind;
+  (void)window;
+#endif
+}
+
 void QtDesktop::check_docks() {
 #ifdef NILORA_HAVE_XCB
   if (!xcb_) return;
@@ -713,27 +745,13 @@ bool QtDesktop::nativeEventFilter(const QByteArray& type, void* message, qintptr
   // looked at once the burst of them has been handled (Qt goes on with them).
   if (randr_first_event_ && (kind == randr_first_event_ || kind == randr_first_event_ + 1) && screen_timer_)
     screen_timer_->start();
-  // A map among the root window's children may be a new dock (or a dock's
-  // new frame); an unmap or an end matters when it is one of the docks'. The
+  // The root window's children's comings and goings, where Qt's connection
+  // hears them (and a dock's own unmap and end, heard on the dock). The
   // three carry the event's and the window's ids at the same places.
-  if (kind == XCB_MAP_NOTIFY || kind == XCB_UNMAP_NOTIFY || kind == XCB_DESTROY_NOTIFY) {
-    auto* e = reinterpret_cast<xcb_map_notify_event_t*>(event);
-    if (kind == XCB_MAP_NOTIFY || std::binary_search(docks_.begin(), docks_.end(), e->window))
-      docks_may_have_changed();
-  }
-  // A new top-level window of another program's may become a dock once it
-  // has its struts, which its program may set after the map (i3bar makes
-  // its window anew for each screen change): they are heard on it. Only
-  // where the docks make the floor.
-  if (kind == XCB_CREATE_NOTIFY && on_docks_change_ &&
-      std::any_of(dock_areas_.begin(), dock_areas_.end(), [](const auto& a) { return a.has_value(); })) {
-    auto* e = reinterpret_cast<xcb_create_notify_event_t*>(event);
-    if (e->parent == root_ && !ours(e->window)) {
-      const uint32_t mask = XCB_EVENT_MASK_PROPERTY_CHANGE;
-      xcb_change_window_attributes(static_cast<xcb_connection_t*>(xcb_), e->window, XCB_CW_EVENT_MASK, &mask);
-      xcb_flush(static_cast<xcb_connection_t*>(xcb_));
-    }
-  }
+  if (kind == XCB_MAP_NOTIFY || kind == XCB_UNMAP_NOTIFY || kind == XCB_DESTROY_NOTIFY)
+    root_child_changed(kind, reinterpret_cast<xcb_map_notify_event_t*>(event)->window);
+  if (kind == XCB_CREATE_NOTIFY && reinterpret_cast<xcb_create_notify_event_t*>(event)->parent == root_)
+    root_child_changed(kind, reinterpret_cast<xcb_create_notify_event_t*>(event)->window);
   // Reports of the root window's children that Qt never asked for are not
   // handed to it.
   if ((kind == XCB_MAP_NOTIFY || kind == XCB_UNMAP_NOTIFY || kind == XCB_DESTROY_NOTIFY ||
