@@ -44,18 +44,37 @@ std::optional<Rect> intersection(const Rect& a, const Rect& b) {
               static_cast<int32_t>(bottom - top)};
 }
 
-// The work area of the screen whose bounds (screen_bounds) are `bounds`.
-Rect work_area_within(QScreen* s, const Rect& bounds);
+// What Qt knows of a screen, read on the GUI thread, physical pixels. The
+// rest of a screen's facts are the X server's, which any thread may ask: a
+// caller away from the GUI thread makes those trips itself (a movement reads
+// its screen every few frames, and the docks' walk alone is several trips).
+struct QtScreen {
+  Rect geometry, available;
+  qreal scale = 1.0;
+  double refresh = 60.0;
+  bool primary = false;
+  bool alone = false;  // the only screen Qt has
+};
 
-Screen screen_from(QScreen* s) {
+QtScreen qt_screen(QScreen* s) {
+  const qreal hz = s->refreshRate();
+  return QtScreen{to_physical(s, s->geometry()), to_physical(s, s->availableGeometry()), ratio_of(s),
+                  hz > 0 && std::isfinite(hz) ? hz : 60.0, s == QGuiApplication::primaryScreen(),
+                  QGuiApplication::screens().size() == 1};
+}
+
+Rect bounds_of(const QtScreen& s);
+// The work area of the screen whose bounds (bounds_of) are `bounds`.
+Rect work_area_within(const QtScreen& s, const Rect& bounds);
+
+Screen screen_from(const QtScreen& s) {
   Screen out;
   // The bounds are asked of the X server once, for the work area too.
-  out.bounds = screen_bounds(s);
+  out.bounds = bounds_of(s);
   out.work_area = work_area_within(s, out.bounds);
-  out.scale = ratio_of(s);
-  const qreal hz = s->refreshRate();
-  out.refresh = hz > 0 && std::isfinite(hz) ? hz : 60.0;
-  out.primary = s == QGuiApplication::primaryScreen();
+  out.scale = s.scale;
+  out.refresh = s.refresh;
+  out.primary = s.primary;
   return out;
 }
 
@@ -92,36 +111,40 @@ Rect to_physical(QScreen* screen, const QRect& logical) {
   return Rect{tl.x(), tl.y(), br.x() - tl.x(), br.y() - tl.y()};
 }
 
-Rect screen_bounds(QScreen* s) {
-  const Rect bounds = to_physical(s, s->geometry());
+namespace {
+
+Rect bounds_of(const QtScreen& s) {
   // Qt learns a new size of the screen from the X server's RandR reports in
   // its own time, and now and then not at all (on a busy machine its screen
   // kept 1024x600 after the screen had grown back to 1280x800, and the robot
   // stood in mid-air until the next change). A single monitor at the
   // screen's corner is the X screen, whose size the X server answers now.
-  if (bounds.x == 0 && bounds.y == 0 && QGuiApplication::screens().size() == 1)
+  if (s.geometry.x == 0 && s.geometry.y == 0 && s.alone)
     if (auto size = x11_screen_size()) return Rect{0, 0, size->width(), size->height()};
-  return bounds;
+  return s.geometry;
 }
 
-namespace {
-
-Rect work_area_within(QScreen* s, const Rect& bounds) {
+Rect work_area_within(const QtScreen& s, const Rect& bounds) {
   if (auto area = x11_work_area_from_docks(bounds)) return *area;
   // Qt's own work area is cut to the screen it knows: while that is an
   // older size, the window manager's published one is cut to the X
   // server's.
-  if (bounds != to_physical(s, s->geometry())) {
+  if (bounds != s.geometry) {
     if (auto published = x11_published_work_area())
       if (auto area = intersection(bounds, *published)) return *area;
     return bounds;
   }
-  return to_physical(s, s->availableGeometry());
+  return s.available;
 }
 
 }  // namespace
 
-Rect work_area_of(QScreen* s) { return work_area_within(s, screen_bounds(s)); }
+Rect screen_bounds(QScreen* s) { return bounds_of(qt_screen(s)); }
+
+Rect work_area_of(QScreen* s) {
+  const QtScreen facts = qt_screen(s);
+  return work_area_within(facts, bounds_of(facts));
+}
 
 QScreen* screen_at_physical(QPoint p) {
   for (QScreen* s : QGuiApplication::screens()) {
@@ -144,6 +167,12 @@ namespace {
 WindowPoint physical_place(const PageWindow& w) {
   const QPoint p = to_physical(w.screen(), w.place());
   return WindowPoint{p.x(), p.y()};
+}
+
+// The size `w` asks for, as pet_size answers it.
+WindowSize physical_size(const PageWindow& w) {
+  const Rect r = to_physical(w.screen(), QRect(w.geometry().topLeft(), w.asked_size()));
+  return WindowSize{r.width, r.height};
 }
 
 }  // namespace
@@ -188,11 +217,19 @@ QtDesktop::QtDesktop(GuiGate& gate, std::function<PageWindow*()> pet, QObject* p
     // The root window's property changes tell when the active window changes
     // and when the desktop is shown, and its children's maps and unmaps when
     // a dock may have come or gone; added to the events Qt already hears
-    // there.
+    // there. The children's reports come with every move of every top-level
+    // window, the pet's walk included, so they are heard on a connection of
+    // their own unless Qt hears them anyway (or that connection fails).
     if (auto* attrs = xcb_get_window_attributes_reply(c, xcb_get_window_attributes(c, root_), nullptr)) {
       qt_hears_root_children_ = (attrs->your_event_mask & XCB_EVENT_MASK_SUBSTRUCTURE_NOTIFY) != 0;
-      const uint32_t mask =
-          attrs->your_event_mask | XCB_EVENT_MASK_PROPERTY_CHANGE | XCB_EVENT_MASK_SUBSTRUCTURE_NOTIFY;
+      if (!qt_hears_root_children_) {
+        root_children_ = RootChildrenWatch::start([this](uint8_t kind, uint32_t window) {
+          QMetaObject::invokeMethod(
+              this, [this, kind, window] { root_child_changed(kind, window); }, Qt::QueuedConnection);
+        });
+      }
+      uint32_t mask = attrs->your_event_mask | XCB_EVENT_MASK_PROPERTY_CHANGE;
+      if (!root_children_) mask |= XCB_EVENT_MASK_SUBSTRUCTURE_NOTIFY;
       std::free(attrs);
       xcb_change_window_attributes(c, root_, XCB_CW_EVENT_MASK, &mask);
     }
@@ -233,26 +270,33 @@ QtDesktop::~QtDesktop() {
 }
 
 Result<std::vector<Screen>> QtDesktop::screens() {
-  return gate_.call<Result<std::vector<Screen>>>(
+  auto qt = gate_.call<Result<std::vector<QtScreen>>>(
       this,
       [] {
-        std::vector<Screen> out;
-        for (QScreen* s : QGuiApplication::screens()) out.push_back(screen_from(s));
-        return Result<std::vector<Screen>>(std::move(out));
+        std::vector<QtScreen> out;
+        for (QScreen* s : QGuiApplication::screens()) out.push_back(qt_screen(s));
+        return Result<std::vector<QtScreen>>(std::move(out));
       },
       fail(closing()));
+  if (!qt) return fail(qt.error());
+  std::vector<Screen> out;
+  for (const QtScreen& s : *qt) out.push_back(screen_from(s));
+  return out;
 }
 
 Result<std::optional<Screen>> QtDesktop::primary_screen() {
-  return gate_.call<Result<std::optional<Screen>>>(
+  auto qt = gate_.call<Result<std::optional<QtScreen>>>(
       this,
-      []() -> Result<std::optional<Screen>> {
+      []() -> Result<std::optional<QtScreen>> {
         QScreen* s = QGuiApplication::primaryScreen();
         // Qt names a placeholder screen when no monitor is attached.
-        if (!s || QGuiApplication::screens().isEmpty()) return std::optional<Screen>();
-        return std::optional<Screen>(screen_from(s));
+        if (!s || QGuiApplication::screens().isEmpty()) return std::optional<QtScreen>();
+        return std::optional<QtScreen>(qt_screen(s));
       },
       fail(closing()));
+  if (!qt) return fail(qt.error());
+  if (!*qt) return std::optional<Screen>();
+  return std::optional<Screen>(screen_from(**qt));
 }
 
 bool QtDesktop::has_pet() {
@@ -286,18 +330,25 @@ Result<WindowPoint> QtDesktop::pet_position() {
 }
 
 Result<WindowSize> QtDesktop::pet_size() {
+  {
+    std::lock_guard lock(mutex_);
+    if (glide_.active) return glide_.size;
+  }
   return gate_.call<Result<WindowSize>>(
       this,
       [this]() -> Result<WindowSize> {
         PageWindow* w = pet_();
         if (!w) return fail(no_pet());
-        const Rect r = to_physical(w->screen(), QRect(w->geometry().topLeft(), w->asked_size()));
-        return WindowSize{r.width, r.height};
+        return physical_size(*w);
       },
       fail(closing()));
 }
 
 Result<double> QtDesktop::pet_scale() {
+  {
+    std::lock_guard lock(mutex_);
+    if (glide_.active) return glide_.scale;
+  }
   return gate_.call<Result<double>>(
       this,
       [this]() -> Result<double> {
@@ -309,15 +360,18 @@ Result<double> QtDesktop::pet_scale() {
 }
 
 Result<std::optional<Screen>> QtDesktop::pet_screen() {
-  return gate_.call<Result<std::optional<Screen>>>(
+  auto qt = gate_.call<Result<std::optional<QtScreen>>>(
       this,
-      [this]() -> Result<std::optional<Screen>> {
+      [this]() -> Result<std::optional<QtScreen>> {
         PageWindow* w = pet_();
         if (!w) return fail(no_pet());
-        if (!w->screen() || QGuiApplication::screens().isEmpty()) return std::optional<Screen>();
-        return std::optional<Screen>(screen_from(w->screen()));
+        if (!w->screen() || QGuiApplication::screens().isEmpty()) return std::optional<QtScreen>();
+        return std::optional<QtScreen>(qt_screen(w->screen()));
       },
       fail(closing()));
+  if (!qt) return fail(qt.error());
+  if (!*qt) return std::optional<Screen>();
+  return std::optional<Screen>(screen_from(**qt));
 }
 
 Status QtDesktop::move_pet(WindowPoint to) {
@@ -374,6 +428,8 @@ std::optional<Status> QtDesktop::glide_to(WindowPoint to) {
           glide_.width = static_cast<uint16_t>(size.width());
           glide_.height = static_cast<uint16_t>(size.height());
           glide_.place = physical_place(*w);
+          glide_.size = physical_size(*w);
+          glide_.scale = static_cast<double>(r);
           glide_.last = std::chrono::steady_clock::now();
           glide_timer_->start();
           return true;
@@ -618,6 +674,30 @@ void QtDesktop::docks_may_have_changed() {
   dock_timer_->start();
 }
 
+void QtDesktop::root_child_changed(uint8_t kind, uint32_t window) {
+#ifdef NILORA_HAVE_XCB
+  // A map among the root window's children may be a new dock (or a dock's
+  // new frame); an unmap or an end matters when it is one of the docks'.
+  if (kind == XCB_MAP_NOTIFY ||
+      ((kind == XCB_UNMAP_NOTIFY || kind == XCB_DESTROY_NOTIFY) &&
+       std::binary_search(docks_.begin(), docks_.end(), window)))
+    docks_may_have_changed();
+  // A new top-level window of another program's may become a dock once it
+  // has its struts, which its program may set after the map (i3bar makes
+  // its window anew for each screen change): they are heard on it. Only
+  // where the docks make the floor.
+  if (kind == XCB_CREATE_NOTIFY && on_docks_change_ && !ours(window) &&
+      std::any_of(dock_areas_.begin(), dock_areas_.end(), [](const auto& a) { return a.has_value(); })) {
+    const uint32_t mask = XCB_EVENT_MASK_PROPERTY_CHANGE;
+    xcb_change_window_attributes(static_cast<xcb_connection_t*>(xcb_), window, XCB_CW_EVENT_MASK, &mask);
+    xcb_flush(static_cast<xcb_connection_t*>(xcb_));
+  }
+#else
+  (void)kind;
+  (void)window;
+#endif
+}
+
 void QtDesktop::check_docks() {
 #ifdef NILORA_HAVE_XCB
   if (!xcb_) return;
@@ -665,27 +745,13 @@ bool QtDesktop::nativeEventFilter(const QByteArray& type, void* message, qintptr
   // looked at once the burst of them has been handled (Qt goes on with them).
   if (randr_first_event_ && (kind == randr_first_event_ || kind == randr_first_event_ + 1) && screen_timer_)
     screen_timer_->start();
-  // A map among the root window's children may be a new dock (or a dock's
-  // new frame); an unmap or an end matters when it is one of the docks'. The
+  // The root window's children's comings and goings, where Qt's connection
+  // hears them (and a dock's own unmap and end, heard on the dock). The
   // three carry the event's and the window's ids at the same places.
-  if (kind == XCB_MAP_NOTIFY || kind == XCB_UNMAP_NOTIFY || kind == XCB_DESTROY_NOTIFY) {
-    auto* e = reinterpret_cast<xcb_map_notify_event_t*>(event);
-    if (kind == XCB_MAP_NOTIFY || std::binary_search(docks_.begin(), docks_.end(), e->window))
-      docks_may_have_changed();
-  }
-  // A new top-level window of another program's may become a dock once it
-  // has its struts, which its program may set after the map (i3bar makes
-  // its window anew for each screen change): they are heard on it. Only
-  // where the docks make the floor.
-  if (kind == XCB_CREATE_NOTIFY && on_docks_change_ &&
-      std::any_of(dock_areas_.begin(), dock_areas_.end(), [](const auto& a) { return a.has_value(); })) {
-    auto* e = reinterpret_cast<xcb_create_notify_event_t*>(event);
-    if (e->parent == root_ && !ours(e->window)) {
-      const uint32_t mask = XCB_EVENT_MASK_PROPERTY_CHANGE;
-      xcb_change_window_attributes(static_cast<xcb_connection_t*>(xcb_), e->window, XCB_CW_EVENT_MASK, &mask);
-      xcb_flush(static_cast<xcb_connection_t*>(xcb_));
-    }
-  }
+  if (kind == XCB_MAP_NOTIFY || kind == XCB_UNMAP_NOTIFY || kind == XCB_DESTROY_NOTIFY)
+    root_child_changed(kind, reinterpret_cast<xcb_map_notify_event_t*>(event)->window);
+  if (kind == XCB_CREATE_NOTIFY && reinterpret_cast<xcb_create_notify_event_t*>(event)->parent == root_)
+    root_child_changed(kind, reinterpret_cast<xcb_create_notify_event_t*>(event)->window);
   // Reports of the root window's children that Qt never asked for are not
   // handed to it.
   if ((kind == XCB_MAP_NOTIFY || kind == XCB_UNMAP_NOTIFY || kind == XCB_DESTROY_NOTIFY ||

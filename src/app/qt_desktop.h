@@ -13,11 +13,13 @@
 #include <array>
 #include <chrono>
 #include <functional>
+#include <memory>
 #include <mutex>
 #include <optional>
 #include <vector>
 
 #include "platform/desktop.h"
+#include "root_watch.h"
 
 class QScreen;
 class QTimer;
@@ -116,6 +118,12 @@ class QtDesktop final : public QObject, public Desktop, public QAbstractNativeEv
     uint32_t window = 0;
     uint16_t width = 0, height = 0;  // physical pixels
     WindowPoint place;               // where the last move put the window
+    // The window's size and scale as the glide began: a refit ends the glide
+    // first, and a change by anyone else ends it as it is heard, so these
+    // hold while it runs, answered without a trip to the GUI thread (a
+    // movement reads them every few frames).
+    WindowSize size;
+    double scale = 1.0;
     std::array<WindowPoint, 64> sent{};  // the latest moves (a second's worth), whose reports may still come
     size_t count = 0;
     std::chrono::steady_clock::time_point last;
@@ -138,6 +146,9 @@ class QtDesktop final : public QObject, public Desktop, public QAbstractNativeEv
   // GUI thread: the docks' room looked at again once a burst of reports is
   // over; told when it changed.
   void docks_may_have_changed();
+  // GUI thread: a child of the root window was made, mapped, unmapped or
+  // ended; a dock may have come or gone.
+  void root_child_changed(uint8_t kind, uint32_t window);
   void check_docks();
   std::function<void()> on_docks_change_;
   QTimer* dock_timer_ = nullptr;  // GUI thread: the look once the reports stop
@@ -146,6 +157,9 @@ class QtDesktop final : public QObject, public Desktop, public QAbstractNativeEv
   // Whether Qt itself hears the root window's children's maps and unmaps;
   // when not, those reports are this class's alone.
   bool qt_hears_root_children_ = false;
+  // Hears them otherwise, away from the GUI thread (declared after what its
+  // reports use, so it ends first).
+  std::unique_ptr<RootChildrenWatch> root_children_;
   uint32_t net_wm_strut_ = 0, net_wm_strut_partial_ = 0;  // the atoms
 
   // GUI thread: the screen's size looked at once a burst of RandR reports
