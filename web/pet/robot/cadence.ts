@@ -396,7 +396,7 @@ export class Clock {
 
 /**
  * Steps every CSS animation and transition that starts under `root` from now
- * on; answers the function that stops watching. The start events come at the
+ * on, all on one clock; answers the function that stops watching. The start events come at the
  * first frame of each, which still shows the animation's start, so no picture
  * is drawn off the cadence.
  */
