@@ -385,15 +385,7 @@ describe("pet window behaviour", () => {
       const started = new Map();
       const note = (event) => {
         if (!(host.contains(event.target) || event.target === fade)) return;
-        for (const a of event.target.getAnimations()) {
-          if (started.has(a)) continue;
-          started.set(a, {
-            name: a.animationName ?? a.transitionProperty,
-            duration: a.effect.getTiming().duration,
-            easing: a.effect.getTiming().easing,
-            keyframeEasing: a.effect.getKeyframes()[0]?.easing,
-          });
-        }
+        for (const a of event.target.getAnimations()) if (!started.has(a)) started.set(a, a.animationName ?? a.transitionProperty);
       };
       for (const kind of ["animationstart", "transitionrun"]) window.addEventListener(kind, note);
       document.body.append(host, fade);
@@ -402,7 +394,14 @@ describe("pet window behaviour", () => {
       fade.style.opacity = "1";
       const deadline = performance.now() + 10_000;
       while (started.size < 5 && performance.now() < deadline) await new Promise((r) => requestAnimationFrame(r));
-      return [...started.values()];
+      // Read once all have started: a part starting later may change the steps of one started with it.
+      return [...started].map(([a, name]) => ({
+        name,
+        start: a.startTime,
+        duration: a.effect.getTiming().duration,
+        easing: a.effect.getTiming().easing,
+        keyframeEasing: a.effect.getKeyframes()[0]?.easing,
+      }));
     });
     const names = seen.map((s) => s.name).sort();
     assert.deepEqual(names, ["cx", "opacity", "svg-bob", "svg-swing", "svg-swing"]);
@@ -413,9 +412,12 @@ describe("pet window behaviour", () => {
       assert.notEqual(s.keyframeEasing, "linear", JSON.stringify(s));
     }
     // The pupil's move by 7.5 px in 220 ms and the whole fade in 400 ms keep
-    // a step every 33 ms; the body's bob by under 2 px needs only a few.
+    // a step every 33 ms.
     for (const s of seen.filter((s) => s.name === "cx" || s.name === "opacity")) assert.equal(steps(s), Math.round(s.duration / 33), JSON.stringify(s));
-    assert.ok(seen.filter((s) => s.name === "svg-bob").every((s) => steps(s) <= 6), JSON.stringify(seen));
+    // The walk's parts start together and change in the same frames: the
+    // body's bob, which needs only a few steps, steps with the limbs.
+    const walk = seen.filter((s) => s.name === "svg-bob" || s.name === "svg-swing");
+    assert.ok(walk.every((s) => s.start === walk[0].start && steps(s) === steps(walk[0])), JSON.stringify(walk));
     assert.deepEqual(errors, []);
     await context.close();
   });

@@ -1,5 +1,5 @@
 import { describe, expect, it } from "vitest";
-import { fadePixels, holdToCadence, motionSteps, steepest, steppedEasing, stepsFor, transformParts } from "./cadence";
+import { Clock, fadePixels, holdToCadence, type Motion, motionSteps, onClock, steepest, steppedEasing, stepsFor, transformParts } from "./cadence";
 
 /** A stand-in for an engine animation: its effect's timing and keyframes, as the page reads them. */
 function fakeAnimation(timing: { duration: number | string; easing: string }, keyframes: ComputedKeyframe[] = []) {
@@ -200,6 +200,44 @@ describe("CSS cadence", () => {
       holdToCadence(plain.animation, head);
       expect(eased.effect.timing.easing).toBe("steps(20, jump-none)");
       expect(plain.effect.timing.easing).toBe("steps(10, jump-none)");
+    });
+  });
+
+  describe("on one clock", () => {
+    const motion = (start: number, duration: number, steps: number, need = steps, end = Number.POSITIVE_INFINITY): Motion => ({ origin: start, start, duration, end, need, cap: stepsFor(duration), steps });
+    const walkStep = 420 / 13;
+    // label, the new motion (start, duration, need, end), the running ones, its start and steps then, the running ones' steps then
+    it.each([
+      ["alone", [100, 2000, 10, 4100], [], 100, 10, []],
+      ["the walk's bob after its limbs", [0, 420, 5, Infinity], [motion(0, 420, 13)], 0, 13, [13]],
+      ["the walk's limbs after its bob", [0, 420, 13, Infinity], [motion(0, 420, 5)], 0, 13, [13]],
+      ["an eye's other axis after the first", [50, 220, 3, 270], [motion(50, 220, 7, 7, 270)], 50, 7, [7]],
+      ["the eyes moving during a walk", [1000, 220, 7, 1220], [motion(0, 420, 13)], 30 * walkStep, 7, [13]],
+      ["a slow look beside a short quick motion", [40, 2600, 20, 2640], [motion(0, 1300, 39, 39, 1300)], 1300 / 39, 20, [39]],
+      ["a quick motion long after a slow one's last change", [100, 220, 7, 320], [motion(0, 2000, 10)], 100, 7, [10]],
+    ] as const)("places %s", (_label, [start, duration, need, end], running, at, steps, after) => {
+      const others = running.map((m) => ({ ...m }));
+      const placed = onClock({ start, duration, end, need, cap: stepsFor(duration) }, others);
+      expect(placed.start).toBeCloseTo(at, 6);
+      expect(placed.steps).toBe(steps);
+      expect(others.map((m) => placed.restep.get(m) ?? m.steps)).toEqual(after);
+      // Never fewer steps than a motion needs, nor a start moved by a whole step.
+      expect(placed.steps).toBeGreaterThanOrEqual(need);
+      expect(start - placed.start).toBeLessThan(duration / placed.steps);
+    });
+
+    it("restarts a running part's steps on the page's animations", () => {
+      const at = (startTime: number) => {
+        const { animation, effect } = fakeAnimation({ duration: 420, easing: "linear" });
+        Object.assign(animation, { startTime, playbackRate: 1, playState: "running", timeline: { currentTime: startTime } });
+        return { animation, effect };
+      };
+      const clock = new Clock();
+      const [bob, limb] = [at(500), at(500)];
+      expect(clock.place(bob.animation, 420, 5)).toBe(5);
+      bob.effect.timing.easing = "steps(5, jump-none)";
+      expect(clock.place(limb.animation, 420, 13)).toBe(13);
+      expect(bob.effect.timing.easing).toBe("steps(13, jump-none)");
     });
   });
 });

@@ -253,14 +253,92 @@ export function reachOf(target: Element | null | undefined): Reach | null {
 }
 
 /**
+ * A stepped motion on the page's clock: when its first iteration was to
+ * start (`origin`) and starts once placed, how long an iteration lasts, when its last one ends (Infinity for an endless
+ * motion), the steps its own motion needs (`need`, fewer would move the
+ * picture by more per step) and may have at most (`cap`, a step every
+ * FRAME_MS), and the steps it is shown in.
+ */
+export type Motion = { origin: number; start: number; duration: number; end: number; need: number; cap: number; steps: number };
+
+/** The whole number `a / b` is, or null. */
+function whole(a: number, b: number): number | null {
+  const q = Math.round(a / b);
+  return q >= 1 && Math.abs(q * b - a) <= 1e-6 * a ? q : null;
+}
+
+/** The fewest steps, from `need` to `cap`, whose length is a whole multiple of `step`; null when none is. */
+function stepsOnto(duration: number, need: number, cap: number, step: number): number | null {
+  const most = whole(duration, step);
+  if (most === null) return null;
+  for (let n = need; n <= Math.min(cap, most); n += 1) if (most % n === 0) return n;
+  return null;
+}
+
+/** The latest change of `motion` at or before `at` (its start and every step's end after it, going on both ways). */
+function changeBefore(motion: Motion, at: number): number {
+  const step = motion.duration / motion.steps;
+  return motion.start + Math.floor((at - motion.start) / step + 1e-9) * step;
+}
+
+/**
+ * Where a motion starting at `start` goes among the stepped motions running,
+ * so that its changes fall in the frames theirs do. The engine draws a frame
+ * for every display frame in which any running motion changes, so two
+ * motions stepping at the same rate out of phase draw twice the frames.
+ *
+ * The motion starts a little earlier, at the last change of one running
+ * before it, less than one of its own steps earlier (its first step, still
+ * showing where it starts, is cut short; nothing else it shows changes); and
+ * where it can, its steps are made a whole multiple of that motion's, never
+ * fewer than it needs (more only while that motion runs as long, whose
+ * frames are drawn anyway). A running motion that started in the same frame
+ * and sits off the new one's steps takes steps on them instead, if it can
+ * and the new one runs as long: the robot's parts starting a walk together
+ * change in the same frames.
+ * `now` is the page's time as the motion starts. Answers the new motion's
+ * start and steps, and the running motions' new steps.
+ */
+export function onClock(motion: Omit<Motion, "steps" | "origin">, running: Motion[], now = motion.start): { start: number; steps: number; restep: Map<Motion, number> } {
+  const restep = new Map<Motion, number>();
+  const { start, duration, end, need, cap } = motion;
+  const shown = now - start;
+  const fits = (from: number, steps: number) => start - from + shown < duration / steps;
+  const byRate = [...running].sort((a, b) => a.duration / a.steps - b.duration / b.steps);
+  for (const other of byRate) {
+    const from = changeBefore(other, start);
+    const steps = stepsOnto(duration, need, cap, other.duration / other.steps);
+    if (steps !== null && fits(from, steps) && (steps === need || other.end >= end)) return { start: from, steps, restep };
+  }
+  const own = duration / need;
+  let partnered = start;
+  for (const other of running) {
+    if (Math.abs(other.origin - start) > 0.5 || !fits(other.start, need) || whole(other.duration / other.steps, own) !== null) continue;
+    const steps = stepsOnto(other.duration, other.need, other.cap, own);
+    if (steps === null || (steps !== other.need && other.end > end)) continue;
+    restep.set(other, steps);
+    // Parts placed together in one frame share one start.
+    partnered = other.start;
+  }
+  if (restep.size > 0) return { start: partnered, steps: need, restep };
+  // No whole multiple: at least the first changes fall together.
+  for (const other of byRate) {
+    const from = changeBefore(other, start);
+    if (fits(from, need)) return { start: from, steps: need, restep };
+  }
+  return { start, steps: need, restep };
+}
+
+/**
  * Steps one animation; answers whether it did. The easing of a CSS animation
  * sits on its keyframes, so the whole effect's easing is free for the steps. A
  * transition keeps its easing on the effect: with its two keyframes, the same
  * curve moves onto the first keyframe, which draws the very same values.
  * `reach` tells how far a change moves the picture; without it every motion
- * keeps the frame cadence.
+ * keeps the frame cadence. With a `clock`, the animation's steps fall in the
+ * frames of the other motions on it.
  */
-export function holdToCadence(animation: Animation, reach: Reach | null = null): boolean {
+export function holdToCadence(animation: Animation, reach: Reach | null = null, clock: Clock | null = null): boolean {
   const effect = animation.effect as (AnimationEffect & Partial<Pick<KeyframeEffect, "getKeyframes" | "setKeyframes">>) | null;
   if (!effect) return false;
   const timing = effect.getTiming();
@@ -277,25 +355,60 @@ export function holdToCadence(animation: Animation, reach: Reach | null = null):
     effect.setKeyframes([{ ...plain(from), easing }, plain(to)]);
     frames = [{ ...from, easing }, to];
   }
-  const steps = reach ? motionSteps(duration, frames, reach) : stepsFor(duration);
+  const need = reach ? motionSteps(duration, frames, reach) : stepsFor(duration);
+  const steps = clock ? clock.place(animation, duration, need) : need;
   effect.updateTiming({ easing: steppedEasing(duration, steps)! });
   return true;
 }
 
 /**
+ * The stepped motions running on one page, each new one put among them (see
+ * onClock). Only motions at the page's own rate, on its own timeline, are
+ * placed; any other keeps its start and the steps it needs.
+ */
+export class Clock {
+  private readonly motions = new Map<Animation, Motion>();
+
+  /** Places `animation`, which needs `need` steps, among the running motions; answers its steps. */
+  place(animation: Animation, duration: number, need: number): number {
+    for (const [other] of this.motions) if (other.playState !== "running") this.motions.delete(other);
+    const timing = animation.effect?.getTiming();
+    const now = animation.timeline?.currentTime;
+    const begun = animation.startTime ?? now;
+    if (!timing || animation.playbackRate !== 1 || typeof now !== "number" || typeof begun !== "number") return need;
+    const delay = timing.delay ?? 0;
+    const iterations = timing.iterations ?? 1;
+    const start = begun + delay;
+    const cap = stepsFor(duration);
+    const placed = onClock({ start, duration, end: start + duration * iterations, need, cap }, [...this.motions.values()], now);
+    for (const [other, steps] of placed.restep) {
+      for (const [a, m] of this.motions) {
+        if (m !== other) continue;
+        a.effect?.updateTiming({ easing: steppedEasing(m.duration, steps)! });
+        m.steps = steps;
+      }
+    }
+    if (placed.start !== start || animation.startTime === null) animation.startTime = placed.start - delay;
+    this.motions.set(animation, { origin: start, start: placed.start, duration, end: placed.start + duration * iterations, need, cap, steps: placed.steps });
+    return placed.steps;
+  }
+}
+
+/**
  * Steps every CSS animation and transition that starts under `root` from now
- * on; answers the function that stops watching. The start events come at the
+ * on, all on one clock; answers the function that stops watching. The start events come at the
  * first frame of each, which still shows the animation's start, so no picture
  * is drawn off the cadence.
  */
 export function watchCadence(root: Document | HTMLElement): () => void {
+  const clock = new Clock();
   const started = (event: Event) => {
     const target = event.target;
     if (!(target instanceof Element)) return;
     const animations = target.getAnimations();
     if (animations.length === 0) return;
     const reach = reachOf(target);
-    for (const animation of animations) holdToCadence(animation, reach);
+    for (const animation of animations) holdToCadence(animation, reach, clock);
   };
   const kinds = ["animationstart", "transitionrun"] as const;
   for (const kind of kinds) root.addEventListener(kind, started, true);
