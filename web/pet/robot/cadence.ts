@@ -381,12 +381,11 @@ export class Clock {
     const start = begun + delay;
     const cap = stepsFor(duration);
     const placed = onClock({ start, duration, end: start + duration * iterations, need, cap }, [...this.motions.values()], now);
-    for (const [other, steps] of placed.restep) {
-      for (const [a, m] of this.motions) {
-        if (m !== other) continue;
-        a.effect?.updateTiming({ easing: steppedEasing(m.duration, steps)! });
-        m.steps = steps;
-      }
+    for (const [other, m] of this.motions) {
+      const steps = placed.restep.get(m);
+      if (steps === undefined) continue;
+      other.effect?.updateTiming({ easing: steppedEasing(m.duration, steps)! });
+      m.steps = steps;
     }
     if (placed.start !== start || animation.startTime === null) animation.startTime = placed.start - delay;
     this.motions.set(animation, { origin: start, start: placed.start, duration, end: placed.start + duration * iterations, need, cap, steps: placed.steps });
