@@ -359,6 +359,35 @@ Result<double> QtDesktop::pet_scale() {
       fail(closing()));
 }
 
+Result<PetFrame> QtDesktop::pet_frame() {
+  // One trip to the GUI thread for what pet_visible, pet_position, pet_size
+  // and pet_scale would each make one for.
+  return gate_.call<Result<PetFrame>>(
+      this,
+      [this]() -> Result<PetFrame> {
+        PageWindow* w = pet_();
+        if (!w) return fail(no_pet());
+        PetFrame frame;
+        frame.visible = w->isVisible();
+        if (!frame.visible) return frame;
+        {
+          // Where a glide has the window; Qt's record catches up at its end.
+          std::lock_guard lock(mutex_);
+          if (glide_.active) {
+            frame.position = glide_.place;
+            frame.size = glide_.size;
+            frame.scale = glide_.scale;
+            return frame;
+          }
+        }
+        frame.position = physical_place(*w);
+        frame.size = physical_size(*w);
+        frame.scale = static_cast<double>(ratio_of(w->screen()));
+        return frame;
+      },
+      fail(closing()));
+}
+
 Result<std::optional<Screen>> QtDesktop::pet_screen() {
   auto qt = gate_.call<Result<std::optional<QtScreen>>>(
       this,

@@ -61,6 +61,7 @@ class QtDesktop final : public QObject, public Desktop, public QAbstractNativeEv
   Result<WindowPoint> pet_position() override;
   Result<WindowSize> pet_size() override;
   Result<double> pet_scale() override;
+  Result<PetFrame> pet_frame() override;
   Result<std::optional<Screen>> pet_screen() override;
   Status move_pet(WindowPoint to) override;
   Status refit_pet(WindowPoint to, WindowSize size) override;

@@ -264,19 +264,17 @@ void register_pet_commands(CommandTable& table, PetServices services) {
     if (!robot_size_ok(robot)) return range_error("robot size out of range");
     if (!s->desk || !s->desk->has_pet()) return nlohmann::ordered_json(nullptr);
     Desktop& d = *s->desk;
-    auto visible = d.pet_visible();
-    if (!visible) return framework_or(visible.error());
-    if (!*visible || d.left_button_down()) return nlohmann::ordered_json(nullptr);
+    // Asked often while the robot idles: the window in one look.
+    auto frame = d.pet_frame();
+    if (!frame) return framework_or(frame.error());
+    if (!frame->visible || d.left_button_down()) return nlohmann::ordered_json(nullptr);
     auto c = d.cursor();
     if (!c) return framework_or(c.error());
-    auto pos = d.pet_position();
-    if (!pos) return framework_or(pos.error());
-    auto size = d.pet_size();
-    if (!size) return framework_or(size.error());
-    auto scale = scale_of(d);
-    if (!scale) return framework_or(scale.error());
-    const double x = (c->x - pos->x - 0.5 * size->width) / *scale;
-    const double y = 0.8 * *robot + (c->y - (double(pos->y) + size->height)) / *scale;
+    const WindowPoint pos = frame->position;
+    const WindowSize size = frame->size;
+    const double scale = frame->scale > 0 && std::isfinite(frame->scale) ? frame->scale : 1.0;
+    const double x = (c->x - pos.x - 0.5 * size.width) / scale;
+    const double y = 0.8 * *robot + (c->y - (double(pos.y) + size.height)) / scale;
     if (std::hypot(x, y) > 260) return nlohmann::ordered_json(nullptr);
     nlohmann::ordered_json out;
     out["x"] = x;

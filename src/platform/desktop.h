@@ -43,6 +43,15 @@ struct WindowSize {
   bool operator==(const WindowSize&) const = default;
 };
 
+// The pet window in one look: whether it is shown and, when it is, its outer
+// place and size and its screen's scale.
+struct PetFrame {
+  bool visible = false;
+  WindowPoint position;
+  WindowSize size;
+  double scale = 1.0;
+};
+
 struct Cursor {
   double x = 0;
   double y = 0;
@@ -63,6 +72,26 @@ class Desktop {
   virtual Result<WindowSize> pet_size() = 0;       // outer
   // The scale of the screen the pet stands on; 1 without one.
   virtual Result<double> pet_scale() = 0;
+  // The four above at once. A desktop whose window calls each cost a trip to
+  // another thread answers them in one; this one asks in turn, and nothing
+  // more once the window is hidden.
+  virtual Result<PetFrame> pet_frame() {
+    PetFrame frame;
+    auto visible = pet_visible();
+    if (!visible) return fail(visible.error());
+    frame.visible = *visible;
+    if (!frame.visible) return frame;
+    auto position = pet_position();
+    if (!position) return fail(position.error());
+    auto size = pet_size();
+    if (!size) return fail(size.error());
+    auto scale = pet_scale();
+    if (!scale) return fail(scale.error());
+    frame.position = *position;
+    frame.size = *size;
+    frame.scale = *scale;
+    return frame;
+  }
   // The screen the pet window stands on, when any.
   virtual Result<std::optional<Screen>> pet_screen() = 0;
   virtual Status move_pet(WindowPoint to) = 0;
