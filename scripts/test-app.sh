@@ -106,4 +106,4 @@ node --test --test-reporter=spec --test-name-pattern="start-up|first map|press o
 node --test --test-reporter=spec tests/app/sticky.test.mjs
 scripts/desktop-session.sh stop "$workdir"
 session icewm
-node --test --test-reporter=spec --test-name-pattern="start-up|first map|press on the robot|full-screen|without the user|smaller screen|desktop was shown|window switcher" tests/app/desktop.test.mjs
+node --test --test-reporter=spec --test-name-pattern="start-up|first map|press on the robot|full-screen|without the user|smaller screen|desktop was shown|desk was shown|window switcher" tests/app/desktop.test.mjs

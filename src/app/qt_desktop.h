@@ -90,6 +90,9 @@ class QtDesktop final : public QObject, public Desktop, public QAbstractNativeEv
   // (_NET_SHOWING_DESKTOP back to 0): windows it minimized for that stay
   // minimized under some managers (metacity, icewm) until the user acts.
   void on_desktop_left(std::function<void()> callback) { on_desktop_left_ = std::move(callback); }
+  // GUI thread: whether the window manager shows the desktop now (asks the
+  // X server). False off X11.
+  bool showing_desktop();
   // GUI thread: whether `window` (an X window id) has the keyboard focus, as
   // the window manager says (_NET_ACTIVE_WINDOW). False off X11.
   bool is_active(uint32_t window);
@@ -183,8 +186,6 @@ class QtDesktop final : public QObject, public Desktop, public QAbstractNativeEv
   void drop_attention(uint32_t window, int tries = 10);
   uint32_t net_wm_state_demands_attention_ = 0;  // the atom
 
-  // Whether the window manager shows the desktop now.
-  bool showing_desktop();
   std::function<void()> on_desktop_left_;
   uint32_t net_showing_desktop_ = 0;  // the atom
   std::function<bool(uint32_t)> not_user_work_;

@@ -287,11 +287,14 @@ std::optional<std::string> Shell::finish_setup(Result<std::unique_ptr<App>> made
   // soon as it stops showing the desktop.
   // It tells of the end before it has shown what it shows again (openbox),
   // later still on a busy machine: looked at again for five seconds.
+  // A look that comes after the user has turned to the desk once more
+  // leaves the windows to the window manager: mapped anew then, they would
+  // be hidden again, or stand over the desk the user asked to see.
   desktop_->on_desktop_left([this] {
     windows_->restore_minimized();
     for (int ms : {300, 1000, 2000, 3500, 5000})
       QTimer::singleShot(ms, this, [this] {
-        if (gate_.running()) windows_->restore_minimized();
+        if (gate_.running() && !desktop_->showing_desktop()) windows_->restore_minimized();
       });
   });
 

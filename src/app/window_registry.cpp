@@ -177,7 +177,12 @@ void WindowRegistry::keep_notes_inside() {
 void WindowRegistry::restore_minimized() {
   for (auto& [label, w] : windows_) {
     if (label != "pet" && !label.starts_with("sticky-")) continue;
-    if (!is_visible(label)) continue;
+    // The widget's own visibility, which only the program's shows and hides
+    // change: Qt tells of a window manager's minimizing as a hide, which the
+    // visibility reported for the label follows, and which may come before
+    // or after the manager leaves the desk (openbox minimizes the program's
+    // windows when the user turns to one of theirs to end it).
+    if (!w->isVisible()) continue;
     if (w->isMinimized()) {
       w->show_passive();
     } else if (w->isVisible() && !x11_viewable(w->windowHandle())) {

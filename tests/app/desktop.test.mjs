@@ -745,6 +745,29 @@ describe("on a desktop with a window manager and a compositor", () => {
     }
   });
 
+  test("a pet and a sticky note the window manager minimized while the desk was shown are on the desk again after it", async (t) => {
+    if (!rootProp("_NET_SUPPORTED").includes("_NET_SHOWING_DESKTOP")) return t.skip("the window manager cannot show the desktop");
+    const [sticky] = windowsOf(app.pid, "Nilo sticky note");
+    assert.ok(sticky, "the sticky note of the full-screen test is open");
+    const showDesktop = (on) => x.messageWindowManager(x.root, "_NET_SHOWING_DESKTOP", [on, 0, 0, 0]);
+    const showing = () => Number(rootProp("_NET_SHOWING_DESKTOP").split("=")[1]);
+    const iconic = (id) => /window state: Iconic/.test(xprop(id, "WM_STATE"));
+    // openbox minimizes every window but the one the user turns to when that
+    // ends the desk's showing; the program hears of the minimizing before the
+    // end, or after it, as the machine's load has it. Here it hears of it
+    // first, every time: the pet's page is hidden before the desk is left.
+    await showDesktop(1);
+    await waitUntil(() => showing() === 1);
+    for (const id of [petId, sticky.id]) await x.messageWindowManager(id, "WM_CHANGE_STATE", [3, 0, 0, 0]);
+    await waitUntil(() => (iconic(petId) && iconic(sticky.id)) || `pet ${xprop(petId, "WM_STATE")}, note ${xprop(sticky.id, "WM_STATE")}`);
+    await waitUntil(async () => (await evaluate(pet, "document.visibilityState")) === "hidden");
+    await showDesktop(0);
+    await waitUntil(() => showing() === 0);
+    await waitUntil(() => (petShown() && mapped(sticky.id)) || `pet shown ${petShown()}, note shown ${mapped(sticky.id)}`, 8000);
+    await assertPetAsItShouldBe("after the desk was shown with the pet minimized");
+    await askingNothing([petId, sticky.id], "after the desk was shown with the pet minimized");
+  });
+
   test("the window switcher (Alt+Tab) goes between the user's windows and passes over the pet and the sticky notes", { timeout: 120_000 }, async (t) => {
     // icewm hands the focus to each window its switcher offers while Alt is
     // held, so every Tab shows where it went; other window managers show
