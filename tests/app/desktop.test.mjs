@@ -715,12 +715,22 @@ describe("on a desktop with a window manager and a compositor", () => {
     }
   });
 
-  test("after the desktop was shown the pet and the sticky note are on the desk again, asking for no attention", async (t) => {
+  // The desk shown (1) or left (0) as a desktop's "show desktop" asks the
+  // window manager; and whether it is shown now.
+  const showDesktop = (on) => x.messageWindowManager(x.root, "_NET_SHOWING_DESKTOP", [on, 0, 0, 0]);
+  const showing = () => Number(rootProp("_NET_SHOWING_DESKTOP").split("=")[1]);
+  // The sticky note of the full-screen test, where the window manager can
+  // show the desk; none where it cannot.
+  const noteForTheDesk = (t) => {
     if (!rootProp("_NET_SUPPORTED").includes("_NET_SHOWING_DESKTOP")) return t.skip("the window manager cannot show the desktop");
     const [sticky] = windowsOf(app.pid, "Nilo sticky note");
     assert.ok(sticky, "the sticky note of the full-screen test is open");
-    const showDesktop = (on) => x.messageWindowManager(x.root, "_NET_SHOWING_DESKTOP", [on, 0, 0, 0]);
-    const showing = () => Number(rootProp("_NET_SHOWING_DESKTOP").split("=")[1]);
+    return sticky;
+  };
+
+  test("after the desktop was shown the pet and the sticky note are on the desk again, asking for no attention", async (t) => {
+    const sticky = noteForTheDesk(t);
+    if (!sticky) return;
     // The user ends it with the same command, or by turning to a window of theirs.
     const ways = [
       ["the command again", () => showDesktop(0)],
@@ -746,11 +756,8 @@ describe("on a desktop with a window manager and a compositor", () => {
   });
 
   test("a pet and a sticky note the window manager minimized while the desk was shown are on the desk again after it", async (t) => {
-    if (!rootProp("_NET_SUPPORTED").includes("_NET_SHOWING_DESKTOP")) return t.skip("the window manager cannot show the desktop");
-    const [sticky] = windowsOf(app.pid, "Nilo sticky note");
-    assert.ok(sticky, "the sticky note of the full-screen test is open");
-    const showDesktop = (on) => x.messageWindowManager(x.root, "_NET_SHOWING_DESKTOP", [on, 0, 0, 0]);
-    const showing = () => Number(rootProp("_NET_SHOWING_DESKTOP").split("=")[1]);
+    const sticky = noteForTheDesk(t);
+    if (!sticky) return;
     const iconic = (id) => /window state: Iconic/.test(xprop(id, "WM_STATE"));
     // openbox minimizes every window but the one the user turns to when that
     // ends the desk's showing; the program hears of the minimizing before the
