@@ -185,7 +185,7 @@ void WindowRegistry::restore_minimized() {
     if (!w->isVisible()) continue;
     if (w->isMinimized()) {
       w->show_passive();
-    } else if (w->isVisible() && !x11_viewable(w->windowHandle())) {
+    } else if (!x11_viewable(w->windowHandle())) {
       // Unmapped by the window manager behind the program's back (openbox
       // shows only the window the user turned to): mapped anew, as a
       // window the program shows.

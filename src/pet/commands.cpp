@@ -23,10 +23,13 @@ std::optional<double> number_in(Args& args, std::string_view key) {
 
 bool robot_size_ok(std::optional<double> v) { return v && *v >= 70 && *v <= 180; }
 
+// A screen scale the arithmetic can divide by: 1 for one that is not.
+double usable_scale(double s) { return (s > 0 && std::isfinite(s)) ? s : 1.0; }
+
 Result<double> scale_of(Desktop& d) {
   auto s = d.pet_scale();
   if (!s) return s;
-  return (*s > 0 && std::isfinite(*s)) ? *s : 1.0;
+  return usable_scale(*s);
 }
 
 // The answer a walk gives when none was started.
@@ -272,7 +275,7 @@ void register_pet_commands(CommandTable& table, PetServices services) {
     if (!c) return framework_or(c.error());
     const WindowPoint pos = frame->position;
     const WindowSize size = frame->size;
-    const double scale = frame->scale > 0 && std::isfinite(frame->scale) ? frame->scale : 1.0;
+    const double scale = usable_scale(frame->scale);
     const double x = (c->x - pos.x - 0.5 * size.width) / scale;
     const double y = 0.8 * *robot + (c->y - (double(pos.y) + size.height)) / scale;
     if (std::hypot(x, y) > 260) return nlohmann::ordered_json(nullptr);
