@@ -63,6 +63,24 @@ async function fitPet(pet, calls, scale, area) {
 }
 
 /**
+ * Opens the quick menu with a click on the robot and, once the window is
+ * fitted to it, rests the pointer on it. The menu closes itself after a quiet
+ * while away from the pointer, which fitting the window can take on a loaded
+ * machine; then it is opened again.
+ */
+async function openQuickMenu(pet, fitted) {
+  const menu = pet.locator(".nilo-quick-menu");
+  for (let attempt = 1; ; attempt++) {
+    await pet.locator(".pet-robot").click();
+    await menu.locator(".menu-day").waitFor();
+    await fitted();
+    const error = await menu.hover({ timeout: 5000 }).then(() => null, (e) => e);
+    if (!error) return;
+    if (attempt === 3 || (await menu.count()) > 0) throw error;
+  }
+}
+
+/**
  * Whether the current page's entry of the menu and the Settings button show
  * whole, inside the window and inside every box that scrolls them, and whether
  * the window itself stays unscrolled.
@@ -206,10 +224,7 @@ describe("layout guard", () => {
       for (const robotSize of scale === 1 ? [96, 160] : [160]) {
         await mock("prefs_set", { patch: { robotSize } });
         await pet.waitForFunction((w) => Math.abs(document.querySelector(".pet-stage").getBoundingClientRect().width - w) < 1, robotSize * 1.3);
-        await pet.locator(".pet-robot").click();
-        await menu.locator(".menu-day").waitFor();
-        await fitted();
-        await menu.hover();
+        await openQuickMenu(pet, fitted);
         await look(`menu, robot ${robotSize}`);
         for (const sub of ["focus", "pause"]) {
           await menu.getByRole("button", { name: sub === "focus" ? /Start focus session/ : /Pause break reminders/ }).click();
@@ -230,9 +245,7 @@ describe("layout guard", () => {
         await fitted();
         await pet.locator(".pet-panel .panel-close").click();
         await fitted();
-        await pet.locator(".pet-robot").click();
-        await menu.locator(".menu-day").waitFor();
-        await fitted();
+        await openQuickMenu(pet, fitted);
         await menu.getByRole("button", { name: "Add a reminder" }).click();
         await pet.locator(".qi-field").fill("call the landlord tomorrow at 5 pm about the deposit");
         await pet.locator(".qi-line").waitFor();
@@ -296,10 +309,7 @@ describe("layout guard", () => {
         assert.deepEqual({ scroll, page }, { scroll: 0, page: 0 }, what);
       };
       const openMenu = async () => {
-        await pet.locator(".pet-robot").click();
-        await menu.locator(".menu-day").waitFor();
-        await fitted();
-        await menu.hover();
+        await openQuickMenu(pet, fitted);
         await scrollDown(menu, "the menu");
       };
 

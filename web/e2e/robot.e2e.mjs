@@ -392,10 +392,26 @@ describe("robot drawing", () => {
         }).observe(document.getElementById("stage"), { subtree: true, attributes: true, attributeFilter: ["data-letters"] });
         window.__robot.update({ sleeping: true, expression: "sleeping", pose: "sit" });
       });
-      // Once the robot has settled into its pose: a whole cycle of the letters
-      // (one, two, three, each a change) in which the page asks for no
-      // animation frame at all. Polled on a timer: waiting on animation
-      // frames would ask for them.
+      // The robot eases into its pose first, which takes several cycles of the
+      // letters on a loaded machine, and the letters rest after two. So wait
+      // until the page has asked for no animation frame for 3 s, then start
+      // the letters anew. Polled on a timer: waiting on animation frames would
+      // ask for them.
+      await page
+        .waitForFunction(() => {
+          const now = performance.now(), ticks = window.__ticks();
+          if (window.__still?.ticks !== ticks) window.__still = { ticks, at: now };
+          return now - window.__still.at >= 3000;
+        }, null, { timeout: 60_000, polling: 200 })
+        .catch(async () => assert.fail(`${kind}: the sleeping robot never stops asking for frames: ${JSON.stringify(await page.evaluate(() => window.__steps))}`));
+      await page.evaluate(() => window.__robot.update({ sleeping: false }));
+      await page.waitForFunction(() => !document.querySelector("[data-letters]"), null, { polling: 100 });
+      await page.evaluate(() => {
+        window.__steps = [];
+        window.__robot.update({ sleeping: true });
+      });
+      // Then a whole cycle of the letters (one, two, three, each a change) in
+      // which the page asks for no animation frame at all.
       const cycle = await page
         .waitForFunction(() => {
           const s = window.__steps;
