@@ -366,16 +366,26 @@ describe("robot drawing", () => {
 
     // Left alone, the robot comes to rest and draws only during the short life-sign
     // phases: within a few life-sign cycles there is a whole second without a frame.
-    await moving.page.evaluate(() => window.__robot.update({ activity: "none" }));
-    let quiet = false;
-    let last = await moving.page.evaluate(() => window.__frames());
-    for (let i = 0; i < 30 && !quiet; i++) {
-      await settle(moving.page, 1000);
-      const now = await moving.page.evaluate(() => window.__frames());
-      quiet = now === last;
-      last = now;
-    }
-    assert.ok(quiet, "a second without a frame while at rest");
+    // Read from the times of the draws on a timer, so that the round trips of a
+    // loaded machine do not count as time in which the robot might have drawn.
+    const resting = await moving.page.evaluate(() => {
+      window.__robot.update({ activity: "none" });
+      return performance.now();
+    });
+    await moving.page
+      .waitForFunction(
+        (from) => {
+          const marks = [...window.__frameTimes.filter((t) => t >= from), performance.now()];
+          return marks.length > 1 && marks.some((t, i) => i > 0 && t - marks[i - 1] >= 1000);
+        },
+        resting,
+        { timeout: 40_000, polling: 200 },
+      )
+      .catch(async () => {
+        const times = await moving.page.evaluate((from) => window.__frameTimes.filter((t) => t >= from), resting);
+        const gaps = times.map((t, i) => (i ? t - times[i - 1] : 0));
+        assert.fail(`a second without a frame while at rest: ${times.length} draws in ${((times.at(-1) - times[0]) / 1000).toFixed(1)} s, longest gap ${Math.max(...gaps).toFixed(0)} ms`);
+      });
     await moving.context.close();
   });
 
