@@ -414,9 +414,10 @@ describe("robot drawing", () => {
           return now - window.__still.at >= 3000;
         }, null, { timeout: 60_000, polling: 200 })
         .catch(async () => assert.fail(`${kind}: the sleeping robot never stops asking for frames: ${JSON.stringify(await page.evaluate(() => window.__steps))}`));
-      await page.evaluate(() => window.__robot.update({ sleeping: false }));
-      await page.waitForFunction(() => !document.querySelector("[data-letters]"), null, { polling: 100 });
+      // Each update is drawn before it returns, so the letters are gone and
+      // come back at their first step.
       await page.evaluate(() => {
+        window.__robot.update({ sleeping: false });
         window.__steps = [];
         window.__robot.update({ sleeping: true });
       });
