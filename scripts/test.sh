@@ -11,7 +11,7 @@ echo "== page lint"
 scripts/build.sh
 
 echo "== native tests"
-(cd build && ctest --output-on-failure -j"$(nproc)")
+(cd build && ctest --output-on-failure -j"${CTEST_PARALLEL_LEVEL:-$(nproc)}")
 
 echo "== the sound output's tests under ThreadSanitizer"
 # A small build of that file and its test alone (they need nothing of the
