@@ -7,7 +7,6 @@ import {
   dayAtNoon,
   dayPeriod,
   dayPhase,
-  errorText,
   formatDate,
   Icon,
   isEvening,
@@ -26,8 +25,10 @@ import {
 import { useDrafts } from "../frame/DraftsProvider";
 import { navigate } from "../frame/pages";
 import { useConfirmDelete } from "../../shared/confirmDelete";
+import { usePanelStore } from "../../shared/usePanelStore";
 import {
   CardHead,
+  commandRunner,
   composed,
   focusEndText,
   IconButton,
@@ -41,6 +42,7 @@ import {
   useSyncBusy,
   useWorkSnapshot,
 } from "../work";
+import { dailyActions, initialDailyState, type TodayDraft } from "./dailyStore";
 import { planInput, ReviewForm } from "./ReviewForm";
 import "./daily.css";
 
@@ -60,8 +62,6 @@ const taskNotices: Partial<Record<TaskAction, string>> = {
   unplan: "Taken off today. It stays in All tasks.",
   delete: "Task deleted.",
 };
-
-type TodayDraft = { text: string; project: string };
 
 
 export function headlineOf(review: boolean, phase: DayPhase, remaining: number, todayTotal: number): [string, string, unknown[]] {
@@ -119,20 +119,16 @@ function ProgressRing({ done, total, celebrate }: { done: number; total: number;
 
 export function DailyPanel({ review = false }: { review?: boolean }) {
   const drafts = useDrafts();
-  const [offsets, setOffsets] = useState({ today: 0, pending: 0 });
+  const [state, dispatch] = usePanelStore(dailyActions, () =>
+    initialDailyState(drafts.get(TODAY_DRAFT) as TodayDraft | undefined, Math.floor(Date.now() / 60_000)),
+  );
+  const { offsets, minute, notice, undo, newText, newProject } = state;
   const query = useCallback(() => api.dailySnapshot(offsets.today, offsets.pending), [offsets]);
   const [snapshot, refreshSnapshot, snapshotError] = useLiveQuery(query, workScope);
   const work = useWorkSnapshot(null, false, 0);
   const [prefs] = useLiveQuery(prefsQuery, prefsScope);
-  const [minute, setMinute] = useState(() => Math.floor(Date.now() / 60_000));
   const [busy, runBusy] = useSyncBusy();
-  const [notice, setNotice] = useState("");
-  const [undo, setUndo] = useState<{ task: WorkTask; action: TaskAction } | null>(null);
-  const [actionError, setActionError] = useState<string | null>(null);
   const [confirmElement, confirmDelete] = useConfirmDelete();
-  const [draft] = useState(() => drafts.get(TODAY_DRAFT) as TodayDraft | undefined);
-  const [newText, setNewText] = useState(draft?.text ?? "");
-  const [newProject, setNewProject] = useState(draft?.project ?? "");
 
   useEffect(() => {
     if (newText === "") drafts.delete(TODAY_DRAFT);
@@ -148,13 +144,13 @@ export function DailyPanel({ review = false }: { review?: boolean }) {
       clearTimeout(timer);
       timer = setTimeout(() => {
         refreshSnapshot();
-        setMinute(Math.floor(Date.now() / 60_000));
+        dispatch("minute", Math.floor(Date.now() / 60_000));
         arm();
       }, msUntilDayStart());
     };
     const look = () => {
       if (document.visibilityState !== "visible") return;
-      setMinute(Math.floor(Date.now() / 60_000));
+      dispatch("minute", Math.floor(Date.now() / 60_000));
       if (shownDay.current !== null && shownDay.current !== businessDayKey()) {
         refreshSnapshot();
         arm();
@@ -172,7 +168,7 @@ export function DailyPanel({ review = false }: { review?: boolean }) {
       window.removeEventListener("pointerdown", look, true);
       window.removeEventListener("keydown", look, true);
     };
-  }, [refreshSnapshot, shownDay]);
+  }, [refreshSnapshot, shownDay, dispatch]);
 
   const now = new Date(minute * 60_000);
   const day = snapshot?.plan.day ?? businessDayKey();
@@ -181,27 +177,16 @@ export function DailyPanel({ review = false }: { review?: boolean }) {
   const focus = work.data?.focus ?? null;
   const projectName = (id: string | null) => (id ? (work.data?.projects.find((p) => p.id === id)?.name ?? null) : null);
 
-  const runAction = async <T,>(call: () => Promise<T>, onSuccess: (answer: T) => void) => {
-    await runBusy(async () => {
-      setActionError(null);
-      try {
-        const answer = await call();
-        setUndo(null);
-        onSuccess(answer);
-      } catch (failure) {
-        setActionError(errorText(failure));
-        refreshSnapshot();
-      }
-    });
-  };
+  const runAction = commandRunner(runBusy, dispatch, refreshSnapshot);
 
   const taskAction = (task: WorkTask, action: TaskAction) =>
     runAction(
       () => api.workTaskAction(task.id, task.version, action),
-      (answer) => {
-        setNotice(translate(taskNotices[action] ?? "Task reopened."));
-        if (action === "complete") setUndo({ task: answer, action: "reopen" });
-      },
+      (answer) =>
+        dispatch("told", {
+          notice: translate(taskNotices[action] ?? "Task reopened."),
+          undo: action === "complete" ? { task: answer, action: "reopen" } : null,
+        }),
     );
 
   const bulkAction = (tasks: readonly WorkTask[], action: "today" | "tomorrow") =>
@@ -212,7 +197,7 @@ export function DailyPanel({ review = false }: { review?: boolean }) {
       () => {
         const n = tasks.length;
         const words = action === "today" ? "added to today" : "moved to tomorrow";
-        setNotice(composed(() => `${n} ${taskWord(n)} ${translate(words)}.`));
+        dispatch("told", { notice: composed(() => `${n} ${taskWord(n)} ${translate(words)}.`) });
       },
     );
 
@@ -222,7 +207,7 @@ export function DailyPanel({ review = false }: { review?: boolean }) {
   const focusOn = (task: WorkTask) =>
     runAction(
       () => api.workFocusStart(task.id, FOCUS_MINUTES),
-      () => setNotice(translate("25-minute focus started. Nilo stays quiet until it ends.")),
+      () => dispatch("told", { notice: translate("25-minute focus started. Nilo stays quiet until it ends.") }),
     );
 
   const reopenToday = () => {
@@ -230,11 +215,11 @@ export function DailyPanel({ review = false }: { review?: boolean }) {
     const plan = planInput(snapshot.plan, false);
     void runAction(
       () => api.dailySave(plan),
-      () => setNotice(translate("Today is open again.")),
+      () => dispatch("told", { notice: translate("Today is open again.") }),
     );
   };
 
-  const error = actionError ?? snapshotError ?? work.error;
+  const error = state.error ?? snapshotError ?? work.error;
   const [headline, sub, counts] = phase && snapshot ? headlineOf(review, phase, snapshot.todayTotal - snapshot.done, snapshot.todayTotal) : ["", "", []];
   const moon = review || dayPeriod(now.getHours()) === "evening";
   const greeting = { morning: "Good morning", afternoon: "Good afternoon", evening: "Good evening" }[dayPeriod(now.getHours())];
@@ -266,7 +251,7 @@ export function DailyPanel({ review = false }: { review?: boolean }) {
       <ErrorRow
         error={error}
         retry={() => {
-          setActionError(null);
+          dispatch("errorCleared");
           refreshSnapshot();
           void work.refresh();
         }}
@@ -275,10 +260,7 @@ export function DailyPanel({ review = false }: { review?: boolean }) {
         notice={notice}
         onUndo={undo ? () => void taskAction(undo.task, undo.action) : undefined}
         undoDisabled={busy}
-        onDismiss={() => {
-          setNotice("");
-          setUndo(null);
-        }}
+        onDismiss={() => dispatch("dismissed")}
       />
       {!snapshot || !phase ? (
         <p className="page-loading" role="status">
@@ -292,16 +274,13 @@ export function DailyPanel({ review = false }: { review?: boolean }) {
           rowProps={rowProps}
           busy={busy}
           onMoveAll={(tasks) => void bulkAction(tasks, "tomorrow")}
-          onPage={(today) => setOffsets((o) => ({ ...o, today }))}
+          onPage={(at) => dispatch("paged", { which: "today", at })}
           form={
             <ReviewForm
               plan={snapshot.plan}
               evening={phase.evening}
               busy={busy}
-              onSaved={(text) => {
-                setUndo(null);
-                setNotice(text);
-              }}
+              onSaved={(text) => dispatch("told", { notice: text })}
               onReopen={reopenToday}
             />
           }
@@ -319,8 +298,8 @@ export function DailyPanel({ review = false }: { review?: boolean }) {
               disabled={busy || !!work.error || !work.data}
               onPress={() =>
                 focus
-                  ? void runAction(() => api.focusStop(), () => setNotice(translate("Focus stopped. Your tasks stay as they are.")))
-                  : void runAction(() => api.focusStart(FOCUS_MINUTES), () => setNotice(translate("25-minute focus started.")))
+                  ? void runAction(() => api.focusStop(), () => dispatch("told", { notice: translate("Focus stopped. Your tasks stay as they are.") }))
+                  : void runAction(() => api.focusStart(FOCUS_MINUTES), () => dispatch("told", { notice: translate("25-minute focus started.") }))
               }
             />
           }
@@ -335,9 +314,7 @@ export function DailyPanel({ review = false }: { review?: boolean }) {
                   () => api.workTaskCreate({ text, projectId: newProject || null, priority: false, today: true }),
                   () => {
                     drafts.delete(TODAY_DRAFT);
-                    setNewText("");
-                    setOffsets((o) => ({ ...o, today: 0 }));
-                    setNotice(translate("Added to today."));
+                    dispatch("taskAdded", translate("Added to today."));
                   },
                 );
               }}
@@ -353,12 +330,12 @@ export function DailyPanel({ review = false }: { review?: boolean }) {
                 disabled={busy}
                 placeholder={translate("Add a task for today…")}
                 value={newText}
-                onChange={(e) => setNewText(e.target.value)}
+                onChange={(e) => dispatch("newText", e.target.value)}
               />
               <ProjectSelect
                 projects={work.data?.projects}
                 value={newProject}
-                onChange={setNewProject}
+                onChange={(id) => dispatch("newProject", id)}
                 disabled={busy}
                 label={translate("Project for today's task")}
               />
@@ -368,7 +345,7 @@ export function DailyPanel({ review = false }: { review?: boolean }) {
             </form>
           }
           onBulk={(tasks, action) => void bulkAction(tasks, action)}
-          onPage={(which, at) => setOffsets((o) => ({ ...o, [which]: at }))}
+          onPage={(which, at) => dispatch("paged", { which, at })}
           onReopen={reopenToday}
         />
       )}

@@ -16,8 +16,10 @@ import {
 import { MenuItem, Popover, noteDeleteRequest } from "../../shared/notes";
 import { ErrorRow, MoodLogo } from "../controls";
 import { useConfirmDelete } from "../../shared/confirmDelete";
+import { usePanelStore } from "../../shared/usePanelStore";
 import { NoteEditor, STICKY_LIMIT, type Notice } from "./NoteEditor";
 import { NoteRow } from "./NoteRow";
+import { initialNotesState, notesActions } from "./notesStore";
 import { useNotesList } from "./useNotesList";
 import "./notes.css";
 
@@ -40,22 +42,14 @@ function useWindowWidth(): number {
 const blank = (note: NoteRecord) => note.title.trim() === "" && note.text.trim() === "";
 
 export function NotesPanel() {
-  const [filter, setFilter] = useState<NoteFilter>("all");
-  const [searchBox, setSearchBox] = useState("");
-  const [search, setSearch] = useState("");
-  const [sort, setSort] = useState<NoteSort>("edited");
-  const [projectId, setProjectId] = useState<string | null>(null);
-  const [offset, setOffset] = useState(0);
-  const [selectedId, setSelectedId] = useState<string | null>(null);
-  const [lastOpened, setLastOpened] = useState<NoteRecord | null>(null);
-  const [notice, setNotice] = useState<Notice | null>(null);
-  const [busy, setBusy] = useState(false);
-  const [defaultTime, setDefaultTime] = useState("09:00");
-  const [focusTitle, setFocusTitle] = useState(false);
+  const [state, dispatch] = usePanelStore(notesActions, initialNotesState);
+  const { filter, searchBox, search, sort, projectId, offset, selectedId, lastOpened, notice, busy, defaultTime, focusTitle, gone } = state;
+  const setSort = (value: NoteSort) => dispatch("sort", value);
+  const setProjectId = (id: string | null) => dispatch("projectId", id);
+  const setOffset = (at: number) => dispatch("offset", at);
+  const setNotice = useCallback((n: Notice | null) => dispatch("notice", n), [dispatch]);
   const pending = useRef<string | null>(null);
   const busyRef = useRef(false);
-  // Notes deleted here, left out of the list before its reload comes.
-  const [gone, setGone] = useState<ReadonlySet<string>>(() => new Set());
   const searchInput = useRef<HTMLInputElement>(null);
   const list = useRef<HTMLUListElement>(null);
   const focusRow = useRef<string | null>(null);
@@ -64,42 +58,30 @@ export function NotesPanel() {
 
   const { page, error, reload } = useNotesList({ filter, search, sort, projectId, offset });
   // The open note kept aside follows the list, so it stays current once the list no longer shows it.
-  const [followedPage, setFollowedPage] = useState(page);
-  if (followedPage !== page) {
-    setFollowedPage(page);
-    if (page) {
-      setLastOpened((last) => {
-        const fresh = last && page.notes.find((n) => n.id === last.id);
-        return fresh && fresh.version >= last.version ? fresh : last;
-      });
-    }
-  }
+  if (state.followedPage !== page) dispatch("pageArrived", page);
 
   useEffect(() => {
     api.prefsGet().then(
       (prefs) => {
-        if (typeof prefs.defaultTime === "string") setDefaultTime(prefs.defaultTime);
+        if (typeof prefs.defaultTime === "string") dispatch("defaultTime", prefs.defaultTime);
       },
       () => undefined,
     );
-  }, []);
+  }, [dispatch]);
 
   // The search follows the box 200 ms after the last keystroke.
   useEffect(() => {
     const wanted = searchBox.trim();
     if (wanted === search) return;
-    const timer = setTimeout(() => {
-      setSearch(wanted);
-      setOffset(0);
-    }, SEARCH_WAIT_MS);
+    const timer = setTimeout(() => dispatch("searched", wanted), SEARCH_WAIT_MS);
     return () => clearTimeout(timer);
-  }, [searchBox, search]);
+  }, [searchBox, search, dispatch]);
 
   useEffect(() => {
     if (!notice || notice.tone === "error") return;
     const timer = setTimeout(() => setNotice(null), NOTICE_MS);
     return () => clearTimeout(timer);
-  }, [notice]);
+  }, [notice, setNotice]);
 
   const notes = useMemo(() => (page?.notes ?? []).filter((n) => !gone.has(n.id)), [page, gone]);
   const fromPage = selectedId ? notes.find((n) => n.id === selectedId) : undefined;
@@ -107,7 +89,7 @@ export function NotesPanel() {
   const openNote = fromPage && (!fromLast || fromPage.version >= fromLast.version) ? fromPage : (fromLast ?? null);
 
   // A wide window always shows a note when there is one.
-  if (!selectedId && !narrow && notes.length > 0) setSelectedId(notes[0].id);
+  if (!selectedId && !narrow && notes.length > 0) dispatch("selected", notes[0].id);
 
   useEffect(() => {
     const id = focusRow.current;
@@ -116,13 +98,13 @@ export function NotesPanel() {
     list.current?.querySelector<HTMLButtonElement>(`[data-id="${CSS.escape(id)}"] .note-row-main`)?.focus();
   });
 
-  const showError = useCallback((failure: unknown) => setNotice({ text: errorText(failure), tone: "error" }), []);
+  const showError = useCallback((failure: unknown) => setNotice({ text: errorText(failure), tone: "error" }), [setNotice]);
 
   const run = useCallback(
     <T,>(action: () => Promise<T>, success?: (answer: T) => void) => {
       if (busyRef.current) return;
       busyRef.current = true;
-      setBusy(true);
+      dispatch("busy", true);
       action()
         .then((answer) => success?.(answer))
         .catch((failure: unknown) => {
@@ -131,10 +113,10 @@ export function NotesPanel() {
         })
         .finally(() => {
           busyRef.current = false;
-          setBusy(false);
+          dispatch("busy", false);
         });
     },
-    [showError, reload],
+    [showError, reload, dispatch],
   );
 
   // A new note left untouched is removed again, unless it was put on the screen meanwhile.
@@ -152,11 +134,9 @@ export function NotesPanel() {
   const open = useCallback(
     (id: string) => {
       discardPending(id);
-      setSelectedId(id);
-      const record = notes.find((n) => n.id === id);
-      if (record) setLastOpened(record);
+      dispatch("opened", { id, record: notes.find((n) => n.id === id) });
     },
-    [discardPending, notes],
+    [discardPending, notes, dispatch],
   );
 
   const newNote = () =>
@@ -165,13 +145,7 @@ export function NotesPanel() {
       (record) => {
         discardPending(record.id);
         pending.current = record.id;
-        setFocusTitle(true);
-        setFilter("all");
-        setSearchBox("");
-        setSearch("");
-        setOffset(0);
-        setLastOpened(record);
-        setSelectedId(record.id);
+        dispatch("noteCreated", record);
       },
     );
   const stickyCount = page?.counts.sticky ?? 0;
@@ -191,9 +165,9 @@ export function NotesPanel() {
     (note: NoteRecord) =>
       run(
         () => api.noteSet(note.id, { pinned: !note.pinned }),
-        (record) => setLastOpened((last) => (last?.id === record.id ? record : last)),
+        (record) => dispatch("listRecord", record),
       ),
-    [run],
+    [run, dispatch],
   );
   const [dialog, confirmDelete] = useConfirmDelete();
   const remove = useCallback(
@@ -203,11 +177,8 @@ export function NotesPanel() {
         noteDeleteRequest(note, new Date(), () =>
           api.noteDelete(note.id).then(
             () => {
-              setGone((g) => new Set(g).add(note.id));
               if (pending.current === note.id) pending.current = null;
-              setSelectedId((id) => (id === note.id ? null : id));
-              setLastOpened((last) => (last?.id === note.id ? null : last));
-              setNotice({ text: translate("Note deleted."), tone: "normal" });
+              dispatch("noteDeleted", { id: note.id, notice: { text: translate("Note deleted."), tone: "normal" } });
             },
             (failure: unknown) => {
               showError(failure);
@@ -217,7 +188,7 @@ export function NotesPanel() {
         ),
       );
     },
-    [confirmDelete, showError, reload],
+    [confirmDelete, showError, reload, dispatch],
   );
 
   // The page's keys, everywhere on it.
@@ -249,7 +220,7 @@ export function NotesPanel() {
     if (event.key === "Escape" && searchBox) {
       event.preventDefault();
       event.stopPropagation();
-      setSearchBox("");
+      dispatch("searchBox", "");
     } else if (event.key === "ArrowDown" && notes.length > 0) {
       event.preventDefault();
       openAndFocus(notes[0].id);
@@ -358,10 +329,7 @@ export function NotesPanel() {
       aria-selected={filter === value}
       className={`notes-tab${filter === value ? " is-active" : ""}`}
       title={count ? `${translate(label)} (${count})` : translate(label)}
-      onClick={() => {
-        setFilter(value);
-        setOffset(0);
-      }}
+      onClick={() => dispatch("filter", value)}
     >
       {translate(label)}
     </button>
@@ -406,11 +374,11 @@ export function NotesPanel() {
                   placeholder={translate("Search notes")}
                   aria-label={translate("Search notes (Ctrl+F)")}
                   value={searchBox}
-                  onChange={(e) => setSearchBox(e.target.value)}
+                  onChange={(e) => dispatch("searchBox", e.target.value)}
                   onKeyDown={onSearchKey}
                 />
                 {searchBox ? (
-                  <button type="button" className="icon-button" aria-label={translate("Clear search")} onClick={() => setSearchBox("")}>
+                  <button type="button" className="icon-button" aria-label={translate("Clear search")} onClick={() => dispatch("searchBox", "")}>
                     <Icon name="close" size={13} />
                   </button>
                 ) : null}
@@ -501,21 +469,19 @@ export function NotesPanel() {
                   narrow={narrow}
                   defaultTime={defaultTime}
                   focusTitle={focusTitle}
-                  onTitleFocused={() => setFocusTitle(false)}
+                  onTitleFocused={() => dispatch("focusTitle", false)}
                   run={run}
-                  onRecord={(record) => setLastOpened(record)}
+                  onRecord={(record) => dispatch("recorded", record)}
                   onTouched={() => {
                     if (pending.current === openNote.id) pending.current = null;
                   }}
                   onClose={() => {
                     discardPending();
-                    setSelectedId(null);
-                    setLastOpened(null);
+                    dispatch("closed");
                   }}
                   onDuplicate={(record) => {
                     discardPending(record.id);
-                    setLastOpened(record);
-                    setSelectedId(record.id);
+                    dispatch("opened", { id: record.id, record });
                   }}
                   notify={setNotice}
                 />

@@ -1,5 +1,5 @@
 // All tasks and Projects: one page in two modes, made anew for each.
-import { useEffect, useRef, useState, type FormEvent, type ReactNode } from "react";
+import { useEffect, useRef, type FormEvent, type ReactNode } from "react";
 import { ActionButton, ErrorRow, ProjectSelect, WorkspacePage } from "../controls";
 import {
   api,
@@ -14,7 +14,9 @@ import {
 } from "../../shared";
 import { useDrafts } from "../frame/DraftsProvider";
 import { useConfirmDelete } from "../../shared/confirmDelete";
+import { usePanelStore } from "../../shared/usePanelStore";
 import {
+  commandRunner,
   composed,
   focusEndText,
   NoticeLine,
@@ -31,6 +33,7 @@ import {
 } from "../work";
 import { IMPORTANT_LIMIT, TASK_TEXT_LIMIT, TaskRow } from "./TaskRow";
 import { ProjectNotes } from "./ProjectNotes";
+import { initialWorkState, workActions, type NewTaskDraft, type WorkUndo } from "./workStore";
 import "./tasks.css";
 
 export type WorkMode = "tasks" | "projects";
@@ -38,9 +41,6 @@ export type WorkMode = "tasks" | "projects";
 const LIBRARY_DRAFT = "library-task";
 const NAME_LIMIT = 100;
 const FOCUS_MINUTES = 25;
-
-type NewTaskDraft = { text: string; project: string };
-type Undo = { tasks: WorkTask[]; action: "reopen" };
 
 const actionNotices: Partial<Record<TaskAction, string>> = {
   complete: "Task done. Nice one.",
@@ -53,19 +53,8 @@ const actionNotices: Partial<Record<TaskAction, string>> = {
 
 export function WorkPanel({ mode }: { mode: WorkMode }) {
   const drafts = useDrafts();
-  const [selected, setSelected] = useState<string | null>(null);
-  const [showDone, setShowDone] = useState(false);
-  const [offset, setOffset] = useState(0);
-  const [error, setError] = useState<string | null>(null);
-  const [notice, setNotice] = useState("");
-  const [undo, setUndo] = useState<Undo | null>(null);
-  const [picked, setPicked] = useState<ReadonlySet<string>>(new Set());
-  const [draft] = useState(() => drafts.get(LIBRARY_DRAFT) as NewTaskDraft | undefined);
-  const [newText, setNewText] = useState(draft?.text ?? "");
-  const [newProject, setNewProject] = useState(draft?.project ?? "");
-  const [editing, setEditing] = useState<string | null>(null);
-  const [renameText, setRenameText] = useState<string | null>(null);
-  const [newProjectName, setNewProjectName] = useState<string | null>(null);
+  const [state, dispatch] = usePanelStore(workActions, () => initialWorkState(drafts.get(LIBRARY_DRAFT) as NewTaskDraft | undefined));
+  const { selected, showDone, offset, error, notice, undo, picked, newText, newProject, editing, renameText, newProjectName } = state;
   const [busy, runBusy] = useSyncBusy();
   const [confirmElement, confirmDelete] = useConfirmDelete();
   const snapshot = useWorkSnapshot(selected, showDone, offset);
@@ -81,48 +70,27 @@ export function WorkPanel({ mode }: { mode: WorkMode }) {
   const importantFull = (data?.priorities.length ?? 0) >= IMPORTANT_LIMIT;
   const projectName = (id: string | null) => (id ? (data?.projects.find((p) => p.id === id)?.name ?? null) : null);
 
-  /** One page command at a time; a failure shows its text and reloads what is shown. */
-  const runCommand = async <T,>(call: () => Promise<T>, onSuccess: (answer: T) => void): Promise<boolean> => {
-    const outcome = await runBusy(async () => {
-      setError(null);
-      try {
-        const answer = await call();
-        setUndo(null);
-        onSuccess(answer);
-        return true;
-      } catch (failure) {
-        setError(errorText(failure));
-        await snapshot.refresh();
-        return false;
-      }
-    });
-    return outcome === true;
-  };
+  const runCommand = commandRunner(runBusy, dispatch, snapshot.refresh);
 
-  const chooseProject = (id: string | null) => {
-    setSelected(id);
-    setRenameText(null);
-    setOffset(0);
-    setPicked(new Set());
-    if (newText.trim() === "") setNewProject(id ?? "");
-  };
+  const chooseProject = (id: string | null) => dispatch("projectChosen", id);
 
   const taskAction = (task: WorkTask, action: TaskAction) =>
     runCommand(
       () => api.workTaskAction(task.id, task.version, action),
-      (answer) => {
-        if (editing === task.id) setEditing(null);
-        setNotice(translate(actionNotices[action] ?? "Task updated."));
-        if (action === "complete") setUndo({ tasks: [answer], action: "reopen" });
-      },
+      (answer) =>
+        dispatch("taskChanged", {
+          id: task.id,
+          notice: translate(actionNotices[action] ?? "Task updated."),
+          undo: action === "complete" ? { tasks: [answer], action: "reopen" } : null,
+        }),
     );
 
-  const runUndo = (held: Undo) =>
+  const runUndo = (held: WorkUndo) =>
     runCommand(
       async () => {
         for (const task of [...held.tasks].reverse()) await api.workTaskAction(task.id, task.version, held.action);
       },
-      () => setNotice(translate("Task reopened.")),
+      () => dispatch("told", { notice: translate("Task reopened.") }),
     );
 
   const deleteTask = (task: WorkTask) =>
@@ -147,12 +115,11 @@ export function WorkPanel({ mode }: { mode: WorkMode }) {
             return { deleted, failure: null as unknown };
           },
           ({ deleted, failure }) => {
-            setPicked(new Set());
-            setNotice(composed(() => translate("{0} {1} deleted.", [deleted, taskWord(deleted)])));
-            if (failure !== null) {
-              setError(errorText(failure));
-              void snapshot.refresh();
-            }
+            dispatch("pickedDeleted", {
+              notice: composed(() => translate("{0} {1} deleted.", [deleted, taskWord(deleted)])),
+              error: failure !== null ? errorText(failure) : null,
+            });
+            if (failure !== null) void snapshot.refresh();
           },
         ),
       ),
@@ -167,14 +134,10 @@ export function WorkPanel({ mode }: { mode: WorkMode }) {
       () => api.workTaskCreate({ text, projectId: target ? target.id : newProject || null, priority: false }),
       (task) => {
         drafts.delete(LIBRARY_DRAFT);
-        setShowDone(false);
-        setOffset(0);
-        setPicked(new Set());
-        setNewText("");
-        setNotice(
-          target ? translate("Task added to {0}.", [target.name]) : translate("Task added. Press + Today when you want to do it."),
-        );
-        if (selected !== null && task.projectId !== selected) setSelected(task.projectId);
+        dispatch("taskAdded", {
+          notice: target ? translate("Task added to {0}.", [target.name]) : translate("Task added. Press + Today when you want to do it."),
+          projectId: task.projectId,
+        });
       },
     );
   };
@@ -192,7 +155,7 @@ export function WorkPanel({ mode }: { mode: WorkMode }) {
       </div>
       <ActionButton
         disabled={busy}
-        onClick={() => void runCommand(() => api.focusStop(), () => setNotice(translate("Focus stopped. Your task stays open.")))}
+        onClick={() => void runCommand(() => api.focusStop(), () => dispatch("told", { notice: translate("Focus stopped. Your task stays open.") }))}
       >
         {translate("Stop focus")}
       </ActionButton>
@@ -215,13 +178,13 @@ export function WorkPanel({ mode }: { mode: WorkMode }) {
           openProject ? translate("Add a task to {0}…", [openProject.name]) : translate("Add a task, e.g. Prepare the client proposal")
         }
         value={newText}
-        onChange={(e) => setNewText(e.target.value)}
+        onChange={(e) => dispatch("newText", e.target.value)}
       />
       {openProject ? null : (
         <ProjectSelect
           projects={data?.projects}
           value={newProject}
-          onChange={setNewProject}
+          onChange={(id) => dispatch("newProject", id)}
           disabled={busy}
           label={translate("Project for the new task")}
         />
@@ -240,11 +203,7 @@ export function WorkPanel({ mode }: { mode: WorkMode }) {
     const allPicked = tasks.length > 0 && tasks.every((t) => picked.has(t.id));
     const somePicked = tasks.some((t) => picked.has(t.id));
     const pickedTasks = tasks.filter((t) => picked.has(t.id));
-    const setShow = (done: boolean) => {
-      setShowDone(done);
-      setOffset(0);
-      setPicked(new Set());
-    };
+    const setShow = (done: boolean) => dispatch("shown", done);
     let list: ReactNode;
     if (!data) {
       list = <p className="empty-row">{snapshot.error ? translate("Tasks could not be loaded.") : translate("Loading tasks…")}</p>;
@@ -273,20 +232,15 @@ export function WorkPanel({ mode }: { mode: WorkMode }) {
               focusRunning={focus !== null}
               pickable={showDone}
               picked={picked.has(task.id)}
-              onPick={(on) => {
-                const next = new Set(picked);
-                if (on) next.add(task.id);
-                else next.delete(task.id);
-                setPicked(next);
-              }}
+              onPick={(on) => dispatch("picked", { id: task.id, on })}
               editing={editing === task.id}
-              onEdit={(on) => setEditing(on ? task.id : null)}
+              onEdit={(on) => dispatch("editing", on ? task.id : null)}
               onSave={(text, projectId) =>
                 void runCommand(
                   () => api.workTaskUpdate(task.id, task.version, { text, projectId, priority: task.priority }),
                   () => {
-                    setEditing(null);
-                    setNotice(translate("Task updated."));
+                    dispatch("editing", null);
+                    dispatch("told", { notice: translate("Task updated.") });
                   },
                 )
               }
@@ -294,7 +248,7 @@ export function WorkPanel({ mode }: { mode: WorkMode }) {
               onFocus={() =>
                 void runCommand(
                   () => api.workFocusStart(task.id, FOCUS_MINUTES),
-                  () => setNotice(translate("25-minute focus started. Mark the task done when you finish.")),
+                  () => dispatch("told", { notice: translate("25-minute focus started. Mark the task done when you finish.") }),
                 )
               }
               onDelete={() => deleteTask(task)}
@@ -326,7 +280,7 @@ export function WorkPanel({ mode }: { mode: WorkMode }) {
                 checked={allPicked}
                 mixed={somePicked && !allPicked}
                 disabled={busy}
-                onChange={(on) => setPicked(new Set(on ? tasks.map((t) => t.id) : []))}
+                onChange={(on) => dispatch("pickedAll", on ? tasks.map((t) => t.id) : [])}
               />
               {tasks.length >= data.total ? translate("Select all") : translate("Select all {0} on this page", [tasks.length])}
             </label>
@@ -346,10 +300,7 @@ export function WorkPanel({ mode }: { mode: WorkMode }) {
             total={data.total}
             pageSize={data.pageSize}
             busy={busy}
-            onMove={(at) => {
-              setOffset(at);
-              setPicked(new Set());
-            }}
+            onMove={(at) => dispatch("paged", at)}
           />
         ) : null}
       </section>
@@ -388,29 +339,22 @@ export function WorkPanel({ mode }: { mode: WorkMode }) {
         openProject={openProject}
         busy={busy}
         newProjectName={newProjectName}
-        setNewProjectName={setNewProjectName}
+        setNewProjectName={(name) => dispatch("newProjectName", name)}
         renameText={renameText}
-        setRenameText={setRenameText}
+        setRenameText={(name) => dispatch("renameText", name)}
         chooseProject={chooseProject}
         addBar={addBar}
         tasksCard={tasksCard}
         create={(name) =>
           void runCommand(
             () => api.workProjectCreate(name),
-            (project) => {
-              setNewProjectName(null);
-              chooseProject(project.id);
-              setNotice(translate("Project created. Add its first task."));
-            },
+            (project) => dispatch("projectCreated", { id: project.id, notice: translate("Project created. Add its first task.") }),
           )
         }
         rename={(project, name) =>
           void runCommand(
             () => api.workProjectUpdate(project.id, project.version, { name, checkpoint: project.checkpoint, nextStep: project.nextStep }),
-            () => {
-              setRenameText(null);
-              setNotice(translate("Project renamed."));
-            },
+            () => dispatch("projectRenamed", translate("Project renamed.")),
           )
         }
         remove={(project) =>
@@ -418,12 +362,7 @@ export function WorkPanel({ mode }: { mode: WorkMode }) {
             projectDeleteRequest(project, () =>
               runCommand(
                 () => api.workProjectDelete(project.id, project.version),
-                () => {
-                  setSelected(null);
-                  setOffset(0);
-                  if (newProject === project.id) setNewProject("");
-                  setNotice(translate("Project deleted. Its tasks are kept in All tasks."));
-                },
+                () => dispatch("projectDeleted", { id: project.id, notice: translate("Project deleted. Its tasks are kept in All tasks.") }),
               ),
             ),
           )
@@ -438,10 +377,7 @@ export function WorkPanel({ mode }: { mode: WorkMode }) {
         notice={notice}
         onUndo={undo ? () => void runUndo(undo) : undefined}
         undoDisabled={busy}
-        onDismiss={() => {
-          setNotice("");
-          setUndo(null);
-        }}
+        onDismiss={() => dispatch("dismissed")}
       />
       {focusBanner}
     </>
@@ -463,7 +399,7 @@ export function WorkPanel({ mode }: { mode: WorkMode }) {
           )}
           action={
             mode === "projects" && newProjectName === null && (data?.projects.length ?? 0) > 0 ? (
-              <ActionButton primary disabled={busy} onClick={() => setNewProjectName("")}>
+              <ActionButton primary disabled={busy} onClick={() => dispatch("newProjectName", "")}>
                 <Icon name="plus" size={14} />
                 {translate("New project")}
               </ActionButton>

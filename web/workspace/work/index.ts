@@ -3,6 +3,7 @@ export { useWorkSnapshot, focusEndOf, focusEndText, sameFocusEnd, type WorkSnaps
 export { projectDeleteRequest, taskDeleteRequest, tasksDeleteRequest, BACKUP_NOTICE } from "./deleteInfo";
 export { projectNote, projectTone, projectTones, type ProjectTone } from "./projectNote";
 export { ProgressLine, percentDone } from "./ProgressLine";
+export { commandLineActions, commandRunner, type CommandLine } from "./commandLine";
 export { CardHead, IconButton, ImportantChip, NoticeLine, Pager, ProjectChip } from "./pieces";
 export { useSyncBusy } from "./useSyncBusy";
 export { composed, taskWord } from "./words";
