@@ -223,6 +223,14 @@ describe("the keyboard alone", () => {
       else if (rounds["Shift+Tab"].join("\n") !== [...rounds.Tab].reverse().join("\n"))
         found.push(`${id}: Shift+Tab went round ${rounds["Shift+Tab"].length} stops, Tab ${rounds.Tab.length}, not the same backwards`);
     }
+    // The report's larger chart, a question of its own over the page, keeps the round inside it.
+    await host.evaluate(() => (location.hash = "report"));
+    await host.getByRole("button", { name: "Show the chart bigger" }).click();
+    await host.getByRole("dialog").waitFor();
+    for (const key of ["Tab", "Shift+Tab"]) {
+      const { outside } = await goRound(host, key, "dialog");
+      found.push(...outside.map((o) => `the larger chart: ${o}`));
+    }
     await context.close();
     assert.deepEqual(found, []);
   });
