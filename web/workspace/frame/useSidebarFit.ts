@@ -1,16 +1,17 @@
-import { useEffect, type RefObject } from "react";
+import { useLayoutEffect, type RefObject } from "react";
 
 /**
  * Tightens the sidebar (less spacing, smaller icons, no hints and no caption)
- * when its full layout would not fit the window's height, so that it never
- * has to scroll, where a scrolled sidebar shows entries, the logo or a hint
- * cut in half. The need is measured, not guessed from the window's height:
+ * when its full layout would not fit the window's height: a sidebar that
+ * scrolls shows entries, the logo or a hint cut in half. The need is
+ * measured, not guessed from the window's height:
  * the entries are longer in Hinglish, and the quiet-mode line comes and goes.
  * Measuring drops the class and sets it again in one go, before anything is
- * drawn, so the full layout never shows where it does not fit.
+ * drawn (the observer is in place before the first frame), so the full
+ * layout never shows where it does not fit.
  */
 export function useSidebarFit(sidebar: RefObject<HTMLElement | null>): void {
-  useEffect(() => {
+  useLayoutEffect(() => {
     const side = sidebar.current;
     if (!side || typeof ResizeObserver === "undefined") return;
     const fit = () => {
