@@ -1,9 +1,11 @@
 // The keyboard alone: the pet's menu and reminders panel, the Reminders page's
-// edit form and the delete questions. The focus lands where the user acts next,
+// edit form, the delete questions and the round of every workspace page. The focus lands where the user acts next,
 // never on the page's body, and Escape closes what it opened.
 // Run after `vite build`: node --test e2e/keyboard.e2e.mjs
 import { describe, it } from "node:test";
 import assert from "node:assert/strict";
+import { pageIds } from "./pageTable.mjs";
+import { seedPreview } from "./seed.mjs";
 import { browserSuite, recordingHost } from "./workspaceServer.mjs";
 
 const suite = browserSuite();
@@ -173,6 +175,63 @@ describe("the keyboard alone", () => {
     await page.locator("input.field").first().focus();
     assert.notEqual(await ringOf(page), "none", "a text field of the workspace shows its focus");
     await page.context().close();
+    assert.deepEqual(found, []);
+  });
+
+  it("goes round every workspace page with Tab and Shift+Tab, through Skip to content, never resting on the body", async () => {
+    const context = await suite.browser.newContext({ viewport: { width: 1180, height: 800 }, reducedMotion: "reduce" });
+    const { host } = await recordingHost(context, suite.server.origin);
+    await seedPreview(host);
+    const found = [];
+    for (const id of pageIds) {
+      // Round and round from "Skip to content": back to it after every stop of the
+      // page, one way and the other, and never on the body on the way. Each way
+      // starts in a window of its own: once the focus has left a page, the
+      // browser's next step starts the page again, which hides the first loss.
+      const rounds = {};
+      for (const key of ["Tab", "Shift+Tab"]) {
+        const [page] = await Promise.all([context.waitForEvent("page"), host.evaluate((hash) => window.open(`/settings.html#${hash}`, "_blank"), id)]);
+        await page.setViewportSize({ width: 1180, height: 800 });
+        await page.waitForFunction(() => document.querySelector(".workspace-main") && !document.querySelector(".page-loading"));
+        // Tab in a list line of a note indents it: the note open on the round is one of plain lines.
+        if (id === "notes") {
+          await page.locator(".note-row-main", { hasText: "Call the bank" }).click();
+          await page.locator(".note-line-input").first().waitFor();
+        }
+        await page.locator(".skip-link").focus();
+        let seen = [];
+        for (let step = 0; step < 200; step++) {
+          await page.keyboard.press(key);
+          const at = await focusOf(page);
+          if (at === "body") {
+            found.push(`${id}: ${key} after ${seen.at(-1) ?? "Skip to content"} rests on the body`);
+            seen = null;
+            break;
+          }
+          if (at.startsWith("a.skip-link")) break;
+          seen.push(at);
+        }
+        if (seen?.length === 200) {
+          found.push(`${id}: ${key} never came back to Skip to content`);
+          seen = null;
+        }
+        rounds[key] = seen;
+        await page.close();
+      }
+      if (rounds.Tab === null || rounds["Shift+Tab"] === null) continue;
+      if (rounds.Tab.length < 3) found.push(`${id}: Tab went round ${rounds.Tab.length} stops: ${rounds.Tab.join(", ")}`);
+      else if (rounds["Shift+Tab"].join("\n") !== [...rounds.Tab].reverse().join("\n"))
+        found.push(`${id}: Shift+Tab went round ${rounds["Shift+Tab"].length} stops, Tab ${rounds.Tab.length}, not the same backwards`);
+    }
+    // The report's larger chart, a question of its own over the page, keeps the round inside it.
+    await host.evaluate(() => (location.hash = "report"));
+    await host.getByRole("button", { name: "Show the chart bigger" }).click();
+    await host.getByRole("dialog").waitFor();
+    for (const key of ["Tab", "Shift+Tab"]) {
+      const { outside } = await goRound(host, key, "dialog");
+      found.push(...outside.map((o) => `the larger chart: ${o}`));
+    }
+    await context.close();
     assert.deepEqual(found, []);
   });
 

@@ -109,6 +109,40 @@ function sidebarProblems() {
   if (page.scrollHeight > page.clientHeight + 1) problems.push(`the window scrolls (${page.scrollHeight} of ${page.clientHeight}) past its background`);
   return problems;
 }
+/**
+ * The sidebar's parts (the logo, the entries, the heading, the quiet-mode
+ * line, Settings, the caption) that show only in part: cut by the window or a
+ * box that scrolls or hides them, or covered by the bottom part that sticks
+ * over the entries scrolling under it. Each shows whole or not at all; the
+ * logo shows whole.
+ */
+function sidebarCuts() {
+  const problems = [];
+  const cover = document.querySelector(".sidebar-bottom");
+  const sticks = getComputedStyle(cover).position === "sticky";
+  const view = { left: 0, top: 0, right: document.documentElement.clientWidth, bottom: document.documentElement.clientHeight };
+  const parts = document.querySelectorAll(".sidebar .brand-logo, .brand, .menu-button, .menu-heading, .quiet-line, .settings-button, .sidebar-caption");
+  for (const el of parts) {
+    if (el.getClientRects().length === 0) continue;
+    const r = el.getBoundingClientRect();
+    let { left, right, top, bottom } = r;
+    const clip = (b) => {
+      [left, right, top, bottom] = [Math.max(left, b.left), Math.min(right, b.right), Math.max(top, b.top), Math.min(bottom, b.bottom)];
+    };
+    clip(view);
+    for (let at = el.parentElement; at; at = at.parentElement) {
+      const style = getComputedStyle(at);
+      if (style.overflowX !== "visible" || style.overflowY !== "visible") clip(at.getBoundingClientRect());
+    }
+    if (sticks && !cover.contains(el)) clip({ ...view, bottom: cover.getBoundingClientRect().top });
+    const whole = right - left >= r.width - 1 && bottom - top >= r.height - 1;
+    const hidden = right - left <= 1 || bottom - top <= 1;
+    const name = el.classList.contains("brand-logo") ? "the logo" : `${el.className.split(" ")[0]} "${(el.getAttribute("aria-label") ?? el.textContent).trim().slice(0, 30)}"`;
+    const where = `${Math.round(left)},${Math.round(top)}..${Math.round(right)},${Math.round(bottom)} of ${Math.round(r.left)},${Math.round(r.top)}..${Math.round(r.right)},${Math.round(r.bottom)}`;
+    if (name === "the logo" ? !whole : !whole && !hidden) problems.push(`${name} shows in part (${where})`);
+  }
+  return problems;
+}
 const languages = ["en", "hinglish"];
 
 /** Waits until the page has drawn its content and nothing moves any more. */
@@ -161,6 +195,41 @@ describe("layout guard", () => {
       await context.close();
     });
   }
+
+  // The smallest windows: 1366x768 at 200 % (a strip across the top), a
+  // 700x500 window, and a 1280x800 screen's work area beside it, where the
+  // longer Hinglish entries need more than the full sidebar's room.
+  it("shows every sidebar entry whole or not at all, and the logo whole, at 200 %, at 700x500 and in a short window", async () => {
+    const found = [];
+    const small = [
+      { width: 683, height: 364, scale: 2 },
+      { width: 700, height: 500, scale: 1 },
+      { width: 1180, height: 740, scale: 1 },
+    ];
+    for (const language of languages) {
+      const context = await suite.browser.newContext({ viewport: { width: 1180, height: 800 } });
+      await context.addInitScript((lang) => window.localStorage.setItem("nilo-language", lang), language);
+      const { host: page, mock } = await recordingHost(context, suite.server.origin);
+      await page.evaluate(() => document.fonts.ready);
+      for (const quiet of [false, true]) {
+        await mock("dnd_set", { on: quiet });
+        await page.waitForFunction((on) => !!document.querySelector(".quiet-line") === on, quiet);
+        for (const size of small) {
+          await resize(page, size);
+          for (const id of pageIds) {
+            await page.evaluate((hash) => (location.hash = hash), id);
+            await page.waitForFunction((hash) => document.querySelector(".workspace-main") && location.hash === `#${hash}`, id);
+            // Two frames: the page's effects (the current entry scrolled into view) have run.
+            await page.evaluate(() => new Promise((done) => requestAnimationFrame(() => requestAnimationFrame(done))));
+            const where = `${id} ${language}${quiet ? " quiet" : ""} ${sizeName(size)}`;
+            found.push(...(await page.evaluate(sidebarCuts)).map((p) => `${where}: ${p}`));
+          }
+        }
+      }
+      await context.close();
+    }
+    assert.deepEqual(found, []);
+  });
 
   it("the sticky note, open and folded, at the workspace's sizes and its own", async () => {
     const found = [];

@@ -233,6 +233,42 @@ async function openSticky(id, { language = "en", theme = "light" } = {}) {
   return { sticky, context, mock, calls };
 }
 
+describe("the notes' menus", () => {
+  // A menu opened from its button, by a click or a key, takes the focus to its first
+  // item; Escape closes it and gives the focus back to the button.
+  const menus = [
+    { name: "Sort and filter", first: "Last edited", open: async () => (await openNotes()).page },
+    { name: "Note menu", first: "No color", open: async () => (await openSticky("preview-note-1")).sticky },
+  ];
+  for (const { name, first, open } of menus) {
+    it(`${name}: the first item takes the focus, Escape closes the menu and gives the focus back to its button`, async () => {
+      const page = await open();
+      const button = page.getByRole("button", { name, exact: true });
+      const menu = page.getByRole("menu", { name });
+      const focused = () => page.evaluate(() => document.activeElement?.getAttribute("aria-label") ?? document.activeElement?.textContent.trim());
+      const found = [];
+      for (const how of ["click", "Enter", "Space"]) {
+        if (how === "click") await button.click();
+        else {
+          await button.focus();
+          await page.keyboard.press(how);
+        }
+        // The menu shows once it has its place; the focus moves as it does.
+        await menu.waitFor();
+        const onOpen = await focused();
+        if (!onOpen?.startsWith(first)) found.push(`opened by ${how}: the focus is on ${onOpen}, not ${first}`);
+        await page.keyboard.press("Escape");
+        await menu.waitFor({ state: "detached", timeout: 10_000 }).catch(() => found.push(`opened by ${how}: Escape left the menu open`));
+        if ((await focused()) !== name) found.push(`opened by ${how}: after Escape the focus is on ${await focused()}`);
+        // A menu left open must not stand in the next way's way.
+        if (await menu.count()) await button.click();
+      }
+      await page.context().close();
+      assert.deepEqual(found, []);
+    });
+  }
+});
+
 describe("sticky-note page", () => {
   it("shows the deleted view with Close, also in Hinglish", async () => {
     for (const [language, line, close] of [

@@ -5,7 +5,7 @@
 // would hold the load, and with it the program's own start, while nothing of
 // theirs is drawn before the view.
 import { documentLoaded } from "../shared/documentLoaded";
-import { wrapTab } from "../shared/tabCycle";
+import { tabRoundThePage } from "../shared/tabCycle";
 import { watchCadence } from "./robot/cadence";
 import { replaceStillPictureWhenDrawn } from "./stillPicture";
 // The page's style sheets stay in the document's head, as its first frame
@@ -19,11 +19,8 @@ watchCadence(document);
 // document's still picture of Nilo stands in for him.
 replaceStillPictureWhenDrawn(document);
 // Tab from the page's last control goes round to its first (and Shift+Tab back),
-// never to the body, where a key press would reach nothing. A dialog inside
-// keeps its own round and marks the key as handled.
-document.addEventListener("keydown", (event) => {
-  if (document.activeElement && document.activeElement !== document.body) wrapTab(document.body, event);
-});
+// never to the body, where a key press would reach nothing.
+tabRoundThePage();
 
 // The program finishes its start after this page's load: the page's start comes after it.
 void documentLoaded()

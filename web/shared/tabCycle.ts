@@ -31,3 +31,18 @@ export function wrapTab(root: ParentNode, event: TabKey): boolean {
   (event.shiftKey ? stops[stops.length - 1] : stops[0]).focus();
   return true;
 }
+
+/**
+ * Makes Tab go round the whole page, from its last control to its first and
+ * back. A dialog open around the focus is the round instead, as the page
+ * behind a modal dialog takes no focus; one that goes round by itself marks
+ * the key as handled first. With the focus on the body (nothing chosen yet)
+ * the browser's own first step stands.
+ */
+export function tabRoundThePage(doc: Document = document): void {
+  doc.addEventListener("keydown", (event) => {
+    const at = doc.activeElement;
+    if (!at || at === doc.body) return;
+    wrapTab(at.closest("dialog[open]") ?? doc.body, event);
+  });
+}

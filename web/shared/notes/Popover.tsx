@@ -1,6 +1,6 @@
 // A button that opens a floating menu in a layer above the page, placed so
 // that it stays inside the window.
-import { createContext, useCallback, useContext, useEffect, useLayoutEffect, useRef, useState, type ReactNode } from "react";
+import { createContext, useCallback, useContext, useEffect, useLayoutEffect, useRef, useState, type KeyboardEvent, type ReactNode } from "react";
 import { createPortal } from "react-dom";
 import { Icon, type IconName } from "../icons";
 import { layerHost } from "../helpers";
@@ -68,11 +68,24 @@ export function Popover({ label, trigger, className, menuClassName, align = "end
   }, [align]);
 
   useLayoutEffect(() => {
-    if (!open) return;
-    measure();
-    const first = menu.current?.querySelector<HTMLElement>("button:not([disabled]), input:not([disabled])");
-    first?.focus();
+    if (open) measure();
   }, [open, measure]);
+
+  // The menu stays hidden until it has its place, and a hidden element takes
+  // no focus: its first item gets the focus once the menu shows, once an opening.
+  const placed = place !== null;
+  useLayoutEffect(() => {
+    if (!placed) return;
+    menu.current?.querySelector<HTMLElement>("button:not([disabled]), input:not([disabled])")?.focus();
+  }, [placed]);
+
+  const closeToTrigger = (event: KeyboardEvent<HTMLElement>) => {
+    if (event.key !== "Escape" || !open) return;
+    event.preventDefault();
+    event.stopPropagation();
+    setHost(null);
+    button.current?.focus();
+  };
 
   useEffect(() => {
     if (!open) return;
@@ -113,6 +126,7 @@ export function Popover({ label, trigger, className, menuClassName, align = "end
         aria-expanded={open}
         disabled={disabled}
         onClick={() => setHost(open ? null : layerHost(button.current))}
+        onKeyDown={closeToTrigger}
       >
         {trigger}
       </button>
@@ -124,13 +138,7 @@ export function Popover({ label, trigger, className, menuClassName, align = "end
               aria-label={label}
               className={`popover-menu${place?.above ? " is-above" : ""}${menuClassName ? ` ${menuClassName}` : ""}`}
               style={style}
-              onKeyDown={(event) => {
-                if (event.key !== "Escape") return;
-                event.preventDefault();
-                event.stopPropagation();
-                setHost(null);
-                button.current?.focus();
-              }}
+              onKeyDown={closeToTrigger}
             >
               <CloseMenu.Provider value={close}>{children(close)}</CloseMenu.Provider>
             </div>,

@@ -16,6 +16,7 @@ import { usePageTree } from "./DraftsProvider";
 import { PageMemoryContext } from "./pageMemory";
 import { routes, type FrameProps } from "./routes";
 import { useStatusLine, type StatusMessage } from "./statusLine";
+import { useSidebarFit } from "./useSidebarFit";
 
 const profileScope = ["profile"];
 const quietScope = ["quiet"];
@@ -134,10 +135,13 @@ function WorkspaceShell({
   const sidebar = useRef<HTMLElement>(null);
   const inSettings = isSettingsSection(page);
 
+  useSidebarFit(sidebar);
   // The current page's entry stays in view: in the strip of a narrow window
   // and in a short sidebar alike, also after the window changes its size.
+  // Settings needs no help, as it stays in view at the sidebar's bottom:
+  // scrolled to, it would take the sidebar to its end, the logo out of sight.
   useEffect(() => {
-    const show = () => sidebar.current?.querySelector('[aria-current="page"]')?.scrollIntoView?.({ block: "nearest", inline: "nearest" });
+    const show = () => sidebar.current?.querySelector('.menu [aria-current="page"]')?.scrollIntoView?.({ block: "nearest", inline: "nearest" });
     show();
     window.addEventListener("resize", show);
     return () => window.removeEventListener("resize", show);
