@@ -279,9 +279,15 @@ std::optional<std::string> Shell::finish_setup(Result<std::unique_ptr<App>> made
     pet->on_moved_by_others([this] {
       if (std::exchange(wm_may_move_pet_, false) && !desktop_->left_button_down()) put_pet_on_floor();
     });
-  // Where the window manager publishes no work area (i3), the floor is read
-  // from the docks themselves, and Qt tells nothing of their changes.
+  // The floor is read from the docks themselves, whose changes Qt tells
+  // nothing of where the window manager publishes no work area (i3) or one
+  // that is not the monitor's.
   desktop_->on_docks_change([this] { screens_changed(); });
+  // A window manager moves the notes for new screens (i3 rescales its
+  // floating windows); they stay where the user put them, moved only as
+  // much as a smaller screen needs.
+  desktop_->on_screen_report([this] { windows_->screens_changing(); });
+  windows_->set_button_down([this] { return desktop_->left_button_down(); });
   // Nilo and the notes stay on the desk when the user looks at it; a window
   // manager that minimized them for it (metacity, icewm) gets them back as
   // soon as it stops showing the desktop.
