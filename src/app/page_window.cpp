@@ -335,6 +335,17 @@ void PageWindow::place_client_area(QPoint top_left, QSize size) {
   if (refix) setFixedSize(size);
 }
 
+void PageWindow::take_place_from_server() {
+  if (!isVisible()) return;
+  const auto origin = x11_client_origin(windowHandle());
+  if (!origin) return;
+  const QPoint truth = to_logical(*origin);
+  const QPoint now = placed_.value_or(geometry().topLeft());
+  if (truth == now && geometry().topLeft() == now) return;
+  if (geometry().topLeft() != truth) setGeometry(QRect(truth, size()));
+  moved_to(truth);
+}
+
 QSize PageWindow::asked_size() const { return minimumSize() == maximumSize() ? minimumSize() : size(); }
 
 void PageWindow::show_passive() {

@@ -95,6 +95,11 @@ class PageWindow final : public QWebEngineView {
   // Puts the client area (not the frame) at `top_left` with `size` in one
   // geometry change, which the window manager applies as one.
   void place_client_area(QPoint top_left, QSize size);
+  // Takes the place the X server has for the client area when Qt's record
+  // says otherwise (a move Qt made for a screen that went, a size change it
+  // sent without the place it thought the window had already): the window
+  // is where it is seen. Off X11 nothing changes.
+  void take_place_from_server();
   // The client area's size as last asked, logical pixels. A fixed-size
   // window's limits hold it at once; its geometry follows the window
   // system's answers, which can still echo an earlier size for a moment.

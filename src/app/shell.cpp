@@ -322,13 +322,20 @@ void Shell::screens_changed() {
   windows_->keep_notes_inside();
   for (int ms : {300, 900})
     QTimer::singleShot(ms, this, [this] {
-      if (gate_.running()) windows_->keep_notes_inside();
+      if (!gate_.running()) return;
+      windows_->keep_notes_inside();
+      // The pet too, once Qt has moved it off a screen that went.
+      put_pet_on_floor();
     });
 }
 
 void Shell::put_pet_on_floor() {
   App* app = lifetime_.app();
   if (!app || !gate_.running()) return;
+  // From where the pet is seen: Qt moves a window off a screen that went
+  // and gives it the new screen's scale in its own steps, after which its
+  // record and the X server's can differ.
+  if (PageWindow* pet = windows_->window("pet"); pet && !desktop_->left_button_down()) pet->take_place_from_server();
   // One settle at a time, and one more after it when the floor changed
   // meanwhile: two at once on the worker pool could end in either order, and
   // the floor of a moment ago would win (i3 takes its bar away for a
