@@ -11,7 +11,7 @@
 // server keeps only with -noreset) and openbox on it.
 
 import assert from "node:assert/strict";
-import { execFileSync, spawn } from "node:child_process";
+import { execFileSync } from "node:child_process";
 import fs from "node:fs";
 import os from "node:os";
 import path from "node:path";
@@ -26,6 +26,7 @@ import {
   makeHome,
   removeHome,
   root,
+  startX,
   stop,
   waitForBridge,
   waitForTarget,
@@ -83,19 +84,10 @@ describe("on two monitors with a panel on the primary", () => {
 
   before(async () => {
     // An X server of its own: one screen split into two RandR monitors.
-    server = spawn("Xvfb", ["-displayfd", "3", "-screen", "0", "3840x1200x24", "-noreset", "-nolisten", "tcp"], {
-      stdio: ["ignore", "ignore", "pipe", "pipe"],
-    });
-    let log = "";
-    server.stderr.on("data", (d) => (log += d));
-    const display = await new Promise((resolve, reject) => {
-      let text = "";
-      server.stdio[3].on("data", (d) => {
-        text += d;
-        if (text.includes("\n")) resolve(`:${text.trim()}`);
-      });
-      server.on("exit", () => reject(new Error(`Xvfb ended before it reported its display:\n${log}`)));
-    });
+    // RandR monitors last only while the server does not reset, which it
+    // does when its last client leaves.
+    let display;
+    ({ server, display } = await startX("3840x1200", ["-noreset"]));
     // The test's own display is the whole desktop of what it starts.
     process.env.DISPLAY = display;
     delete process.env.WAYLAND_DISPLAY;
@@ -138,7 +130,7 @@ describe("on two monitors with a panel on the primary", () => {
     }
     if (server) {
       server.kill();
-      await new Promise((resolve) => (server.exitCode !== null ? resolve() : server.on("exit", resolve)));
+      await server.exited;
     }
   });
 
