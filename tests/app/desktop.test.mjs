@@ -888,9 +888,13 @@ describe("on a desktop with a window manager and a compositor", () => {
     // floating windows to each new size of the screen).
     const x0 = 300;
     const y0 = height - geometry(sticky.id).height - 60;
-    execFileSync("xdotool", ["windowmove", String(sticky.id), String(x0), String(y0)]);
-    await waitUntil(() => geometry(sticky.id).y === y0);
-    assert.deepEqual(await settled(), [x0, y0]);
+    // Moved again until it stays: a move in the moment after the screen
+    // changes of the tests before counts as the window manager's.
+    await waitUntil(async () => {
+      if (JSON.stringify(await settled()) === JSON.stringify([x0, y0])) return true;
+      execFileSync("xdotool", ["windowmove", String(sticky.id), String(x0), String(y0)]);
+      return false;
+    }, 20_000, 500);
     try {
       for (const round of [1, 2]) {
         screenMode(1024, 600);

@@ -95,7 +95,10 @@ describe("on two monitors with a panel on the primary", () => {
     xrandr("--setmonitor", "*PRIMARY", monitorSpec(PRIMARY), "screen");
     plugSecond();
     session = fs.mkdtempSync(path.join(os.tmpdir(), "nilora-monitors-"));
-    execFileSync(path.join(root, "scripts/desktop-session.sh"), ["start", session, "openbox"], { stdio: "inherit" });
+    // openbox, or the window manager NILORA_WM names for a run by hand.
+    execFileSync(path.join(root, "scripts/desktop-session.sh"), ["start", session, process.env.NILORA_WM ?? "openbox"], {
+      stdio: "inherit",
+    });
     x = await XClient.open();
     const panel = await x.createWindow({ x: 0, y: PRIMARY.height - PANEL, width: PRIMARY.width, height: PANEL, title: "a panel" });
     await x.setProperty(panel, "_NET_WM_WINDOW_TYPE", "ATOM", 32, atoms(await x.internAtom("_NET_WM_WINDOW_TYPE_DOCK")));
@@ -105,7 +108,11 @@ describe("on two monitors with a panel on the primary", () => {
     await x.setProperty(panel, "_NET_WM_STRUT_PARTIAL", "CARDINAL", 32, atoms(...strut));
     await x.setProperty(panel, "_NET_WM_STRUT", "CARDINAL", 32, atoms(...strut.slice(0, 4)));
     await x.mapWindow(panel);
-    await waitUntil(() => /, 3840, 1050/.test(execFileSync("xprop", ["-root", "_NET_WORKAREA"], { encoding: "utf8" })));
+    // The window manager has taken the panel's room into its work area.
+    await waitUntil(() => {
+      const area = execFileSync("xprop", ["-root", "_NET_WORKAREA"], { encoding: "utf8" }).split("=")[1]?.split(",").map(Number);
+      return Boolean(area && area[3] < SECOND.height);
+    });
     // The second monitor at scale 2, as Qt takes it for each monitor by name.
     process.env.QT_SCREEN_SCALE_FACTORS = "PRIMARY=1;SECOND=2";
     home = makeHome();
