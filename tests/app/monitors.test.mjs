@@ -82,10 +82,20 @@ describe("on two monitors with a panel on the primary", () => {
     );
   };
 
+  // The user drags the robot up to (x, 300) and lets it go: it drops onto
+  // the floor of the monitor it was let go over.
+  const dragTo = async (x, monitor, floor) => {
+    await call(pet, "pet_motion_stop", { settle: false });
+    execFileSync("xdotool", ["windowmove", String(petId), String(x), "300"]);
+    await waitUntil(() => geometry(petId).x === x);
+    await call(pet, "pet_settle");
+    await waitUntil(standsOn(`let go at x ${x}`, monitor, floor), 5000);
+  };
+
   before(async () => {
-    // An X server of its own: one screen split into two RandR monitors.
-    // RandR monitors last only while the server does not reset, which it
-    // does when its last client leaves.
+    // An X server of its own: one screen split into two RandR monitors,
+    // which last only while the server does not reset (as it does when its
+    // last client leaves).
     let display;
     ({ server, display } = await startX("3840x1200", ["-noreset"]));
     // The test's own display is the whole desktop of what it starts.
@@ -146,11 +156,7 @@ describe("on two monitors with a panel on the primary", () => {
   });
 
   test("dragged to the other monitor, the robot drops onto that monitor's floor", async () => {
-    await call(pet, "pet_motion_stop", { settle: false });
-    execFileSync("xdotool", ["windowmove", String(petId), String(SECOND.x + 600), "300"]);
-    await waitUntil(() => geometry(petId).x === SECOND.x + 600);
-    await call(pet, "pet_settle");
-    await waitUntil(standsOn("after the drag", SECOND, SECOND_FLOOR), 5000);
+    await dragTo(SECOND.x + 600, SECOND, SECOND_FLOOR);
   });
 
   test("after the monitor without the panel is unplugged and plugged back, the robot is on a floor of its own", async () => {
@@ -169,11 +175,7 @@ describe("on two monitors with a panel on the primary", () => {
     await waitUntil(() => xrandr("--listmonitors").includes("SECOND"));
     await waitUntil(standsOn("plugged back", PRIMARY, PRIMARY_FLOOR), 5000);
     // Taken to the second monitor, it finds that monitor's own floor.
-    await call(pet, "pet_motion_stop", { settle: false });
-    execFileSync("xdotool", ["windowmove", String(petId), String(SECOND.x + 900), "200"]);
-    await waitUntil(() => geometry(petId).x === SECOND.x + 900);
-    await call(pet, "pet_settle");
-    await waitUntil(standsOn("plugged back, on the second monitor", SECOND, SECOND_FLOOR), 5000);
+    await dragTo(SECOND.x + 900, SECOND, SECOND_FLOOR);
   });
 
   test("a walk to the edge the monitors share ends on the floor", async () => {
@@ -211,16 +213,9 @@ describe("on two monitors with a panel on the primary", () => {
       await call(pet, "pet_settle");
       assert.equal(ended(), true);
     };
-    const over = async (monitor, floor, where) => {
-      await call(pet, "pet_motion_stop", { settle: false });
-      execFileSync("xdotool", ["windowmove", String(petId), String(where), "300"]);
-      await waitUntil(() => geometry(petId).x === where);
-      await call(pet, "pet_settle");
-      await waitUntil(standsOn(`dragged to x ${where}`, monitor, floor), 5000);
-    };
-    await over(SECOND, SECOND_FLOOR, SECOND.x + 700);
+    await dragTo(SECOND.x + 700, SECOND, SECOND_FLOOR);
     await walkToSharedEdge("from the second monitor");
-    await over(PRIMARY, PRIMARY_FLOOR, 900);
+    await dragTo(900, PRIMARY, PRIMARY_FLOOR);
     await walkToSharedEdge("from the primary");
   });
 
