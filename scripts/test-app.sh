@@ -85,6 +85,8 @@ node --test --test-reporter=spec tests/app/quick.test.mjs
 node --test --test-reporter=spec tests/app/autostart.test.mjs
 # Start and end X servers of their own.
 node --test --test-reporter=spec tests/app/display-loss.test.mjs
+# Two RandR monitors on one screen, openbox and a panel of its own.
+node --test --test-reporter=spec tests/app/monitors.test.mjs
 # The tray's Quit needs the session; the X server's end brings its own.
 node --test --test-reporter=spec tests/app/drafts.test.mjs
 node --test --test-reporter=spec web/e2e/pet-scale-desktop.e2e.mjs

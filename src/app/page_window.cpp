@@ -97,6 +97,7 @@ PageWindow::PageWindow(QWebEngineProfile* profile, const WindowOptions& o, PageB
   hints_.role = o.label.toStdString();
   frameless_ = o.frameless;
   focus_when_used_ = o.focus_when_used;
+  same_size_at_every_scale_ = o.same_size_at_every_scale;
   setUrl(app_url(o.page));
 }
 
@@ -114,6 +115,12 @@ bool PageWindow::event(QEvent* event) {
     // The press that asks for the focus goes to the page's own widget; the
     // native window sees it first.
     if (focus_when_used_ && windowHandle()) windowHandle()->installEventFilter(this);
+    // Qt tells of the new screen before it gives the window the size its
+    // pixels have in the new screen's units.
+    if (same_size_at_every_scale_ && windowHandle() && windowHandle() != scale_watched_) {
+      scale_watched_ = windowHandle();
+      connect(scale_watched_, &QWindow::screenChanged, this, [this] { follow_scale(); });
+    }
   }
   return QWebEngineView::event(event);
 }
@@ -256,8 +263,28 @@ void PageWindow::placed(QPoint client) {
   ++place_serial_;
 }
 
+void PageWindow::follow_scale() {
+  if (!same_size_at_every_scale_) return;
+  const qreal r = devicePixelRatioF();
+  if (scale_ == 0 || r == scale_) return;
+  // The window system keeps a window's pixels when it goes to a screen of
+  // another scale, which would leave the page with half or twice its room
+  // (and store that size): the window gets the size it had back.
+  scale_ = r;
+  rescaling_ = true;
+  QMetaObject::invokeMethod(this, [this, keep = size_at_scale_] {
+    rescaling_ = false;
+    if (size() != keep) resize(keep);
+  }, Qt::QueuedConnection);
+}
+
 void PageWindow::resizeEvent(QResizeEvent* event) {
   QWebEngineView::resizeEvent(event);
+  follow_scale();
+  if (same_size_at_every_scale_ && !rescaling_) {
+    scale_ = devicePixelRatioF();
+    size_at_scale_ = size();
+  }
   if (on_resized_) on_resized_();
 }
 
@@ -306,6 +333,17 @@ void PageWindow::place_client_area(QPoint top_left, QSize size) {
   }
   setGeometry(QRect(top_left, size));
   if (refix) setFixedSize(size);
+}
+
+void PageWindow::take_place_from_server() {
+  if (!isVisible()) return;
+  const auto origin = x11_client_origin(windowHandle());
+  if (!origin) return;
+  const QPoint truth = to_logical(*origin);
+  const QPoint now = placed_.value_or(geometry().topLeft());
+  if (truth == now && geometry().topLeft() == now) return;
+  if (geometry().topLeft() != truth) setGeometry(QRect(truth, size()));
+  moved_to(truth);
 }
 
 QSize PageWindow::asked_size() const { return minimumSize() == maximumSize() ? minimumSize() : size(); }

@@ -53,6 +53,9 @@ struct WindowOptions {
   // what is left on a desktop passes it by.
   bool focus_when_used = false;
   bool resizable = true;
+  // Keeps its size in the page's units on a screen of another scale, as a
+  // window of the desktop's own does; the window system keeps the pixels.
+  bool same_size_at_every_scale = false;
   int min_width = 0;  // logical pixels; 0: none
   int min_height = 0;
 };
@@ -92,6 +95,11 @@ class PageWindow final : public QWebEngineView {
   // Puts the client area (not the frame) at `top_left` with `size` in one
   // geometry change, which the window manager applies as one.
   void place_client_area(QPoint top_left, QSize size);
+  // Takes the place the X server has for the client area when Qt's record
+  // says otherwise (a move Qt made for a screen that went, a size change it
+  // sent without the place it thought the window had already): the window
+  // is where it is seen. Off X11 nothing changes.
+  void take_place_from_server();
   // The client area's size as last asked, logical pixels. A fixed-size
   // window's limits hold it at once; its geometry follows the window
   // system's answers, which can still echo an earlier size for a moment.
@@ -122,6 +130,9 @@ class PageWindow final : public QWebEngineView {
   // With focus_when_used: whether the window manager may give the window the
   // keyboard focus (the input hint of its WM_HINTS).
   void accept_focus(bool accept);
+  // With same_size_at_every_scale: on a screen of another scale, the window
+  // is given back the size it had in the page's units.
+  void follow_scale();
 
   QString label_;
   GuardedPage* page_;
@@ -136,6 +147,11 @@ class PageWindow final : public QWebEngineView {
   bool showing_passively_ = false;  // inside show_passive
   bool frameless_ = false;
   bool focus_when_used_ = false;
+  bool same_size_at_every_scale_ = false;
+  qreal scale_ = 0;   // the scale the window's size was last taken at; 0 before the first
+  QSize size_at_scale_;  // that size, logical pixels
+  bool rescaling_ = false;  // the size for a new scale is on its way
+  QWindow* scale_watched_ = nullptr;  // the native window whose screen changes are heard
   std::optional<QPoint> placed_;
   uint64_t place_serial_ = 0;
   bool offset_look_queued_ = false;

@@ -10,6 +10,7 @@
 #include <QWindow>
 
 #include <algorithm>
+#include <atomic>
 #include <cmath>
 #include <cstdlib>
 #include <memory>
@@ -34,16 +35,6 @@ qreal ratio_of(QScreen* screen) {
   return r > 0 && std::isfinite(r) ? r : 1.0;
 }
 
-// The part of `a` inside `b`; none where they do not meet.
-std::optional<Rect> intersection(const Rect& a, const Rect& b) {
-  const int64_t left = std::max(a.x, b.x), top = std::max(a.y, b.y);
-  const int64_t right = std::min<int64_t>(int64_t{a.x} + a.width, int64_t{b.x} + b.width);
-  const int64_t bottom = std::min<int64_t>(int64_t{a.y} + a.height, int64_t{b.y} + b.height);
-  if (right <= left || bottom <= top) return std::nullopt;
-  return Rect{static_cast<int32_t>(left), static_cast<int32_t>(top), static_cast<int32_t>(right - left),
-              static_cast<int32_t>(bottom - top)};
-}
-
 // What Qt knows of a screen, read on the GUI thread, physical pixels. The
 // rest of a screen's facts are the X server's, which any thread may ask: a
 // caller away from the GUI thread makes those trips itself (a movement reads
@@ -64,6 +55,8 @@ QtScreen qt_screen(QScreen* s) {
 }
 
 Rect bounds_of(const QtScreen& s);
+// Whether the X screen changed its size since Qt's screens last had it.
+std::atomic<bool> qt_behind_screen_size{false};
 // The work area of the screen whose bounds (bounds_of) are `bounds`.
 Rect work_area_within(const QtScreen& s, const Rect& bounds);
 
@@ -118,22 +111,24 @@ Rect bounds_of(const QtScreen& s) {
   // its own time, and now and then not at all (on a busy machine its screen
   // kept 1024x600 after the screen had grown back to 1280x800, and the robot
   // stood in mid-air until the next change). A single monitor at the
-  // screen's corner is the X screen, whose size the X server answers now.
-  if (s.geometry.x == 0 && s.geometry.y == 0 && s.alone)
-    if (auto size = x11_screen_size()) return Rect{0, 0, size->width(), size->height()};
+  // screen's corner is then the X screen, whose size the X server answers
+  // now. Only then: a monitor can be smaller than the X screen (one of two
+  // left after the other was unplugged, where the screen keeps its size).
+  if (s.geometry.x == 0 && s.geometry.y == 0 && s.alone && qt_behind_screen_size.load())
+    if (auto size = x11_screen_size()) {
+      const Rect screen{0, 0, size->width(), size->height()};
+      if (s.geometry == screen) qt_behind_screen_size = false;
+      return screen;
+    }
   return s.geometry;
 }
 
 Rect work_area_within(const QtScreen& s, const Rect& bounds) {
-  if (auto area = x11_work_area_from_docks(bounds)) return *area;
-  // Qt's own work area is cut to the screen it knows: while that is an
-  // older size, the window manager's published one is cut to the X
-  // server's.
-  if (bounds != s.geometry) {
-    if (auto published = x11_published_work_area())
-      if (auto area = intersection(bounds, *published)) return *area;
-    return bounds;
-  }
+  // On X11 the program reads the work area itself: Qt's is the window
+  // manager's published one cut to the screen it knows, which is one area
+  // for the whole X screen however many monitors it has (with a panel on
+  // one of two, Qt gave both their whole height), and can be an older size.
+  if (auto area = x11_work_area(bounds)) return *area;
   return s.available;
 }
 
@@ -691,6 +686,7 @@ void QtDesktop::check_screen_size() {
   const auto size = x11_screen_size();
   if (!size || size == screen_size_) return;
   screen_size_ = size;
+  qt_behind_screen_size = true;
   docks_follow_screen_ = true;
   if (on_screen_resize_) on_screen_resize_();
 }
@@ -714,7 +710,7 @@ void QtDesktop::root_child_changed(uint8_t kind, uint32_t window) {
   // A new top-level window of another program's may become a dock once it
   // has its struts, which its program may set after the map (i3bar makes
   // its window anew for each screen change): they are heard on it. Only
-  // where the docks make the floor.
+  // where the docks' room is read (X11).
   if (kind == XCB_CREATE_NOTIFY && on_docks_change_ && !ours(window) &&
       std::any_of(dock_areas_.begin(), dock_areas_.end(), [](const auto& a) { return a.has_value(); })) {
     const uint32_t mask = XCB_EVENT_MASK_PROPERTY_CHANGE;
@@ -733,7 +729,7 @@ void QtDesktop::check_docks() {
   std::vector<unsigned long> found;
   std::vector<std::optional<Rect>> areas;
   for (QScreen* s : QGuiApplication::screens())
-    areas.push_back(x11_work_area_from_docks(screen_bounds(s), &found));
+    areas.push_back(x11_work_area(screen_bounds(s), &found));
   std::vector<uint32_t> docks(found.begin(), found.end());
   std::sort(docks.begin(), docks.end());
   docks.erase(std::unique(docks.begin(), docks.end()), docks.end());
@@ -772,8 +768,10 @@ bool QtDesktop::nativeEventFilter(const QByteArray& type, void* message, qintptr
   const uint8_t kind = event->response_type & 0x7f;
   // RandR's screen change and its notify of a monitor's change: the size is
   // looked at once the burst of them has been handled (Qt goes on with them).
-  if (randr_first_event_ && (kind == randr_first_event_ || kind == randr_first_event_ + 1) && screen_timer_)
+  if (randr_first_event_ && (kind == randr_first_event_ || kind == randr_first_event_ + 1) && screen_timer_) {
     screen_timer_->start();
+    if (on_screen_report_) on_screen_report_();
+  }
   // The root window's children's comings and goings, where Qt's connection
   // hears them (and a dock's own unmap and end, heard on the dock). The
   // three carry the event's and the window's ids at the same places.

@@ -40,8 +40,9 @@ QPoint to_logical(QPoint physical);
 // The screen's bounds, physical pixels, as the X server has them now where
 // Qt may not have heard of a change yet.
 Rect screen_bounds(QScreen* screen);
-// The screen without the panels, physical pixels: the window manager's work
-// area, or, where it publishes none, the screen minus what the docks reserve.
+// The screen without the panels, physical pixels: on X11 the screen minus
+// what the docks on it reserve, within the window manager's published work
+// area where that is the screen's (x11_work_area); elsewhere Qt's.
 Rect work_area_of(QScreen* screen);
 
 
@@ -76,9 +77,11 @@ class QtDesktop final : public QObject, public Desktop, public QAbstractNativeEv
   // window goes into or out of full screen (its _NET_WM_STATE), is hidden or
   // closes, as the X server reports it: the user's context has changed.
   void on_active_window_change(std::function<void()> callback) { on_active_change_ = std::move(callback); }
-  // GUI thread. Told when the room the dock windows reserve changes under a
-  // window manager that publishes no work area (i3), where Qt hears nothing
-  // of it: a dock that its program maps or unmaps (i3bar's mode changes),
+  // GUI thread. Told when the room the dock windows reserve changes, which
+  // makes the floor on X11 and which Qt hears nothing of where the window
+  // manager publishes no work area (i3) or one that is not the monitor's (a
+  // panel on one of two monitors; xfwm4 after a change of the screen's
+  // size): a dock that its program maps or unmaps (i3bar's mode changes),
   // that comes or goes, or that changes its struts. Learns the docks there
   // are now first, untold.
   void on_docks_change(std::function<void()> callback);
@@ -86,6 +89,10 @@ class QtDesktop final : public QObject, public Desktop, public QAbstractNativeEv
   // its size (RandR), before Qt has caught up with its own screens, which it
   // may do much later.
   void on_screen_resize(std::function<void()> callback) { on_screen_resize_ = std::move(callback); }
+  // GUI thread. Told at once of each RandR report of a change of the
+  // screens or the monitors, before Qt or the window manager has acted on
+  // it (the window manager's moves for the new screens come after it).
+  void on_screen_report(std::function<void()> callback) { on_screen_report_ = std::move(callback); }
   // GUI thread. Told when the window manager stops showing the desktop
   // (_NET_SHOWING_DESKTOP back to 0): windows it minimized for that stay
   // minimized under some managers (metacity, icewm) until the user acts.
@@ -170,6 +177,7 @@ class QtDesktop final : public QObject, public Desktop, public QAbstractNativeEv
   // has been handled; told when it changed.
   void check_screen_size();
   std::function<void()> on_screen_resize_;
+  std::function<void()> on_screen_report_;
   QTimer* screen_timer_ = nullptr;
   std::optional<QSize> screen_size_;  // GUI thread: the X screen's size last seen
   uint8_t randr_first_event_ = 0;     // the RandR extension's first event; 0 without it

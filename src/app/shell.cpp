@@ -279,9 +279,15 @@ std::optional<std::string> Shell::finish_setup(Result<std::unique_ptr<App>> made
     pet->on_moved_by_others([this] {
       if (std::exchange(wm_may_move_pet_, false) && !desktop_->left_button_down()) put_pet_on_floor();
     });
-  // Where the window manager publishes no work area (i3), the floor is read
-  // from the docks themselves, and Qt tells nothing of their changes.
+  // The floor is read from the docks themselves, whose changes Qt tells
+  // nothing of where the window manager publishes no work area (i3) or one
+  // that is not the monitor's.
   desktop_->on_docks_change([this] { screens_changed(); });
+  // A window manager moves the notes for new screens (i3 rescales its
+  // floating windows); they stay where the user put them, moved only as
+  // much as a smaller screen needs.
+  desktop_->on_screen_report([this] { windows_->screens_changing(); });
+  windows_->set_button_down([this] { return desktop_->left_button_down(); });
   // Nilo and the notes stay on the desk when the user looks at it; a window
   // manager that minimized them for it (metacity, icewm) gets them back as
   // soon as it stops showing the desktop.
@@ -316,13 +322,20 @@ void Shell::screens_changed() {
   windows_->keep_notes_inside();
   for (int ms : {300, 900})
     QTimer::singleShot(ms, this, [this] {
-      if (gate_.running()) windows_->keep_notes_inside();
+      if (!gate_.running()) return;
+      windows_->keep_notes_inside();
+      // The pet too, once Qt has moved it off a screen that went.
+      put_pet_on_floor();
     });
 }
 
 void Shell::put_pet_on_floor() {
   App* app = lifetime_.app();
   if (!app || !gate_.running()) return;
+  // From where the pet is seen: Qt moves a window off a screen that went
+  // and gives it the new screen's scale in its own steps, after which its
+  // record and the X server's can differ.
+  if (PageWindow* pet = windows_->window("pet"); pet && !desktop_->left_button_down()) pet->take_place_from_server();
   // One settle at a time, and one more after it when the floor changed
   // meanwhile: two at once on the worker pool could end in either order, and
   // the floor of a moment ago would win (i3 takes its bar away for a

@@ -4,6 +4,7 @@
 #include <QPoint>
 #include <QScreen>
 #include <QThread>
+#include <QTimer>
 
 #include <algorithm>
 #include <cmath>
@@ -26,6 +27,12 @@ namespace {
 
 constexpr int kPetWidth = 280;
 constexpr int kPetHeight = 340;
+
+// For this long after the X server told of a change of the screens, a sticky
+// note's move that is not the user's drag is the window manager's for the
+// new screens; the notes are put back this long after such a move.
+constexpr int kNotesFollowScreenMs = 3000;
+constexpr int kNotesMoveBackMs = 50;
 
 Monitor monitor_from(QScreen* s) {
   const Rect a = work_area_of(s);
@@ -58,7 +65,13 @@ bool plain_word(std::string_view word) {
 
 WindowRegistry::WindowRegistry(GuiGate& gate, QWebEngineProfile* profile, PageBridge::Dispatch dispatch,
                                QObject* parent)
-    : QObject(parent), gate_(gate), profile_(profile), dispatch_(std::move(dispatch)) {}
+    : QObject(parent), gate_(gate), profile_(profile), dispatch_(std::move(dispatch)) {
+  notes_timer_ = new QTimer(this);
+  notes_timer_->setSingleShot(true);
+  connect(notes_timer_, &QTimer::timeout, this, [this] {
+    if (gate_.running()) keep_notes_inside();
+  });
+}
 
 WindowRegistry::~WindowRegistry() { delete_windows(); }
 
@@ -120,6 +133,7 @@ void WindowRegistry::forget(const std::string& label) {
     std::lock_guard lock(visible_mutex_);
     visible_.erase(label);
   }
+  note_places_.erase(label);
   const auto it = windows_.find(label);
   if (it == windows_.end()) return;
   PageWindow* w = it->second;
@@ -145,6 +159,31 @@ void WindowRegistry::retitle(std::string_view language) {
   }
 }
 
+void WindowRegistry::screens_changing() {
+  screens_changed_.start();
+  // Once more after the window manager has moved its windows for the new
+  // screens, which it does in its own time (i3 within a second or two on a
+  // busy machine).
+  notes_timer_->start(kNotesFollowScreenMs);
+}
+
+void WindowRegistry::note_moved(const std::string& label, QPoint place) {
+  NotePlace& p = note_places_[label];
+  if (p.kept == place) return;
+  const bool users = !screens_changed_.isValid() || screens_changed_.elapsed() >= kNotesFollowScreenMs ||
+                     (button_down_ && button_down_());
+  if (users) {
+    p.users = place;
+    p.kept.reset();
+    return;
+  }
+  // The window manager's move for the new screens: the note goes back where
+  // the user left it, once the burst of moves is over.
+  QTimer::singleShot(kNotesMoveBackMs, this, [this] {
+    if (gate_.running()) keep_notes_inside();
+  });
+}
+
 void WindowRegistry::keep_notes_inside() {
   std::vector<Rect> areas;
   for (QScreen* s : QGuiApplication::screens()) areas.push_back(work_area_of(s));
@@ -161,16 +200,27 @@ void WindowRegistry::keep_notes_inside() {
   };
   for (auto& [label, w] : windows_) {
     if (!label.starts_with("sticky-") || !w->isVisible()) continue;
-    const Rect r = to_physical(w->screen(), QRect(w->place(), w->frameGeometry().size()));
-    if (std::any_of(areas.begin(), areas.end(), [&](const Rect& a) { return inside(r, a); })) continue;
-    const int64_t cx = int64_t{r.x} + r.width / 2, cy = int64_t{r.y} + r.height / 2;
-    const Rect& a = *std::min_element(areas.begin(), areas.end(), [&](const Rect& p, const Rect& q) {
-      return distance(cx, cy, p) < distance(cx, cy, q);
-    });
-    // A note larger than the area keeps its top-left corner inside it.
-    const int32_t x = std::max(a.x, std::min(r.x, static_cast<int32_t>(int64_t{a.x} + a.width - r.width)));
-    const int32_t y = std::max(a.y, std::min(r.y, static_cast<int32_t>(int64_t{a.y} + a.height - r.height)));
-    w->put_at(to_logical(QPoint(x, y)));
+    const Rect now = to_physical(w->screen(), QRect(w->place(), w->frameGeometry().size()));
+    // From where the user left it, which a window manager's move for new
+    // screens does not change.
+    NotePlace& place = note_places_[label];
+    Rect r = now;
+    if (place.users) {
+      r.x = place.users->x();
+      r.y = place.users->y();
+    }
+    if (!std::any_of(areas.begin(), areas.end(), [&](const Rect& a) { return inside(r, a); })) {
+      const int64_t cx = int64_t{r.x} + r.width / 2, cy = int64_t{r.y} + r.height / 2;
+      const Rect& a = *std::min_element(areas.begin(), areas.end(), [&](const Rect& p, const Rect& q) {
+        return distance(cx, cy, p) < distance(cx, cy, q);
+      });
+      // A note larger than the area keeps its top-left corner inside it.
+      r.x = std::max(a.x, std::min(r.x, static_cast<int32_t>(int64_t{a.x} + a.width - r.width)));
+      r.y = std::max(a.y, std::min(r.y, static_cast<int32_t>(int64_t{a.y} + a.height - r.height)));
+    }
+    if (r.x == now.x && r.y == now.y) continue;
+    place.kept = QPoint(r.x, r.y);
+    w->put_at(to_logical(QPoint(r.x, r.y)));
   }
 }
 
@@ -320,11 +370,13 @@ Status WindowRegistry::create(const PageWindowSpec& spec) {
         o.transient_tool = false;
         o.focus_when_used = !spec.framed;
         o.resizable = true;
+        o.same_size_at_every_scale = !spec.framed;
         const std::string label = spec.label;
         PageWindow* w = add(label, o);
         // The page records its place a moment after the user stops moving.
-        w->on_moved([w] {
+        w->on_moved([this, w, label] {
           const QPoint p = to_physical(w->screen(), w->place());
+          if (label.starts_with("sticky-")) note_moved(label, p);
           w->bridge()->deliver(QStringLiteral("window://moved"),
                                QStringLiteral("{\"x\":%1,\"y\":%2}").arg(p.x()).arg(p.y()));
         });

@@ -5,11 +5,14 @@
 // threads wait for it through the gate, except showing and hiding, which are
 // queued in order and answered from the visibility last asked for.
 
+#include <QElapsedTimer>
 #include <QObject>
+#include <QPoint>
 
 #include <functional>
 #include <map>
 #include <mutex>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -18,6 +21,7 @@
 #include "platform/desktop_windows.h"
 #include "platform/platform.h"
 
+class QTimer;
 class QWebEngineProfile;
 
 namespace nilora::shell {
@@ -53,11 +57,20 @@ class WindowRegistry final : public QObject, public WindowHost, public DesktopWi
   void deliver(const QString& event, const QString& target, const QString& payload);
   // GUI thread: the titles of the open sticky-note and workspace windows in `language`.
   void retitle(std::string_view language);
-  // GUI thread: every shown sticky note that is no longer wholly inside a
-  // work area (the screen shrank, a monitor went, a panel took room) goes
-  // back inside the nearest one, as little as it takes; its page hears of
-  // the move and stores the place.
+  // GUI thread: every shown sticky note goes back where the user left it,
+  // or, where that is no longer wholly inside a work area (the screen
+  // shrank, a monitor went, a panel took room), inside the nearest one, as
+  // little as it takes; its page hears of the move and stores the place.
   void keep_notes_inside();
+  // GUI thread: the X server tells of a change of the screens (RandR). For a
+  // moment the sticky notes' moves are the window manager's for the new
+  // screens (i3 rescales its floating windows to the new size of the
+  // screen), not the user's: each such move is answered with
+  // keep_notes_inside, and the user's place stays the one from before.
+  void screens_changing();
+  // GUI thread: whether the user holds the left button down now: a move
+  // then is the user's drag.
+  void set_button_down(std::function<bool()> test) { button_down_ = std::move(test); }
   // GUI thread: the pet and the sticky notes that should show but were
   // minimized or unmapped by the window manager (showing the desktop) come
   // back, without the focus.
@@ -90,12 +103,24 @@ class WindowRegistry final : public QObject, public WindowHost, public DesktopWi
   void set_visible(std::string_view label, bool visible);
   // GUI thread: a new window in the registry, its visibility followed.
   PageWindow* add(const std::string& label, const WindowOptions& options);
+  // GUI thread: the sticky note `label` is at `place` (physical pixels).
+  void note_moved(const std::string& label, QPoint place);
 
   GuiGate& gate_;
   QWebEngineProfile* profile_;
   PageBridge::Dispatch dispatch_;
   CloseRequest close_request_;
   std::map<std::string, PageWindow*, std::less<>> windows_;  // GUI thread only
+  // GUI thread: the sticky notes' places as the user left them, and where
+  // keep_notes_inside last put each (physical pixels): a move there is the
+  // program's own and changes no user's place.
+  struct NotePlace {
+    std::optional<QPoint> users, kept;
+  };
+  std::map<std::string, NotePlace, std::less<>> note_places_;
+  QElapsedTimer screens_changed_;  // since the last report of a change of the screens
+  QTimer* notes_timer_ = nullptr;   // keep_notes_inside once the window manager's moves are over
+  std::function<bool()> button_down_;
   // Visibility as last requested, readable from any thread without waiting
   // for the GUI thread; a window's entry goes as soon as it is destroyed.
   mutable std::mutex visible_mutex_;

@@ -208,6 +208,17 @@ std::vector<long> cardinals(xcb_connection_t* c, xcb_get_property_cookie_t cooki
   return out;
 }
 
+// The first desktop's work area of _NET_WORKAREA's values; none when there
+// is none.
+std::optional<Rect> work_area_from_values(const std::vector<long>& values) {
+  if (values.size() < 4) return std::nullopt;
+  // CARDINALs: the place may not be negative, and the size must fit.
+  Rect area{static_cast<int32_t>(values[0] & 0x7fffffff), static_cast<int32_t>(values[1] & 0x7fffffff),
+            static_cast<int32_t>(values[2] & 0x7fffffff), static_cast<int32_t>(values[3] & 0x7fffffff)};
+  if (area.width <= 0 || area.height <= 0) return std::nullopt;
+  return area;
+}
+
 std::vector<xcb_window_t> children(xcb_connection_t* c, xcb_query_tree_cookie_t cookie) {
   std::vector<xcb_window_t> out;
   if (auto* reply = xcb_query_tree_reply(c, cookie, nullptr)) {
@@ -221,7 +232,7 @@ std::vector<xcb_window_t> children(xcb_connection_t* c, xcb_query_tree_cookie_t 
 }  // namespace
 #endif
 
-std::optional<Rect> x11_work_area_from_docks(const Rect& monitor, std::vector<unsigned long>* docks) {
+std::optional<Rect> x11_work_area(const Rect& monitor, std::vector<unsigned long>* docks) {
 #ifdef NILORA_HAVE_XCB
   xcb_connection_t* c = x11_connection();
   if (!c) return std::nullopt;
@@ -232,11 +243,7 @@ std::optional<Rect> x11_work_area_from_docks(const Rect& monitor, std::vector<un
   const auto published = ask_cardinals(c, root, atom.workarea);
   const auto geometry = xcb_get_geometry(c, root);
   const auto tree = xcb_query_tree(c, root);
-  if (cardinals(c, published).size() >= 4) {
-    xcb_discard_reply(c, geometry.sequence);
-    xcb_discard_reply(c, tree.sequence);
-    return std::nullopt;
-  }
+  const std::optional<Rect> published_area = work_area_from_values(cardinals(c, published));
   auto* root_geometry = xcb_get_geometry_reply(c, geometry, nullptr);
   if (!root_geometry) {
     xcb_discard_reply(c, tree.sequence);
@@ -307,7 +314,7 @@ std::optional<Rect> x11_work_area_from_docks(const Rect& monitor, std::vector<un
     m.width = static_cast<int32_t>(right - m.x);
     m.height = static_cast<int32_t>(bottom - m.y);
   }
-  return x11::work_area_without_struts(m, root_width, root_height, struts);
+  return x11::monitor_work_area(m, root_width, root_height, struts, published_area);
 #else
   (void)monitor;
   (void)docks;
@@ -325,22 +332,6 @@ std::optional<QSize> x11_screen_size() {
   std::free(root);
   if (size.width() <= 0 || size.height() <= 0) return std::nullopt;
   return size;
-#else
-  return std::nullopt;
-#endif
-}
-
-std::optional<Rect> x11_published_work_area() {
-#ifdef NILORA_HAVE_XCB
-  xcb_connection_t* c = x11_connection();
-  if (!c) return std::nullopt;
-  const auto values = cardinals(c, ask_cardinals(c, root_of(c), screen_atoms(c).workarea));
-  if (values.size() < 4) return std::nullopt;
-  // CARDINALs: the place may not be negative, and the size must fit.
-  Rect area{static_cast<int32_t>(values[0] & 0x7fffffff), static_cast<int32_t>(values[1] & 0x7fffffff),
-            static_cast<int32_t>(values[2] & 0x7fffffff), static_cast<int32_t>(values[3] & 0x7fffffff)};
-  if (area.width <= 0 || area.height <= 0) return std::nullopt;
-  return area;
 #else
   return std::nullopt;
 #endif

@@ -93,21 +93,18 @@ bool x11_configure_notify_of(QWindow* window, const QByteArray& type, const void
 // it shows the desktop). True off X11, where the program cannot tell.
 bool x11_viewable(QWindow* window);
 
-// The work area of the monitor `monitor` (X server pixels) under a window
-// manager that publishes none (_NET_WORKAREA, which Qt reads): the monitor
-// minus the room its dock windows reserve with their struts. None when the
-// window manager publishes one, or off X11. With `docks`, the windows that
-// carry struts (and the top-level windows that hold them) are added to it.
-std::optional<Rect> x11_work_area_from_docks(const Rect& monitor, std::vector<unsigned long>* docks = nullptr);
+// The work area of the monitor `monitor` (X server pixels): the monitor minus
+// the room its dock windows reserve with their struts and, where the monitor
+// is the whole X screen, inside the work area the window manager publishes
+// (_NET_WORKAREA), which is one for the whole screen however many monitors
+// it has (x11::monitor_work_area). None off X11. With `docks`, the windows
+// that carry struts (and the top-level windows that hold them) are added to
+// it.
+std::optional<Rect> x11_work_area(const Rect& monitor, std::vector<unsigned long>* docks = nullptr);
 
 // The X screen's size (the root window's), as the X server answers it now.
 // None off X11.
 std::optional<QSize> x11_screen_size();
-
-// The work area the window manager publishes for its first desktop
-// (_NET_WORKAREA, as Qt reads it), X server pixels. None when it publishes
-// none, or off X11.
-std::optional<Rect> x11_published_work_area();
 
 // The widths of the frame the window manager put around the window (EWMH
 // _NET_FRAME_EXTENTS: left, right, top, bottom), in the X server's pixels.

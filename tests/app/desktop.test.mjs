@@ -142,6 +142,19 @@ const near = (a, b, tolerance = 6) => a.every((v, i) => Math.abs(v - b[i]) <= to
 const FOCUS_CHANGE = 0x200000; // the FocusChange event mask
 const KEY_PRESS = 0x1; // the KeyPress event mask
 
+// What `read` answers once it answers the same twice in a row, 300 ms apart:
+// where a window is once it keeps still.
+async function settledAt(read) {
+  let last = null;
+  await waitUntil(() => {
+    const now = JSON.stringify(read());
+    const same = now === last;
+    last = now;
+    return same;
+  }, 5000, 300);
+  return JSON.parse(last);
+}
+
 // The first truthy answer of `check`, polled as waitUntil does.
 async function waitFor(check, limitMs = 15000) {
   let value;
@@ -183,16 +196,7 @@ describe("on a desktop with a window manager and a compositor", () => {
       const g = geometry(id);
       return [g.x, g.y];
     };
-    const settled = async (id) => {
-      let last = null;
-      await waitUntil(() => {
-        const now = JSON.stringify(place(id));
-        const same = now === last;
-        last = now;
-        return same;
-      }, 5000, 300);
-      return JSON.parse(last);
-    };
+    const settled = (id) => settledAt(() => place(id));
     const petAt = await settled(petId);
     const noteAt = await settled(noteId);
     const where = (when) => () => {
@@ -863,6 +867,58 @@ describe("on a desktop with a window manager and a compositor", () => {
     }
     await waitUntil(() => floorY() > 600);
     await waitUntil(inside("back on the larger screen"), 1000);
+  });
+
+  test("a sticky note stays where the user put it through each change of the screen's size, moved only as much as a smaller screen needs", { timeout: 120_000 }, async () => {
+    const [sticky] = windowsOf(app.pid, "Nilo sticky note");
+    assert.ok(sticky, "the sticky note of the full-screen test is open");
+    const [width, height] = execFileSync("xwininfo", ["-root"], { encoding: "utf8" })
+      .match(/Width: (\d+)[\s\S]*Height: (\d+)/)
+      .slice(1)
+      .map(Number);
+    // Where the note is once it keeps still.
+    const settled = () =>
+      settledAt(() => {
+        const g = geometry(sticky.id);
+        return [g.x, g.y];
+      });
+    // The user leaves the note low on the screen, where a screen of 1024x600
+    // has no room for it: there it goes up as far as it must, no further,
+    // and back where the user left it on the larger screen (i3 rescales its
+    // floating windows to each new size of the screen).
+    const x0 = 300;
+    const y0 = height - geometry(sticky.id).height - 60;
+    // Moved again until it stays: a move in the moment after the screen
+    // changes of the tests before counts as the window manager's.
+    await waitUntil(async () => {
+      if (JSON.stringify(await settled()) === JSON.stringify([x0, y0])) return true;
+      execFileSync("xdotool", ["windowmove", String(sticky.id), String(x0), String(y0)]);
+      return false;
+    }, 20_000, 500);
+    try {
+      for (const round of [1, 2]) {
+        screenMode(1024, 600);
+        await waitUntil(() => floorY() <= 600 - 2);
+        const low = (when) => () => {
+          const n = geometry(sticky.id);
+          return (n.x === x0 && n.y + n.height === floorY() + 2) || `round ${round}, ${when}: the note at ${n.x},${n.y} ${n.width}x${n.height}, the floor at ${floorY()}`;
+        };
+        await waitUntil(low("on the smaller screen"), 5000);
+        await settled();
+        await waitUntil(low("on the smaller screen, once still"), 1000);
+        screenMode(width, height);
+        await waitUntil(() => floorY() > 600);
+        const back = (when) => () => {
+          const n = geometry(sticky.id);
+          return (n.x === x0 && n.y === y0) || `round ${round}, ${when}: the note at ${n.x},${n.y}, the user left it at ${x0},${y0}`;
+        };
+        await waitUntil(back("back on the larger screen"), 5000);
+        await settled();
+        await waitUntil(back("back on the larger screen, once still"), 1000);
+      }
+    } finally {
+      screenMode(width, height);
+    }
   });
 
   test("under i3 the robot is on the new floor within half a second of each change of the bar's mode", { timeout: 60_000 }, async (t) => {

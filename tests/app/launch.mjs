@@ -71,9 +71,10 @@ export function removeHome(home) {
 }
 
 // An X server of a screen of `size` ("WIDTHxHEIGHT") on a free display
-// (-displayfd), which the caller ends: answers it and its display.
-export async function startX(size = "1280x800") {
-  const server = spawn("Xvfb", ["-displayfd", "3", "-screen", "0", `${size}x24`, "-nolisten", "tcp"], {
+// (-displayfd), which the caller ends: answers it and its display. `more`
+// are further options of Xvfb's.
+export async function startX(size = "1280x800", more = []) {
+  const server = spawn("Xvfb", ["-displayfd", "3", "-screen", "0", `${size}x24`, ...more, "-nolisten", "tcp"], {
     stdio: ["ignore", "ignore", "pipe", "pipe"],
   });
   let log = "";

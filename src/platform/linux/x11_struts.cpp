@@ -11,6 +11,16 @@ bool overlaps(int64_t a_start, int64_t a_end, int64_t b_start, int64_t b_length)
   return a_start <= a_end && a_start < b_start + b_length && a_end >= b_start;
 }
 
+// The part of `a` inside `b`; none where they do not meet.
+std::optional<Rect> intersection(const Rect& a, const Rect& b) {
+  const int64_t left = std::max(a.x, b.x), top = std::max(a.y, b.y);
+  const int64_t right = std::min<int64_t>(int64_t{a.x} + a.width, int64_t{b.x} + b.width);
+  const int64_t bottom = std::min<int64_t>(int64_t{a.y} + a.height, int64_t{b.y} + b.height);
+  if (right <= left || bottom <= top) return std::nullopt;
+  return Rect{static_cast<int32_t>(left), static_cast<int32_t>(top), static_cast<int32_t>(right - left),
+              static_cast<int32_t>(bottom - top)};
+}
+
 }  // namespace
 
 Strut strut_from_values(std::span<const long> v, int32_t root_width, int32_t root_height) {
@@ -42,6 +52,16 @@ Rect work_area_without_struts(const Rect& m, int32_t root_width, int32_t root_he
   if (left >= right || top >= bottom) return m;
   return Rect{static_cast<int32_t>(left), static_cast<int32_t>(top), static_cast<int32_t>(right - left),
               static_cast<int32_t>(bottom - top)};
+}
+
+Rect monitor_work_area(const Rect& monitor, int32_t root_width, int32_t root_height, const std::vector<Strut>& struts,
+                       std::optional<Rect> published) {
+  const Rect docks = work_area_without_struts(monitor, root_width, root_height, struts);
+  const bool whole_screen = monitor == Rect{0, 0, root_width, root_height};
+  if (!published || !whole_screen) return docks;
+  // A published area that leaves nothing of the docks' is not this screen's
+  // (one of a former size): the docks' stands.
+  return intersection(docks, *published).value_or(docks);
 }
 
 }  // namespace nilora::x11

@@ -1,10 +1,12 @@
 #pragma once
-// The work area a window manager that publishes none (_NET_WORKAREA) leaves a
-// monitor: the monitor minus the room the dock windows (panels, bars) reserve
-// along the screen's edges with _NET_WM_STRUT_PARTIAL or _NET_WM_STRUT, as
-// EWMH reads them. Plain code, no X header.
+// The work area of a monitor on an X screen: the monitor minus the room the
+// dock windows (panels, bars) reserve along the screen's edges with
+// _NET_WM_STRUT_PARTIAL or _NET_WM_STRUT, as EWMH reads them, and the work
+// area the window manager publishes (_NET_WORKAREA) where that can be read
+// for the monitor. Plain code, no X header.
 
 #include <cstdint>
+#include <optional>
 #include <span>
 #include <vector>
 
@@ -30,5 +32,17 @@ Strut strut_from_values(std::span<const long> values, int32_t root_width, int32_
 // that would leave nothing of the monitor is ignored.
 Rect work_area_without_struts(const Rect& monitor, int32_t root_width, int32_t root_height,
                               const std::vector<Strut>& struts);
+
+// The work area of `monitor` (already cut to the root window) from the docks'
+// struts and the work area the window manager publishes, if any. The
+// published one is a single rectangle for the whole X screen: with several
+// monitors it is cut by a panel on any of them (a monitor without a panel
+// would get the other's floor), and some managers cover only part of the
+// monitors or none; it counts only for a monitor that is the whole screen.
+// There the two can still disagree (xfwm4 publishes the whole screen after
+// a change of its size while its panel reserves the bottom): both hold, so
+// the floor is the higher of the two.
+Rect monitor_work_area(const Rect& monitor, int32_t root_width, int32_t root_height, const std::vector<Strut>& struts,
+                       std::optional<Rect> published);
 
 }  // namespace nilora::x11

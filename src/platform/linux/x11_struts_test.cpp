@@ -50,5 +50,45 @@ TEST(WorkAreaWithoutStruts, TakesEachDockRoomOffTheEdgesItTouches) {
     EXPECT_EQ(work_area_without_struts(c.monitor, c.root_width, 1080, c.struts), c.area) << c.what;
 }
 
+TEST(MonitorWorkArea, TakesTheHigherFloorOfThePublishedAreaAndTheDocksOnTheWholeScreenOnly) {
+  // One X screen of 3840 x 1200: a 1920 x 1080 primary with a panel at its
+  // bottom (1050-1080, which reserves 150 px from the root's bottom edge
+  // along the primary's width) and a 1920 x 1200 monitor to its right.
+  const Strut primary_panel = strut_from_values(std::vector<long>{0, 0, 0, 150, 0, 0, 0, 0, 0, 0, 0, 1919}, 3840, 1200);
+  // A panel of 48 px at the bottom of a single 1366 x 768 screen.
+  const Strut panel = strut_from_values(std::vector<long>{0, 0, 0, 48, 0, 0, 0, 0, 0, 0, 0, 1365}, 1366, 768);
+  struct Case {
+    const char* what;
+    Rect monitor;
+    int32_t root_width, root_height;
+    std::vector<Strut> struts;
+    std::optional<Rect> published;
+    Rect area;
+  };
+  const std::vector<Case> cases = {
+      {"the primary of two, under a manager that publishes one area for the screen",
+       {0, 0, 1920, 1080}, 3840, 1200, {primary_panel}, Rect{0, 0, 3840, 1050}, {0, 0, 1920, 1050}},
+      {"the primary of two, the published area not cut by the panel",
+       {0, 0, 1920, 1080}, 3840, 1200, {primary_panel}, Rect{0, 0, 3840, 1200}, {0, 0, 1920, 1050}},
+      {"the monitor without the panel keeps its whole height",
+       {1920, 0, 1920, 1200}, 3840, 1200, {primary_panel}, Rect{0, 0, 3840, 1050}, {1920, 0, 1920, 1200}},
+      {"two monitors under a manager that publishes none",
+       {1920, 0, 1920, 1200}, 3840, 1200, {primary_panel}, std::nullopt, {1920, 0, 1920, 1200}},
+      {"one screen: the published area and the panel agree",
+       {0, 0, 1366, 768}, 1366, 768, {panel}, Rect{0, 0, 1366, 720}, {0, 0, 1366, 720}},
+      {"one screen: the published area is the whole screen, the panel's floor is higher",
+       {0, 0, 1366, 768}, 1366, 768, {panel}, Rect{0, 0, 1366, 768}, {0, 0, 1366, 720}},
+      {"one screen: the published area's floor is higher (a panel without struts)",
+       {0, 0, 1366, 768}, 1366, 768, {}, Rect{0, 0, 1366, 700}, {0, 0, 1366, 700}},
+      {"one screen: a bar at the top published, a panel at the bottom from its struts",
+       {0, 0, 1366, 768}, 1366, 768, {panel}, Rect{0, 27, 1366, 741}, {0, 27, 1366, 693}},
+      {"one screen without a published area", {0, 0, 1366, 768}, 1366, 768, {panel}, std::nullopt, {0, 0, 1366, 720}},
+      {"a published area off the screen (of a former size) counts for nothing",
+       {0, 0, 1024, 600}, 1024, 600, {}, Rect{1100, 0, 200, 600}, {0, 0, 1024, 600}},
+  };
+  for (const auto& c : cases)
+    EXPECT_EQ(monitor_work_area(c.monitor, c.root_width, c.root_height, c.struts, c.published), c.area) << c.what;
+}
+
 }  // namespace
 }  // namespace nilora::x11
