@@ -75,9 +75,18 @@ void choose_frame_drawing(const QByteArray& user_flags) {
 
 int run(int argc, char** argv) {
   // Nilo stands on the screen's floor and places its own window, which only
-  // an X server allows; without one Qt would end the process with an abort.
-  if (qEnvironmentVariableIsEmpty("DISPLAY") && qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) {
-    if (!qEnvironmentVariableIsEmpty("WAYLAND_DISPLAY"))
+  // an X server allows: the program runs on X11 (XWayland included) whatever
+  // platform the environment names (some Wayland sessions name wayland for
+  // every program), and without an X server it ends with a sentence, where
+  // the toolkit would end the process with an abort and a core dump.
+  const QByteArray display = qgetenv("DISPLAY");
+  std::optional<XDisplayProbe> x_probe;
+  if (!display.isEmpty()) x_probe.emplace();
+  if (!x_probe || !x_probe->answered()) {
+    if (!display.isEmpty())
+      std::fprintf(stderr, "Nilora needs an X server to show Nilo, and none answers at DISPLAY %s: start it from your desktop.\n",
+                   display.constData());
+    else if (!qEnvironmentVariableIsEmpty("WAYLAND_DISPLAY"))
       std::fprintf(stderr,
                    "Nilora needs an X server to stand Nilo on your screen, and this Wayland session has none "
                    "(DISPLAY is not set): turn on XWayland, or sign in to an X11 session.\n");
@@ -85,20 +94,9 @@ int run(int argc, char** argv) {
       std::fprintf(stderr, "Nilora needs an X server to show Nilo (DISPLAY is not set): start it from your desktop.\n");
     return 1;
   }
-  // A DISPLAY that names no running server (or xcb asked for without one)
-  // would end in the toolkit's abort and a core dump.
-  const QByteArray platform = qgetenv("QT_QPA_PLATFORM");
-  std::optional<XDisplayProbe> x_probe;
-  if (platform.isEmpty() || platform == "xcb" || platform.startsWith("xcb:")) x_probe.emplace();
-  if (x_probe && !x_probe->answered()) {
-    const QByteArray display = qgetenv("DISPLAY");
-    if (display.isEmpty())
-      std::fprintf(stderr, "Nilora needs an X server to show Nilo (DISPLAY is not set): start it from your desktop.\n");
-    else
-      std::fprintf(stderr, "Nilora needs an X server to show Nilo, and none answers at DISPLAY %s: start it from your desktop.\n",
-                   display.constData());
-    return 1;
-  }
+  // Options given to the xcb platform ("xcb:...") are kept.
+  if (const QByteArray platform = qgetenv("QT_QPA_PLATFORM"); platform != "xcb" && !platform.startsWith("xcb:"))
+    qputenv("QT_QPA_PLATFORM", "xcb");
   // The web engine prints its whole set-up on every start (GL type, every
   // start parameter); standard error keeps to the program's own sentences
   // unless the user's own QT_LOGGING_RULES, which win over these, ask for it.
@@ -113,11 +111,6 @@ int run(int argc, char** argv) {
   if (!flags.contains("--process-per-site"))
     qputenv("QTWEBENGINE_CHROMIUM_FLAGS", (flags + " --process-per-site").trimmed());
   QCoreApplication::setAttribute(Qt::AA_ShareOpenGLContexts);
-  // Wayland lets no client place its own windows, and the pet has to stand
-  // on the screen's floor: with an X server at hand (XWayland too) Qt runs
-  // on X11. A platform the user names explicitly is kept.
-  if (!qEnvironmentVariableIsEmpty("DISPLAY") && qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
-    qputenv("QT_QPA_PLATFORM", "xcb");
   QApplication qapp(argc, argv);
   x_probe.reset();
   startup_mark("app-object");
