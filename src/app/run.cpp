@@ -1,6 +1,7 @@
 #include "run.h"
 
 #include <QApplication>
+#include <QDBusConnection>
 #include <QLoggingCategory>
 #include <QOffscreenSurface>
 #include <QOpenGLContext>
@@ -9,6 +10,7 @@
 #include <QSGRendererInterface>
 #include <QStandardPaths>
 
+#include <chrono>
 #include <cstdio>
 #include <filesystem>
 #include <optional>
@@ -22,6 +24,7 @@
 #include "software_drawing.h"
 #include "startup_marks.h"
 #include "x_display.h"
+#include "platform/linux/desktop_idle.h"
 #include "storage/folder_lock.h"
 
 namespace nilora::shell {
@@ -71,6 +74,30 @@ void choose_frame_drawing(const QByteArray& user_flags) {
     QQuickWindow::setGraphicsApi(QSGRendererInterface::Software);
 }
 
+// Qt connects to the session bus on the GUI thread, with no time limit, the
+// first time it needs it (its accessibility bridge as the first window
+// shows, its tray and desktop themes): a bus that takes the connection and
+// never answers would hold the program before its first window, and its end
+// with it. So the bus is asked first, within a limit; when it does not
+// answer, Qt's first connection is made to an address that fails at once.
+// Qt keeps that outcome for the whole run and goes on as where no bus runs;
+// the real address is put back for the programs this one starts.
+void keep_qt_off_a_silent_bus() {
+  if (ask_session_bus(std::chrono::milliseconds(DesktopIdle::kConnectLimitMs)) != SessionBusAnswer::silent) return;
+  const std::optional<std::string> address = session_bus_address();
+  const bool was_set = qEnvironmentVariableIsSet("DBUS_SESSION_BUS_ADDRESS");
+  const QByteArray was = qgetenv("DBUS_SESSION_BUS_ADDRESS");
+  // A transport no D-Bus library knows: refused without a connection attempt.
+  qputenv("DBUS_SESSION_BUS_ADDRESS", "nilora-no-bus:");
+  QDBusConnection::sessionBus();
+  if (was_set)
+    qputenv("DBUS_SESSION_BUS_ADDRESS", was);
+  else
+    qunsetenv("DBUS_SESSION_BUS_ADDRESS");
+  std::fprintf(stderr, "session bus: no answer at %s within %u ms; starting without it, as where no bus runs\n",
+               address ? address->c_str() : "", DesktopIdle::kConnectLimitMs);
+}
+
 }  // namespace
 
 int run(int argc, char** argv) {
@@ -111,6 +138,8 @@ int run(int argc, char** argv) {
   if (!flags.contains("--process-per-site"))
     qputenv("QTWEBENGINE_CHROMIUM_FLAGS", (flags + " --process-per-site").trimmed());
   QCoreApplication::setAttribute(Qt::AA_ShareOpenGLContexts);
+  keep_qt_off_a_silent_bus();
+  startup_mark("session-bus");
   QApplication qapp(argc, argv);
   x_probe.reset();
   startup_mark("app-object");

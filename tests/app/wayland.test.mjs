@@ -6,7 +6,8 @@
 // with a sentence instead of an abort; beside one it runs there, whatever
 // platform QT_QPA_PLATFORM names. As KDE Plasma runs it: the idle time comes
 // from the compositor's idle notices (a stand-in compositor of the test's
-// own). A session bus that never answers does not hold the program's end.
+// own). A session bus that never answers holds neither the program's start
+// nor its end.
 // Needs a display (scripts/test-app.sh starts Xvfb).
 
 import assert from "node:assert/strict";
@@ -351,6 +352,56 @@ describe("a session bus that stops answering", () => {
         child.kill("SIGTERM");
         await ended(child);
       }
+      removeHome(home);
+    }
+  });
+});
+
+describe("a session bus that takes connections and never answers", () => {
+  test("Nilo shows within 5 s, the program says once that it starts without the bus, and ends within 2 s of SIGTERM", async (t) => {
+    assert.ok(process.env.DISPLAY, "this test needs a display: run it through scripts/test-app.sh");
+    const home = makeHome();
+    const held = [];
+    const bus = net.createServer((c) => held.push(c));
+    const busPath = path.join(home.runtime, "silent-bus");
+    await new Promise((resolve) => bus.listen(busPath, resolve));
+    let app, pet;
+    try {
+      const port = await (await import("./launch.mjs")).freePort();
+      const launched = Date.now();
+      app = launch(home, port, { DBUS_SESSION_BUS_ADDRESS: `unix:path=${busPath}` });
+      await waitUntil(() => {
+        if (app.exitStatus) return `ended: ${JSON.stringify(app.exitStatus)}`;
+        try {
+          return execFileSync("xdotool", ["search", "--onlyvisible", "--pid", String(app.pid)], { encoding: "utf8" }).trim() !== "";
+        } catch {
+          return "no window of the program shown";
+        }
+      }, 60000, 50);
+      const shown = Date.now() - launched;
+      t.diagnostic(`Nilo shown ${shown} ms after the launch`);
+      assert.ok(held.length > 0, "the program never asked the bus");
+      assert.ok(shown <= 5000, `Nilo shown ${shown} ms after the launch`);
+      pet = await connect(port, await waitForTarget(port, "nilo://app/pet.html", app));
+      await waitForBridge(pet);
+      const said = () => app.output.split("session bus: no answer at unix:path=").length - 1;
+      assert.equal(said(), 1, app.output);
+      await pet.close();
+      pet = null;
+      const asked = Date.now();
+      app.kill("SIGTERM");
+      const status = await Promise.race([app.exited, new Promise((r) => setTimeout(r, 10000, null))]);
+      const took = Date.now() - asked;
+      t.diagnostic(`ended ${took} ms after SIGTERM`);
+      assert.ok(status, `still running ${took} ms after SIGTERM`);
+      assert.deepEqual(status, { code: 0, signal: null }, app.output);
+      assert.ok(took <= 2000, `ended ${took} ms after SIGTERM`);
+      assert.equal(said(), 1, app.output);
+    } finally {
+      await pet?.close().catch(() => {});
+      if (app) await stop(app);
+      for (const c of held) c.destroy();
+      bus.close();
       removeHome(home);
     }
   });
