@@ -329,7 +329,14 @@ TEST_F(HttpsFeed, ACancelDoesNotWaitForAHangingNameLookup) {
     auto fetched = std::async(std::launch::async, [&] { return get.get("https://updates.nilora.test/latest.json"); });
     // The lookup is under way once its question reaches the name server.
     pollfd asked{name_server, POLLIN, 0};
-    if (::poll(&asked, 1, 30000) != 1) say(1, "no name lookup reached the name server within 30 s");
+    for (int waited = 0; ::poll(&asked, 1, 100) != 1; waited += 100) {
+      if (fetched.wait_for(std::chrono::seconds(0)) == std::future_status::ready) {
+        const auto early = fetched.get();
+        say(77, "the lookup did not ask /etc/resolv.conf's name server (see /etc/nsswitch.conf): " +
+                    (early ? std::string("fetched") : early.error().message()));
+      }
+      if (waited >= 30000) say(1, "no name lookup reached the name server within 30 s");
+    }
     get.cancel();
     const auto cancelled = std::chrono::steady_clock::now();
     if (fetched.wait_for(std::chrono::seconds(1)) != std::future_status::ready) {
