@@ -43,6 +43,19 @@ function ended(child) {
   return new Promise((resolve) => child.on("exit", resolve));
 }
 
+// Sends SIGTERM and answers the exit status once the program has ended,
+// which must be within 2 s.
+async function sigtermEndsWithin2s(t, app) {
+  const asked = Date.now();
+  app.kill("SIGTERM");
+  const status = await Promise.race([app.exited, new Promise((r) => setTimeout(r, 10000, null))]);
+  const took = Date.now() - asked;
+  t.diagnostic(`ended ${took} ms after SIGTERM`);
+  assert.ok(status, `still running ${took} ms after SIGTERM`);
+  assert.ok(took <= 2000, `ended ${took} ms after SIGTERM`);
+  return status;
+}
+
 // A display number no X server listens on.
 function deadDisplay() {
   for (let n = 900; n < 1000; n++) {
@@ -335,14 +348,8 @@ describe("a session bus that stops answering", () => {
       silent = true;
       for (const c of carried) c.destroy();
       await waitUntil(() => held.length > 0, 60000);
-      const asked = Date.now();
-      app.kill("SIGTERM");
-      const status = await Promise.race([app.exited, new Promise((r) => setTimeout(r, 10000, null))]);
-      const took = Date.now() - asked;
-      t.diagnostic(`ended ${took} ms after SIGTERM`);
-      assert.ok(status, `still running ${took} ms after SIGTERM`);
+      const status = await sigtermEndsWithin2s(t, app);
       assert.equal(status.signal, null, app.output);
-      assert.ok(took <= 2000, `ended ${took} ms after SIGTERM`);
     } finally {
       await pet?.close().catch(() => {});
       if (app) await stop(app);
@@ -388,14 +395,7 @@ describe("a session bus that takes connections and never answers", () => {
       assert.equal(said(), 1, app.output);
       await pet.close();
       pet = null;
-      const asked = Date.now();
-      app.kill("SIGTERM");
-      const status = await Promise.race([app.exited, new Promise((r) => setTimeout(r, 10000, null))]);
-      const took = Date.now() - asked;
-      t.diagnostic(`ended ${took} ms after SIGTERM`);
-      assert.ok(status, `still running ${took} ms after SIGTERM`);
-      assert.deepEqual(status, { code: 0, signal: null }, app.output);
-      assert.ok(took <= 2000, `ended ${took} ms after SIGTERM`);
+      assert.deepEqual(await sigtermEndsWithin2s(t, app), { code: 0, signal: null }, app.output);
       assert.equal(said(), 1, app.output);
     } finally {
       await pet?.close().catch(() => {});
