@@ -1,6 +1,7 @@
 #include "run.h"
 
 #include <QApplication>
+#include <QDBusConnection>
 #include <QLoggingCategory>
 #include <QOffscreenSurface>
 #include <QOpenGLContext>
@@ -9,6 +10,7 @@
 #include <QSGRendererInterface>
 #include <QStandardPaths>
 
+#include <chrono>
 #include <cstdio>
 #include <filesystem>
 #include <optional>
@@ -22,6 +24,7 @@
 #include "software_drawing.h"
 #include "startup_marks.h"
 #include "x_display.h"
+#include "platform/linux/desktop_idle.h"
 #include "storage/folder_lock.h"
 
 namespace nilora::shell {
@@ -71,13 +74,46 @@ void choose_frame_drawing(const QByteArray& user_flags) {
     QQuickWindow::setGraphicsApi(QSGRendererInterface::Software);
 }
 
+// Qt connects to the session bus on the GUI thread, with no time limit, the
+// first time it needs it (its accessibility bridge as the first window
+// shows, its tray and desktop themes): a bus that takes the connection and
+// never answers would hold the program before its first window, and its end
+// with it. So the bus is asked first, within a limit; when it does not
+// answer, Qt's first connection is made to an address that fails at once.
+// Qt keeps that outcome for the whole run and goes on as where no bus runs;
+// the real address is put back for the programs this one starts.
+void keep_qt_off_a_silent_bus() {
+  if (ask_session_bus(std::chrono::milliseconds(DesktopIdle::kConnectLimitMs)) != SessionBusAnswer::silent) return;
+  const std::optional<std::string> address = session_bus_address();
+  const bool was_set = qEnvironmentVariableIsSet("DBUS_SESSION_BUS_ADDRESS");
+  const QByteArray was = qgetenv("DBUS_SESSION_BUS_ADDRESS");
+  // A transport no D-Bus library knows: refused without a connection attempt.
+  qputenv("DBUS_SESSION_BUS_ADDRESS", "nilora-no-bus:");
+  QDBusConnection::sessionBus();
+  if (was_set)
+    qputenv("DBUS_SESSION_BUS_ADDRESS", was);
+  else
+    qunsetenv("DBUS_SESSION_BUS_ADDRESS");
+  std::fprintf(stderr, "session bus: no answer at %s within %u ms; starting without it, as where no bus runs\n",
+               address ? address->c_str() : "", DesktopIdle::kConnectLimitMs);
+}
+
 }  // namespace
 
 int run(int argc, char** argv) {
   // Nilo stands on the screen's floor and places its own window, which only
-  // an X server allows; without one Qt would end the process with an abort.
-  if (qEnvironmentVariableIsEmpty("DISPLAY") && qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) {
-    if (!qEnvironmentVariableIsEmpty("WAYLAND_DISPLAY"))
+  // an X server allows: the program runs on X11 (XWayland included) whatever
+  // platform the environment names (some Wayland sessions name wayland for
+  // every program), and without an X server it ends with a sentence, where
+  // the toolkit would end the process with an abort and a core dump.
+  const QByteArray display = qgetenv("DISPLAY");
+  std::optional<XDisplayProbe> x_probe;
+  if (!display.isEmpty()) x_probe.emplace();
+  if (!x_probe || !x_probe->answered()) {
+    if (!display.isEmpty())
+      std::fprintf(stderr, "Nilora needs an X server to show Nilo, and none answers at DISPLAY %s: start it from your desktop.\n",
+                   display.constData());
+    else if (!qEnvironmentVariableIsEmpty("WAYLAND_DISPLAY"))
       std::fprintf(stderr,
                    "Nilora needs an X server to stand Nilo on your screen, and this Wayland session has none "
                    "(DISPLAY is not set): turn on XWayland, or sign in to an X11 session.\n");
@@ -85,20 +121,9 @@ int run(int argc, char** argv) {
       std::fprintf(stderr, "Nilora needs an X server to show Nilo (DISPLAY is not set): start it from your desktop.\n");
     return 1;
   }
-  // A DISPLAY that names no running server (or xcb asked for without one)
-  // would end in the toolkit's abort and a core dump.
-  const QByteArray platform = qgetenv("QT_QPA_PLATFORM");
-  std::optional<XDisplayProbe> x_probe;
-  if (platform.isEmpty() || platform == "xcb" || platform.startsWith("xcb:")) x_probe.emplace();
-  if (x_probe && !x_probe->answered()) {
-    const QByteArray display = qgetenv("DISPLAY");
-    if (display.isEmpty())
-      std::fprintf(stderr, "Nilora needs an X server to show Nilo (DISPLAY is not set): start it from your desktop.\n");
-    else
-      std::fprintf(stderr, "Nilora needs an X server to show Nilo, and none answers at DISPLAY %s: start it from your desktop.\n",
-                   display.constData());
-    return 1;
-  }
+  // Options given to the xcb platform ("xcb:...") are kept.
+  if (const QByteArray platform = qgetenv("QT_QPA_PLATFORM"); platform != "xcb" && !platform.startsWith("xcb:"))
+    qputenv("QT_QPA_PLATFORM", "xcb");
   // The web engine prints its whole set-up on every start (GL type, every
   // start parameter); standard error keeps to the program's own sentences
   // unless the user's own QT_LOGGING_RULES, which win over these, ask for it.
@@ -113,11 +138,8 @@ int run(int argc, char** argv) {
   if (!flags.contains("--process-per-site"))
     qputenv("QTWEBENGINE_CHROMIUM_FLAGS", (flags + " --process-per-site").trimmed());
   QCoreApplication::setAttribute(Qt::AA_ShareOpenGLContexts);
-  // Wayland lets no client place its own windows, and the pet has to stand
-  // on the screen's floor: with an X server at hand (XWayland too) Qt runs
-  // on X11. A platform the user names explicitly is kept.
-  if (!qEnvironmentVariableIsEmpty("DISPLAY") && qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
-    qputenv("QT_QPA_PLATFORM", "xcb");
+  keep_qt_off_a_silent_bus();
+  startup_mark("session-bus");
   QApplication qapp(argc, argv);
   x_probe.reset();
   startup_mark("app-object");

@@ -3,9 +3,11 @@
 // session bus of the test's own, on an X server without the screen-saver
 // extension, as GNOME's XWayland is), the global shortcuts are marked
 // unavailable with the reason, and without any X server the program ends
-// with a sentence instead of an abort. As KDE Plasma runs it: the idle time
-// comes from the compositor's idle notices (a stand-in compositor of the
-// test's own). A session bus that never answers does not hold the program's end.
+// with a sentence instead of an abort; beside one it runs there, whatever
+// platform QT_QPA_PLATFORM names. As KDE Plasma runs it: the idle time comes
+// from the compositor's idle notices (a stand-in compositor of the test's
+// own). A session bus that never answers holds neither the program's start
+// nor its end.
 // Needs a display (scripts/test-app.sh starts Xvfb).
 
 import assert from "node:assert/strict";
@@ -39,6 +41,19 @@ function firstLine(child) {
 function ended(child) {
   if (child.exitCode !== null || child.signalCode !== null) return Promise.resolve();
   return new Promise((resolve) => child.on("exit", resolve));
+}
+
+// Sends SIGTERM and answers the exit status once the program has ended,
+// which must be within 2 s.
+async function sigtermEndsWithin2s(t, app) {
+  const asked = Date.now();
+  app.kill("SIGTERM");
+  const status = await Promise.race([app.exited, new Promise((r) => setTimeout(r, 10000, null))]);
+  const took = Date.now() - asked;
+  t.diagnostic(`ended ${took} ms after SIGTERM`);
+  assert.ok(status, `still running ${took} ms after SIGTERM`);
+  assert.ok(took <= 2000, `ended ${took} ms after SIGTERM`);
+  return status;
 }
 
 // A display number no X server listens on.
@@ -85,6 +100,19 @@ describe("without an X server", () => {
     },
     { name: "a DISPLAY no server answers at", env: { DISPLAY: deadDisplay() }, says: /Nilora needs an X server to show Nilo, and none answers at DISPLAY :9\d\d/ },
     { name: "xcb asked for without DISPLAY", env: { QT_QPA_PLATFORM: "xcb" }, says: /Nilora needs an X server to show Nilo \(DISPLAY is not set\)/ },
+    // Some Wayland sessions name their platform for every program.
+    {
+      name: "QT_QPA_PLATFORM=wayland in a Wayland session",
+      env: { QT_QPA_PLATFORM: "wayland", WAYLAND_DISPLAY: "wayland-nilora-test", XDG_SESSION_TYPE: "wayland" },
+      says: /Nilora needs an X server to stand Nilo on your screen, and this Wayland session has none/,
+    },
+    { name: "QT_QPA_PLATFORM=wayland-egl", env: { QT_QPA_PLATFORM: "wayland-egl" }, says: /Nilora needs an X server to show Nilo \(DISPLAY is not set\)/ },
+    { name: "QT_QPA_PLATFORM=wayland;xcb", env: { QT_QPA_PLATFORM: "wayland;xcb" }, says: /Nilora needs an X server to show Nilo \(DISPLAY is not set\)/ },
+    {
+      name: "QT_QPA_PLATFORM=wayland and a DISPLAY no server answers at",
+      env: { QT_QPA_PLATFORM: "wayland", DISPLAY: deadDisplay() },
+      says: /Nilora needs an X server to show Nilo, and none answers at DISPLAY :9\d\d/,
+    },
   ];
   for (const c of cases) {
     test(`${c.name}: a sentence and status 1, no abort`, async (t) => {
@@ -103,6 +131,42 @@ describe("without an X server", () => {
       assert.equal(signal, null, output);
       assert.equal(code, 1, output);
       assert.match(output, c.says);
+    });
+  }
+});
+
+// A Wayland session that names its platform for every program, beside
+// XWayland: the program runs on the X server all the same.
+describe("QT_QPA_PLATFORM naming Wayland beside an X server", () => {
+  for (const platform of ["wayland", "wayland-egl"]) {
+    test(`${platform}: Nilo shows on the X server, and the program ends cleanly`, async () => {
+      const home = makeHome();
+      const x = await xwayland();
+      let app, pet;
+      try {
+        const port = await (await import("./launch.mjs")).freePort();
+        app = launch(home, port, { DISPLAY: x.display, XDG_SESSION_TYPE: "wayland", WAYLAND_DISPLAY: "wayland-nilora-test", QT_QPA_PLATFORM: platform });
+        pet = await connect(port, await waitForTarget(port, "nilo://app/pet.html", app));
+        await waitForBridge(pet);
+        const env = { ...process.env, DISPLAY: x.display };
+        await waitUntil(() => {
+          try {
+            return execFileSync("xdotool", ["search", "--onlyvisible", "--pid", String(app.pid)], { env, encoding: "utf8" }).trim() !== "";
+          } catch {
+            return "no window of the program shown on the X server";
+          }
+        }, 60000, 200);
+        await pet.close();
+        pet = null;
+        const status = await stop(app);
+        assert.deepEqual(status, { code: 0, signal: null }, app.output);
+      } finally {
+        await pet?.close().catch(() => {});
+        if (app) await stop(app);
+        x.server.kill("SIGTERM");
+        await ended(x.server);
+        removeHome(home);
+      }
     });
   }
 });
@@ -284,14 +348,8 @@ describe("a session bus that stops answering", () => {
       silent = true;
       for (const c of carried) c.destroy();
       await waitUntil(() => held.length > 0, 60000);
-      const asked = Date.now();
-      app.kill("SIGTERM");
-      const status = await Promise.race([app.exited, new Promise((r) => setTimeout(r, 10000, null))]);
-      const took = Date.now() - asked;
-      t.diagnostic(`ended ${took} ms after SIGTERM`);
-      assert.ok(status, `still running ${took} ms after SIGTERM`);
+      const status = await sigtermEndsWithin2s(t, app);
       assert.equal(status.signal, null, app.output);
-      assert.ok(took <= 2000, `ended ${took} ms after SIGTERM`);
     } finally {
       await pet?.close().catch(() => {});
       if (app) await stop(app);
@@ -301,6 +359,49 @@ describe("a session bus that stops answering", () => {
         child.kill("SIGTERM");
         await ended(child);
       }
+      removeHome(home);
+    }
+  });
+});
+
+describe("a session bus that takes connections and never answers", () => {
+  test("Nilo shows within 5 s, the program says once that it starts without the bus, and ends within 2 s of SIGTERM", async (t) => {
+    assert.ok(process.env.DISPLAY, "this test needs a display: run it through scripts/test-app.sh");
+    const home = makeHome();
+    const held = [];
+    const bus = net.createServer((c) => held.push(c));
+    const busPath = path.join(home.runtime, "silent-bus");
+    await new Promise((resolve) => bus.listen(busPath, resolve));
+    let app, pet;
+    try {
+      const port = await (await import("./launch.mjs")).freePort();
+      const launched = Date.now();
+      app = launch(home, port, { DBUS_SESSION_BUS_ADDRESS: `unix:path=${busPath}` });
+      await waitUntil(() => {
+        if (app.exitStatus) return `ended: ${JSON.stringify(app.exitStatus)}`;
+        try {
+          return execFileSync("xdotool", ["search", "--onlyvisible", "--pid", String(app.pid)], { encoding: "utf8" }).trim() !== "";
+        } catch {
+          return "no window of the program shown";
+        }
+      }, 60000, 50);
+      const shown = Date.now() - launched;
+      t.diagnostic(`Nilo shown ${shown} ms after the launch`);
+      assert.ok(held.length > 0, "the program never asked the bus");
+      assert.ok(shown <= 5000, `Nilo shown ${shown} ms after the launch`);
+      pet = await connect(port, await waitForTarget(port, "nilo://app/pet.html", app));
+      await waitForBridge(pet);
+      const said = () => app.output.split("session bus: no answer at unix:path=").length - 1;
+      assert.equal(said(), 1, app.output);
+      await pet.close();
+      pet = null;
+      assert.deepEqual(await sigtermEndsWithin2s(t, app), { code: 0, signal: null }, app.output);
+      assert.equal(said(), 1, app.output);
+    } finally {
+      await pet?.close().catch(() => {});
+      if (app) await stop(app);
+      for (const c of held) c.destroy();
+      bus.close();
       removeHome(home);
     }
   });

@@ -524,5 +524,33 @@ TEST_F(LinuxContextProbeTest, ASessionBusThatNeverAnswersHoldsNeitherTheReadingN
   EXPECT_TRUE(wait_until([&] { return ended->load(); }, std::chrono::seconds(2)));
 }
 
+// The program asks the bus this way at start, before the toolkit connects to
+// it without a limit.
+TEST_F(LinuxContextProbeTest, AskingTheSessionBusTellsAnAnswerFromARefusalAndFromSilence) {
+  SilentBus silent(dir_ / "silent-bus");
+  ASSERT_FALSE(silent.address.empty());
+  const std::string nothing = "unix:path=" + (dir_ / "no-bus").string();
+  const std::filesystem::path runtime = dir_ / "runtime";
+  std::filesystem::create_directories(runtime);
+  ::setenv("XDG_RUNTIME_DIR", runtime.c_str(), 1);
+  struct Case {
+    const char* name;
+    std::optional<std::string> address;
+    SessionBusAnswer answer;
+  } cases[] = {
+      {"a running bus", bus_.address, SessionBusAnswer::answers},
+      {"nothing listening", nothing, SessionBusAnswer::refuses},
+      {"a bus that never answers", silent.address, SessionBusAnswer::silent},
+      {"no bus named", std::nullopt, SessionBusAnswer::unknown},
+  };
+  for (const auto& c : cases) {
+    if (c.address)
+      ::setenv("DBUS_SESSION_BUS_ADDRESS", c.address->c_str(), 1);
+    else
+      ::unsetenv("DBUS_SESSION_BUS_ADDRESS");
+    EXPECT_EQ(ask_session_bus(std::chrono::milliseconds(500)), c.answer) << c.name;
+  }
+}
+
 }  // namespace
 }  // namespace nilora

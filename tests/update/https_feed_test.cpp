@@ -2,20 +2,28 @@
 // interface, with a certificate this test makes and trusts through the CA
 // parameter only. Nothing leaves the machine.
 #include <arpa/inet.h>
+#include <net/if.h>
 #include <netinet/in.h>
 #include <openssl/err.h>
 #include <openssl/ssl.h>
+#include <poll.h>
+#include <sched.h>
+#include <sys/ioctl.h>
+#include <sys/mount.h>
 #include <sys/socket.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include <atomic>
 #include <csignal>
 #include <chrono>
 #include <cstdlib>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <future>
 #include <mutex>
+#include <optional>
 #include <string>
 #include <thread>
 
@@ -264,6 +272,99 @@ TEST_F(HttpsFeed, ACancelEndsARequestInFlightAndEveryLaterOne) {
   const auto later = get.get(server.origin() + "/latest.json");
   ASSERT_FALSE(later);
   EXPECT_EQ(later.error().message(), body.error().message());
+}
+
+// A network whose name server never answers, in namespaces of the process's
+// own: loopback only, /etc/resolv.conf (seen by this process alone) naming a
+// UDP socket that the caller holds and never answers, with lookups that give
+// up after 8 s. The process must be single-threaded. Answers why it could not
+// be made, or nothing.
+std::optional<std::string> enter_silent_network(const fs::path& dir, int& name_server) {
+  if (::unshare(CLONE_NEWNS | CLONE_NEWNET) != 0 && ::unshare(CLONE_NEWUSER | CLONE_NEWNS | CLONE_NEWNET) != 0)
+    return std::string("no namespaces of its own: ") + std::strerror(errno);
+  // Mounts made from here on stay in this process's namespace.
+  if (::mount(nullptr, "/", nullptr, MS_REC | MS_PRIVATE, nullptr) != 0)
+    return std::string("mounts not private: ") + std::strerror(errno);
+  const int s = ::socket(AF_INET, SOCK_DGRAM, 0);
+  ifreq lo{};
+  std::strncpy(lo.ifr_name, "lo", IFNAMSIZ - 1);
+  if (::ioctl(s, SIOCGIFFLAGS, &lo) != 0) return std::string("no loopback: ") + std::strerror(errno);
+  lo.ifr_flags = static_cast<short>(lo.ifr_flags | IFF_UP);
+  if (::ioctl(s, SIOCSIFFLAGS, &lo) != 0) return std::string("loopback not up: ") + std::strerror(errno);
+  ::close(s);
+  name_server = ::socket(AF_INET, SOCK_DGRAM, 0);
+  sockaddr_in addr{};
+  addr.sin_family = AF_INET;
+  addr.sin_port = htons(53);
+  addr.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+  if (::bind(name_server, reinterpret_cast<sockaddr*>(&addr), sizeof addr) != 0)
+    return std::string("no name server socket: ") + std::strerror(errno);
+  const fs::path conf = dir / "resolv.conf";
+  std::ofstream(conf) << "nameserver 127.0.0.1\noptions timeout:8 attempts:1\n";
+  if (::mount(conf.c_str(), "/etc/resolv.conf", nullptr, MS_BIND, nullptr) != 0)
+    return std::string("resolv.conf not replaced: ") + std::strerror(errno);
+  return std::nullopt;
+}
+
+// The program's end cancels an update check whose name lookup hangs (a
+// network whose name servers do not answer): the check fails at once rather
+// than when the lookup gives up. Run in a child process, whose namespaces
+// keep the silent name server from everything else on the machine.
+TEST_F(HttpsFeed, ACancelDoesNotWaitForAHangingNameLookup) {
+  const fs::path dir = dir_ / "lookup";
+  fs::create_directories(dir);
+  int report[2];
+  ASSERT_EQ(::pipe(report), 0);
+  const pid_t child = ::fork();
+  ASSERT_GE(child, 0);
+  if (child == 0) {
+    ::close(report[0]);
+    auto say = [&](int status, const std::string& text) {
+      [[maybe_unused]] auto n = ::write(report[1], text.data(), text.size());
+      ::_exit(status);
+    };
+    int name_server = -1;
+    if (auto why = enter_silent_network(dir, name_server)) say(77, *why);
+    CurlHttpsGet get;
+    auto fetched = std::async(std::launch::async, [&] { return get.get("https://updates.nilora.test/latest.json"); });
+    // The lookup is under way once its question reaches the name server.
+    pollfd asked{name_server, POLLIN, 0};
+    for (int waited = 0; ::poll(&asked, 1, 100) != 1; waited += 100) {
+      if (fetched.wait_for(std::chrono::seconds(0)) == std::future_status::ready) {
+        const auto early = fetched.get();
+        say(77, "the lookup did not ask /etc/resolv.conf's name server (see /etc/nsswitch.conf): " +
+                    (early ? std::string("fetched") : early.error().message()));
+      }
+      if (waited >= 30000) say(1, "no name lookup reached the name server within 30 s");
+    }
+    get.cancel();
+    const auto cancelled = std::chrono::steady_clock::now();
+    if (fetched.wait_for(std::chrono::seconds(1)) != std::future_status::ready) {
+      fetched.wait();
+      const auto ms = std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - cancelled);
+      say(1, "the request ended " + std::to_string(ms.count()) + " ms after the cancel, with the lookup");
+    }
+    const auto body = fetched.get();
+    say(0, body ? "fetched " + *body : body.error().message());
+  }
+  ::close(report[1]);
+  std::string said;
+  char buf[512];
+  pollfd out{report[0], POLLIN, 0};
+  while (::poll(&out, 1, 60000) == 1) {
+    const ssize_t n = ::read(report[0], buf, sizeof buf);
+    if (n <= 0) break;
+    said.append(buf, static_cast<size_t>(n));
+  }
+  ::close(report[0]);
+  ::kill(child, SIGKILL);
+  int status = 0;
+  ::waitpid(child, &status, 0);
+  ASSERT_TRUE(WIFEXITED(status)) << "the child did not end within 60 s: " << said;
+  const int code = WEXITSTATUS(status);
+  if (code == 77) GTEST_SKIP() << said;
+  ASSERT_EQ(code, 0) << said;
+  EXPECT_EQ(said, "file error: the request was cancelled: the program is ending");
 }
 
 TEST_F(HttpsFeed, OnlyHttpsIsFetched) {

@@ -219,6 +219,12 @@ Result<std::string> CurlHttpsGet::get(std::string_view url) {
   set(api.easy_setopt(h, CURLOPT_XFERINFOFUNCTION, &on_progress));
   set(api.easy_setopt(h, CURLOPT_XFERINFODATA, &t));
   set(api.easy_setopt(h, CURLOPT_ERRORBUFFER, error));
+  // A name lookup runs on a thread of libcurl's own, which no limit of ours
+  // reaches: after a cancel (the program ends) libcurl would wait for it to
+  // give up, seconds on a network whose name servers do not answer. Told
+  // this, it leaves the lookup to end by itself. A libcurl older than the
+  // option refuses it and waits, as before.
+  if (const CURLcode c = api.easy_setopt(h, CURLOPT_QUICK_EXIT, 1L); c != CURLE_UNKNOWN_OPTION) set(c);
   // Proxies come from https_proxy / no_proxy, which libcurl reads itself.
   if (!ca_file_.empty()) {
     set(api.easy_setopt(h, CURLOPT_CAINFO, ca_file_.c_str()));

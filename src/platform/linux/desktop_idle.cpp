@@ -4,6 +4,8 @@
 #include <gio/gio.h>
 #include <pthread.h>
 
+#include <atomic>
+#include <chrono>
 #include <cstdlib>
 #include <filesystem>
 #include <memory>
@@ -14,9 +16,10 @@ namespace nilora {
 namespace {
 
 // GIO (with GObject and what they bring: GModule, libmount, libblkid,
-// libselinux) is loaded when the bus is first asked, which only a Wayland
-// session without the compositor's idle notices does: an X11 session never
-// pays for it at start. GLib itself is the toolkit's already.
+// libselinux) is loaded when the bus is first asked: at start, where a bus is
+// named, whether it answers at all (a few milliseconds), and for the idle time
+// only in a Wayland session without the compositor's idle notices. GLib
+// itself is the toolkit's already.
 #define NILORA_GIO_FUNCTIONS(X) \
   X(g_object_unref) \
   X(g_cancellable_new) \
@@ -99,9 +102,9 @@ std::optional<uint64_t> ask_idle_secs(GDBusConnection* c, GCancellable* cancel) 
              "GetSessionIdleTime", "(u)");
 }
 
-// A connection attempt's outcome, filled on the reader's main context. Left
-// behind (never freed) when the reader goes while the attempt is in flight:
-// the attempt still writes to it when it ends.
+// A connection attempt's outcome, filled on the connecting thread's context.
+// Left behind (never freed) when the caller goes while the attempt is in
+// flight: the attempt still writes to it when it ends.
 struct Attempt {
   GDBusConnection* connection = nullptr;
   bool done = false;
@@ -115,14 +118,53 @@ void on_connected(GObject*, GAsyncResult* result, gpointer data) {
   attempt->done = true;
 }
 
-gboolean cancel_attempt(gpointer cancellable) {
-  gio().g_cancellable_cancel(static_cast<GCancellable*>(cancellable));
+// A connection attempt's time limit, on the connecting thread's context.
+struct Limit {
+  GCancellable* cancellable = nullptr;
+  bool passed = false;
+};
+
+gboolean cancel_attempt(gpointer data) {
+  auto* limit = static_cast<Limit*>(data);
+  limit->passed = true;
+  gio().g_cancellable_cancel(limit->cancellable);
   return G_SOURCE_REMOVE;
 }
 
 gboolean round_over(gpointer flag) {
   *static_cast<bool*>(flag) = true;
   return G_SOURCE_REMOVE;
+}
+
+// A connection of our own: GLib's shared session-bus object would end the
+// process when the bus goes away, and could start a bus where none runs.
+// Made asynchronously on `context`, so that both its limit and `stop` cut it
+// short. `limit_passed` tells whether the limit ended it.
+GDBusConnection* connect_session_bus(GMainContext* context, unsigned limit_ms, const std::atomic<bool>& stop,
+                                     bool* limit_passed = nullptr) {
+  const auto address = session_bus_address();
+  if (!address || !gio().loaded) return nullptr;
+  auto* attempt = new Attempt;
+  Limit limit{.cancellable = gio().g_cancellable_new()};
+  gio().g_dbus_connection_new_for_address(
+      address->c_str(),
+      static_cast<GDBusConnectionFlags>(G_DBUS_CONNECTION_FLAGS_AUTHENTICATION_CLIENT |
+                                        G_DBUS_CONNECTION_FLAGS_MESSAGE_BUS_CONNECTION),
+      nullptr, limit.cancellable, on_connected, attempt);
+  GSource* timer = g_timeout_source_new(limit_ms);
+  g_source_set_callback(timer, cancel_attempt, &limit, nullptr);
+  g_source_attach(timer, context);
+  while (!attempt->done && !stop.load()) g_main_context_iteration(context, TRUE);
+  g_source_destroy(timer);
+  g_source_unref(timer);
+  gio().g_cancellable_cancel(limit.cancellable);
+  gio().g_object_unref(limit.cancellable);
+  if (limit_passed) *limit_passed = limit.passed;
+  if (!attempt->done) return nullptr;  // the caller goes; the attempt ends on its own
+  GDBusConnection* c = attempt->connection;
+  delete attempt;
+  if (c) gio().g_dbus_connection_set_exit_on_close(c, FALSE);
+  return c;
 }
 
 }  // namespace
@@ -135,6 +177,20 @@ std::optional<std::string> session_bus_address() {
     if (std::filesystem::is_socket(socket, ec)) return "unix:path=" + socket.string();
   }
   return std::nullopt;
+}
+
+SessionBusAnswer ask_session_bus(std::chrono::milliseconds limit) {
+  if (!session_bus_address() || !gio().loaded) return SessionBusAnswer::unknown;
+  GMainContext* context = g_main_context_new();
+  g_main_context_push_thread_default(context);
+  const std::atomic<bool> never{false};
+  bool limit_passed = false;
+  GDBusConnection* c = connect_session_bus(context, static_cast<unsigned>(limit.count()), never, &limit_passed);
+  if (c) gio().g_object_unref(c);
+  g_main_context_pop_thread_default(context);
+  g_main_context_unref(context);
+  if (c) return SessionBusAnswer::answers;
+  return limit_passed ? SessionBusAnswer::silent : SessionBusAnswer::refuses;
 }
 
 DesktopIdle::DesktopIdle() : context_(g_main_context_new()) {
@@ -180,34 +236,7 @@ void DesktopIdle::nudge() {
   g_main_context_wakeup(context_);
 }
 
-// A connection of our own: GLib's shared session-bus object would end the
-// process when the bus goes away, and could start a bus where none runs.
-// Made asynchronously on the reader's context, so that both its limit and
-// the reader's end cut it short.
-GDBusConnection* DesktopIdle::connect() {
-  const auto address = session_bus_address();
-  if (!address) return nullptr;
-  auto* attempt = new Attempt;
-  GCancellable* cancellable = gio().g_cancellable_new();
-  gio().g_dbus_connection_new_for_address(
-      address->c_str(),
-      static_cast<GDBusConnectionFlags>(G_DBUS_CONNECTION_FLAGS_AUTHENTICATION_CLIENT |
-                                        G_DBUS_CONNECTION_FLAGS_MESSAGE_BUS_CONNECTION),
-      nullptr, cancellable, on_connected, attempt);
-  GSource* limit = g_timeout_source_new(kConnectLimitMs);
-  g_source_set_callback(limit, cancel_attempt, cancellable, nullptr);
-  g_source_attach(limit, context_);
-  while (!attempt->done && !stop_.load()) g_main_context_iteration(context_, TRUE);
-  g_source_destroy(limit);
-  g_source_unref(limit);
-  gio().g_cancellable_cancel(cancellable);
-  gio().g_object_unref(cancellable);
-  if (!attempt->done) return nullptr;  // the reader goes; the attempt ends on its own
-  GDBusConnection* c = attempt->connection;
-  delete attempt;
-  if (c) gio().g_dbus_connection_set_exit_on_close(c, FALSE);
-  return c;
-}
+GDBusConnection* DesktopIdle::connect() { return connect_session_bus(context_, kConnectLimitMs, stop_); }
 
 void DesktopIdle::on_watch_fired(GDBusConnection*, const char*, const char*, const char*, const char*, GVariant* args,
                                  void* data) {

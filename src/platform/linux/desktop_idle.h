@@ -18,6 +18,7 @@
 // time that falls below the last one read is a return too.
 
 #include <atomic>
+#include <chrono>
 #include <cstdint>
 #include <functional>
 #include <mutex>
@@ -83,5 +84,16 @@ class DesktopIdle {
 // DBUS_SESSION_BUS_ADDRESS, else the per-user socket in XDG_RUNTIME_DIR. None
 // when neither names one.
 std::optional<std::string> session_bus_address();
+
+// How the session bus takes a connection of ours (authentication and the
+// bus's greeting), asked with a limit that is also the longest it blocks the
+// caller.
+enum class SessionBusAnswer {
+  unknown,  // no bus is named, or it cannot be asked (no GIO)
+  answers,
+  refuses,  // the attempt failed within the limit: nothing listens there, say
+  silent,   // no answer within the limit
+};
+SessionBusAnswer ask_session_bus(std::chrono::milliseconds limit);
 
 }  // namespace nilora
