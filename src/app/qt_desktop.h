@@ -89,10 +89,17 @@ class QtDesktop final : public QObject, public Desktop, public QAbstractNativeEv
   // GUI thread. Told when the window manager stops showing the desktop
   // (_NET_SHOWING_DESKTOP back to 0): windows it minimized for that stay
   // minimized under some managers (metacity, icewm) until the user acts.
+  // Told too when the user turns to a window of theirs while the manager
+  // goes on saying it shows the desktop (icewm after a click on a taskbar
+  // button): the user works at their windows again.
   void on_desktop_left(std::function<void()> callback) { on_desktop_left_ = std::move(callback); }
   // GUI thread: whether the window manager shows the desktop now (asks the
   // X server). False off X11.
   bool showing_desktop();
+  // GUI thread: whether the user sees their windows rather than the bare
+  // desk: the desktop is not shown, or a window of theirs is active and on
+  // the screen all the same.
+  bool desk_left();
   // GUI thread: whether `window` (an X window id) has the keyboard focus, as
   // the window manager says (_NET_ACTIVE_WINDOW). False off X11.
   bool is_active(uint32_t window);
@@ -188,6 +195,25 @@ class QtDesktop final : public QObject, public Desktop, public QAbstractNativeEv
 
   std::function<void()> on_desktop_left_;
   uint32_t net_showing_desktop_ = 0;  // the atom
+  // GUI thread: whether `window` is another program's, active and shown.
+  bool user_window_in_view(uint32_t window);
+  // GUI thread: the user turned to `active`; tells on_desktop_left when the
+  // window manager still says it shows the desktop.
+  void turned_from_desk(uint32_t active);
+
+  // GUI thread: whether `window` has the _NET_WM_STATE `state` now.
+  bool has_state(uint32_t window, uint32_t state);
+  // GUI thread: the full-screen window the user turned away from (to the
+  // bare desk of another monitor, say), still heard, since its end of full
+  // screen or its close ends what hides Nilo whatever window is active then;
+  // 0 for none.
+  uint32_t left_fullscreen_ = 0;
+  uint32_t net_wm_state_fullscreen_ = 0;  // the atom
+  // GUI thread: the user turned from `before` to `active`; `before` is kept
+  // heard while it is full screen, in place of the one kept so far.
+  void keep_hearing_fullscreen(uint32_t before, uint32_t active);
+  // GUI thread: the window kept heard is heard no more.
+  void stop_hearing_fullscreen();
   std::function<bool(uint32_t)> not_user_work_;
   std::function<void()> on_active_change_;
   uint32_t net_active_window_ = 0;  // the atom

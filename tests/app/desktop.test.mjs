@@ -297,6 +297,64 @@ describe("on a desktop with a window manager and a compositor", () => {
     await waitUntil(async () => (await inputFocus()) === work || `focus on ${await inputFocus()}`);
   });
 
+  test("after each drag of the robot the keys typed next reach the user's terminal, and the robot is on the floor within a second", { timeout: 120_000 }, async () => {
+    // A terminal of the test's own: the X server tells it of every key it gets.
+    const terminal = await x.createWindow({ x: 60, y: 60, width: 500, height: 300, title: "a terminal", eventMask: KEY_PRESS | FOCUS_CHANGE });
+    let keys = 0;
+    const count = (e) => {
+      if ((e[0] & 0x7f) === 2 && e.readUInt32LE(12) === terminal) keys++;
+    };
+    x.listeners.push(count);
+    const xdotool = (...args) => execFileSync("xdotool", args.map(String));
+    const typedReachTerminal = async (when) => {
+      await waitUntil(async () => (await inputFocus()) === terminal || `${when}: the focus is on ${await inputFocus()} (pet ${petId})`, 5000);
+      const before = keys;
+      xdotool("type", "ls");
+      await waitUntil(() => keys >= before + 2 || `${when}: the terminal got ${keys - before} of 2 keys`, 5000);
+    };
+    const bottom = () => {
+      const g = geometry(petId);
+      return g.y + g.height;
+    };
+    try {
+      await x.mapWindow(terminal);
+      await waitUntil(() => mapped(terminal));
+      xdotool("windowactivate", terminal);
+      await typedReachTerminal("at first");
+      const floor = floorY();
+      await waitUntil(() => Math.abs(bottom() - floor) <= 2 || `before the drags: bottom ${bottom()}, floor ${floor}`);
+      // Left and up, right and up, as a user moves Nilo aside: the press on
+      // the robot, a few moves with the button held and the release, each a
+      // real pointer event.
+      for (const [round, dx] of [[1, -200], [2, 150], [3, -120]]) {
+        const g = geometry(petId);
+        const [px, py] = [Math.round(g.x + g.width / 2), g.y + g.height - 50];
+        xdotool("mousemove", px, py);
+        xdotool("mousedown", 1);
+        let released = false;
+        try {
+          for (const step of [1, 2]) xdotool("mousemove", px + step * 4, py - step * 6);
+          await waitUntil(async () => (await evaluate(pet, `document.querySelector(".pet-stage")?.dataset.action`)) === "dangle" || `drag ${round}: the robot does not dangle`, 5000);
+          // Carried up and aside, a step at a time, until the window follows.
+          for (let step = 1; step <= 10; step++) {
+            xdotool("mousemove", px + Math.round((dx * step) / 10), py - 30 * step);
+            await sleep(30);
+          }
+          await waitUntil(() => bottom() < floor - 150 || `drag ${round}: the window was not carried (bottom ${bottom()}, floor ${floor})`, 5000);
+          xdotool("mouseup", 1);
+          released = true;
+        } finally {
+          if (!released) xdotool("mouseup", 1);
+        }
+        await waitUntil(() => Math.abs(bottom() - floor) <= 2 || `drag ${round}: bottom ${bottom()}, floor ${floor}`, 1000, 20);
+        await typedReachTerminal(`after drag ${round}`);
+      }
+    } finally {
+      x.listeners.splice(x.listeners.indexOf(count), 1);
+      await x.destroyWindow(terminal);
+    }
+  });
+
   test("the pet window has no decorations, stays above, off the taskbar and the pager, and is see-through", async () => {
     await assertPetAsItShouldBe("at start");
     // An ordinary window of the desk, as the sticky notes are, transient for
@@ -773,6 +831,25 @@ describe("on a desktop with a window manager and a compositor", () => {
     await waitUntil(() => (petShown() && mapped(sticky.id)) || `pet shown ${petShown()}, note shown ${mapped(sticky.id)}`, 8000);
     await assertPetAsItShouldBe("after the desk was shown with the pet minimized");
     await askingNothing([petId, sticky.id], "after the desk was shown with the pet minimized");
+  });
+
+  test("after the desktop was shown, a window the user turns to brings the pet and the sticky note back within a second", async (t) => {
+    const sticky = noteForTheDesk(t);
+    if (!sticky) return;
+    await showDesktop(1);
+    try {
+      await waitUntil(() => (showing() === 1 && !mapped(work)) || `showing ${showing()}, the user's window shown ${mapped(work)}`);
+      // As a click on its taskbar button: a window manager may go on showing
+      // the desktop after it (icewm does).
+      execFileSync("xdotool", ["windowactivate", String(work)]);
+      await waitUntil(() => mapped(work));
+      await waitUntil(() => (petShown() && mapped(sticky.id)) || `showing ${showing()}: pet shown ${petShown()}, note shown ${mapped(sticky.id)}`, 1000, 20);
+      await assertPetAsItShouldBe("after the user turned from the desk to a window");
+    } finally {
+      if (showing() === 1) await showDesktop(0);
+      await waitUntil(() => showing() === 0);
+      execFileSync("xdotool", ["windowactivate", String(work)]);
+    }
   });
 
   test("the window switcher (Alt+Tab) goes between the user's windows and passes over the pet and the sticky notes", { timeout: 120_000 }, async (t) => {
