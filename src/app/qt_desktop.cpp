@@ -91,6 +91,10 @@ constexpr std::chrono::milliseconds kGlideCheck(1000);
 // once more this long after a change.
 constexpr int kDocksQuietMs = 60;
 constexpr int kDocksLookAgainMs = 300;
+// A drag's end is the window manager's, which the program hears nothing of
+// but the button's state: looked at this often, for this long at most.
+constexpr int kDragLookMs = 20;
+constexpr std::chrono::minutes kDragLongest(1);
 
 int32_t saturate(double v) {
   if (!std::isfinite(v)) return 0;
@@ -207,6 +211,7 @@ QtDesktop::QtDesktop(GuiGate& gate, std::function<PageWindow*()> pet, QObject* p
                               std::pair{std::string_view("_NET_WM_STRUT_PARTIAL"), &net_wm_strut_partial_},
                               std::pair{std::string_view("_NET_SHOWING_DESKTOP"), &net_showing_desktop_},
                               std::pair{std::string_view("_NET_WM_STATE_FULLSCREEN"), &net_wm_state_fullscreen_},
+                              std::pair{std::string_view("_NET_WM_MOVERESIZE"), &net_wm_moveresize_},
                               std::pair{std::string_view("_NET_WM_STATE_DEMANDS_ATTENTION"),
                                         &net_wm_state_demands_attention_}}) {
       if (auto* reply = xcb_intern_atom_reply(
@@ -628,6 +633,54 @@ bool QtDesktop::showing_desktop() {
   return on;
 #else
   return false;
+#endif
+}
+
+bool QtDesktop::start_drag(QWindow* window) {
+  if (!window) return false;
+  // A window manager handed the move after the button was let go moves the
+  // window with the pointer until the next click (openbox): Nilo would hang
+  // in the air wherever the pointer took it, and the drop that settles it
+  // has been and gone.
+  if (xcb_ && !left_button_down()) return false;
+  if (!window->startSystemMove()) return false;
+  watch_drag_end(static_cast<uint32_t>(window->winId()));
+  return true;
+}
+
+void QtDesktop::watch_drag_end(uint32_t window) {
+#ifdef NILORA_HAVE_XCB
+  if (!xcb_ || !net_wm_moveresize_) return;
+  dragged_ = window;
+  drag_began_ = std::chrono::steady_clock::now();
+  if (!drag_timer_) {
+    drag_timer_ = new QTimer(this);
+    drag_timer_->setInterval(kDragLookMs);
+    connect(drag_timer_, &QTimer::timeout, this, [this] {
+      if (left_button_down() && std::chrono::steady_clock::now() - drag_began_ < kDragLongest) return;
+      drag_timer_->stop();
+      if (left_button_down()) return;
+      // The window manager has seen the release before this message (the X
+      // server sends it the events in order), so a move the release ended
+      // is over already; one the manager began after the release, which no
+      // release will end, is called off (EWMH _NET_WM_MOVERESIZE_CANCEL).
+      auto* c = static_cast<xcb_connection_t*>(xcb_);
+      xcb_client_message_event_t e{};
+      e.response_type = XCB_CLIENT_MESSAGE;
+      e.format = 32;
+      e.window = dragged_;
+      e.type = net_wm_moveresize_;
+      e.data.data32[2] = 11;  // _NET_WM_MOVERESIZE_CANCEL
+      e.data.data32[3] = XCB_BUTTON_INDEX_1;
+      e.data.data32[4] = 1;  // a normal application
+      xcb_send_event(c, 0, root_, XCB_EVENT_MASK_SUBSTRUCTURE_REDIRECT | XCB_EVENT_MASK_SUBSTRUCTURE_NOTIFY,
+                     reinterpret_cast<const char*>(&e));
+      xcb_flush(c);
+    });
+  }
+  drag_timer_->start();
+#else
+  (void)window;
 #endif
 }
 

@@ -23,6 +23,7 @@
 
 class QScreen;
 class QTimer;
+class QWindow;
 
 namespace nilora::shell {
 
@@ -112,6 +113,12 @@ class QtDesktop final : public QObject, public Desktop, public QAbstractNativeEv
   // window the manager chose on its own meanwhile.
   void give_focus_back();
 
+  // GUI thread: the window manager moves `window` with the pointer, as a
+  // title bar's drag does, while the left button stays down. False when the
+  // button is already up (the page asked late, on a busy machine) or the
+  // window manager cannot; the window then stays where it is.
+  bool start_drag(QWindow* window);
+
   // Hears the X server's reports of the pet window's glide moves before Qt,
   // and the window manager's changes of the active window.
   bool nativeEventFilter(const QByteArray& type, void* message, qintptr* result) override;
@@ -183,6 +190,15 @@ class QtDesktop final : public QObject, public Desktop, public QAbstractNativeEv
   // GUI thread: the screen changed its size, and the docks made anew for it
   // have not all been seen yet.
   bool docks_follow_screen_ = false;
+
+  // GUI thread: a drag of `window` started by start_drag is looked after
+  // until the button is let go; then a move the window manager still makes
+  // (it took the request once the button was up already) is called off.
+  void watch_drag_end(uint32_t window);
+  QTimer* drag_timer_ = nullptr;  // GUI thread: looks at the button while a drag lasts
+  uint32_t dragged_ = 0;          // GUI thread: the window start_drag handed to the manager
+  std::chrono::steady_clock::time_point drag_began_;
+  uint32_t net_wm_moveresize_ = 0;  // the atom
 
   // Whether `window` is one of the program's own (made on Qt's connection).
   bool ours(uint32_t window) const;

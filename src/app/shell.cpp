@@ -122,6 +122,7 @@ void Shell::create_pet_window() {
   };
   connect(pet, &QWebEngineView::loadFinished, this, loaded);
   connect(pet->page(), &QWebEnginePage::renderProcessTerminated, this, loaded);
+  pet->bridge()->set_drag([this, pet] { return desktop_->start_drag(pet->windowHandle()); });
   // The pet holds the keyboard only while the user works in it (its menu,
   // the quick input, a panel, a bubble's buttons); when that closes, the
   // keys the user types next belong to the window they came from. Without

@@ -349,6 +349,34 @@ describe("on a desktop with a window manager and a compositor", () => {
         await waitUntil(() => Math.abs(bottom() - floor) <= 2 || `drag ${round}: bottom ${bottom()}, floor ${floor}`, 1000, 20);
         await typedReachTerminal(`after drag ${round}`);
       }
+
+      // A page busy at the press (a loaded machine) asks for the drag only
+      // after the release: a window manager handed the move then would carry
+      // the robot with the pointer until the next click.
+      await evaluate(pet, `(() => { window.__actions = []; const s = document.querySelector(".pet-stage");
+        new MutationObserver(() => window.__actions.push(s.dataset.action)).observe(s, { attributes: true, attributeFilter: ["data-action"] }); return true; })()`);
+      const g = geometry(petId);
+      const [px, py] = [Math.round(g.x + g.width / 2), g.y + g.height - 50];
+      xdotool("mousemove", px, py);
+      xdotool("mousedown", 1);
+      try {
+        await evaluate(pet, "setTimeout(() => { const until = Date.now() + 1000; while (Date.now() < until); }, 0), true");
+        for (let step = 1; step <= 5; step++) xdotool("mousemove", px - 10 * step, py - 20 * step);
+      } finally {
+        xdotool("mouseup", 1);
+      }
+      await waitUntil(async () => {
+        const actions = JSON.parse(await evaluate(pet, "JSON.stringify(window.__actions)"));
+        return (actions.includes("dangle") && actions.at(-1) !== "dangle") || `the late drag is not over: ${actions}`;
+      });
+      // The user moves on, the button up.
+      for (let step = 1; step <= 10; step++) {
+        xdotool("mousemove", px - 20 * step, py - 30 * step);
+        await sleep(30);
+      }
+      await sleep(500);
+      assert.ok(Math.abs(bottom() - floor) <= 2, `after the late drag: bottom ${bottom()}, floor ${floor}`);
+      await typedReachTerminal("after the late drag");
     } finally {
       x.listeners.splice(x.listeners.indexOf(count), 1);
       await x.destroyWindow(terminal);
