@@ -641,6 +641,28 @@ describe("on a desktop with a window manager and a compositor", () => {
     }
   });
 
+  test("a full-screen window the user turned away from to the bare desk brings the pet and the sticky note back as its full screen ends", { timeout: 120_000 }, async () => {
+    const [sticky] = windowsOf(app.pid, "Nilo sticky note");
+    assert.ok(sticky, "the sticky note of the full-screen test is open");
+    const film = await focusedFilm();
+    try {
+      await film.fullScreen(true);
+      await waitUntil(() => withdrawn(petId) && withdrawn(sticky.id), 10_000, 100);
+      // The keyboard goes to the desk itself, as a click on another
+      // monitor's empty desktop sends it: a window manager may name no
+      // window active then (metacity), while the film stays full screen.
+      execFileSync("xdotool", ["windowfocus", String(x.root)]);
+      await waitUntil(async () => (await inputFocus()) !== film);
+      await film.fullScreen(false);
+      // Back as the full screen ends, not at the next look of the pass (15 s away).
+      await waitUntil(async () => (petShown() && mapped(sticky.id)) || `active ${await activeWindow()}: pet shown ${petShown()}, note shown ${mapped(sticky.id)}`, 5000, 100);
+    } finally {
+      await film.close();
+      execFileSync("xdotool", ["windowactivate", String(work)]);
+      await waitUntil(async () => (await inputFocus()) === work);
+    }
+  });
+
   test("after a switch of virtual desktop the pet, its reminder bubble and the sticky notes are on the new one", { timeout: 180_000 }, async () => {
     assert.ok(Number(rootProp("_NET_NUMBER_OF_DESKTOPS").split("=")[1]) >= 3, rootProp("_NET_NUMBER_OF_DESKTOPS"));
     const [sticky] = windowsOf(app.pid, "Nilo sticky note");
