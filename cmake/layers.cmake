@@ -14,6 +14,29 @@
 #   objects and only the layers below it, so a call upward, whatever header
 #   declared it, is an undefined reference.
 
+# The include order, bottom first: each entry is one rank of folders under
+# src/. A folder may include its own headers and those of any rank below,
+# never one of its own rank or above. This list is the one place the order is
+# written: scripts/check-includes.sh reads it from here, and the layers below
+# are built from it. The last ranks are not core layers: the Linux and Win32
+# implementations with the test doubles, then the shell and the harness.
+set(NILORA_LAYER_ORDER
+  "clock"
+  "lib"
+  "context"
+  "platform"
+  "storage"
+  "repeat"
+  "reminders"
+  "breaks quiet notes work voice pet update"
+  "focus day"
+  "scheduler"
+  "desktop"
+  "core"
+  "platform/linux platform/windows tests/support"
+  "app harness"
+)
+
 if(CMAKE_SYSTEM_NAME STREQUAL "Windows")
   set(NILORA_OTHER_SYSTEM posix)
 else()
@@ -26,7 +49,7 @@ add_custom_command(
   OUTPUT ${CMAKE_BINARY_DIR}/include-order.ok
   COMMAND ${CMAKE_SOURCE_DIR}/scripts/check-includes.sh
   COMMAND ${CMAKE_COMMAND} -E touch ${CMAKE_BINARY_DIR}/include-order.ok
-  DEPENDS ${CMAKE_SOURCE_DIR}/scripts/check-includes.sh ${nilora_checked_files}
+  DEPENDS ${CMAKE_SOURCE_DIR}/scripts/check-includes.sh ${CMAKE_SOURCE_DIR}/cmake/layers.cmake ${nilora_checked_files}
   COMMENT "Checking the include order of src/ (scripts/check-includes.sh)"
   VERBATIM)
 add_custom_target(nilora_include_check DEPENDS ${CMAKE_BINARY_DIR}/include-order.ok)
@@ -69,9 +92,12 @@ nilora_layer(nilora_platform FOLDERS platform FLAT LINKS PUBLIC nilora_context)
 nilora_layer(nilora_storage FOLDERS storage LINKS PUBLIC nilora_platform SQLite::SQLite3)
 nilora_layer(nilora_repeat FOLDERS repeat LINKS PUBLIC nilora_storage)
 nilora_layer(nilora_reminders FOLDERS reminders LINKS PUBLIC nilora_repeat)
-# The features beside each other: each sees reminders and what is below,
-# never another of them.
-set(NILORA_FEATURES breaks quiet notes work voice pet update)
+# The features beside each other, the rank just above reminders: each sees
+# reminders and what is below, never another of them.
+list(FIND NILORA_LAYER_ORDER "reminders" reminders_rank)
+math(EXPR features_rank "${reminders_rank} + 1")
+list(GET NILORA_LAYER_ORDER ${features_rank} NILORA_FEATURES)
+separate_arguments(NILORA_FEATURES UNIX_COMMAND "${NILORA_FEATURES}")
 foreach(feature IN LISTS NILORA_FEATURES)
   nilora_layer(nilora_${feature} FOLDERS ${feature} LINKS PUBLIC nilora_reminders)
 endforeach()

@@ -4,9 +4,10 @@
 # implementations build without Qt. Both forms of an include count:
 # "core/app.h" and <core/app.h> name the same header. The build runs this
 # check before it compiles the core (cmake/layers.cmake).
-# Layers, bottom first; a folder may include its own headers and those of any
-# layer below, never one of its own layer or above. Folders not listed fail
-# too, so that a new folder takes its place here first.
+# The layers, bottom first, are NILORA_LAYER_ORDER in cmake/layers.cmake,
+# the one place the order is written: a folder may include its own headers
+# and those of any layer below, never one of its own layer or above. Folders
+# not listed fail too, so that a new folder takes its place there first.
 #
 #   scripts/check-includes.sh              checks this checkout
 #   scripts/check-includes.sh DIR          checks DIR/src
@@ -15,22 +16,15 @@
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
-LAYERS=(
-  "clock"
-  "lib"
-  "context"
-  "platform"
-  "storage"
-  "repeat"
-  "reminders"
-  "breaks quiet notes work voice pet update"
-  "focus day"
-  "scheduler"
-  "desktop"
-  "core"
-  "platform/linux platform/windows tests/support"
-  "app harness"
-)
+# One rank a line: the quoted entries of set(NILORA_LAYER_ORDER ...).
+LAYERS=()
+while IFS= read -r rank_line; do
+  LAYERS+=("$rank_line")
+done < <(sed -n '/^set(NILORA_LAYER_ORDER/,/^)/s/^[[:space:]]*"\([^"]*\)".*/\1/p' cmake/layers.cmake)
+if ((${#LAYERS[@]} < 2)); then
+  echo "include order: no NILORA_LAYER_ORDER found in cmake/layers.cmake" >&2
+  exit 1
+fi
 
 # The one folder whose files may include Qt's headers.
 QT_FOLDER="app"
@@ -98,10 +92,6 @@ for i in "${!LAYERS[@]}"; do
   for folder in ${LAYERS[$i]}; do rank[$folder]=$i; done
 done
 
-# The folder a path under src/ belongs to: platform/linux and
-# platform/windows are the implementations the shell hands in, the rest of
-# platform is the interfaces the core is handed. "support/" is the test
-# doubles of tests/support, which only the harness and tests link.
 # The folder a path under src/ belongs to, in $folder: platform/linux and
 # platform/windows are the implementations the shell hands in, the rest of
 # platform is the interfaces the core is handed. "support/" is the test
@@ -136,10 +126,10 @@ while IFS=: read -r file line text; do
   from=$folder
   [[ $from == "$to" ]] && continue
   if [[ -z ${rank[$from]+x} ]]; then
-    echo "include order: $file: folder '$from' is not in scripts/check-includes.sh" >&2
+    echo "include order: $file: folder '$from' is not in NILORA_LAYER_ORDER (cmake/layers.cmake)" >&2
     failed=1
   elif [[ -z ${rank[$to]+x} ]]; then
-    echo "include order: $file:$line: $shown: folder '$to' is not in scripts/check-includes.sh" >&2
+    echo "include order: $file:$line: $shown: folder '$to' is not in NILORA_LAYER_ORDER (cmake/layers.cmake)" >&2
     failed=1
   elif ((rank[$to] >= rank[$from])); then
     echo "include order: $file:$line: $from must not include $shown ($to is not below $from)" >&2
@@ -157,7 +147,7 @@ while IFS=: read -r file line text; do
 done < <(grep -rnE '^[[:space:]]*#[[:space:]]*include[[:space:]]*[<"]Q' src --include='*.h' --include='*.cpp' || true)
 
 if ((failed)); then
-  echo "include order: FAILED (the order is in scripts/check-includes.sh and the README's Layout)" >&2
+  echo "include order: FAILED (the order is NILORA_LAYER_ORDER in cmake/layers.cmake)" >&2
   exit 1
 fi
 echo "include order: ok"

@@ -23,25 +23,13 @@ import {
   removeHome,
   root,
   stop,
+  until,
   waitForBridge,
   waitForTarget,
 } from "./launch.mjs";
 import { windowTree, windowsOfProcess } from "./x11.mjs";
 
 const PET = "nilo://app/pet.html";
-
-// Polls a page expression until it yields `want` (or the limit is reached,
-// which fails with the last value seen).
-async function until(client, expression, want, limitMs = 20000) {
-  const deadline = Date.now() + limitMs;
-  let last;
-  while (Date.now() < deadline) {
-    last = await evaluate(client, expression);
-    if (last === want) return last;
-    await new Promise((r) => setTimeout(r, 50));
-  }
-  assert.equal(last, want, expression);
-}
 
 describe("the desktop program", () => {
   let home, port, app, client;
@@ -154,7 +142,7 @@ describe("the desktop program", () => {
     // Navigations are asynchronous: a later navigation to our own page shows
     // the earlier ones were refused rather than still pending.
     await evaluate(client, `location.hash = "#still-here"; true`);
-    await until(client, `location.href`, `${PET}#still-here`);
+    await until(client, `location.href === ${JSON.stringify(`${PET}#still-here`)}`);
     const targets = await (await fetch(`http://127.0.0.1:${port}/json/list`)).json();
     assert.deepEqual(
       targets.filter((t) => t.type === "page").map((t) => t.url),
@@ -270,7 +258,7 @@ describe("the desktop program", () => {
     assert.deepEqual(status, { code: 0, signal: null }, second.output);
     assert.equal(app.exitStatus, null, "the first instance still runs");
     assert.deepEqual(instancesOn(home), [app.pid]);
-    await until(client, `document.visibilityState`, "visible");
+    await until(client, `document.visibilityState === "visible"`);
   });
 
   test("a launch from another session after the folder's lock file was deleted still finds the running program", async () => {
@@ -299,14 +287,14 @@ describe("the desktop program", () => {
     assert.equal(app.exitStatus, null, "the first instance still runs");
     assert.deepEqual(instancesOn(home), [app.pid]);
     // showOnlyWhenNeeded is off by default, so the pet window is shown.
-    await until(client, `document.visibilityState`, "visible");
+    await until(client, `document.visibilityState === "visible"`);
   });
 
   test("with showOnlyWhenNeeded on, a second launch leaves the pet hidden", async () => {
     const call = (command, args) =>
       evaluate(client, `(async () => JSON.stringify(await (await window.__NILORA_BRIDGE__).invoke(${JSON.stringify(command)}, ${JSON.stringify(args)})))()`);
     await call("prefs_set", { patch: { showOnlyWhenNeeded: true } });
-    await until(client, `document.visibilityState`, "hidden");
+    await until(client, `document.visibilityState === "hidden"`);
     const second = launch(home, await freePort());
     assert.equal((await second.exited).code, 0, second.output);
     // The running instance decided before the new one ended; a round trip
@@ -314,7 +302,7 @@ describe("the desktop program", () => {
     await call("db_status", {});
     assert.equal(await evaluate(client, `document.visibilityState`), "hidden");
     await call("prefs_set", { patch: { showOnlyWhenNeeded: false } });
-    await until(client, `document.visibilityState`, "visible");
+    await until(client, `document.visibilityState === "visible"`);
   });
 
   // The native window exists once the pet has been shown (by the second launch above).
@@ -361,7 +349,7 @@ describe("the pet's place", () => {
       await waitForBridge(client);
       // A second launch shows the pet (its place is read while it shows).
       await launch(home, await freePort()).exited;
-      await until(client, `document.visibilityState`, "visible");
+      await until(client, `document.visibilityState === "visible"`);
       return await body(client);
     } finally {
       await client?.close().catch(() => {});
@@ -383,7 +371,7 @@ describe("the pet's place", () => {
       floor = area[1] - 2;
       assert.deepEqual(JSON.parse(await place(c)), [area[0] - 16 - 280, floor]);
       // The position keeper's first pass writes the default place down.
-      await until(c, `(async () => (await (await window.__NILORA_BRIDGE__).invoke("prefs_get", {})).petPosition !== null)()`, true);
+      await until(c, `(async () => (await (await window.__NILORA_BRIDGE__).invoke("prefs_get", {})).petPosition !== null)()`);
       assert.deepEqual(JSON.parse(await call(c, "prefs_get", {})).petPosition, [area[0] - 16 - 280, area[1] - 2]);
       await call(c, "prefs_set", { patch: { petPosition: [200, 700] } });
     });
@@ -543,16 +531,16 @@ test("reminders that come due show as a bubble on the pet page, which follows a 
     const bubbleText = `[...document.querySelectorAll(".speech-bubble .bubble-text")].map((p) => p.textContent).join("|")`;
     const buttons = `[...document.querySelectorAll(".speech-bubble .bubble-button")].map((b) => b.textContent).join("|")`;
     // Both come in one bubble; deleting one as the Reminders page does turns it into the other's within 2 s.
-    await until(client, `${buttons} === "Show|Snooze|Later"`, true, 120_000);
+    await until(client, `${buttons} === "Show|Snooze|Later"`, 120_000);
     assert.equal(await call("reminder_delete", { id: other.id }), null);
-    await until(client, `${bubbleText}.includes(${JSON.stringify(text)}) && ${buttons} === "Done|Snooze|Later"`, true, 2000);
+    await until(client, `${bubbleText}.includes(${JSON.stringify(text)}) && ${buttons} === "Done|Snooze|Later"`, 2000);
     assert.equal(await evaluate(client, `document.querySelector(".speech-bubble b") === null`), true);
     const clicked = await evaluate(
       client,
       `(() => { const b = [...document.querySelectorAll(".speech-bubble .bubble-button")].find((x) => x.textContent === "Done"); b?.click(); return Boolean(b); })()`,
     );
     assert.equal(clicked, true);
-    await until(client, `${bubbleText}.includes(${JSON.stringify(text)})`, false);
+    await until(client, `!${bubbleText}.includes(${JSON.stringify(text)})`);
     const today = await call("reminders_today");
     assert.deepEqual(
       today.done.map((r) => r.id),

@@ -4,10 +4,10 @@
 // on $DISPLAY; exits 1 when they are not there within the limit (seconds,
 // default 15).
 import { execFileSync } from "node:child_process";
+import { setTimeout as sleep } from "node:timers/promises";
 import { XClient } from "./x11_client.mjs";
 
 const limitMs = Number(process.argv[2] ?? 15) * 1000;
-const sleep = (ms) => new Promise((r) => setTimeout(r, ms));
 
 const windowManager = () => {
   try {

@@ -27,6 +27,7 @@ import {
   launchOnPet,
   makeHome,
   removeHome,
+  sleep,
   stop,
   waitForBridge,
   waitForTarget,
@@ -35,7 +36,6 @@ import {
 import { activeWindow, inputFocus, sendDeleteWindow, windowInfo, windowProps, windowTree, windowsOfProcess } from "./x11.mjs";
 import { XClient } from "./x11_client.mjs";
 
-const sleep = (ms) => new Promise((r) => setTimeout(r, ms));
 const atoms = (...values) => {
   const b = Buffer.alloc(values.length * 4);
   values.forEach((v, i) => b.writeUInt32LE(v, i * 4));

@@ -18,6 +18,7 @@ import {
   makeHome,
   readBack,
   removeHome,
+  sleep,
   startX,
   stop,
   waitForBridge,
@@ -29,7 +30,6 @@ import { startTrayHost } from "./x11_client.mjs";
 const PET = "nilo://app/pet.html";
 const STICKY = "nilo://app/sticky.html#";
 const WORKSPACE = "nilo://app/settings.html";
-const sleep = (ms) => new Promise((r) => setTimeout(r, ms));
 
 // Types as a user would, through the web engine's input, into the element
 // that `focus` (an expression) focuses; answers once the page shows it.

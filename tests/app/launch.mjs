@@ -7,6 +7,7 @@ import net from "node:net";
 import os from "node:os";
 import path from "node:path";
 import { createRequire } from "node:module";
+import { setTimeout as sleep } from "node:timers/promises";
 import { fileURLToPath } from "node:url";
 
 export const root = path.resolve(path.dirname(fileURLToPath(import.meta.url)), "../..");
@@ -15,7 +16,7 @@ const CDP = require("chrome-remote-interface");
 
 export const binary = process.env.NILORA_BINARY ?? path.join(root, "build/src/app/nilora");
 
-const sleep = (ms) => new Promise((r) => setTimeout(r, ms));
+export { sleep };
 
 export async function freePort() {
   return await new Promise((resolve, reject) => {
@@ -204,9 +205,29 @@ export async function waitUntil(check, limitMs = 15000, stepMs = 50) {
   while (Date.now() < deadline) {
     last = await check();
     if (last === true) return;
-    await new Promise((r) => setTimeout(r, stepMs));
+    await sleep(stepMs);
   }
   throw new Error(`still not so after ${limitMs} ms: ${JSON.stringify(last)}`);
+}
+
+// Polls an expression in a page until it answers a truthy value, and answers
+// that value; the program answers asynchronously, and a page that is being
+// replaced may throw meanwhile. Fails with the last answer at the limit.
+export async function until(client, expression, limitMs = 30000, stepMs = 50) {
+  let value;
+  try {
+    await waitUntil(async () => {
+      try {
+        value = await evaluate(client, expression);
+      } catch (failure) {
+        return String(failure);
+      }
+      return Boolean(value) || value;
+    }, limitMs, stepMs);
+  } catch (failure) {
+    throw new Error(`never true: ${expression} (${failure.message})`);
+  }
+  return value;
 }
 
 // Answers the first-run questions on the pet page (a talking style, then no
@@ -219,7 +240,7 @@ export async function finishOnboarding(client, limitMs = 20000) {
     const deadline = Date.now() + limitMs;
     while (!(await evaluate(client, press(label)))) {
       if (Date.now() > deadline) throw new Error(`the onboarding bubble never offered "${label}"`);
-      await new Promise((r) => setTimeout(r, 50));
+      await sleep(50);
     }
   }
   // The answers end in a bubble of 4 s; the onboarding is over once it is gone.
@@ -228,7 +249,7 @@ export async function finishOnboarding(client, limitMs = 20000) {
     const deadline = Date.now() + limitMs;
     while ((await evaluate(client, closing)) !== want) {
       if (Date.now() > deadline) throw new Error(`the onboarding's closing bubble never ${want ? "came" : "went"}`);
-      await new Promise((r) => setTimeout(r, 50));
+      await sleep(50);
     }
   }
   const saved = `(async () => (await (await window.__NILORA_BRIDGE__).invoke("prefs_get", {})).onboarded)()`;

@@ -7,27 +7,16 @@ import assert from "node:assert/strict";
 import { execFileSync } from "node:child_process";
 import { describe, test } from "node:test";
 
-import { connect, evaluate, freePort, invoke, launch, makeHome, removeHome, stop, waitForBridge, waitForTarget } from "./launch.mjs";
+import { connect, evaluate, freePort, invoke, launch, makeHome, removeHome, sleep, stop, until, waitForBridge, waitForTarget } from "./launch.mjs";
 import { windowTree, windowsOfProcess } from "./x11.mjs";
 
 const PET = "nilo://app/pet.html";
-const sleep = (ms) => new Promise((r) => setTimeout(r, ms));
 
-async function waitFor(client, expression, limitMs, what = expression) {
-  const deadline = Date.now() + limitMs;
-  let last;
-  while (Date.now() < deadline) {
-    try {
-      last = await evaluate(client, expression);
-      if (last) return last;
-    } catch (failure) {
-      // The page may be between documents (a reload): not an answer yet.
-      last = failure.message;
-    }
-    await sleep(100);
-  }
-  throw new Error(`never true within ${limitMs} ms: ${what} (last: ${last})`);
-}
+// A page expression's first truthy answer; a failure names `what`.
+const waitFor = (client, expression, limitMs, what = expression) =>
+  until(client, expression, limitMs, 100).catch((failure) => {
+    throw new Error(`${what}: ${failure.message}`);
+  });
 
 const call = invoke;
 

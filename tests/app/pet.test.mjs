@@ -9,11 +9,10 @@ import assert from "node:assert/strict";
 import { execFileSync, spawn } from "node:child_process";
 import { after, before, describe, test } from "node:test";
 
-import { connect, evaluate, freePort, invoke, launch, makeHome, removeHome, stop, waitForBridge, waitForTarget, waitUntil } from "./launch.mjs";
+import { connect, evaluate, freePort, invoke, launch, makeHome, removeHome, sleep, stop, waitForBridge, waitForTarget, waitUntil } from "./launch.mjs";
 import { inputFocus, windowInfo, windowsOfProcess } from "./x11.mjs";
 
 const PET = "nilo://app/pet.html";
-const sleep = (ms) => new Promise((r) => setTimeout(r, ms));
 const BOTTOM = 800 - 2;
 
 // Starts a command in the page without waiting for its answer; `answer(name)` awaits it later.

@@ -7,20 +7,9 @@ import { execFileSync } from "node:child_process";
 import path from "node:path";
 import { test } from "node:test";
 
-import { connect, evaluate, finishOnboarding, freePort, launch, makeHome, removeHome, stop, waitForBridge, waitForTarget } from "./launch.mjs";
+import { connect, evaluate, finishOnboarding, freePort, launch, makeHome, removeHome, sleep, stop, until, waitForBridge, waitForTarget } from "./launch.mjs";
 
 const PET = "nilo://app/pet.html";
-
-async function until(client, expression, limitMs = 30_000) {
-  const deadline = Date.now() + limitMs;
-  let last;
-  while (Date.now() < deadline) {
-    last = await evaluate(client, expression);
-    if (last) return last;
-    await new Promise((r) => setTimeout(r, 50));
-  }
-  assert.fail(`${expression} stayed ${JSON.stringify(last)}`);
-}
 
 /** The centre of the element, once the window has grown to show all of it. */
 const centreOf = (selector) => `(() => {
@@ -36,7 +25,7 @@ const centreOf = (selector) => `(() => {
 async function click(client, selector) {
   let at = await until(client, centreOf(selector));
   for (let same = 0; same < 3; ) {
-    await new Promise((r) => setTimeout(r, 60));
+    await sleep(60);
     const now = await until(client, centreOf(selector));
     same = now === at ? same + 1 : 0;
     at = now;
@@ -124,7 +113,7 @@ test("a line typed under Nilo becomes a reminder in the database", { timeout: 18
     await click(client, ".nilo-quick-menu .menu-list .menu-row");
     await until(client, `document.activeElement?.classList.contains("qi-field")`);
     await enterLine(client, "water every hour");
-    for (let i = 0; i < 100 && rows().length < 2; i++) await new Promise((r) => setTimeout(r, 100));
+    for (let i = 0; i < 100 && rows().length < 2; i++) await sleep(100);
     const hourly = rows()[1];
     assert.equal(hourly.text, "Water");
     assert.deepEqual(JSON.parse(hourly.rule), { freq: "interval", minutes: 60 });

@@ -8,14 +8,13 @@ import assert from "node:assert/strict";
 import { execFileSync } from "node:child_process";
 import { after, before, describe, test } from "node:test";
 
-import { connect, invokeResult, launchOnPet, makeHome, removeHome, stop, waitForBridge, waitUntil } from "./launch.mjs";
+import { connect, invokeResult, launchOnPet, makeHome, removeHome, sleep, stop, waitForBridge, waitUntil } from "./launch.mjs";
 import { XClient, startTrayHost } from "./x11_client.mjs";
 import { listWindows, sendDeleteWindow } from "./x11.mjs";
 
 const PET = "nilo://app/pet.html";
 const WORKSPACE = "nilo://app/settings.html";
 const STICKY = "nilo://app/sticky.html#";
-const sleep = (ms) => new Promise((r) => setTimeout(r, ms));
 const xdotool = (...args) => execFileSync("xdotool", args);
 
 const invoke = invokeResult;

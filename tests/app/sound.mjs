@@ -6,10 +6,9 @@ import { spawn } from "node:child_process";
 import fs from "node:fs";
 import path from "node:path";
 
-import { connect, freePort, homeEnvironment, invoke, launch, root, stop, waitForBridge, waitForTarget } from "./launch.mjs";
+import { connect, freePort, homeEnvironment, invoke, launch, root, sleep, stop, waitForBridge, waitForTarget } from "./launch.mjs";
 
 export const RATE = 24000;
-const sleep = (ms) => new Promise((r) => setTimeout(r, ms));
 const clock = () => performance.timeOrigin + performance.now();
 
 /** The folders of the home the sound server runs in, for its clients. */

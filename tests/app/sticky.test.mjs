@@ -15,6 +15,7 @@ import {
   launchOnPet,
   makeHome,
   removeHome,
+  sleep,
   stop,
   waitForBridge,
   waitForTarget,
@@ -24,7 +25,6 @@ import { listWindows, sendDeleteWindow, windowInfo, windowProps, windowsOfProces
 
 const PET = "nilo://app/pet.html";
 const STICKY = "nilo://app/sticky.html#";
-const sleep = (ms) => new Promise((r) => setTimeout(r, ms));
 
 const invoke = invokeResult;
 

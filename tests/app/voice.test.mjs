@@ -11,13 +11,12 @@ import fs from "node:fs";
 import path from "node:path";
 import { test } from "node:test";
 
-import { connect, evaluate, freePort, invoke, launch, makeHome, removeHome, stop, waitForBridge, waitForTarget, waitUntil } from "./launch.mjs";
+import { connect, evaluate, freePort, invoke, launch, makeHome, removeHome, sleep, stop, waitForBridge, waitForTarget, waitUntil } from "./launch.mjs";
 import { RATE, bursts, clipSamples, prepareQuietPet, recorderRunning, span, startPulse, startRecorder, stopPulse, toneSamples } from "./sound.mjs";
 
 const PET = "nilo://app/pet.html";
 const havePulse = spawnSync("sh", ["-c", "command -v pulseaudio && command -v parec"]).status === 0;
 const noPulse = !havePulse && "pulseaudio is not installed";
-const sleep = (ms) => new Promise((r) => setTimeout(r, ms));
 
 async function withProgram(home, body) {
   const port = await freePort();

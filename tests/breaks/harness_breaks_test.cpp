@@ -1,30 +1,22 @@
 // Health-break check-ins driven through nilora-harness as an outside driver would.
 #include <gtest/gtest.h>
 
-#include <filesystem>
 #include <string>
 #include <vector>
 
 #include <nlohmann/json.hpp>
 
-#include "clock/clock.h"
-#include "support/harness_runner.h"
+#include "support/harness_fixture.h"
 
 namespace nilora {
 namespace {
 
-namespace fs = std::filesystem;
 using nlohmann::json;
 
-class HarnessBreaks : public ::testing::Test {
+class HarnessBreaks : public testing::HarnessFixture {
  protected:
-  fs::path root = fs::temp_directory_path() / ("nilora-breaks-harness-" + new_id());
-  void TearDown() override { fs::remove_all(root); }
-
   std::vector<std::string> run(const std::vector<std::string>& lines, const std::string& now = "2026-03-04T09:00:00") {
-    testing::HarnessRun r = testing::run_harness(root, {"--data-dir", (root / "data").string(), "--now", now}, lines);
-    EXPECT_EQ(r.status, 0) << r.err;
-    return r.out;
+    return run_harness_at(lines, now).out;
   }
 
   // "HH:MM kinds" of each nudge message, timed by the ticks of `minutes`

@@ -8,9 +8,8 @@
 
 #include <nlohmann/json.hpp>
 
-#include "clock/clock.h"
 #include "context/user_context.h"
-#include "support/harness_runner.h"
+#include "support/harness_fixture.h"
 
 namespace nilora {
 namespace {
@@ -41,15 +40,10 @@ std::vector<std::string> join(std::initializer_list<std::vector<std::string>> pa
   return all;
 }
 
-class FocusHarness : public ::testing::Test {
+class FocusHarness : public testing::HarnessFixture {
  protected:
-  fs::path root = fs::temp_directory_path() / ("nilora-focus-harness-" + new_id());
-  void TearDown() override { fs::remove_all(root); }
-
   std::vector<std::string> run(const std::vector<std::string>& lines, const std::string& now) {
-    testing::HarnessRun r = testing::run_harness(root, {"--data-dir", (root / "data").string(), "--now", now}, lines);
-    EXPECT_EQ(r.status, 0) << r.err;
-    return r.out;
+    return run_harness_at(lines, now).out;
   }
   // The pet messages' payloads, in order.
   // The pet messages of a run, less the health-break check-ins, which come

@@ -5,33 +5,25 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
-#include <filesystem>
 #include <string>
 #include <vector>
 
 #include <nlohmann/json.hpp>
 
-#include "clock/clock.h"
-#include "support/harness_runner.h"
+#include "support/harness_fixture.h"
 
 namespace nilora {
 namespace {
 
-namespace fs = std::filesystem;
 using nlohmann::json;
 
-class StickyHarness : public ::testing::Test {
+class StickyHarness : public testing::HarnessFixture {
  protected:
-  fs::path root = fs::temp_directory_path() / ("nilora-sticky-harness-" + new_id());
-  void TearDown() override { fs::remove_all(root); }
-
   // Runs the lines; answers every output line.
   std::vector<json> run(const std::vector<json>& lines) {
     std::vector<std::string> in;
     for (const auto& l : lines) in.push_back(l.dump());
-    testing::HarnessRun r =
-        testing::run_harness(root, {"--data-dir", (root / "data").string(), "--now", "2025-01-06T09:00:00"}, in);
-    EXPECT_EQ(r.status, 0);
+    testing::HarnessRun r = run_harness_at(in, "2025-01-06T09:00:00");
     std::vector<json> out;
     for (const auto& line : r.out) out.push_back(json::parse(line));
     return out;

@@ -1,31 +1,23 @@
 // The pet window's commands through nilora-harness, as the pet page calls them.
 #include <gtest/gtest.h>
 
-#include <filesystem>
 #include <string>
 #include <vector>
 
 #include <nlohmann/json.hpp>
 
-#include "clock/clock.h"
-#include "support/harness_runner.h"
+#include "support/harness_fixture.h"
 
 namespace nilora {
 namespace {
 
-namespace fs = std::filesystem;
 using nlohmann::json;
 
-class PetHarness : public ::testing::Test {
+class PetHarness : public testing::HarnessFixture {
  protected:
-  fs::path root = fs::temp_directory_path() / ("nilora-pet-harness-" + new_id());
-  void TearDown() override { fs::remove_all(root); }
-
   std::vector<std::string> printed;
   std::vector<json> run(const std::vector<std::string>& lines) {
-    testing::HarnessRun r =
-        testing::run_harness(root, {"--data-dir", (root / "data").string(), "--now", "2025-03-05T10:00:00"}, lines);
-    EXPECT_EQ(r.status, 0) << r.err;
+    testing::HarnessRun r = run_harness_at(lines, "2025-03-05T10:00:00");
     std::vector<json> out;
     for (const auto& l : r.out) out.push_back(json::parse(l));
     printed = r.out;

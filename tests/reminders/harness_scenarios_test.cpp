@@ -10,8 +10,7 @@
 
 #include <nlohmann/json.hpp>
 
-#include "clock/clock.h"
-#include "support/harness_runner.h"
+#include "support/harness_fixture.h"
 
 namespace nilora {
 namespace {
@@ -19,12 +18,9 @@ namespace {
 namespace fs = std::filesystem;
 using nlohmann::json;
 
-class ReminderScenario : public ::testing::Test {
+class ReminderScenario : public testing::HarnessFixture {
  protected:
-  fs::path root = fs::temp_directory_path() / ("nilora-reminder-scenario-" + new_id());
   std::vector<std::string> lines;
-
-  void TearDown() override { fs::remove_all(root); }
 
   void clock(const std::string& t) { lines.push_back(json{{"clock", t}}.dump()); }
   void advance(int seconds) { lines.push_back(json{{"advance", seconds}}.dump()); }
@@ -38,8 +34,7 @@ class ReminderScenario : public ::testing::Test {
 
   // Every "pet://message" payload, grouped by the label of the tick that sent it.
   std::map<std::string, std::vector<json>> run() {
-    testing::HarnessRun r =
-        testing::run_harness(root, {"--data-dir", (root / "data").string(), "--now", "2025-01-06T09:00:00"}, lines);
+    testing::HarnessRun r = run_harness_at(lines, "2025-01-06T09:00:00");
     std::map<std::string, std::vector<json>> out;
     std::string label = "start";
     for (const std::string& line : r.out) {

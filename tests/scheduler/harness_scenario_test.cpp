@@ -1,27 +1,18 @@
 // Scheduler scenarios driven through nilora-harness as an outside driver would.
 #include <gtest/gtest.h>
 
-#include <filesystem>
 #include <string>
 #include <vector>
 
-#include "clock/clock.h"
-#include "support/harness_runner.h"
+#include "support/harness_fixture.h"
 
 namespace nilora {
 namespace {
 
-namespace fs = std::filesystem;
-
-class HarnessScheduler : public ::testing::Test {
+class HarnessScheduler : public testing::HarnessFixture {
  protected:
-  fs::path root = fs::temp_directory_path() / ("nilora-sched-harness-" + new_id());
-  void TearDown() override { fs::remove_all(root); }
-
   std::vector<std::string> run(const std::vector<std::string>& lines, const std::string& now) {
-    testing::HarnessRun r = testing::run_harness(root, {"--data-dir", (root / "data").string(), "--now", now}, lines);
-    EXPECT_EQ(r.status, 0) << r.err;
-    return r.out;
+    return run_harness_at(lines, now).out;
   }
 };
 

@@ -10,8 +10,7 @@
 
 #include <nlohmann/json.hpp>
 
-#include "clock/clock.h"
-#include "support/harness_runner.h"
+#include "support/harness_fixture.h"
 
 namespace nilora {
 namespace {
@@ -20,21 +19,15 @@ namespace fs = std::filesystem;
 using nlohmann::json;
 using Lines = std::vector<std::string>;
 
-class SettingsHarness : public ::testing::Test {
+class SettingsHarness : public testing::HarnessFixture {
  protected:
-  fs::path root = fs::temp_directory_path() / ("nilora-settings-harness-" + new_id());
-  fs::path data = root / "data";
   fs::path documents = root / "Documents";
-
-  void TearDown() override { fs::remove_all(root); }
 
   // Runs the harness over the lines and answers its output lines.
   Lines run(const Lines& lines, bool with_documents = true) {
-    Lines args = {"--data-dir", data.string(), "--now", "2026-03-07T10:00:00"};
-    if (with_documents) args.insert(args.end(), {"--documents-dir", documents.string()});
-    testing::HarnessRun r = testing::run_harness(root, args, lines);
-    EXPECT_EQ(r.status, 0) << r.err;
-    return r.out;
+    Lines more;
+    if (with_documents) more = {"--documents-dir", documents.string()};
+    return run_harness_at(lines, "2026-03-07T10:00:00", more).out;
   }
 
   std::vector<std::string> backups() {

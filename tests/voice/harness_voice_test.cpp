@@ -1,28 +1,19 @@
 // The voice and the profile through nilora-harness, as the pages drive them.
 #include <gtest/gtest.h>
 
-#include <filesystem>
-
 #include <nlohmann/json.hpp>
 
-#include "clock/clock.h"
-#include "support/harness_runner.h"
+#include "support/harness_fixture.h"
 
 namespace nilora {
 namespace {
 
-namespace fs = std::filesystem;
 using nlohmann::json;
 
-class VoiceHarness : public ::testing::Test {
+class VoiceHarness : public testing::HarnessFixture {
  protected:
-  fs::path root = fs::temp_directory_path() / ("nilora-voice-harness-" + new_id());
-  void TearDown() override { fs::remove_all(root); }
-
   std::vector<json> run(const std::vector<std::string>& lines) {
-    auto r = testing::run_harness(root, {"--data-dir", (root / "data").string(), "--now", "2025-03-03T10:00:00"},
-                                  lines);
-    EXPECT_EQ(r.status, 0) << r.err;
+    auto r = run_harness_at(lines, "2025-03-03T10:00:00");
     std::vector<json> out;
     for (const auto& l : r.out) out.push_back(json::parse(l));
     return out;

@@ -14,7 +14,7 @@
 
 #include "clock/clock.h"
 #include "storage/sqlite.h"
-#include "support/harness_runner.h"
+#include "support/harness_fixture.h"
 
 namespace nilora::testing {
 
@@ -37,13 +37,9 @@ struct Reply {
   }
 };
 
-class WorkHarness : public ::testing::Test {
+class WorkHarness : public HarnessFixture {
  protected:
-  std::filesystem::path root = std::filesystem::temp_directory_path() / ("nilora-work-" + new_id());
-  std::filesystem::path data = root / "data";
   std::vector<std::string> lines;
-
-  void TearDown() override { std::filesystem::remove_all(root); }
 
   // Adds a request; its reply is at the returned index of run()'s answer.
   size_t call(const std::string& name, const nlohmann::json& args) {
@@ -57,10 +53,8 @@ class WorkHarness : public ::testing::Test {
 
   // Runs the harness over the requests so far (and clears them).
   std::vector<Reply> run(const std::string& now = "2025-03-05T10:00:00", int utc_offset = 0) {
-    HarnessRun r = run_harness(
-        root, {"--data-dir", data.string(), "--now", now, "--utc-offset", std::to_string(utc_offset)}, lines);
+    HarnessRun r = run_harness_at(lines, now, {"--utc-offset", std::to_string(utc_offset)});
     lines.clear();
-    EXPECT_EQ(r.status, 0) << r.err;
     std::vector<Reply> out;
     Reply current;
     for (const auto& line : r.out) {

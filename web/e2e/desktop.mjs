@@ -12,23 +12,11 @@ export const missing = !fs.existsSync(launcher)
     ? "no display (run it through scripts/test-app.sh)"
     : null;
 
-export const sleep = (ms) => new Promise((r) => setTimeout(r, ms));
+export { setTimeout as sleep } from "node:timers/promises";
 
-/** Polls an expression in a page until it is truthy; the program answers asynchronously. */
-export async function until(client, expression, ms = 20000, step = 50) {
-  const app = await import(launcher);
-  const end = Date.now() + ms;
-  let last;
-  while (Date.now() < end) {
-    try {
-      last = await app.evaluate(client, expression);
-      if (last) return last;
-    } catch (e) {
-      last = e;
-    }
-    await sleep(step);
-  }
-  throw new Error(`never true: ${expression} (last: ${last})`);
+/** Polls an expression in a page until it is truthy (the launcher's `until`). */
+export async function until(client, expression, ms, step) {
+  return (await import(launcher)).until(client, expression, ms, step);
 }
 
 /**

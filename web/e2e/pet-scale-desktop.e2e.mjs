@@ -25,8 +25,6 @@ const missing = !fs.existsSync(launcher)
     ? "the program is not built"
     : null;
 
-const sleep = (ms) => new Promise((r) => setTimeout(r, ms));
-
 describe("the windows at large display scaling on a 1366x768 screen", { skip: missing ?? false }, () => {
   let app;
   let x;
@@ -81,7 +79,7 @@ describe("the windows at large display scaling on a 1366x768 screen", { skip: mi
       last = await look(header);
       streak = last.ok ? streak + 1 : 0;
       if (streak >= 8) return;
-      await sleep(100);
+      await app.sleep(100);
     }
     assert.fail(`${what}: not in view: ${JSON.stringify(last)}`);
   };
@@ -128,29 +126,29 @@ describe("the windows at large display scaling on a 1366x768 screen", { skip: mi
 
   it("at 150 % keeps the pet window on the screen and each header in view through the menu, its focus page and the reminders panel", async () => {
     await startApp(1.5);
-    await app.waitUntil(async () => (await app.evaluate(pet, `Boolean(document.querySelector(".pet-robot"))`)) === true, 20_000);
+    await app.until(pet, `Boolean(document.querySelector(".pet-robot"))`, 20_000);
     await settlesInView("the robot alone", ".pet-robot");
 
     assert.ok(await press(`document.querySelector(".pet-robot")`));
-    await app.waitUntil(async () => (await app.evaluate(pet, `Boolean(document.querySelector(".nilo-quick-menu .menu-day"))`)) === true, 20_000);
+    await app.until(pet, `Boolean(document.querySelector(".nilo-quick-menu .menu-day"))`, 20_000);
     // The pointer rests on the menu, so it does not close on its own meanwhile.
     await app.evaluate(pet, `document.querySelector(".nilo-quick-menu").dispatchEvent(new PointerEvent("pointerover", { bubbles: true })); true`);
     await settlesInView("the menu", ".nilo-quick-menu .menu-header");
 
     assert.ok(await press(button(".nilo-quick-menu", "Start focus session")), "the menu offers a focus session");
-    await app.waitUntil(async () => (await app.evaluate(pet, `Boolean(document.querySelector(".nilo-quick-menu .menu-back"))`)) === true, 20_000);
+    await app.until(pet, `Boolean(document.querySelector(".nilo-quick-menu .menu-back"))`, 20_000);
     await settlesInView("the focus page", ".nilo-quick-menu .menu-header");
 
     assert.ok(await press(`document.querySelector(".nilo-quick-menu .menu-back")`), "the focus page has Back");
-    await app.waitUntil(async () => (await app.evaluate(pet, `Boolean(document.querySelector(".nilo-quick-menu .menu-day"))`)) === true, 20_000);
+    await app.until(pet, `Boolean(document.querySelector(".nilo-quick-menu .menu-day"))`, 20_000);
     await settlesInView("the menu again", ".nilo-quick-menu .menu-header");
 
     assert.ok(await press(button(".nilo-quick-menu", "Reminders")), "the menu has the Reminders tile");
-    await app.waitUntil(async () => (await app.evaluate(pet, `Boolean(document.querySelector(".pet-panel .panel-header"))`)) === true, 20_000);
+    await app.until(pet, `Boolean(document.querySelector(".pet-panel .panel-header"))`, 20_000);
     await settlesInView("the reminders panel", ".pet-panel .panel-header");
 
     assert.ok(await press(button(".pet-panel .panel-header", "Close list")), "the panel has its close button");
-    await app.waitUntil(async () => (await app.evaluate(pet, `!document.querySelector(".pet-panel, .nilo-quick-menu")`)) === true, 20_000);
+    await app.until(pet, `!document.querySelector(".pet-panel, .nilo-quick-menu")`, 20_000);
     await settlesInView("the robot alone again", ".pet-robot");
     await stopApp();
   });

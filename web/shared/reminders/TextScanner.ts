@@ -25,11 +25,20 @@ export class TextScanner {
     const match = pattern.exec(this.work);
     if (!match || match[0].length === 0) return null;
     if (accept && !accept(match)) return null;
-    const start = match.index;
-    const end = start + match[0].length;
+    this.consume(match.index, match.index + match[0].length);
+    return match;
+  }
+
+  /** Whether any character from `from` up to (not including) `to` was consumed. */
+  consumedBetween(from: number, to: number): boolean {
+    for (let i = Math.max(0, from); i < Math.min(to, this.used.length); i++) if (this.used[i]) return true;
+    return false;
+  }
+
+  /** Consumes the characters from `start` up to (not including) `end`. */
+  consume(start: number, end: number): void {
     this.work = this.work.slice(0, start) + " ".repeat(end - start) + this.work.slice(end);
     for (let i = start; i < end; i++) this.used[i] = true;
-    return match;
   }
 
   /**

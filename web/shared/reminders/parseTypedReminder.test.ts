@@ -225,6 +225,56 @@ describe("parseTypedReminder", () => {
     rows.forEach(check);
   });
 
+  it("keeps only the user's words in the title, beside the due and the repeat it read", () => {
+    const monthly = (day: number): RepeatRule => ({ freq: "monthly", day });
+    // Typed on Monday 2025-01-06 at 10:00. The words read as the time, the day or
+    // the repeat go, with the small words that tie them to the rest; the same
+    // small words elsewhere in the sentence are the user's and stay.
+    const rows: Array<[text: string, title: string, due: string, repeat: RepeatRule | null]> = [
+      ["pay rent on the 1st of every month", "Pay rent", "2025-02-01T09:00", monthly(1)],
+      ["submit timesheet on the 25th of every month at 5pm", "Submit timesheet", "2025-01-25T17:00", monthly(25)],
+      ["on the 5th of every month pay the credit card bill at 10am", "Pay the credit card bill", "2025-02-05T10:00", monthly(5)],
+      ["pay school fees on the 15th at 11am", "Pay school fees", "2025-01-15T11:00", null],
+      ["call mom the day after tomorrow at 6pm", "Call mom", "2025-01-08T18:00", null],
+      ["go to the gym on every tuesday and friday at 6am with raj", "Go to the gym with raj", "2025-01-07T06:00", weekly(2)],
+      ["lunch at noon with the team tomorrow", "Lunch with the team", "2025-01-07T12:00", null],
+      ["submit the report by tomorrow to my manager", "Submit the report to my manager", "2025-01-07T09:00", null],
+      ["prepare slides for tomorrow's review at 9am", "Prepare slides for review", "2025-01-07T09:00", null],
+      ["take your vitamins at night every day with water", "Take your vitamins with water", "2025-01-06T21:00", daily],
+      ["call the plumber tomorrow at 11am", "Call the plumber", "2025-01-07T11:00", null],
+      ["read chapter 5 of the book at 9pm", "Read chapter 5 of the book", "2025-01-06T21:00", null],
+      ["meet the team at 5 for dinner", "Meet the team for dinner", "2025-01-06T17:00", null],
+      ["call the bank on monday about the loan", "Call the bank about the loan", "2025-01-13T09:00", null],
+      ["join the 3pm standup", "Join the standup", "2025-01-06T15:00", null],
+      ["check in at 9 at the hotel", "Check in at the hotel", "2025-01-06T21:00", null],
+      ["switch the geyser on at 6am every morning for the bath", "Switch the geyser on for the bath", "2025-01-07T06:00", daily],
+      ["drop by at 6 to pick up the keys", "Drop by to pick up the keys", "2025-01-06T18:00", null],
+      ["every friday at 5pm send the weekly report", "Send the weekly report", "2025-01-10T17:00", weekly(5)],
+      ["har roz raat 10 baje dawai lena", "Dawai lena", "2025-01-06T22:00", daily],
+      ["dawai lena har roz raat 10 baje", "Dawai lena", "2025-01-06T22:00", daily],
+      ["raat 10 baje ki dawai har roz", "Dawai", "2025-01-06T22:00", daily],
+      ["har roz subah 7 baje walk pe jana", "Walk pe jana", "2025-01-07T07:00", daily],
+      ["har mahine ki 5 tareekh ko rent bharna", "Rent bharna", "2025-02-05T09:00", monthly(5)],
+      ["har hafte shanivar ko ghar ki safai", "Ghar ki safai", "2025-01-11T09:00", weekly(6)],
+      ["somvar aur guruvar ko shaam 6 baje gym", "Gym", "2025-01-06T18:00", weekly(1)],
+      ["kal ki meeting 11 baje", "Meeting", "2025-01-07T11:00", null],
+      ["kal se subah 6 baje yoga shuru", "Yoga shuru", "2025-01-07T06:00", null],
+      ["kal wali meeting ki tayari 10 baje", "Meeting ki tayari", "2025-01-07T10:00", null],
+      ["kal 11 baje plumber ko phone karna", "Plumber ko phone karna", "2025-01-07T11:00", null],
+      ["mummy ko kal shaam 6 baje call karna", "Mummy ko call karna", "2025-01-07T18:00", null],
+      ["bijli ka bill 15/3 ko bharna", "Bijli ka bill bharna", "2025-03-15T09:00", null],
+      ["aaj raat 9 baje dost ki party", "Dost ki party", "2025-01-06T21:00", null],
+      ["aaj ka kaam shaam 5 baje tak khatam karna", "Kaam khatam karna", "2025-01-06T17:00", null],
+      ["parso subah 9 baje passport office jana", "Passport office jana", "2025-01-08T09:00", null],
+      ["3 baje meeting se aadha ghanta pehle slides bhejna", "Meeting slides bhejna (3 PM)", "2025-01-06T14:30", null],
+    ];
+    const got = rows.map(([text]) => {
+      const r = parseTypedReminder(text, MON_1000);
+      return r.kind === "reminder" ? [text, r.title, r.due, r.repeat] : [text, r.kind];
+    });
+    expect(got).toEqual(rows);
+  });
+
   it("drops a leading To after remind me and flags an empty title", () => {
     const rows: Row[] = [
       ["remind me to call mom tomorrow at 5", MON_1000, { title: "Call mom", due: "2025-01-07T17:00", flags: ["assumed_pm"] }],

@@ -17,6 +17,7 @@ import {
   weekdayOfDays,
 } from "./localTime";
 import { TextScanner } from "./TextScanner";
+import { takeTieWords } from "./tieWords";
 import type { ParseOptions, ReminderFlag, RepeatRule, TypedReminder, AlsoDue } from "./types";
 import {
   B,
@@ -201,7 +202,8 @@ const LEAD_AMOUNT = amountBefore("a", `${NUM_WORD}|half +an|half +a|an|a|aadha|a
 const LEAD = [
   new RegExp(`${B}${LEAD_AMOUNT}(?<u>${EN_UNIT})(?= +before +(?:breakfast|lunch|dinner)${E})`),
   re(`${LEAD_AMOUNT}(?<u>${EN_UNIT}) +(?:before|earlier|early|in +advance|ahead)`),
-  re(`${LEAD_AMOUNT}(?<u>minutes|minute|minat|mins|min|ghante|ghanta) +(?:pehle|pahle|phle|pehele)`),
+  // "meeting se 10 minute pehle": the se is the Hinglish "before the".
+  re(`(?:se +)?${LEAD_AMOUNT}(?<u>minutes|minute|minat|mins|min|ghante|ghanta) +(?:pehle|pahle|phle|pehele)`),
 ];
 
 function readLead(sc: TextScanner, r: Reading): void {
@@ -365,7 +367,7 @@ const MORE_TIMES_HINT = new RegExp(`,|${B}(?:and|aur)${E}|${B}&${E}`);
 // ---------------------------------------------------------------- day words
 
 const DAY_WORDS = {
-  dayAfter: re("(?:day +after +tomorrow|parsoon|parson|parso)(?: +ko)?"),
+  dayAfter: re("(?:(?:the +)?day +after +tomorrow|parsoon|parson|parso)(?: +ko)?"),
   tomorrow: re("(?:tom+or+ow|tmrrw|tmrw|tmr|kal)(?: +ko)?"),
   tonight: re("tonight"),
   today: re("today|aaj"),
@@ -739,6 +741,7 @@ export function parseTypedReminder(text: string, now: Date, options?: ParseOptio
     also.push({ due: formatMinute(moveEarlier(due)), repeat: dayRule });
   }
 
+  takeTieWords(sc, collapsed.toLowerCase());
   let title = cleanReminderTitle(sc.remainder(collapsed));
   if (REMIND_ME_START.test(collapsed) && /^to /i.test(title)) {
     title = title.slice(3);
