@@ -123,8 +123,8 @@ std::string switcher_manager(Display* display, const X11MapHints& hints) {
 // icewm lists every ordinary window in its window switcher (Alt+Tab) and in
 // its window list (Ctrl+Alt+Esc), also one off the taskbar and one that
 // takes no focus, unless the window's options say otherwise. It reads no
-// property of the window for that; a
-// program gives options for a window it is about to map on the root window
+// property of the window for that; a program gives options for a window it
+// is about to map on the root window
 // (_ICEWM_WINOPTHINT: "key\0option\0value\0" each), which icewm takes and
 // deletes as it changes, and applies them to the next window it manages
 // whose WM_CLASS name and role make the key, then forgets them: so they are
