@@ -603,19 +603,30 @@ void QtDesktop::drop_attention(uint32_t window, int tries) {
   // again after the desktop was shown) is asked away, as EWMH has a client
   // change the states of its mapped window. The property itself is the
   // window manager's.
+  // _NET_WM_STATE_REMOVE, from a normal application.
+  tell_window_manager(window, net_wm_state_, {0, net_wm_state_demands_attention_, 0, 1, 0});
+#else
+  (void)window;
+#endif
+}
+
+void QtDesktop::tell_window_manager(uint32_t window, uint32_t type, const std::array<uint32_t, 5>& data) {
+#ifdef NILORA_HAVE_XCB
+  if (!xcb_) return;
+  auto* c = static_cast<xcb_connection_t*>(xcb_);
   xcb_client_message_event_t e{};
   e.response_type = XCB_CLIENT_MESSAGE;
   e.format = 32;
   e.window = window;
-  e.type = net_wm_state_;
-  e.data.data32[0] = 0;  // _NET_WM_STATE_REMOVE
-  e.data.data32[1] = net_wm_state_demands_attention_;
-  e.data.data32[3] = 1;  // a normal application
+  e.type = type;
+  std::copy(data.begin(), data.end(), e.data.data32);
   xcb_send_event(c, 0, root_, XCB_EVENT_MASK_SUBSTRUCTURE_REDIRECT | XCB_EVENT_MASK_SUBSTRUCTURE_NOTIFY,
                  reinterpret_cast<const char*>(&e));
   xcb_flush(c);
 #else
   (void)window;
+  (void)type;
+  (void)data;
 #endif
 }
 
@@ -663,19 +674,9 @@ void QtDesktop::watch_drag_end(uint32_t window) {
       // The window manager has seen the release before this message (the X
       // server sends it the events in order), so a move the release ended
       // is over already; one the manager began after the release, which no
-      // release will end, is called off (EWMH _NET_WM_MOVERESIZE_CANCEL).
-      auto* c = static_cast<xcb_connection_t*>(xcb_);
-      xcb_client_message_event_t e{};
-      e.response_type = XCB_CLIENT_MESSAGE;
-      e.format = 32;
-      e.window = dragged_;
-      e.type = net_wm_moveresize_;
-      e.data.data32[2] = 11;  // _NET_WM_MOVERESIZE_CANCEL
-      e.data.data32[3] = XCB_BUTTON_INDEX_1;
-      e.data.data32[4] = 1;  // a normal application
-      xcb_send_event(c, 0, root_, XCB_EVENT_MASK_SUBSTRUCTURE_REDIRECT | XCB_EVENT_MASK_SUBSTRUCTURE_NOTIFY,
-                     reinterpret_cast<const char*>(&e));
-      xcb_flush(c);
+      // release will end, is called off (EWMH _NET_WM_MOVERESIZE_CANCEL,
+      // 11, for button 1, from a normal application).
+      tell_window_manager(dragged_, net_wm_moveresize_, {0, 0, 11, XCB_BUTTON_INDEX_1, 1});
     });
   }
   drag_timer_->start();
@@ -782,18 +783,10 @@ void QtDesktop::give_focus_back() {
   const bool viewable = attrs->map_state == XCB_MAP_STATE_VIEWABLE;
   std::free(attrs);
   if (!viewable) return;
-  xcb_client_message_event_t e{};
-  e.response_type = XCB_CLIENT_MESSAGE;
-  e.format = 32;
-  e.window = user_work_;
-  e.type = net_active_window_;
-  // Sent for the user, whose own act (closing our window) this completes:
-  // window managers honour such a request without weighing timestamps.
-  e.data.data32[0] = 2;
-  e.data.data32[1] = XCB_CURRENT_TIME;
-  xcb_send_event(c, 0, root_, XCB_EVENT_MASK_SUBSTRUCTURE_REDIRECT | XCB_EVENT_MASK_SUBSTRUCTURE_NOTIFY,
-                 reinterpret_cast<const char*>(&e));
-  xcb_flush(c);
+  // Sent for the user (2), whose own act (closing our window) this
+  // completes: window managers honour such a request without weighing
+  // timestamps.
+  tell_window_manager(user_work_, net_active_window_, {2, XCB_CURRENT_TIME, 0, 0, 0});
 #endif
 }
 

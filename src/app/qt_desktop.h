@@ -200,6 +200,10 @@ class QtDesktop final : public QObject, public Desktop, public QAbstractNativeEv
   std::chrono::steady_clock::time_point drag_began_;
   uint32_t net_wm_moveresize_ = 0;  // the atom
 
+  // A client message of `type` about `window` to the window manager, sent
+  // to the root window as EWMH has it.
+  void tell_window_manager(uint32_t window, uint32_t type, const std::array<uint32_t, 5>& data);
+
   // Whether `window` is one of the program's own (made on Qt's connection).
   bool ours(uint32_t window) const;
   // GUI thread: when the window manager has marked our mapped `window` as
