@@ -226,6 +226,38 @@ describe("on a desktop with a window manager and a compositor", () => {
     };
   }
 
+  // A terminal of the test's own, shown and holding the keyboard: the X
+  // server tells it of every key it gets. `typedReachTerminal(when)` types
+  // into whatever has the keyboard now and checks that the terminal got it.
+  async function userTerminal() {
+    const terminal = await x.createWindow({ x: 60, y: 60, width: 500, height: 300, title: "a terminal", eventMask: KEY_PRESS | FOCUS_CHANGE });
+    let keys = 0;
+    const count = (e) => {
+      if ((e[0] & 0x7f) === 2 && e.readUInt32LE(12) === terminal) keys++;
+    };
+    x.listeners.push(count);
+    const typedReachTerminal = async (when) => {
+      await waitUntil(async () => (await inputFocus()) === terminal || `${when}: the focus is on ${await inputFocus()} (pet ${petId})`, 5000);
+      const before = keys;
+      execFileSync("xdotool", ["type", "ls"]);
+      await waitUntil(() => keys >= before + 2 || `${when}: the terminal got ${keys - before} of 2 keys`, 5000);
+    };
+    const close = async () => {
+      x.listeners.splice(x.listeners.indexOf(count), 1);
+      await x.destroyWindow(terminal);
+    };
+    try {
+      await x.mapWindow(terminal);
+      await waitUntil(() => mapped(terminal));
+      execFileSync("xdotool", ["windowactivate", String(terminal)]);
+      await typedReachTerminal("at first");
+    } catch (failure) {
+      await close();
+      throw failure;
+    }
+    return { typedReachTerminal, close };
+  }
+
   before(async () => {
     assert.ok(process.env.DISPLAY, "these tests need a display: run them through scripts/test-app.sh");
     assert.match(rootProp("_NET_SUPPORTING_WM_CHECK"), /window id/, "no window manager runs");
@@ -298,29 +330,13 @@ describe("on a desktop with a window manager and a compositor", () => {
   });
 
   test("after each drag of the robot the keys typed next reach the user's terminal, and the robot is on the floor within a second", { timeout: 120_000 }, async () => {
-    // A terminal of the test's own: the X server tells it of every key it gets.
-    const terminal = await x.createWindow({ x: 60, y: 60, width: 500, height: 300, title: "a terminal", eventMask: KEY_PRESS | FOCUS_CHANGE });
-    let keys = 0;
-    const count = (e) => {
-      if ((e[0] & 0x7f) === 2 && e.readUInt32LE(12) === terminal) keys++;
-    };
-    x.listeners.push(count);
     const xdotool = (...args) => execFileSync("xdotool", args.map(String));
-    const typedReachTerminal = async (when) => {
-      await waitUntil(async () => (await inputFocus()) === terminal || `${when}: the focus is on ${await inputFocus()} (pet ${petId})`, 5000);
-      const before = keys;
-      xdotool("type", "ls");
-      await waitUntil(() => keys >= before + 2 || `${when}: the terminal got ${keys - before} of 2 keys`, 5000);
-    };
     const bottom = () => {
       const g = geometry(petId);
       return g.y + g.height;
     };
+    const { typedReachTerminal, close } = await userTerminal();
     try {
-      await x.mapWindow(terminal);
-      await waitUntil(() => mapped(terminal));
-      xdotool("windowactivate", terminal);
-      await typedReachTerminal("at first");
       const floor = floorY();
       await waitUntil(() => Math.abs(bottom() - floor) <= 2 || `before the drags: bottom ${bottom()}, floor ${floor}`);
       // Left and up, right and up, as a user moves Nilo aside: the press on
@@ -378,8 +394,7 @@ describe("on a desktop with a window manager and a compositor", () => {
       assert.ok(Math.abs(bottom() - floor) <= 2, `after the late drag: bottom ${bottom()}, floor ${floor}`);
       await typedReachTerminal("after the late drag");
     } finally {
-      x.listeners.splice(x.listeners.indexOf(count), 1);
-      await x.destroyWindow(terminal);
+      await close();
     }
   });
 
@@ -747,20 +762,7 @@ describe("on a desktop with a window manager and a compositor", () => {
   });
 
   test("after a press on the robot, the keys typed after quick input's Escape, its Enter and a bubble's answer reach the user's terminal", { timeout: 240_000 }, async () => {
-    // A terminal of the test's own: the X server tells it of every key it gets.
-    const terminal = await x.createWindow({ x: 60, y: 60, width: 500, height: 300, title: "a terminal", eventMask: KEY_PRESS | FOCUS_CHANGE });
-    let keys = 0;
-    const count = (e) => {
-      if ((e[0] & 0x7f) === 2 && e.readUInt32LE(12) === terminal) keys++;
-    };
-    x.listeners.push(count);
     const pressAt = (px, py) => execFileSync("xdotool", ["mousemove", String(px), String(py), "click", "1"]);
-    const typedReachTerminal = async (when) => {
-      await waitUntil(async () => (await inputFocus()) === terminal || `${when}: the focus is on ${await inputFocus()} (pet ${petId})`, 5000);
-      const before = keys;
-      execFileSync("xdotool", ["type", "ls"]);
-      await waitUntil(() => keys >= before + 2 || `${when}: the terminal got ${keys - before} of 2 keys`, 5000);
-    };
     const field = "document.activeElement?.classList.contains('qi-field') === true";
     const openQuickInput = async () => {
       const g = geometry(petId);
@@ -773,12 +775,8 @@ describe("on a desktop with a window manager and a compositor", () => {
       await evaluate(pet, `${add}.click()`);
       await waitUntil(async () => (await evaluate(pet, field)) === true);
     };
+    const { typedReachTerminal, close } = await userTerminal();
     try {
-      await x.mapWindow(terminal);
-      await waitUntil(() => mapped(terminal));
-      execFileSync("xdotool", ["windowactivate", String(terminal)]);
-      await typedReachTerminal("at first");
-
       // Escape: what was typed into the input stays there, what comes after goes to the terminal.
       await openQuickInput();
       execFileSync("xdotool", ["type", "wat"]);
@@ -818,8 +816,7 @@ describe("on a desktop with a window manager and a compositor", () => {
       pressAt(g.x + bx, g.y + by);
       await typedReachTerminal("after a bubble's answer");
     } finally {
-      x.listeners.splice(x.listeners.indexOf(count), 1);
-      await x.destroyWindow(terminal);
+      await close();
     }
   });
 
