@@ -101,11 +101,12 @@ node --test --test-reporter=spec tests/app/desktop.test.mjs
 scripts/desktop-session.sh stop "$workdir"
 # i3 publishes no work area and tiles, icewm focuses what it maps and lists
 # every window in its switcher unless told: the tests of where the robot
-# stands, of the focus, of full screen and (icewm) of the window switcher.
+# stands, of the focus (also after a drag), of full screen and (icewm) of the
+# desktop's showing and the window switcher.
 session i3
-node --test --test-reporter=spec --test-name-pattern="start-up|first map|press on the robot|full-screen|smaller screen|bar's mode|change of the screen's size" tests/app/desktop.test.mjs
+node --test --test-reporter=spec --test-name-pattern="start-up|first map|press on the robot|drag of the robot|full-screen|smaller screen|bar's mode|change of the screen's size" tests/app/desktop.test.mjs
 # A note's place through a restart, which i3 would move as it maps the window.
 node --test --test-reporter=spec tests/app/sticky.test.mjs
 scripts/desktop-session.sh stop "$workdir"
 session icewm
-node --test --test-reporter=spec --test-name-pattern="start-up|first map|press on the robot|full-screen|without the user|smaller screen|desktop was shown|desk was shown|window switcher" tests/app/desktop.test.mjs
+node --test --test-reporter=spec --test-name-pattern="start-up|first map|press on the robot|drag of the robot|full-screen|without the user|smaller screen|desktop was shown|desk was shown|window switcher" tests/app/desktop.test.mjs

@@ -28,6 +28,7 @@ class PageBridge final : public QObject {
   using Drag = std::function<bool()>;
 
   PageBridge(QString label, Dispatch dispatch, Drag drag, QObject* parent);
+  void set_drag(Drag drag) { drag_ = std::move(drag); }
   void set_resize_drag(Drag resize) { resize_ = std::move(resize); }
   void set_close(Drag close) { close_ = std::move(close); }
   void set_give_focus_back(Drag give) { give_focus_back_ = std::move(give); }

@@ -84,6 +84,10 @@ constexpr std::chrono::milliseconds kGlideCheck(1000);
 // once more this long after a change.
 constexpr int kDocksQuietMs = 60;
 constexpr int kDocksLookAgainMs = 300;
+// A drag's end is the window manager's, which the program hears nothing of
+// but the button's state: looked at this often, for this long at most.
+constexpr int kDragLookMs = 20;
+constexpr std::chrono::minutes kDragLongest(1);
 
 int32_t saturate(double v) {
   if (!std::isfinite(v)) return 0;
@@ -201,6 +205,8 @@ QtDesktop::QtDesktop(GuiGate& gate, std::function<PageWindow*()> pet, QObject* p
     for (auto [name, atom] : {std::pair{std::string_view("_NET_WM_STRUT"), &net_wm_strut_},
                               std::pair{std::string_view("_NET_WM_STRUT_PARTIAL"), &net_wm_strut_partial_},
                               std::pair{std::string_view("_NET_SHOWING_DESKTOP"), &net_showing_desktop_},
+                              std::pair{std::string_view("_NET_WM_STATE_FULLSCREEN"), &net_wm_state_fullscreen_},
+                              std::pair{std::string_view("_NET_WM_MOVERESIZE"), &net_wm_moveresize_},
                               std::pair{std::string_view("_NET_WM_STATE_DEMANDS_ATTENTION"),
                                         &net_wm_state_demands_attention_}}) {
       if (auto* reply = xcb_intern_atom_reply(
@@ -543,7 +549,8 @@ void QtDesktop::watch_active_window(uint32_t window) {
   // window that closes would otherwise change nothing the program hears.
   const uint32_t none = XCB_EVENT_MASK_NO_EVENT;
   const uint32_t property = XCB_EVENT_MASK_PROPERTY_CHANGE | XCB_EVENT_MASK_STRUCTURE_NOTIFY;
-  if (watched_ && !ours(watched_)) xcb_change_window_attributes(c, watched_, XCB_CW_EVENT_MASK, &none);
+  if (watched_ && !ours(watched_) && watched_ != left_fullscreen_)
+    xcb_change_window_attributes(c, watched_, XCB_CW_EVENT_MASK, &none);
   watched_ = window;
   if (watched_ && !ours(watched_)) xcb_change_window_attributes(c, watched_, XCB_CW_EVENT_MASK, &property);
   xcb_flush(c);
@@ -567,16 +574,7 @@ void QtDesktop::drop_attention(uint32_t window, int tries) {
 #ifdef NILORA_HAVE_XCB
   if (!xcb_ || !net_wm_state_ || !net_wm_state_demands_attention_) return;
   auto* c = static_cast<xcb_connection_t*>(xcb_);
-  auto* reply = xcb_get_property_reply(c, xcb_get_property(c, 0, window, net_wm_state_, XCB_ATOM_ATOM, 0, 64), nullptr);
-  if (!reply) return;
-  bool marked = false;
-  if (reply->format == 32) {
-    const auto* atoms = static_cast<const uint32_t*>(xcb_get_property_value(reply));
-    const int n = xcb_get_property_value_length(reply) / 4;
-    marked = std::find(atoms, atoms + n, net_wm_state_demands_attention_) != atoms + n;
-  }
-  std::free(reply);
-  if (!marked) return;
+  if (!has_state(window, net_wm_state_demands_attention_)) return;
   // Only a window on the screen: the window manager answers the message for
   // a window it manages, and one that is hidden or on its way to a map is
   // left alone (a window manager that takes a message for a window it is
@@ -600,19 +598,30 @@ void QtDesktop::drop_attention(uint32_t window, int tries) {
   // again after the desktop was shown) is asked away, as EWMH has a client
   // change the states of its mapped window. The property itself is the
   // window manager's.
+  // _NET_WM_STATE_REMOVE, from a normal application.
+  tell_window_manager(window, net_wm_state_, {0, net_wm_state_demands_attention_, 0, 1, 0});
+#else
+  (void)window;
+#endif
+}
+
+void QtDesktop::tell_window_manager(uint32_t window, uint32_t type, const std::array<uint32_t, 5>& data) {
+#ifdef NILORA_HAVE_XCB
+  if (!xcb_) return;
+  auto* c = static_cast<xcb_connection_t*>(xcb_);
   xcb_client_message_event_t e{};
   e.response_type = XCB_CLIENT_MESSAGE;
   e.format = 32;
   e.window = window;
-  e.type = net_wm_state_;
-  e.data.data32[0] = 0;  // _NET_WM_STATE_REMOVE
-  e.data.data32[1] = net_wm_state_demands_attention_;
-  e.data.data32[3] = 1;  // a normal application
+  e.type = type;
+  std::copy(data.begin(), data.end(), e.data.data32);
   xcb_send_event(c, 0, root_, XCB_EVENT_MASK_SUBSTRUCTURE_REDIRECT | XCB_EVENT_MASK_SUBSTRUCTURE_NOTIFY,
                  reinterpret_cast<const char*>(&e));
   xcb_flush(c);
 #else
   (void)window;
+  (void)type;
+  (void)data;
 #endif
 }
 
@@ -631,6 +640,114 @@ bool QtDesktop::showing_desktop() {
 #else
   return false;
 #endif
+}
+
+bool QtDesktop::start_drag(QWindow* window) {
+  if (!window) return false;
+  // A window manager handed the move after the button was let go moves the
+  // window with the pointer until the next click (openbox): Nilo would hang
+  // in the air wherever the pointer took it, and the drop that settles it
+  // has been and gone.
+  if (xcb_ && !left_button_down()) return false;
+  if (!window->startSystemMove()) return false;
+  watch_drag_end(static_cast<uint32_t>(window->winId()));
+  return true;
+}
+
+void QtDesktop::watch_drag_end(uint32_t window) {
+#ifdef NILORA_HAVE_XCB
+  if (!xcb_ || !net_wm_moveresize_) return;
+  dragged_ = window;
+  drag_began_ = std::chrono::steady_clock::now();
+  if (!drag_timer_) {
+    drag_timer_ = new QTimer(this);
+    drag_timer_->setInterval(kDragLookMs);
+    connect(drag_timer_, &QTimer::timeout, this, [this] {
+      if (left_button_down() && std::chrono::steady_clock::now() - drag_began_ < kDragLongest) return;
+      drag_timer_->stop();
+      if (left_button_down()) return;
+      // The window manager has seen the release before this message (the X
+      // server sends it the events in order), so a move the release ended
+      // is over already; one the manager began after the release, which no
+      // release will end, is called off (EWMH _NET_WM_MOVERESIZE_CANCEL,
+      // 11, for button 1, from a normal application).
+      tell_window_manager(dragged_, net_wm_moveresize_, {0, 0, 11, XCB_BUTTON_INDEX_1, 1});
+    });
+  }
+  drag_timer_->start();
+#else
+  (void)window;
+#endif
+}
+
+bool QtDesktop::user_window_in_view(uint32_t window) {
+#ifdef NILORA_HAVE_XCB
+  if (!xcb_ || !window || ours(window)) return false;
+  auto* c = static_cast<xcb_connection_t*>(xcb_);
+  auto* attrs = xcb_get_window_attributes_reply(c, xcb_get_window_attributes(c, window), nullptr);
+  if (!attrs) return false;
+  const bool viewable = attrs->map_state == XCB_MAP_STATE_VIEWABLE;
+  std::free(attrs);
+  return viewable;
+#else
+  (void)window;
+  return false;
+#endif
+}
+
+bool QtDesktop::desk_left() { return !showing_desktop() || user_window_in_view(active_window()); }
+
+void QtDesktop::turned_from_desk(uint32_t active) {
+  // A window manager that goes on showing the desktop while the user works
+  // in a window they turned to (icewm) would otherwise keep Nilo and the
+  // notes away until the desktop is shown and left once more.
+  if (on_desktop_left_ && showing_desktop() && user_window_in_view(active)) on_desktop_left_();
+}
+
+bool QtDesktop::has_state(uint32_t window, uint32_t state) {
+#ifdef NILORA_HAVE_XCB
+  if (!xcb_ || !window || !net_wm_state_ || !state) return false;
+  auto* c = static_cast<xcb_connection_t*>(xcb_);
+  auto* reply = xcb_get_property_reply(c, xcb_get_property(c, 0, window, net_wm_state_, XCB_ATOM_ATOM, 0, 64), nullptr);
+  if (!reply) return false;
+  bool has = false;
+  if (reply->format == 32) {
+    const auto* atoms = static_cast<const uint32_t*>(xcb_get_property_value(reply));
+    const int n = xcb_get_property_value_length(reply) / 4;
+    has = std::find(atoms, atoms + n, state) != atoms + n;
+  }
+  std::free(reply);
+  return has;
+#else
+  (void)window;
+  (void)state;
+  return false;
+#endif
+}
+
+void QtDesktop::keep_hearing_fullscreen(uint32_t before, uint32_t active) {
+  // Heard as the active window from now on.
+  if (active == left_fullscreen_) left_fullscreen_ = 0;
+  if (!before || before == active || before == left_fullscreen_ || ours(before) ||
+      !has_state(before, net_wm_state_fullscreen_))
+    return;
+  // A full-screen window still showing hides Nilo while no window is active
+  // (the user clicked the bare desk of another monitor); its end of full
+  // screen is heard on it, as it was while it was active.
+  stop_hearing_fullscreen();
+  left_fullscreen_ = before;
+}
+
+void QtDesktop::stop_hearing_fullscreen() {
+#ifdef NILORA_HAVE_XCB
+  if (xcb_ && left_fullscreen_ && left_fullscreen_ != watched_ && !ours(left_fullscreen_)) {
+    auto* c = static_cast<xcb_connection_t*>(xcb_);
+    const uint32_t none = XCB_EVENT_MASK_NO_EVENT;
+    xcb_change_window_attributes(c, left_fullscreen_, XCB_CW_EVENT_MASK, &none);
+    xcb_flush(c);
+  }
+#endif
+  left_fullscreen_ = 0;
 }
 
 bool QtDesktop::has_input_focus(uint32_t window) {
@@ -661,18 +778,10 @@ void QtDesktop::give_focus_back() {
   const bool viewable = attrs->map_state == XCB_MAP_STATE_VIEWABLE;
   std::free(attrs);
   if (!viewable) return;
-  xcb_client_message_event_t e{};
-  e.response_type = XCB_CLIENT_MESSAGE;
-  e.format = 32;
-  e.window = user_work_;
-  e.type = net_active_window_;
-  // Sent for the user, whose own act (closing our window) this completes:
-  // window managers honour such a request without weighing timestamps.
-  e.data.data32[0] = 2;
-  e.data.data32[1] = XCB_CURRENT_TIME;
-  xcb_send_event(c, 0, root_, XCB_EVENT_MASK_SUBSTRUCTURE_REDIRECT | XCB_EVENT_MASK_SUBSTRUCTURE_NOTIFY,
-                 reinterpret_cast<const char*>(&e));
-  xcb_flush(c);
+  // Sent for the user (2), whose own act (closing our window) this
+  // completes: window managers honour such a request without weighing
+  // timestamps.
+  tell_window_manager(user_work_, net_active_window_, {2, XCB_CURRENT_TIME, 0, 0, 0});
 #endif
 }
 
@@ -798,9 +907,15 @@ bool QtDesktop::nativeEventFilter(const QByteArray& type, void* message, qintptr
     if (changed->window == root_ && changed->atom == net_active_window_ && net_active_window_) {
       const uint32_t active = active_window();
       if (active && !(not_user_work_ && not_user_work_(active))) user_work_ = active;
+      keep_hearing_fullscreen(watched_, active);
       watch_active_window(active);
       if (on_active_change_) on_active_change_();
+      turned_from_desk(active);
     } else if (changed->window == watched_ && watched_ && changed->atom == net_wm_state_ && net_wm_state_) {
+      if (on_active_change_) on_active_change_();
+    } else if (changed->window == left_fullscreen_ && left_fullscreen_ && changed->atom == net_wm_state_ &&
+               net_wm_state_) {
+      if (!has_state(left_fullscreen_, net_wm_state_fullscreen_)) stop_hearing_fullscreen();
       if (on_active_change_) on_active_change_();
     } else if (changed->window == root_ && changed->atom == net_showing_desktop_ && net_showing_desktop_) {
       if (!showing_desktop() && on_desktop_left_) on_desktop_left_();
@@ -820,8 +935,17 @@ bool QtDesktop::nativeEventFilter(const QByteArray& type, void* message, qintptr
       if ((event->response_type & 0x7f) == XCB_DESTROY_NOTIFY) watched_ = 0;
       if (on_active_change_) on_active_change_();
     }
+    if (gone == left_fullscreen_ && left_fullscreen_) {
+      if ((event->response_type & 0x7f) == XCB_DESTROY_NOTIFY) left_fullscreen_ = 0;
+      stop_hearing_fullscreen();
+      if (on_active_change_) on_active_change_();
+    }
     return false;
   }
+  // The active window shown again after it was named active (icewm
+  // activates a window the desktop's showing minimized before it maps it).
+  if (kind == XCB_MAP_NOTIFY && watched_ && reinterpret_cast<xcb_map_notify_event_t*>(event)->window == watched_)
+    turned_from_desk(watched_);
   if (kind != XCB_CONFIGURE_NOTIFY) return false;
   auto* moved = reinterpret_cast<xcb_configure_notify_event_t*>(event);
   std::lock_guard lock(mutex_);

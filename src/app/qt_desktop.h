@@ -23,6 +23,7 @@
 
 class QScreen;
 class QTimer;
+class QWindow;
 
 namespace nilora::shell {
 
@@ -96,10 +97,17 @@ class QtDesktop final : public QObject, public Desktop, public QAbstractNativeEv
   // GUI thread. Told when the window manager stops showing the desktop
   // (_NET_SHOWING_DESKTOP back to 0): windows it minimized for that stay
   // minimized under some managers (metacity, icewm) until the user acts.
+  // Told too when the user turns to a window of theirs while the manager
+  // goes on saying it shows the desktop (icewm after a click on a taskbar
+  // button): the user works at their windows again.
   void on_desktop_left(std::function<void()> callback) { on_desktop_left_ = std::move(callback); }
   // GUI thread: whether the window manager shows the desktop now (asks the
   // X server). False off X11.
   bool showing_desktop();
+  // GUI thread: whether the user sees their windows rather than the bare
+  // desk: the desktop is not shown, or a window of theirs is active and on
+  // the screen all the same.
+  bool desk_left();
   // GUI thread: whether `window` (an X window id) has the keyboard focus, as
   // the window manager says (_NET_ACTIVE_WINDOW). False off X11.
   bool is_active(uint32_t window);
@@ -111,6 +119,12 @@ class QtDesktop final : public QObject, public Desktop, public QAbstractNativeEv
   // manager after a window of ours that had the focus went away, whatever
   // window the manager chose on its own meanwhile.
   void give_focus_back();
+
+  // GUI thread: the window manager moves `window` with the pointer, as a
+  // title bar's drag does, while the left button stays down. False when the
+  // button is already up (the page asked late, on a busy machine) or the
+  // window manager cannot; the window then stays where it is.
+  bool start_drag(QWindow* window);
 
   // Hears the X server's reports of the pet window's glide moves before Qt,
   // and the window manager's changes of the active window.
@@ -185,6 +199,19 @@ class QtDesktop final : public QObject, public Desktop, public QAbstractNativeEv
   // have not all been seen yet.
   bool docks_follow_screen_ = false;
 
+  // GUI thread: a drag of `window` started by start_drag is looked after
+  // until the button is let go; then a move the window manager still makes
+  // (it took the request once the button was up already) is called off.
+  void watch_drag_end(uint32_t window);
+  QTimer* drag_timer_ = nullptr;  // GUI thread: looks at the button while a drag lasts
+  uint32_t dragged_ = 0;          // GUI thread: the window start_drag handed to the manager
+  std::chrono::steady_clock::time_point drag_began_;
+  uint32_t net_wm_moveresize_ = 0;  // the atom
+
+  // A client message of `type` about `window` to the window manager, sent
+  // to the root window as EWMH has it.
+  void tell_window_manager(uint32_t window, uint32_t type, const std::array<uint32_t, 5>& data);
+
   // Whether `window` is one of the program's own (made on Qt's connection).
   bool ours(uint32_t window) const;
   // GUI thread: when the window manager has marked our mapped `window` as
@@ -196,6 +223,25 @@ class QtDesktop final : public QObject, public Desktop, public QAbstractNativeEv
 
   std::function<void()> on_desktop_left_;
   uint32_t net_showing_desktop_ = 0;  // the atom
+  // GUI thread: whether `window` is another program's, active and shown.
+  bool user_window_in_view(uint32_t window);
+  // GUI thread: the user turned to `active`; tells on_desktop_left when the
+  // window manager still says it shows the desktop.
+  void turned_from_desk(uint32_t active);
+
+  // GUI thread: whether `window` has the _NET_WM_STATE `state` now.
+  bool has_state(uint32_t window, uint32_t state);
+  // GUI thread: the full-screen window the user turned away from (to the
+  // bare desk of another monitor, say), still heard, since its end of full
+  // screen or its close ends what hides Nilo whatever window is active then;
+  // 0 for none.
+  uint32_t left_fullscreen_ = 0;
+  uint32_t net_wm_state_fullscreen_ = 0;  // the atom
+  // GUI thread: the user turned from `before` to `active`; `before` is kept
+  // heard while it is full screen, in place of the one kept so far.
+  void keep_hearing_fullscreen(uint32_t before, uint32_t active);
+  // GUI thread: the window kept heard is heard no more.
+  void stop_hearing_fullscreen();
   std::function<bool(uint32_t)> not_user_work_;
   std::function<void()> on_active_change_;
   uint32_t net_active_window_ = 0;  // the atom

@@ -122,6 +122,7 @@ void Shell::create_pet_window() {
   };
   connect(pet, &QWebEngineView::loadFinished, this, loaded);
   connect(pet->page(), &QWebEnginePage::renderProcessTerminated, this, loaded);
+  pet->bridge()->set_drag([this, pet] { return desktop_->start_drag(pet->windowHandle()); });
   // The pet holds the keyboard only while the user works in it (its menu,
   // the quick input, a panel, a bubble's buttons); when that closes, the
   // keys the user types next belong to the window they came from. Without
@@ -295,12 +296,14 @@ std::optional<std::string> Shell::finish_setup(Result<std::unique_ptr<App>> made
   // later still on a busy machine: looked at again for five seconds.
   // A look that comes after the user has turned to the desk once more
   // leaves the windows to the window manager: mapped anew then, they would
-  // be hidden again, or stand over the desk the user asked to see.
+  // be hidden again, or stand over the desk the user asked to see. A window
+  // manager that goes on showing the desktop while the user works in a
+  // window they turned to (icewm) is left by the user all the same.
   desktop_->on_desktop_left([this] {
     windows_->restore_minimized();
     for (int ms : {300, 1000, 2000, 3500, 5000})
       QTimer::singleShot(ms, this, [this] {
-        if (gate_.running() && !desktop_->showing_desktop()) windows_->restore_minimized();
+        if (gate_.running() && desktop_->desk_left()) windows_->restore_minimized();
       });
   });
 

@@ -120,17 +120,18 @@ std::string switcher_manager(Display* display, const X11MapHints& hints) {
   return hints.skip_taskbar ? window_manager_name(display) : std::string();
 }
 
-// icewm lists every ordinary window in its window switcher (Alt+Tab), also
-// one off the taskbar and one that takes no focus, unless the window's
-// options say otherwise. It reads no property of the window for that; a
-// program gives options for a window it is about to map on the root window
+// icewm lists every ordinary window in its window switcher (Alt+Tab) and in
+// its window list (Ctrl+Alt+Esc), also one off the taskbar and one that
+// takes no focus, unless the window's options say otherwise. It reads no
+// property of the window for that; a program gives options for a window it
+// is about to map on the root window
 // (_ICEWM_WINOPTHINT: "key\0option\0value\0" each), which icewm takes and
 // deletes as it changes, and applies them to the next window it manages
 // whose WM_CLASS name and role make the key, then forgets them: so they are
 // given again before every map. The name and the role make the key of this
 // one window, whatever else of the program's maps meanwhile; appended, so
 // that two windows shown at once each find their own.
-void give_icewm_switcher_option(Display* display, ::Window id, const std::string& role) {
+void give_icewm_list_options(Display* display, ::Window id, const std::string& role) {
   XClassHint class_hint{};
   if (!XGetClassHint(display, id, &class_hint)) return;
   std::string hint = class_hint.res_name ? class_hint.res_name : "";
@@ -139,7 +140,10 @@ void give_icewm_switcher_option(Display* display, ::Window id, const std::string
   if (hint.empty()) return;
   hint += '.';
   hint += role;
+  const std::string key = hint;
   hint += std::string_view("\0ignoreQuickSwitch\0" "1\0", 21);
+  hint += key;
+  hint += std::string_view("\0ignoreWinList\0" "1\0", 17);
   const Atom property = XInternAtom(display, "_ICEWM_WINOPTHINT", False);
   XChangeProperty(display, DefaultRootWindow(display), property, property, 8, PropModeAppend,
                   reinterpret_cast<const unsigned char*>(hint.data()), static_cast<int>(hint.size()));
@@ -365,7 +369,7 @@ void x11_prepare_map(QWindow* window, const X11MapHints& hints) {
   if (hints.skip_taskbar && !hints.role.empty() && manager.starts_with("IceWM")) {
     XChangeProperty(display, id, XInternAtom(display, "WM_WINDOW_ROLE", False), XA_STRING, 8, PropModeReplace,
                     reinterpret_cast<const unsigned char*>(hints.role.data()), static_cast<int>(hints.role.size()));
-    give_icewm_switcher_option(display, id, hints.role);
+    give_icewm_list_options(display, id, hints.role);
   }
   if (hints.floating) {
     const Atom property = XInternAtom(display, "_NET_WM_WINDOW_TYPE", False);

@@ -39,7 +39,8 @@ struct X11MapHints {
 // managers that do not read Qt's separate user-time window look for it; under
 // kwin, its own state that leaves a window off the taskbar out of its window
 // switcher too; under icewm, which has no property of a window's own for its
-// window switcher, the option that does, given for the window's next map.
+// window switcher and its window list, the options that do, given for the
+// window's next map.
 // Call whenever the window gets a new native window and before each show.
 // Does nothing off X11.
 void x11_prepare_map(QWindow* window, const X11MapHints& hints);

@@ -230,6 +230,38 @@ describe("on a desktop with a window manager and a compositor", () => {
     };
   }
 
+  // A terminal of the test's own, shown and holding the keyboard: the X
+  // server tells it of every key it gets. `typedReachTerminal(when)` types
+  // into whatever has the keyboard now and checks that the terminal got it.
+  async function userTerminal() {
+    const terminal = await x.createWindow({ x: 60, y: 60, width: 500, height: 300, title: "a terminal", eventMask: KEY_PRESS | FOCUS_CHANGE });
+    let keys = 0;
+    const count = (e) => {
+      if ((e[0] & 0x7f) === 2 && e.readUInt32LE(12) === terminal) keys++;
+    };
+    x.listeners.push(count);
+    const typedReachTerminal = async (when) => {
+      await waitUntil(async () => (await inputFocus()) === terminal || `${when}: the focus is on ${await inputFocus()} (pet ${petId})`, 5000);
+      const before = keys;
+      execFileSync("xdotool", ["type", "ls"]);
+      await waitUntil(() => keys >= before + 2 || `${when}: the terminal got ${keys - before} of 2 keys`, 5000);
+    };
+    const close = async () => {
+      x.listeners.splice(x.listeners.indexOf(count), 1);
+      await x.destroyWindow(terminal);
+    };
+    try {
+      await x.mapWindow(terminal);
+      await waitUntil(() => mapped(terminal));
+      execFileSync("xdotool", ["windowactivate", String(terminal)]);
+      await typedReachTerminal("at first");
+    } catch (failure) {
+      await close();
+      throw failure;
+    }
+    return { typedReachTerminal, close };
+  }
+
   before(async () => {
     assert.ok(process.env.DISPLAY, "these tests need a display: run them through scripts/test-app.sh");
     assert.match(rootProp("_NET_SUPPORTING_WM_CHECK"), /window id/, "no window manager runs");
@@ -299,6 +331,75 @@ describe("on a desktop with a window manager and a compositor", () => {
     const w = geometry(work);
     execFileSync("xdotool", ["mousemove", String(w.x + 20), String(w.y + 20), "click", "1"]);
     await waitUntil(async () => (await inputFocus()) === work || `focus on ${await inputFocus()}`);
+  });
+
+  test("after each drag of the robot the keys typed next reach the user's terminal, and the robot is on the floor within a second", { timeout: 120_000 }, async () => {
+    const xdotool = (...args) => execFileSync("xdotool", args.map(String));
+    const bottom = () => {
+      const g = geometry(petId);
+      return g.y + g.height;
+    };
+    const { typedReachTerminal, close } = await userTerminal();
+    try {
+      const floor = floorY();
+      await waitUntil(() => Math.abs(bottom() - floor) <= 2 || `before the drags: bottom ${bottom()}, floor ${floor}`);
+      // Left and up, right and up, as a user moves Nilo aside: the press on
+      // the robot, a few moves with the button held and the release, each a
+      // real pointer event.
+      for (const [round, dx] of [[1, -200], [2, 150], [3, -120]]) {
+        const g = geometry(petId);
+        const [px, py] = [Math.round(g.x + g.width / 2), g.y + g.height - 50];
+        xdotool("mousemove", px, py);
+        xdotool("mousedown", 1);
+        let released = false;
+        try {
+          for (const step of [1, 2]) xdotool("mousemove", px + step * 4, py - step * 6);
+          await waitUntil(async () => (await evaluate(pet, `document.querySelector(".pet-stage")?.dataset.action`)) === "dangle" || `drag ${round}: the robot does not dangle`, 5000);
+          // Carried up and aside, a step at a time, until the window follows.
+          for (let step = 1; step <= 10; step++) {
+            xdotool("mousemove", px + Math.round((dx * step) / 10), py - 30 * step);
+            await sleep(30);
+          }
+          await waitUntil(() => bottom() < floor - 150 || `drag ${round}: the window was not carried (bottom ${bottom()}, floor ${floor})`, 5000);
+          xdotool("mouseup", 1);
+          released = true;
+        } finally {
+          if (!released) xdotool("mouseup", 1);
+        }
+        await waitUntil(() => Math.abs(bottom() - floor) <= 2 || `drag ${round}: bottom ${bottom()}, floor ${floor}`, 1000, 20);
+        await typedReachTerminal(`after drag ${round}`);
+      }
+
+      // A page busy at the press (a loaded machine) asks for the drag only
+      // after the release: a window manager handed the move then would carry
+      // the robot with the pointer until the next click.
+      await evaluate(pet, `(() => { window.__actions = []; const s = document.querySelector(".pet-stage");
+        new MutationObserver(() => window.__actions.push(s.dataset.action)).observe(s, { attributes: true, attributeFilter: ["data-action"] }); return true; })()`);
+      const g = geometry(petId);
+      const [px, py] = [Math.round(g.x + g.width / 2), g.y + g.height - 50];
+      xdotool("mousemove", px, py);
+      xdotool("mousedown", 1);
+      try {
+        await evaluate(pet, "setTimeout(() => { const until = Date.now() + 1000; while (Date.now() < until); }, 0), true");
+        for (let step = 1; step <= 5; step++) xdotool("mousemove", px - 10 * step, py - 20 * step);
+      } finally {
+        xdotool("mouseup", 1);
+      }
+      await waitUntil(async () => {
+        const actions = JSON.parse(await evaluate(pet, "JSON.stringify(window.__actions)"));
+        return (actions.includes("dangle") && actions.at(-1) !== "dangle") || `the late drag is not over: ${actions}`;
+      });
+      // The user moves on, the button up.
+      for (let step = 1; step <= 10; step++) {
+        xdotool("mousemove", px - 20 * step, py - 30 * step);
+        await sleep(30);
+      }
+      await sleep(500);
+      assert.ok(Math.abs(bottom() - floor) <= 2, `after the late drag: bottom ${bottom()}, floor ${floor}`);
+      await typedReachTerminal("after the late drag");
+    } finally {
+      await close();
+    }
   });
 
   test("the pet window has no decorations, stays above, off the taskbar and the pager, and is see-through", async () => {
@@ -559,6 +660,28 @@ describe("on a desktop with a window manager and a compositor", () => {
     }
   });
 
+  test("a full-screen window the user turned away from to the bare desk brings the pet and the sticky note back as its full screen ends", { timeout: 120_000 }, async () => {
+    const [sticky] = windowsOf(app.pid, "Nilo sticky note");
+    assert.ok(sticky, "the sticky note of the full-screen test is open");
+    const film = await focusedFilm();
+    try {
+      await film.fullScreen(true);
+      await waitUntil(() => withdrawn(petId) && withdrawn(sticky.id), 10_000, 100);
+      // The keyboard goes to the desk itself, as a click on another
+      // monitor's empty desktop sends it: a window manager may name no
+      // window active then (metacity), while the film stays full screen.
+      execFileSync("xdotool", ["windowfocus", String(x.root)]);
+      await waitUntil(async () => (await inputFocus()) !== film);
+      await film.fullScreen(false);
+      // Back as the full screen ends, not at the next look of the pass (15 s away).
+      await waitUntil(async () => (petShown() && mapped(sticky.id)) || `active ${await activeWindow()}: pet shown ${petShown()}, note shown ${mapped(sticky.id)}`, 5000, 100);
+    } finally {
+      await film.close();
+      execFileSync("xdotool", ["windowactivate", String(work)]);
+      await waitUntil(async () => (await inputFocus()) === work);
+    }
+  });
+
   test("after a switch of virtual desktop the pet, its reminder bubble and the sticky notes are on the new one", { timeout: 180_000 }, async () => {
     assert.ok(Number(rootProp("_NET_NUMBER_OF_DESKTOPS").split("=")[1]) >= 3, rootProp("_NET_NUMBER_OF_DESKTOPS"));
     const [sticky] = windowsOf(app.pid, "Nilo sticky note");
@@ -643,20 +766,7 @@ describe("on a desktop with a window manager and a compositor", () => {
   });
 
   test("after a press on the robot, the keys typed after quick input's Escape, its Enter and a bubble's answer reach the user's terminal", { timeout: 240_000 }, async () => {
-    // A terminal of the test's own: the X server tells it of every key it gets.
-    const terminal = await x.createWindow({ x: 60, y: 60, width: 500, height: 300, title: "a terminal", eventMask: KEY_PRESS | FOCUS_CHANGE });
-    let keys = 0;
-    const count = (e) => {
-      if ((e[0] & 0x7f) === 2 && e.readUInt32LE(12) === terminal) keys++;
-    };
-    x.listeners.push(count);
     const pressAt = (px, py) => execFileSync("xdotool", ["mousemove", String(px), String(py), "click", "1"]);
-    const typedReachTerminal = async (when) => {
-      await waitUntil(async () => (await inputFocus()) === terminal || `${when}: the focus is on ${await inputFocus()} (pet ${petId})`, 5000);
-      const before = keys;
-      execFileSync("xdotool", ["type", "ls"]);
-      await waitUntil(() => keys >= before + 2 || `${when}: the terminal got ${keys - before} of 2 keys`, 5000);
-    };
     const field = "document.activeElement?.classList.contains('qi-field') === true";
     const openQuickInput = async () => {
       const g = geometry(petId);
@@ -669,12 +779,8 @@ describe("on a desktop with a window manager and a compositor", () => {
       await evaluate(pet, `${add}.click()`);
       await waitUntil(async () => (await evaluate(pet, field)) === true);
     };
+    const { typedReachTerminal, close } = await userTerminal();
     try {
-      await x.mapWindow(terminal);
-      await waitUntil(() => mapped(terminal));
-      execFileSync("xdotool", ["windowactivate", String(terminal)]);
-      await typedReachTerminal("at first");
-
       // Escape: what was typed into the input stays there, what comes after goes to the terminal.
       await openQuickInput();
       execFileSync("xdotool", ["type", "wat"]);
@@ -714,8 +820,7 @@ describe("on a desktop with a window manager and a compositor", () => {
       pressAt(g.x + bx, g.y + by);
       await typedReachTerminal("after a bubble's answer");
     } finally {
-      x.listeners.splice(x.listeners.indexOf(count), 1);
-      await x.destroyWindow(terminal);
+      await close();
     }
   });
 
@@ -777,6 +882,25 @@ describe("on a desktop with a window manager and a compositor", () => {
     await waitUntil(() => (petShown() && mapped(sticky.id)) || `pet shown ${petShown()}, note shown ${mapped(sticky.id)}`, 8000);
     await assertPetAsItShouldBe("after the desk was shown with the pet minimized");
     await askingNothing([petId, sticky.id], "after the desk was shown with the pet minimized");
+  });
+
+  test("after the desktop was shown, a window the user turns to brings the pet and the sticky note back within a second", async (t) => {
+    const sticky = noteForTheDesk(t);
+    if (!sticky) return;
+    await showDesktop(1);
+    try {
+      await waitUntil(() => (showing() === 1 && !mapped(work)) || `showing ${showing()}, the user's window shown ${mapped(work)}`);
+      // As a click on its taskbar button: a window manager may go on showing
+      // the desktop after it (icewm does).
+      execFileSync("xdotool", ["windowactivate", String(work)]);
+      await waitUntil(() => mapped(work));
+      await waitUntil(() => (petShown() && mapped(sticky.id)) || `showing ${showing()}: pet shown ${petShown()}, note shown ${mapped(sticky.id)}`, 1000, 20);
+      await assertPetAsItShouldBe("after the user turned from the desk to a window");
+    } finally {
+      if (showing() === 1) await showDesktop(0);
+      await waitUntil(() => showing() === 0);
+      execFileSync("xdotool", ["windowactivate", String(work)]);
+    }
   });
 
   test("the window switcher (Alt+Tab) goes between the user's windows and passes over the pet and the sticky notes", { timeout: 120_000 }, async (t) => {

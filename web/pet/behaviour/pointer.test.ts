@@ -23,6 +23,7 @@ function pointer(over: Partial<PointerDeps> = {}) {
     settle: async () => 0,
     setWokeUp: () => log.push("woke up"),
     setFallingAwake: (on) => log.push(`falling awake ${on}`),
+    dragOver: () => log.push("drag over"),
     ...over,
   };
   const p = new PetPointer(deps);
@@ -139,15 +140,15 @@ describe("dragging and dropping", () => {
   it("a drag dangles the robot, hands the window to the pointer and reacts to the drop", async () => {
     const { p, log, advance } = pointer({ settle: async () => 260 });
     await p.drag();
-    expect(log).toEqual(["act dangle held unsettled", "cancel false", "window drag", "falling awake false", "speak drops surprised", "story crash"]);
+    expect(log).toEqual(["act dangle held unsettled", "cancel false", "window drag", "falling awake false", "speak drops surprised", "story crash", "drag over"]);
     log.length = 0;
     advance(60_000);
     await p.drag();
-    expect(log.at(-1)).toBe("story crashAgain");
+    expect(log.at(-2)).toBe("story crashAgain");
     log.length = 0;
     advance(200_000);
     await p.drag();
-    expect(log.at(-1)).toBe("story crash");
+    expect(log.at(-2)).toBe("story crash");
   });
 
   it("a sleeping robot wakes when picked up; a failed drag or settle lands", async () => {
@@ -162,15 +163,17 @@ describe("dragging and dropping", () => {
       "falling awake false",
       "speak drops sleepy",
       "story wokenUp",
+      "drag over",
     ]);
     for (const over of [{ startDrag: () => Promise.reject(new Error("no")) }, { settle: () => Promise.reject(new Error("no")) }]) {
       const failed = pointer(over);
       await failed.p.drag();
-      expect(failed.log.slice(-2)).toEqual(["falling awake false", "act land"]);
+      // The keyboard goes back after a failed drag too.
+      expect(failed.log.slice(-3)).toEqual(["falling awake false", "act land", "drag over"]);
     }
     const odd = pointer({ settle: async () => Number.NaN });
     await odd.p.drag();
-    expect(odd.log.at(-1)).toBe("act land");
+    expect(odd.log.slice(-2)).toEqual(["act land", "drag over"]);
   });
 });
 

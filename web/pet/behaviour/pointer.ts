@@ -121,6 +121,8 @@ export type PointerDeps = {
   settle: () => Promise<number>;
   setWokeUp: () => void;
   setFallingAwake: (on: boolean) => void;
+  /** The drag is over, however it ended: the press that picked the robot up took the keyboard, which goes back. */
+  dragOver: () => void;
 };
 
 export const CLICK_MS = 250;
@@ -234,6 +236,8 @@ export class PetPointer {
     } catch {
       d.setFallingAwake(false);
       d.playActivity("land");
+    } finally {
+      d.dragOver();
     }
   }
 

@@ -4,7 +4,7 @@
 // lives in PetPointer; this hook gives it what the page's store holds when a
 // gesture ends, rather than when the pointer was made.
 import { useEffect, useMemo, type KeyboardEvent, type PointerEvent } from "react";
-import { api } from "../../shared";
+import { api, giveFocusBack } from "../../shared";
 import { family, type usePetVoice } from "../../shared/voice";
 import { startWindowDrag } from "../../shared/helpers";
 import { PetPointer, zoneAt } from "../behaviour/pointer";
@@ -69,6 +69,15 @@ export function usePetPointer(store: PetStore, desktop: boolean, actions: Pointe
         settle: () => api.petSettle(),
         setWokeUp: wakeUp,
         setFallingAwake,
+        dragOver: () => {
+          // Nothing of the page's holds the keyboard after a drag (a menu the
+          // press found open keeps it): the keys the user types next belong
+          // to the window they came from, and the robot shows no focus ring.
+          if (store.get().open !== "none") return;
+          const robot = document.activeElement;
+          if (robot instanceof HTMLElement && robot.classList.contains("pet-robot")) robot.blur();
+          giveFocusBack();
+        },
       }),
     [store, desktop, speak, clock, playActivity, stopStory, playStory, closeMenu, showMenu, playActionSound, wakeUp, setFallingAwake],
   );
