@@ -19,8 +19,7 @@ bool FolderWatch::start(const std::filesystem::path& folder, std::string name, s
   wake_fd_ = ::eventfd(0, EFD_CLOEXEC | EFD_NONBLOCK);
   // A write through the program's own connection never closes the file, so
   // a close after a write names another program's.
-  const uint32_t mask = IN_CREATE | IN_MOVED_TO | IN_MOVED_FROM | IN_DELETE | IN_CLOSE_WRITE | IN_ATTRIB |
-                        IN_DELETE_SELF | IN_MOVE_SELF | IN_ONLYDIR;
+  const uint32_t mask = IN_CREATE | IN_MOVED_TO | IN_CLOSE_WRITE | IN_ATTRIB | IN_ONLYDIR;
   if (wake_fd_ < 0 || ::inotify_add_watch(events_fd_, folder.c_str(), mask) < 0) {
     stop();
     return false;
@@ -40,8 +39,7 @@ bool FolderWatch::start(const std::filesystem::path& folder, std::string name, s
         if (n <= 0) break;
         for (ssize_t at = 0; at < n;) {
           const auto* e = reinterpret_cast<const struct inotify_event*>(buf + at);
-          if ((e->mask & (IN_DELETE_SELF | IN_MOVE_SELF | IN_Q_OVERFLOW)) ||
-              (e->len > 0 && std::strcmp(e->name, name.c_str()) == 0))
+          if ((e->mask & IN_Q_OVERFLOW) || (e->len > 0 && std::strcmp(e->name, name.c_str()) == 0))
             named = true;
           at += static_cast<ssize_t>(sizeof(struct inotify_event) + e->len);
         }

@@ -444,7 +444,7 @@ test("a data folder held by a process it cannot reach ends start-up with a messa
   }
 });
 
-test("SIGTERM during the start-up backup of a large database ends the program within 2 s, leaving no copy under a backup name", { timeout: 300_000 }, async () => {
+test("SIGTERM during the start-up backup of a large database ends the program within 2 s, leaving no copy under a backup name", { timeout: 300_000 }, async (t) => {
   assert.ok(process.env.DISPLAY, "these tests need a display: run them through scripts/test-app.sh");
   const home = makeHome();
   const data = path.join(home.data, "com.tarnwell.app");
@@ -454,13 +454,10 @@ test("SIGTERM during the start-up backup of a large database ends the program wi
     // A migrated database, grown past a gigabyte by a table of its own, whose
     // start-up backup takes seconds; the harness's start made today's copy.
     await readBack(home, ["db_status"]);
-    const grow = `import sqlite3, sys
-c = sqlite3.connect(sys.argv[1])
-c.execute("CREATE TABLE ballast (b BLOB)")
-c.execute("WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM n WHERE i < 1100) INSERT INTO ballast SELECT zeroblob(1048576) FROM n")
-c.commit()
-c.close()`;
-    const grown = spawnSync("python3", ["-c", grow, path.join(data, "quillmate.sqlite3")], { encoding: "utf8" });
+    const grow =
+      "CREATE TABLE ballast (b BLOB);" +
+      "WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM n WHERE i < 1100) INSERT INTO ballast SELECT zeroblob(1048576) FROM n;";
+    const grown = spawnSync("sqlite3", [path.join(data, "quillmate.sqlite3"), grow], { encoding: "utf8" });
     assert.equal(grown.status, 0, grown.stderr);
     fs.rmSync(backups, { recursive: true, force: true });
 
@@ -476,6 +473,7 @@ c.close()`;
     app.kill("SIGTERM");
     const ended = await Promise.race([app.exited, new Promise((r) => setTimeout(() => r(null), 30_000))]);
     const took = Date.now() - sent;
+    t.diagnostic(`ended ${took} ms after SIGTERM`);
     assert.ok(ended, `still running 30 s after SIGTERM: ${app.output}`);
     assert.ok(took < 2000, `ended ${took} ms after SIGTERM: ${app.output}`);
     assert.deepEqual(fs.readdirSync(backups).filter((n) => !n.endsWith(".pending")), []);

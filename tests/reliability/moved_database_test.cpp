@@ -176,7 +176,7 @@ TEST_F(DatabaseFile, AFileMovedIntoPlaceIsKeptAndTheRunsOwnDatabaseIsKeptBesideI
     EXPECT_EQ(running->finish(), 0);
     said = running->error_text();
   }
-  EXPECT_EQ(bytes_of(file), placed) << "the user's file, byte for byte";
+  EXPECT_TRUE(bytes_of(file) == placed) << "the user's file, byte for byte";
   EXPECT_NE(said.find("was replaced by another file while the program ran; that is left as it is, and this run's "
                       "database is kept in " + kept.string() + "\n"),
             std::string::npos)
@@ -315,12 +315,12 @@ TEST_F(DatabaseFile, AFilePutInPlaceWithAReaderOpeningItAtOnceStaysByteForByte) 
     ASSERT_TRUE(tables && tables->step().value_or(false));
     EXPECT_EQ(tables->text(0), "mine");
   }
-  EXPECT_EQ(bytes_of(file), placed);
+  EXPECT_TRUE(bytes_of(file) == placed);
   // Seen without any use of the database: this run's database is kept.
   EXPECT_TRUE(eventually([&] { return fs::exists(kept); })) << "the swap was not noticed";
   EXPECT_EQ(call(*running, "note_capture", {{"text", "after"}}), (json{{"error", kReplaced}}));
   ASSERT_EQ(running->finish(), 0);
-  EXPECT_EQ(bytes_of(file), placed) << "the user's file, byte for byte";
+  EXPECT_TRUE(bytes_of(file) == placed) << "the user's file, byte for byte";
   EXPECT_EQ(notes_in(kept), acknowledged);
 }
 
@@ -359,7 +359,7 @@ TEST_F(DatabaseFile, ALogLeftBesideAFileItDoesNotBelongToIsSetAsideAtStart) {
                       aside.string()),
             std::string::npos)
       << said;
-  EXPECT_EQ(bytes_of(aside), log);
+  EXPECT_TRUE(bytes_of(aside) == log);
   auto c = sql::Connection::open(file);
   ASSERT_TRUE(c);
   EXPECT_EQ(c->query_int64("SELECT count(*) FROM sqlite_master WHERE name = 'from_the_log'").value_or(std::nullopt), 0);
@@ -391,7 +391,7 @@ TEST_F(DatabaseFile, ABackupCopiedOverTheLiveFileIsNoticedBeforeTheNextWriteAndT
                       "run's database is kept in " + kept.string() + "\n"),
             std::string::npos)
       << said;
-  EXPECT_EQ(bytes_of(file), restored) << "the restored backup, byte for byte";
+  EXPECT_TRUE(bytes_of(file) == restored) << "the restored backup, byte for byte";
   EXPECT_EQ(notes_in(kept), acknowledged);
   // Sound: the next start checks it and uses it.
   auto again = start();
