@@ -28,10 +28,11 @@ void CoreLifetime::store_held_words() {
   if (app_) app_->store_held_words();
 }
 
-std::optional<std::string> CoreLifetime::start(QObject* receiver, std::function<Made()> setup, std::function<void()> ready) {
+std::optional<std::string> CoreLifetime::start(QObject* receiver, std::function<Made(std::stop_token)> setup,
+                                               std::function<void()> ready) {
   try {
     setup_thread_ = std::thread([this, receiver, setup = std::move(setup), ready = std::move(ready)] {
-      Made made = setup();
+      Made made = setup(setup_stop_.get_token());
       {
         std::lock_guard lock(setup_mutex_);
         setup_result_.emplace(std::move(made));
@@ -83,6 +84,7 @@ void CoreLifetime::join_setup(bool serving) {
 void CoreLifetime::end(GuiThread gui) {
   const bool serving = gui == GuiThread::serves;
   gate_.enter(serving ? Stage::ending : Stage::ended);
+  setup_stop_.request_stop();
   join_setup(serving);
   // A core made but not yet running only stops again.
   take_setup_result();

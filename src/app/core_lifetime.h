@@ -10,8 +10,9 @@
 //   1. the gate starts ending: no window is opened or moved on the way out
 //      (with the GUI thread gone it ends at once: every waiting call is
 //      answered as closed);
-//   2. the setup thread finishes; a core made but not yet running is stopped
-//      like a running one;
+//   2. the setup thread is asked to stop (a long start-up step, such as the
+//      backup of a large database, ends at its next step) and finishes; a
+//      core made but not yet running is stopped like a running one;
 //   3. the shortcut presses, then the shell's jobs, finish;
 //   4. the core stops (its last watchdog run keeps the pet's last place, the
 //      drafts and the held reminders);
@@ -23,6 +24,7 @@
 #include <memory>
 #include <mutex>
 #include <optional>
+#include <stop_token>
 #include <string>
 #include <thread>
 
@@ -49,10 +51,12 @@ class CoreLifetime {
   CoreLifetime(const CoreLifetime&) = delete;
   CoreLifetime& operator=(const CoreLifetime&) = delete;
 
-  // Runs `setup` on a thread of its own; then, on the GUI thread (that of
-  // `receiver`), keeps what it made and runs `ready`. A thread the system
-  // refuses is answered as a sentence, and nothing runs.
-  std::optional<std::string> start(QObject* receiver, std::function<Made()> setup, std::function<void()> ready);
+  // Runs `setup` on a thread of its own, with the stop the ending asks for;
+  // then, on the GUI thread (that of `receiver`), keeps what it made and runs
+  // `ready`. A thread the system refuses is answered as a sentence, and
+  // nothing runs.
+  std::optional<std::string> start(QObject* receiver, std::function<Made(std::stop_token)> setup,
+                                   std::function<void()> ready);
   // GUI thread: whether the setup's core waits to be taken.
   bool made() const { return made_.has_value(); }
   // GUI thread: the setup's core once made and not yet taken; null before,
@@ -96,6 +100,7 @@ class CoreLifetime {
   std::mutex app_mutex_;
   // The setup thread and what it made, until the GUI thread takes it.
   std::thread setup_thread_;
+  std::stop_source setup_stop_;
   std::mutex setup_mutex_;
   std::optional<Made> setup_result_;
   bool setup_ran_ = false;

@@ -152,12 +152,13 @@ void Shell::start_setup(std::function<void(std::optional<std::string>)> finished
   // thread of its own decodes it, for the icon the windows and the tray get
   // when the setup finishes (the pet stays off the taskbar until then anyway).
   faces_ = std::async(std::launch::async, window_faces);
-  auto setup = [this] {
+  auto setup = [this](std::stop_token stop) {
     // The core runs every step up to the shared states; the tray and the pet's
     // place come before the background work, which may show the pet at once.
     SetupOptions options;
     options.start_background = false;
     options.folder_lock = folder_lock_;
+    options.stop = std::move(stop);
     startup_mark("data-begin");
     auto app = App::setup(*platform_, paths_, options);
     startup_mark("data-ready");

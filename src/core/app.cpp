@@ -50,6 +50,8 @@ class RunningApp final : public App {
 
  private:
   void stop() {
+    // A backup copy under way lets go of the database first.
+    state_.db.ending.request_stop();
     // Words typed just before the end, which no page had stored yet, are
     // stored before anything else: the X server's end leaves the whole way
     // out only a moment.
@@ -105,6 +107,13 @@ Result<std::unique_ptr<App>> App::setup(Platform& platform, AppPaths paths, Setu
   take_kept_database(paths.data_dir / kDatabaseFileName);
   auto conn = open_database(paths.data_dir);
   if (!conn) return fail(conn.error());
+  // A damaged file is refused as it is, before anything is written to it.
+  {
+    std::stop_callback stop_check(options.stop, [handle = conn->handle()] { sqlite3_interrupt(handle); });
+    auto checked = check_database(*conn);
+    if (options.stop.stop_requested()) return fail(AppError::invalid(std::string(kSetupStoppedText)));
+    if (!checked) return fail(checked.error());
+  }
 
   // 5. Migrations.
   if (auto r = run_migrations(*conn); !r) return fail(r.error());
@@ -116,11 +125,14 @@ Result<std::unique_ptr<App>> App::setup(Platform& platform, AppPaths paths, Setu
   install_startup_steps(state.steps);
   if (options.adjust_steps) options.adjust_steps(state.steps);
 
-  // 7. Today's backup; a failure is printed and start-up goes on.
+  // 7. Today's backup; a failure is printed and start-up goes on. An end
+  // asked for meanwhile stops the copy and the start-up.
   if (state.steps.backup_database) {
+    std::stop_callback stop_copy(options.stop, [&state] { state.db.ending.request_stop(); });
     if (auto r = state.steps.backup_database(state.db, state.paths.data_dir); !r)
       std::fprintf(stderr, "daily backup skipped: %s\n", r.error().message().c_str());
   }
+  if (options.stop.stop_requested()) return fail(AppError::invalid(std::string(kSetupStoppedText)));
 
   {
     // 8. The connection stays held through the purge, the profile row and

@@ -7,6 +7,7 @@
 #include <filesystem>
 #include <functional>
 #include <memory>
+#include <stop_token>
 #include <string>
 #include <vector>
 
@@ -30,7 +31,13 @@ struct SetupOptions {
   // The data folder's lock the caller took, kept taken while the program
   // runs (storage/database_file.h); it outlives the app.
   FolderLock* folder_lock = nullptr;
+  // Asked when the program ends during the setup: the long steps (the check
+  // of the database, the start-up backup) stop at once and the setup answers
+  // kSetupStoppedText.
+  std::stop_token stop;
 };
+
+inline constexpr std::string_view kSetupStoppedText = "the program ended during the start-up";
 
 class App {
  public:

@@ -6,6 +6,7 @@
 
 #include <filesystem>
 #include <functional>
+#include <stop_token>
 #include <string>
 #include <string_view>
 
@@ -37,6 +38,9 @@ struct Db {
   // Held by the daily backup and by delete-all for their whole run; always
   // taken before `file`.
   Guarded<> backup;
+  // Asked by the way out: a backup copy under way stops at its next step
+  // and lets go of `file`, rather than making the end wait for the whole copy.
+  std::stop_source ending;
 };
 
 // ---- Everything a command sees

@@ -21,11 +21,15 @@ bool is_backup_name(const std::string& name) {
   return is_valid_utf8(name) && name.starts_with("quillmate-") && name.ends_with(".sqlite3");
 }
 
-Status run_online_backup(sql::Connection& from, sql::Connection& to) {
+Status run_online_backup(sql::Connection& from, sql::Connection& to, const std::stop_token& stop) {
   sqlite3_backup* backup = sqlite3_backup_init(to.handle(), "main", from.handle(), "main");
   if (!backup) return fail(to.error());
   int rc;
   do {
+    if (stop.stop_requested()) {
+      sqlite3_backup_finish(backup);
+      return fail(AppError::io(std::string(kCopyStoppedText)));
+    }
     rc = sqlite3_backup_step(backup, 100);
   } while (rc == SQLITE_OK);
   sqlite3_backup_finish(backup);
@@ -39,13 +43,18 @@ Status run_online_backup(sql::Connection& from, sql::Connection& to) {
 
 fs::path backups_folder(const fs::path& data_dir) { return data_dir / "backups"; }
 
-Status copy_database_to(sql::Connection& conn, const fs::path& pending, const fs::path& final_path) {
+Status copy_database_file(sql::Connection& conn, const fs::path& pending, std::stop_token stop) {
   {
     auto target = sql::Connection::open(pending);
     if (!target) return fail(target.error());
-    if (auto r = run_online_backup(conn, *target); !r) return r;
+    if (auto r = run_online_backup(conn, *target, stop); !r) return r;
   }  // the second connection is closed here, before the flush
-  if (auto r = flush_to_disk(pending); !r) return r;
+  return flush_to_disk(pending);
+}
+
+Status copy_database_to(sql::Connection& conn, const fs::path& pending, const fs::path& final_path,
+                        std::stop_token stop) {
+  if (auto r = copy_database_file(conn, pending, std::move(stop)); !r) return r;
   std::error_code ec;
   fs::rename(pending, final_path, ec);
   if (ec) return fail(io_error(ec));
@@ -100,7 +109,7 @@ Status backup_database(Db& db, const fs::path& data_dir) {
       const fs::path pending = folder / ("quillmate-" + *day + ".pending");
       // Whatever a crashed copy left under the pending name is never reused.
       fs::remove(pending, ec);
-      if (auto r = copy_database_to(**conn, pending, final_path); !r) {
+      if (auto r = copy_database_to(**conn, pending, final_path, db.ending.get_token()); !r) {
         fs::remove(pending, ec);
         return r;
       }

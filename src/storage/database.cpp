@@ -23,6 +23,15 @@ Status apply_connection_settings(sql::Connection& conn) {
   return {};
 }
 
+Status check_database(sql::Connection& conn) {
+  auto st = conn.prepare("PRAGMA quick_check");
+  if (!st) return fail(st.error());
+  auto row = st->step();
+  if (!row) return fail(row.error());
+  if (!*row || st->text(0) != "ok") return fail(AppError::db(sqlite3_errstr(SQLITE_CORRUPT)));
+  return {};
+}
+
 Result<sql::Connection> open_database(const std::filesystem::path& data_dir) {
   auto conn = sql::Connection::open(data_dir / kDatabaseFileName);
   if (!conn) return fail(conn.error());

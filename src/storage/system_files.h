@@ -7,8 +7,10 @@
 
 #include <sys/types.h>
 
+#include <cstdint>
 #include <cstdio>
 #include <filesystem>
+#include <optional>
 
 #include "lib/error.h"
 
@@ -35,5 +37,24 @@ void close_descriptor(int fd);
 // and always false where an open file cannot be deleted or moved (Windows):
 // there nothing needs watching.
 bool identity_of(const std::filesystem::path& file, dev_t& device, ino_t& inode);
+
+// What the system says of a file's identity and its last change: a file
+// written in place (a copy over it keeps its device and inode) shows a new
+// size, modification or change time. Absent as identity_of is.
+struct FileState {
+  dev_t device = 0;
+  ino_t inode = 0;
+  int64_t size = 0;
+  int64_t modified_ns = 0;
+  int64_t changed_ns = 0;
+  bool same_file(const FileState& o) const { return device == o.device && inode == o.inode; }
+  bool operator==(const FileState&) const = default;
+};
+std::optional<FileState> state_of(const std::filesystem::path& file);
+
+// Whether a process other than this one holds a lock on the file (SQLite's
+// readers and writers hold one on a database's index, the "-shm" file, while
+// they use it). True where that cannot be told.
+bool locked_by_another_process(const std::filesystem::path& file);
 
 }  // namespace nilora

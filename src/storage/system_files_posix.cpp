@@ -45,6 +45,33 @@ bool identity_of(const fs::path& file, dev_t& device, ino_t& inode) {
   return true;
 }
 
+std::optional<FileState> state_of(const fs::path& file) {
+  struct stat st {};
+  if (::stat(file.c_str(), &st) != 0) return std::nullopt;
+  FileState s;
+  s.device = st.st_dev;
+  s.inode = st.st_ino;
+  s.size = static_cast<int64_t>(st.st_size);
+  s.modified_ns = static_cast<int64_t>(st.st_mtim.tv_sec) * 1'000'000'000 + st.st_mtim.tv_nsec;
+  s.changed_ns = static_cast<int64_t>(st.st_ctim.tv_sec) * 1'000'000'000 + st.st_ctim.tv_nsec;
+  return s;
+}
+
+bool locked_by_another_process(const fs::path& file) {
+  // Only ever called with no lock of this process on the file: closing a
+  // descriptor drops every lock the process holds on it.
+  const int fd = ::open(file.c_str(), O_RDONLY | O_CLOEXEC | O_NOFOLLOW);
+  if (fd < 0) return errno != ENOENT;
+  struct flock probe {};
+  probe.l_type = F_WRLCK;
+  probe.l_whence = SEEK_SET;
+  probe.l_start = 0;
+  probe.l_len = 0;  // the whole file
+  const bool asked = ::fcntl(fd, F_GETLK, &probe) == 0;
+  ::close(fd);
+  return !asked || probe.l_type != F_UNLCK;
+}
+
 void close_descriptor(int fd) { ::close(fd); }
 
 }  // namespace nilora

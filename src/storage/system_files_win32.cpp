@@ -41,6 +41,10 @@ bool sync_file(std::FILE* f) { return ::_commit(::_fileno(f)) == 0; }
 // An open file cannot be deleted or moved there: nothing is watched.
 bool identity_of(const fs::path&, dev_t&, ino_t&) { return false; }
 
+std::optional<FileState> state_of(const fs::path&) { return std::nullopt; }
+
+bool locked_by_another_process(const fs::path&) { return true; }
+
 void close_descriptor(int fd) { ::_close(fd); }
 
 }  // namespace nilora

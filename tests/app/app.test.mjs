@@ -20,6 +20,7 @@ import {
   launch,
   makeHome,
   processTree,
+  readBack,
   removeHome,
   root,
   stop,
@@ -427,6 +428,49 @@ test("a data folder held by a process it cannot reach ends start-up with a messa
   } finally {
     harness.stdin.end();
     await new Promise((resolve) => (harness.exitCode !== null ? resolve() : harness.on("exit", resolve)));
+    removeHome(home);
+  }
+});
+
+test("SIGTERM during the start-up backup of a large database ends the program within 2 s, leaving no copy under a backup name", { timeout: 300_000 }, async (t) => {
+  assert.ok(process.env.DISPLAY, "these tests need a display: run them through scripts/test-app.sh");
+  const home = makeHome();
+  const data = path.join(home.data, "com.tarnwell.app");
+  const backups = path.join(data, "backups");
+  let app;
+  try {
+    // A migrated database, grown past a gigabyte by a table of its own, whose
+    // start-up backup takes seconds; the harness's start made today's copy.
+    await readBack(home, ["db_status"]);
+    const grow =
+      "CREATE TABLE ballast (b BLOB);" +
+      "WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM n WHERE i < 1100) INSERT INTO ballast SELECT zeroblob(1048576) FROM n;";
+    const grown = spawnSync("sqlite3", [path.join(data, "quillmate.sqlite3"), grow], { encoding: "utf8" });
+    assert.equal(grown.status, 0, grown.stderr);
+    fs.rmSync(backups, { recursive: true, force: true });
+
+    app = launch(home, await freePort());
+    // The copy is under way once its pending file is there.
+    const pending = () => fs.existsSync(backups) && fs.readdirSync(backups).some((n) => n.endsWith(".pending"));
+    const deadline = Date.now() + 120_000;
+    while (!pending()) {
+      assert.ok(Date.now() < deadline && !app.exitStatus, `no backup under way: ${app.output}`);
+      await new Promise((r) => setTimeout(r, 10));
+    }
+    const sent = Date.now();
+    app.kill("SIGTERM");
+    const ended = await Promise.race([app.exited, new Promise((r) => setTimeout(() => r(null), 30_000))]);
+    const took = Date.now() - sent;
+    t.diagnostic(`ended ${took} ms after SIGTERM`);
+    assert.ok(ended, `still running 30 s after SIGTERM: ${app.output}`);
+    assert.ok(took < 2000, `ended ${took} ms after SIGTERM: ${app.output}`);
+    assert.deepEqual(fs.readdirSync(backups).filter((n) => !n.endsWith(".pending")), []);
+    assert.deepEqual(fs.readdirSync(backups), [], "the unfinished copy is dropped");
+  } finally {
+    if (app && !app.exitStatus) {
+      app.kill("SIGKILL");
+      await app.exited;
+    }
     removeHome(home);
   }
 });

@@ -9,6 +9,7 @@
 #include <unistd.h>
 #endif
 
+#include <algorithm>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
@@ -94,6 +95,24 @@ TEST_F(DamagedFiles, EachIsRefusedUntouchedOrStartedAsTheMigrationsAllow) {
     newer = file_bytes(data / "quillmate.sqlite3");
   }
 
+  // A page of the reminders' table overwritten: the file opens, its schema
+  // reads, only a look at every page finds it.
+  std::string damaged_page = healthy;
+  {
+    const fs::path probe = root / "probe" / "quillmate.sqlite3";
+    fs::create_directories(probe.parent_path());
+    write_bytes(probe, healthy);
+    auto c = sql::Connection::open(probe);
+    ASSERT_TRUE(c);
+    const auto page = c->query_int64("SELECT rootpage FROM sqlite_master WHERE name = 'reminders'");
+    const auto size = c->query_int64("PRAGMA page_size");
+    ASSERT_TRUE(page && *page && size && *size);
+    const size_t at = static_cast<size_t>((**page - 1) * **size);
+    ASSERT_LE(at + static_cast<size_t>(**size), damaged_page.size());
+    std::fill(damaged_page.begin() + static_cast<std::ptrdiff_t>(at),
+              damaged_page.begin() + static_cast<std::ptrdiff_t>(at + static_cast<size_t>(**size)), '\xee');
+  }
+
   enum class Want { Starts, Refused };
   struct Case {
     const char* name;
@@ -112,6 +131,8 @@ TEST_F(DamagedFiles, EachIsRefusedUntouchedOrStartedAsTheMigrationsAllow) {
        Want::Refused, "Failed to setup app: database error: database disk image is malformed"},
       {"a folder in the file's place", [&](const fs::path& f) { fs::create_directories(f / "inside"); },
        Want::Refused, "Failed to setup app: database error: unable to open database file"},
+      {"a damaged page inside", [&](const fs::path& f) { write_bytes(f, damaged_page); }, Want::Refused,
+       "Failed to setup app: database error: database disk image is malformed"},
       {"a newer schema", [&](const fs::path& f) { write_bytes(f, newer); }, Want::Starts,
        R"({"ok":{"schemaVersion":25}})"},
   };

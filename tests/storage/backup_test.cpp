@@ -107,6 +107,19 @@ TEST(DailyBackup, CopiesOnceADayThroughAPendingName) {
   EXPECT_EQ(*c->query_int64("SELECT count(*) FROM tags"), 1);
 }
 
+TEST(DailyBackup, TheWayOutStopsTheCopyAndDropsIt) {
+  TestApp t{TestApp::OnDisk{}};
+  t.exec("INSERT INTO tags (id, name, created_at, updated_at) VALUES ('t1', 'kept', 'x', 'x')");
+  const fs::path folder = t.state().paths.data_dir / "backups";
+  t.state().db.ending.request_stop();
+  auto r = backup_database(t.state().db, t.state().paths.data_dir);
+  ASSERT_FALSE(r.has_value());
+  EXPECT_EQ(r.error().message(), "file error: the copy was stopped as the program ends");
+  EXPECT_EQ(names_in(folder), std::vector<std::string>{});
+  // The connection is free again at once.
+  EXPECT_TRUE(t.state().db.file.lock().has_value());
+}
+
 TEST(DailyBackup, PoisonedLocksRefuse) {
   TestApp t{TestApp::OnDisk{}};
   t.state().db.backup.poison();
