@@ -25,6 +25,7 @@
 
 #include "gui_gate.h"
 #include "page_window.h"
+#include "x11_screen.h"
 
 namespace nilora::shell {
 
