@@ -25,52 +25,12 @@
 
 #include "gui_gate.h"
 #include "page_window.h"
+#include "screens.h"
 #include "x11_screen.h"
 
 namespace nilora::shell {
 
 namespace {
-
-qreal ratio_of(QScreen* screen) {
-  const qreal r = screen ? screen->devicePixelRatio() : 1.0;
-  return r > 0 && std::isfinite(r) ? r : 1.0;
-}
-
-// What Qt knows of a screen, read on the GUI thread, physical pixels. The
-// rest of a screen's facts are the X server's, which any thread may ask: a
-// caller away from the GUI thread makes those trips itself (a movement reads
-// its screen every few frames, and the docks' walk alone is several trips).
-struct QtScreen {
-  Rect geometry, available;
-  qreal scale = 1.0;
-  double refresh = 60.0;
-  bool primary = false;
-  bool alone = false;  // the only screen Qt has
-};
-
-QtScreen qt_screen(QScreen* s) {
-  const qreal hz = s->refreshRate();
-  return QtScreen{to_physical(s, s->geometry()), to_physical(s, s->availableGeometry()), ratio_of(s),
-                  hz > 0 && std::isfinite(hz) ? hz : 60.0, s == QGuiApplication::primaryScreen(),
-                  QGuiApplication::screens().size() == 1};
-}
-
-Rect bounds_of(const QtScreen& s);
-// Whether the X screen changed its size since Qt's screens last had it.
-std::atomic<bool> qt_behind_screen_size{false};
-// The work area of the screen whose bounds (bounds_of) are `bounds`.
-Rect work_area_within(const QtScreen& s, const Rect& bounds);
-
-Screen screen_from(const QtScreen& s) {
-  Screen out;
-  // The bounds are asked of the X server once, for the work area too.
-  out.bounds = bounds_of(s);
-  out.work_area = work_area_within(s, out.bounds);
-  out.scale = s.scale;
-  out.refresh = s.refresh;
-  out.primary = s.primary;
-  return out;
-}
 
 AppError closing() { return AppError::framework("the program is closing"); }
 AppError no_pet() { return AppError::framework("there is no pet window"); }
@@ -93,86 +53,6 @@ constexpr std::chrono::minutes kDragLongest(1);
 int32_t saturate(double v) {
   if (!std::isfinite(v)) return 0;
   return static_cast<int32_t>(std::clamp(std::round(v), -2147483648.0, 2147483647.0));
-}
-
-}  // namespace
-
-QPoint to_physical(QScreen* screen, QPoint logical) {
-  const qreal r = ratio_of(screen);
-  const QPoint o = screen ? screen->geometry().topLeft() : QPoint();
-  return o + QPoint(qRound((logical.x() - o.x()) * r), qRound((logical.y() - o.y()) * r));
-}
-
-Rect to_physical(QScreen* screen, const QRect& logical) {
-  const QPoint tl = to_physical(screen, logical.topLeft());
-  const QPoint br = to_physical(screen, logical.topLeft() + QPoint(logical.width(), logical.height()));
-  return Rect{tl.x(), tl.y(), br.x() - tl.x(), br.y() - tl.y()};
-}
-
-namespace {
-
-Rect bounds_of(const QtScreen& s) {
-  // Qt learns a new size of the screen from the X server's RandR reports in
-  // its own time, and now and then not at all (on a busy machine its screen
-  // kept 1024x600 after the screen had grown back to 1280x800, and the robot
-  // stood in mid-air until the next change). A single monitor at the
-  // screen's corner is then the X screen, whose size the X server answers
-  // now. Only then: a monitor can be smaller than the X screen (one of two
-  // left after the other was unplugged, where the screen keeps its size).
-  if (s.geometry.x == 0 && s.geometry.y == 0 && s.alone && qt_behind_screen_size.load())
-    if (auto size = x11_screen_size()) {
-      const Rect screen{0, 0, size->width(), size->height()};
-      if (s.geometry == screen) qt_behind_screen_size = false;
-      return screen;
-    }
-  return s.geometry;
-}
-
-Rect work_area_within(const QtScreen& s, const Rect& bounds) {
-  // On X11 the program reads the work area itself: Qt's is the window
-  // manager's published one cut to the screen it knows, which is one area
-  // for the whole X screen however many monitors it has (with a panel on
-  // one of two, Qt gave both their whole height), and can be an older size.
-  if (auto area = x11_work_area(bounds)) return *area;
-  return s.available;
-}
-
-}  // namespace
-
-Rect screen_bounds(QScreen* s) { return bounds_of(qt_screen(s)); }
-
-Rect work_area_of(QScreen* s) {
-  const QtScreen facts = qt_screen(s);
-  return work_area_within(facts, bounds_of(facts));
-}
-
-QScreen* screen_at_physical(QPoint p) {
-  for (QScreen* s : QGuiApplication::screens()) {
-    const Rect b = to_physical(s, s->geometry());
-    if (p.x() >= b.x && p.x() - b.x < b.width && p.y() >= b.y && p.y() - b.y < b.height) return s;
-  }
-  return QGuiApplication::primaryScreen();
-}
-
-QPoint to_logical(QPoint physical) {
-  QScreen* s = screen_at_physical(physical);
-  const qreal r = ratio_of(s);
-  const QPoint o = s ? s->geometry().topLeft() : QPoint();
-  return o + QPoint(qRound((physical.x() - o.x()) / r), qRound((physical.y() - o.y()) / r));
-}
-
-namespace {
-
-// Where `w` stands, as pet_position answers it; a glide starts from there.
-WindowPoint physical_place(const PageWindow& w) {
-  const QPoint p = to_physical(w.screen(), w.place());
-  return WindowPoint{p.x(), p.y()};
-}
-
-// The size `w` asks for, as pet_size answers it.
-WindowSize physical_size(const PageWindow& w) {
-  const Rect r = to_physical(w.screen(), QRect(w.geometry().topLeft(), w.asked_size()));
-  return WindowSize{r.width, r.height};
 }
 
 }  // namespace
@@ -796,7 +676,7 @@ void QtDesktop::check_screen_size() {
   const auto size = x11_screen_size();
   if (!size || size == screen_size_) return;
   screen_size_ = size;
-  qt_behind_screen_size = true;
+  qt_behind_screen_size();
   docks_follow_screen_ = true;
   if (on_screen_resize_) on_screen_resize_();
 }
