@@ -136,6 +136,8 @@ class QtDesktop final : public QObject, public Desktop, public QAbstractNativeEv
     size_t count = 0;
     std::chrono::steady_clock::time_point last;
   };
+  // The error a call answers once the program is closing.
+  static AppError closing();
   // The move sent as part of a glide; none when the window cannot glide (then
   // Qt moves it).
   std::optional<Status> glide_to(WindowPoint to);
