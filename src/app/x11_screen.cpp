@@ -80,17 +80,6 @@ std::vector<long> cardinals(xcb_connection_t* c, xcb_get_property_cookie_t cooki
   return out;
 }
 
-// The first desktop's work area of _NET_WORKAREA's values; none when there
-// is none.
-std::optional<Rect> work_area_from_values(const std::vector<long>& values) {
-  if (values.size() < 4) return std::nullopt;
-  // CARDINALs: the place may not be negative, and the size must fit.
-  Rect area{static_cast<int32_t>(values[0] & 0x7fffffff), static_cast<int32_t>(values[1] & 0x7fffffff),
-            static_cast<int32_t>(values[2] & 0x7fffffff), static_cast<int32_t>(values[3] & 0x7fffffff)};
-  if (area.width <= 0 || area.height <= 0) return std::nullopt;
-  return area;
-}
-
 std::vector<xcb_window_t> children(xcb_connection_t* c, xcb_query_tree_cookie_t cookie) {
   std::vector<xcb_window_t> out;
   if (auto* reply = xcb_query_tree_reply(c, cookie, nullptr)) {
@@ -115,7 +104,7 @@ std::optional<Rect> x11_work_area(const Rect& monitor, std::vector<unsigned long
   const auto published = ask_cardinals(c, root, atom.workarea);
   const auto geometry = xcb_get_geometry(c, root);
   const auto tree = xcb_query_tree(c, root);
-  const std::optional<Rect> published_area = work_area_from_values(cardinals(c, published));
+  const std::optional<Rect> published_area = x11::published_work_area(cardinals(c, published));
   auto* root_geometry = xcb_get_geometry_reply(c, geometry, nullptr);
   if (!root_geometry) {
     xcb_discard_reply(c, tree.sequence);
