@@ -10,7 +10,7 @@
 #include <cstdio>
 
 #include "app_scheme.h"
-#include "qt_desktop.h"
+#include "screens.h"
 #include "x11_window.h"
 
 namespace nilora::shell {

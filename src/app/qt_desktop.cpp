@@ -1,19 +1,20 @@
+// QtDesktop made and ended, and the Desktop calls the core makes: the
+// screens as the core has them, the pet window's place, size and moves, the
+// cursor, the left button and the drag. Its other jobs are defined in
+// screens.cpp, wm_events.cpp, glide.cpp and active_window.cpp.
 #include "qt_desktop.h"
 
 #include <QCursor>
 #include <QGuiApplication>
 #include <QScreen>
 #include <QSize>
-#include <QThread>
 #include <QTimer>
 #include <QWidget>
 #include <QWindow>
 
 #include <algorithm>
-#include <atomic>
 #include <cmath>
 #include <cstdlib>
-#include <memory>
 #include <optional>
 #include <string_view>
 #include <utility>
@@ -25,53 +26,13 @@
 
 #include "gui_gate.h"
 #include "page_window.h"
+#include "screens.h"
+#include "x11_screen.h"
 
 namespace nilora::shell {
 
 namespace {
 
-qreal ratio_of(QScreen* screen) {
-  const qreal r = screen ? screen->devicePixelRatio() : 1.0;
-  return r > 0 && std::isfinite(r) ? r : 1.0;
-}
-
-// What Qt knows of a screen, read on the GUI thread, physical pixels. The
-// rest of a screen's facts are the X server's, which any thread may ask: a
-// caller away from the GUI thread makes those trips itself (a movement reads
-// its screen every few frames, and the docks' walk alone is several trips).
-struct QtScreen {
-  Rect geometry, available;
-  qreal scale = 1.0;
-  double refresh = 60.0;
-  bool primary = false;
-  bool alone = false;  // the only screen Qt has
-};
-
-QtScreen qt_screen(QScreen* s) {
-  const qreal hz = s->refreshRate();
-  return QtScreen{to_physical(s, s->geometry()), to_physical(s, s->availableGeometry()), ratio_of(s),
-                  hz > 0 && std::isfinite(hz) ? hz : 60.0, s == QGuiApplication::primaryScreen(),
-                  QGuiApplication::screens().size() == 1};
-}
-
-Rect bounds_of(const QtScreen& s);
-// Whether the X screen changed its size since Qt's screens last had it.
-std::atomic<bool> qt_behind_screen_size{false};
-// The work area of the screen whose bounds (bounds_of) are `bounds`.
-Rect work_area_within(const QtScreen& s, const Rect& bounds);
-
-Screen screen_from(const QtScreen& s) {
-  Screen out;
-  // The bounds are asked of the X server once, for the work area too.
-  out.bounds = bounds_of(s);
-  out.work_area = work_area_within(s, out.bounds);
-  out.scale = s.scale;
-  out.refresh = s.refresh;
-  out.primary = s.primary;
-  return out;
-}
-
-AppError closing() { return AppError::framework("the program is closing"); }
 AppError no_pet() { return AppError::framework("there is no pet window"); }
 
 // A glide is over when no move came for this long; the timer looks this often.
@@ -80,10 +41,9 @@ AppError no_pet() { return AppError::framework("there is no pet window"); }
 // every walk.
 constexpr std::chrono::milliseconds kGlideOver(120);
 constexpr std::chrono::milliseconds kGlideCheck(1000);
-// The docks are looked at when their reports have stopped for this long, and
-// once more this long after a change.
+// The docks are looked at when their reports have stopped for this long (and
+// once more a while after a change: wm_events.cpp).
 constexpr int kDocksQuietMs = 60;
-constexpr int kDocksLookAgainMs = 300;
 // A drag's end is the window manager's, which the program hears nothing of
 // but the button's state: looked at this often, for this long at most.
 constexpr int kDragLookMs = 20;
@@ -92,86 +52,6 @@ constexpr std::chrono::minutes kDragLongest(1);
 int32_t saturate(double v) {
   if (!std::isfinite(v)) return 0;
   return static_cast<int32_t>(std::clamp(std::round(v), -2147483648.0, 2147483647.0));
-}
-
-}  // namespace
-
-QPoint to_physical(QScreen* screen, QPoint logical) {
-  const qreal r = ratio_of(screen);
-  const QPoint o = screen ? screen->geometry().topLeft() : QPoint();
-  return o + QPoint(qRound((logical.x() - o.x()) * r), qRound((logical.y() - o.y()) * r));
-}
-
-Rect to_physical(QScreen* screen, const QRect& logical) {
-  const QPoint tl = to_physical(screen, logical.topLeft());
-  const QPoint br = to_physical(screen, logical.topLeft() + QPoint(logical.width(), logical.height()));
-  return Rect{tl.x(), tl.y(), br.x() - tl.x(), br.y() - tl.y()};
-}
-
-namespace {
-
-Rect bounds_of(const QtScreen& s) {
-  // Qt learns a new size of the screen from the X server's RandR reports in
-  // its own time, and now and then not at all (on a busy machine its screen
-  // kept 1024x600 after the screen had grown back to 1280x800, and the robot
-  // stood in mid-air until the next change). A single monitor at the
-  // screen's corner is then the X screen, whose size the X server answers
-  // now. Only then: a monitor can be smaller than the X screen (one of two
-  // left after the other was unplugged, where the screen keeps its size).
-  if (s.geometry.x == 0 && s.geometry.y == 0 && s.alone && qt_behind_screen_size.load())
-    if (auto size = x11_screen_size()) {
-      const Rect screen{0, 0, size->width(), size->height()};
-      if (s.geometry == screen) qt_behind_screen_size = false;
-      return screen;
-    }
-  return s.geometry;
-}
-
-Rect work_area_within(const QtScreen& s, const Rect& bounds) {
-  // On X11 the program reads the work area itself: Qt's is the window
-  // manager's published one cut to the screen it knows, which is one area
-  // for the whole X screen however many monitors it has (with a panel on
-  // one of two, Qt gave both their whole height), and can be an older size.
-  if (auto area = x11_work_area(bounds)) return *area;
-  return s.available;
-}
-
-}  // namespace
-
-Rect screen_bounds(QScreen* s) { return bounds_of(qt_screen(s)); }
-
-Rect work_area_of(QScreen* s) {
-  const QtScreen facts = qt_screen(s);
-  return work_area_within(facts, bounds_of(facts));
-}
-
-QScreen* screen_at_physical(QPoint p) {
-  for (QScreen* s : QGuiApplication::screens()) {
-    const Rect b = to_physical(s, s->geometry());
-    if (p.x() >= b.x && p.x() - b.x < b.width && p.y() >= b.y && p.y() - b.y < b.height) return s;
-  }
-  return QGuiApplication::primaryScreen();
-}
-
-QPoint to_logical(QPoint physical) {
-  QScreen* s = screen_at_physical(physical);
-  const qreal r = ratio_of(s);
-  const QPoint o = s ? s->geometry().topLeft() : QPoint();
-  return o + QPoint(qRound((physical.x() - o.x()) / r), qRound((physical.y() - o.y()) / r));
-}
-
-namespace {
-
-// Where `w` stands, as pet_position answers it; a glide starts from there.
-WindowPoint physical_place(const PageWindow& w) {
-  const QPoint p = to_physical(w.screen(), w.place());
-  return WindowPoint{p.x(), p.y()};
-}
-
-// The size `w` asks for, as pet_size answers it.
-WindowSize physical_size(const PageWindow& w) {
-  const Rect r = to_physical(w.screen(), QRect(w.geometry().topLeft(), w.asked_size()));
-  return WindowSize{r.width, r.height};
 }
 
 }  // namespace
@@ -265,6 +145,8 @@ QtDesktop::QtDesktop(GuiGate& gate, std::function<PageWindow*()> pet, QObject* p
   }
 #endif
 }
+
+AppError QtDesktop::closing() { return AppError::framework("the program is closing"); }
 
 QtDesktop::~QtDesktop() {
   if (xcb_) QCoreApplication::instance()->removeNativeEventFilter(this);
@@ -433,132 +315,6 @@ Status QtDesktop::refit_pet(WindowPoint to, WindowSize size) {
       fail(closing()));
 }
 
-std::optional<Status> QtDesktop::glide_to(WindowPoint to) {
-#ifdef NILORA_HAVE_XCB
-  if (!xcb_ || QThread::currentThread() == thread()) return std::nullopt;
-  auto* c = static_cast<xcb_connection_t*>(xcb_);
-  std::unique_lock lock(mutex_);
-  if (gate_.stage() == Stage::ended) return fail(closing());
-  if (!glide_.active) {
-    lock.unlock();
-    // One trip to the GUI thread per glide: the window, if it can glide (a
-    // shown frameless window, whose client area is where the window stands).
-    const bool begun = gate_.call<bool>(
-        this,
-        [this] {
-          PageWindow* w = pet_();
-          if (!w || !w->isVisible() || !w->frameless() || !w->windowHandle()) return false;
-          const qreal r = ratio_of(w->screen());
-          const QSize size(qRound(w->width() * r), qRound(w->height() * r));
-          if (size.width() <= 0 || size.height() <= 0 || size.width() > 0xffff || size.height() > 0xffff) return false;
-          std::lock_guard held(mutex_);
-          glide_ = Glide{};
-          glide_.active = true;
-          glide_.window = static_cast<uint32_t>(w->winId());
-          glide_.width = static_cast<uint16_t>(size.width());
-          glide_.height = static_cast<uint16_t>(size.height());
-          glide_.place = physical_place(*w);
-          glide_.size = physical_size(*w);
-          glide_.scale = static_cast<double>(r);
-          glide_.last = std::chrono::steady_clock::now();
-          glide_timer_->start();
-          return true;
-        },
-        false);
-    if (!begun) return std::nullopt;
-    lock.lock();
-    // Ended meanwhile (closing, or another report): Qt moves it this time.
-    if (!glide_.active)
-      return gate_.stage() == Stage::ended ? std::optional<Status>(fail(closing())) : std::nullopt;
-  }
-  // Known before it is sent, so its report is recognised whenever it comes.
-  glide_.sent[glide_.count++ % glide_.sent.size()] = to;
-  glide_.place = to;
-  glide_.last = std::chrono::steady_clock::now();
-  const uint32_t window = glide_.window;
-  lock.unlock();
-  const uint32_t values[] = {static_cast<uint32_t>(to.x), static_cast<uint32_t>(to.y)};
-  xcb_configure_window(c, window, XCB_CONFIG_WINDOW_X | XCB_CONFIG_WINDOW_Y, values);
-  xcb_flush(c);
-  return Status{};
-#else
-  (void)to;
-  return std::nullopt;
-#endif
-}
-
-void QtDesktop::movement_over() {
-  {
-    std::lock_guard lock(mutex_);
-    if (!glide_.active) return;
-  }
-  // Posted, never waited for: the mover may hold the move lock.
-  QMetaObject::invokeMethod(
-      this,
-      [this] {
-        {
-          std::lock_guard lock(mutex_);
-          if (!glide_.active) return;
-        }
-        end_glide();
-      },
-      Qt::QueuedConnection);
-}
-
-void QtDesktop::end_glide() {
-  std::optional<WindowPoint> place;
-  {
-    std::lock_guard lock(mutex_);
-    if (glide_.active) place = glide_.place;
-    glide_.active = false;
-  }
-  if (glide_timer_) glide_timer_->stop();
-  if (!place) return;
-  // The X server has the window there already; Qt's record (and the web
-  // view's idea of its place on the screen) catch up in one change.
-  if (PageWindow* w = pet_()) w->place_client_area(to_logical(QPoint(place->x, place->y)), w->asked_size());
-}
-
-uint32_t QtDesktop::active_window() {
-#ifdef NILORA_HAVE_XCB
-  if (!xcb_ || !net_active_window_) return 0;
-  auto* c = static_cast<xcb_connection_t*>(xcb_);
-  auto* reply =
-      xcb_get_property_reply(c, xcb_get_property(c, 0, root_, net_active_window_, XCB_ATOM_WINDOW, 0, 1), nullptr);
-  if (!reply) return 0;
-  uint32_t window = 0;
-  if (reply->format == 32 && xcb_get_property_value_length(reply) >= 4)
-    window = *static_cast<uint32_t*>(xcb_get_property_value(reply));
-  std::free(reply);
-  return window;
-#else
-  return 0;
-#endif
-}
-
-void QtDesktop::watch_active_window(uint32_t window) {
-#ifdef NILORA_HAVE_XCB
-  if (!xcb_ || window == watched_) return;
-  auto* c = static_cast<xcb_connection_t*>(xcb_);
-  // Another client's window: this connection's own event mask on it, which
-  // no one else's changes. A window of this connection's (Qt's own) keeps
-  // the mask Qt chose; its states are ours anyway. A window that is gone
-  // meanwhile only answers an error, which nothing waits for.
-  // Its end is heard too: a window manager left with nothing to focus may
-  // keep naming a closed window active (openbox does), so a full-screen
-  // window that closes would otherwise change nothing the program hears.
-  const uint32_t none = XCB_EVENT_MASK_NO_EVENT;
-  const uint32_t property = XCB_EVENT_MASK_PROPERTY_CHANGE | XCB_EVENT_MASK_STRUCTURE_NOTIFY;
-  if (watched_ && !ours(watched_) && watched_ != left_fullscreen_)
-    xcb_change_window_attributes(c, watched_, XCB_CW_EVENT_MASK, &none);
-  watched_ = window;
-  if (watched_ && !ours(watched_)) xcb_change_window_attributes(c, watched_, XCB_CW_EVENT_MASK, &property);
-  xcb_flush(c);
-#else
-  (void)window;
-#endif
-}
-
 bool QtDesktop::ours(uint32_t window) const {
 #ifdef NILORA_HAVE_XCB
   if (!xcb_) return false;
@@ -567,41 +323,6 @@ bool QtDesktop::ours(uint32_t window) const {
 #else
   (void)window;
   return false;
-#endif
-}
-
-void QtDesktop::drop_attention(uint32_t window, int tries) {
-#ifdef NILORA_HAVE_XCB
-  if (!xcb_ || !net_wm_state_ || !net_wm_state_demands_attention_) return;
-  auto* c = static_cast<xcb_connection_t*>(xcb_);
-  if (!has_state(window, net_wm_state_demands_attention_)) return;
-  // Only a window on the screen: the window manager answers the message for
-  // a window it manages, and one that is hidden or on its way to a map is
-  // left alone (a window manager that takes a message for a window it is
-  // still setting up may place or map it anew). The mark stays on such a
-  // window until its next change after the map.
-  auto* attrs = xcb_get_window_attributes_reply(c, xcb_get_window_attributes(c, window), nullptr);
-  if (!attrs) return;
-  const bool viewable = attrs->map_state == XCB_MAP_STATE_VIEWABLE && !attrs->override_redirect;
-  const bool framing = attrs->map_state == XCB_MAP_STATE_UNVIEWABLE;
-  std::free(attrs);
-  if (!viewable) {
-    // Marked as it was being put into its frame, which then shows it:
-    // looked at again, for no change of the states may follow.
-    if (framing && tries > 0)
-      QTimer::singleShot(100, this, [this, window, tries] { drop_attention(window, tries - 1); });
-    return;
-  }
-  // None of the program's windows asks for attention (its bubbles speak for
-  // it): the mark a window manager puts on a window it shows without the
-  // focus (kwin at start and after full screen, icewm on a window shown
-  // again after the desktop was shown) is asked away, as EWMH has a client
-  // change the states of its mapped window. The property itself is the
-  // window manager's.
-  // _NET_WM_STATE_REMOVE, from a normal application.
-  tell_window_manager(window, net_wm_state_, {0, net_wm_state_demands_attention_, 0, 1, 0});
-#else
-  (void)window;
 #endif
 }
 
@@ -622,23 +343,6 @@ void QtDesktop::tell_window_manager(uint32_t window, uint32_t type, const std::a
   (void)window;
   (void)type;
   (void)data;
-#endif
-}
-
-bool QtDesktop::showing_desktop() {
-#ifdef NILORA_HAVE_XCB
-  if (!xcb_ || !net_showing_desktop_) return false;
-  auto* c = static_cast<xcb_connection_t*>(xcb_);
-  auto* reply =
-      xcb_get_property_reply(c, xcb_get_property(c, 0, root_, net_showing_desktop_, XCB_ATOM_CARDINAL, 0, 1), nullptr);
-  if (!reply) return false;
-  bool on = false;
-  if (reply->format == 32 && xcb_get_property_value_length(reply) >= 4)
-    on = *static_cast<uint32_t*>(xcb_get_property_value(reply)) != 0;
-  std::free(reply);
-  return on;
-#else
-  return false;
 #endif
 }
 
@@ -678,293 +382,6 @@ void QtDesktop::watch_drag_end(uint32_t window) {
 #else
   (void)window;
 #endif
-}
-
-bool QtDesktop::user_window_in_view(uint32_t window) {
-#ifdef NILORA_HAVE_XCB
-  if (!xcb_ || !window || ours(window)) return false;
-  auto* c = static_cast<xcb_connection_t*>(xcb_);
-  auto* attrs = xcb_get_window_attributes_reply(c, xcb_get_window_attributes(c, window), nullptr);
-  if (!attrs) return false;
-  const bool viewable = attrs->map_state == XCB_MAP_STATE_VIEWABLE;
-  std::free(attrs);
-  return viewable;
-#else
-  (void)window;
-  return false;
-#endif
-}
-
-bool QtDesktop::desk_left() { return !showing_desktop() || user_window_in_view(active_window()); }
-
-void QtDesktop::turned_from_desk(uint32_t active) {
-  // A window manager that goes on showing the desktop while the user works
-  // in a window they turned to (icewm) would otherwise keep Nilo and the
-  // notes away until the desktop is shown and left once more.
-  if (on_desktop_left_ && showing_desktop() && user_window_in_view(active)) on_desktop_left_();
-}
-
-bool QtDesktop::has_state(uint32_t window, uint32_t state) {
-#ifdef NILORA_HAVE_XCB
-  if (!xcb_ || !window || !net_wm_state_ || !state) return false;
-  auto* c = static_cast<xcb_connection_t*>(xcb_);
-  auto* reply = xcb_get_property_reply(c, xcb_get_property(c, 0, window, net_wm_state_, XCB_ATOM_ATOM, 0, 64), nullptr);
-  if (!reply) return false;
-  bool has = false;
-  if (reply->format == 32) {
-    const auto* atoms = static_cast<const uint32_t*>(xcb_get_property_value(reply));
-    const int n = xcb_get_property_value_length(reply) / 4;
-    has = std::find(atoms, atoms + n, state) != atoms + n;
-  }
-  std::free(reply);
-  return has;
-#else
-  (void)window;
-  (void)state;
-  return false;
-#endif
-}
-
-void QtDesktop::keep_hearing_fullscreen(uint32_t before, uint32_t active) {
-  // Heard as the active window from now on.
-  if (active == left_fullscreen_) left_fullscreen_ = 0;
-  if (!before || before == active || before == left_fullscreen_ || ours(before) ||
-      !has_state(before, net_wm_state_fullscreen_))
-    return;
-  // A full-screen window still showing hides Nilo while no window is active
-  // (the user clicked the bare desk of another monitor); its end of full
-  // screen is heard on it, as it was while it was active.
-  stop_hearing_fullscreen();
-  left_fullscreen_ = before;
-}
-
-void QtDesktop::stop_hearing_fullscreen() {
-#ifdef NILORA_HAVE_XCB
-  if (xcb_ && left_fullscreen_ && left_fullscreen_ != watched_ && !ours(left_fullscreen_)) {
-    auto* c = static_cast<xcb_connection_t*>(xcb_);
-    const uint32_t none = XCB_EVENT_MASK_NO_EVENT;
-    xcb_change_window_attributes(c, left_fullscreen_, XCB_CW_EVENT_MASK, &none);
-    xcb_flush(c);
-  }
-#endif
-  left_fullscreen_ = 0;
-}
-
-bool QtDesktop::has_input_focus(uint32_t window) {
-#ifdef NILORA_HAVE_XCB
-  if (!xcb_ || !window) return false;
-  auto* c = static_cast<xcb_connection_t*>(xcb_);
-  auto* reply = xcb_get_input_focus_reply(c, xcb_get_input_focus(c), nullptr);
-  if (!reply) return false;
-  const bool ours = reply->focus == window;
-  std::free(reply);
-  return ours;
-#else
-  (void)window;
-  return false;
-#endif
-}
-
-bool QtDesktop::is_active(uint32_t window) { return window != 0 && active_window() == window; }
-
-void QtDesktop::give_focus_back() {
-#ifdef NILORA_HAVE_XCB
-  if (!xcb_ || !user_work_) return;
-  auto* c = static_cast<xcb_connection_t*>(xcb_);
-  // Gone, or on another desktop (its frame unmapped): the window manager's
-  // own choice stands.
-  auto* attrs = xcb_get_window_attributes_reply(c, xcb_get_window_attributes(c, user_work_), nullptr);
-  if (!attrs) return;
-  const bool viewable = attrs->map_state == XCB_MAP_STATE_VIEWABLE;
-  std::free(attrs);
-  if (!viewable) return;
-  // Sent for the user (2), whose own act (closing our window) this
-  // completes: window managers honour such a request without weighing
-  // timestamps.
-  tell_window_manager(user_work_, net_active_window_, {2, XCB_CURRENT_TIME, 0, 0, 0});
-#endif
-}
-
-void QtDesktop::on_docks_change(std::function<void()> callback) {
-  on_docks_change_ = nullptr;
-  check_docks();
-  on_docks_change_ = std::move(callback);
-}
-
-void QtDesktop::check_screen_size() {
-  const auto size = x11_screen_size();
-  if (!size || size == screen_size_) return;
-  screen_size_ = size;
-  qt_behind_screen_size = true;
-  docks_follow_screen_ = true;
-  if (on_screen_resize_) on_screen_resize_();
-}
-
-void QtDesktop::docks_may_have_changed() {
-  if (!on_docks_change_ || !dock_timer_) return;
-  // A dock's program can make its window anew (i3bar does for every change
-  // of its mode or of the screens): looked at once the burst is over, not in
-  // the gap between the old window and the new.
-  dock_timer_->start();
-}
-
-void QtDesktop::root_child_changed(uint8_t kind, uint32_t window) {
-#ifdef NILORA_HAVE_XCB
-  // A map among the root window's children may be a new dock (or a dock's
-  // new frame); an unmap or an end matters when it is one of the docks'.
-  if (kind == XCB_MAP_NOTIFY ||
-      ((kind == XCB_UNMAP_NOTIFY || kind == XCB_DESTROY_NOTIFY) &&
-       std::binary_search(docks_.begin(), docks_.end(), window)))
-    docks_may_have_changed();
-  // A new top-level window of another program's may become a dock once it
-  // has its struts, which its program may set after the map (i3bar makes
-  // its window anew for each screen change): they are heard on it. Only
-  // where the docks' room is read (X11).
-  if (kind == XCB_CREATE_NOTIFY && on_docks_change_ && !ours(window) &&
-      std::any_of(dock_areas_.begin(), dock_areas_.end(), [](const auto& a) { return a.has_value(); })) {
-    const uint32_t mask = XCB_EVENT_MASK_PROPERTY_CHANGE;
-    xcb_change_window_attributes(static_cast<xcb_connection_t*>(xcb_), window, XCB_CW_EVENT_MASK, &mask);
-    xcb_flush(static_cast<xcb_connection_t*>(xcb_));
-  }
-#else
-  (void)kind;
-  (void)window;
-#endif
-}
-
-void QtDesktop::check_docks() {
-#ifdef NILORA_HAVE_XCB
-  if (!xcb_) return;
-  std::vector<unsigned long> found;
-  std::vector<std::optional<Rect>> areas;
-  for (QScreen* s : QGuiApplication::screens())
-    areas.push_back(x11_work_area(screen_bounds(s), &found));
-  std::vector<uint32_t> docks(found.begin(), found.end());
-  std::sort(docks.begin(), docks.end());
-  docks.erase(std::unique(docks.begin(), docks.end()), docks.end());
-  auto* c = static_cast<xcb_connection_t*>(xcb_);
-  for (uint32_t w : docks) {
-    // A dock's own strut changes and its unmap inside a frame are heard on
-    // it: another client's window, where this connection's event mask is its
-    // own (a window of ours keeps Qt's; the watched active window keeps the
-    // mask it is watched with, which hears as much).
-    if (ours(w) || w == watched_ || std::binary_search(docks_.begin(), docks_.end(), w)) continue;
-    const uint32_t mask = XCB_EVENT_MASK_PROPERTY_CHANGE | XCB_EVENT_MASK_STRUCTURE_NOTIFY;
-    xcb_change_window_attributes(c, w, XCB_CW_EVENT_MASK, &mask);
-  }
-  xcb_flush(c);
-  // After a new screen size, other docks than before count as a change also
-  // when they leave the same room, until a new dock has come: a settle in
-  // between (which reads the docks itself) may have found none while the
-  // dock was made anew for the new screen (i3bar does so).
-  const bool other_docks = docks != docks_;
-  const bool changed = areas != dock_areas_ || (other_docks && docks_follow_screen_);
-  if (other_docks && !docks.empty()) docks_follow_screen_ = false;
-  docks_ = std::move(docks);
-  dock_areas_ = std::move(areas);
-  if (!changed || !on_docks_change_) return;
-  on_docks_change_();
-  // Looked at once more a moment later: a dock mapped by its window manager
-  // between this look and the event mask asked of it above tells nothing.
-  QTimer::singleShot(kDocksLookAgainMs, this, [this] { docks_may_have_changed(); });
-#endif
-}
-
-bool QtDesktop::nativeEventFilter(const QByteArray& type, void* message, qintptr*) {
-#ifdef NILORA_HAVE_XCB
-  if (type != "xcb_generic_event_t") return false;
-  auto* event = static_cast<xcb_generic_event_t*>(message);
-  const uint8_t kind = event->response_type & 0x7f;
-  // RandR's screen change and its notify of a monitor's change: the size is
-  // looked at once the burst of them has been handled (Qt goes on with them).
-  if (randr_first_event_ && (kind == randr_first_event_ || kind == randr_first_event_ + 1) && screen_timer_) {
-    screen_timer_->start();
-    if (on_screen_report_) on_screen_report_();
-  }
-  // The root window's children's comings and goings, where Qt's connection
-  // hears them (and a dock's own unmap and end, heard on the dock). The
-  // three carry the event's and the window's ids at the same places.
-  if (kind == XCB_MAP_NOTIFY || kind == XCB_UNMAP_NOTIFY || kind == XCB_DESTROY_NOTIFY)
-    root_child_changed(kind, reinterpret_cast<xcb_map_notify_event_t*>(event)->window);
-  if (kind == XCB_CREATE_NOTIFY && reinterpret_cast<xcb_create_notify_event_t*>(event)->parent == root_)
-    root_child_changed(kind, reinterpret_cast<xcb_create_notify_event_t*>(event)->window);
-  // Reports of the root window's children that Qt never asked for are not
-  // handed to it.
-  if ((kind == XCB_MAP_NOTIFY || kind == XCB_UNMAP_NOTIFY || kind == XCB_DESTROY_NOTIFY ||
-       kind == XCB_CONFIGURE_NOTIFY || kind == XCB_CREATE_NOTIFY || kind == XCB_REPARENT_NOTIFY ||
-       kind == XCB_GRAVITY_NOTIFY || kind == XCB_CIRCULATE_NOTIFY) &&
-      !qt_hears_root_children_) {
-    // Each carries the window it was reported to right after the sequence
-    // number (CreateNotify its parent).
-    const uint32_t to = reinterpret_cast<xcb_map_notify_event_t*>(event)->event;
-    const uint32_t window = reinterpret_cast<xcb_map_notify_event_t*>(event)->window;
-    if (to == root_ && window != root_) return true;
-  }
-  if (kind == XCB_PROPERTY_NOTIFY) {
-    auto* changed = reinterpret_cast<xcb_property_notify_event_t*>(event);
-    if (changed->atom && (changed->atom == net_wm_strut_ || changed->atom == net_wm_strut_partial_))
-      docks_may_have_changed();
-    if (changed->window == root_ && changed->atom == net_active_window_ && net_active_window_) {
-      const uint32_t active = active_window();
-      if (active && !(not_user_work_ && not_user_work_(active))) user_work_ = active;
-      keep_hearing_fullscreen(watched_, active);
-      watch_active_window(active);
-      if (on_active_change_) on_active_change_();
-      turned_from_desk(active);
-    } else if (changed->window == watched_ && watched_ && changed->atom == net_wm_state_ && net_wm_state_) {
-      if (on_active_change_) on_active_change_();
-    } else if (changed->window == left_fullscreen_ && left_fullscreen_ && changed->atom == net_wm_state_ &&
-               net_wm_state_) {
-      if (!has_state(left_fullscreen_, net_wm_state_fullscreen_)) stop_hearing_fullscreen();
-      if (on_active_change_) on_active_change_();
-    } else if (changed->window == root_ && changed->atom == net_showing_desktop_ && net_showing_desktop_) {
-      if (!showing_desktop() && on_desktop_left_) on_desktop_left_();
-    }
-    // Also when the window is the watched one (the pet, once the user
-    // pressed it).
-    if (changed->atom == net_wm_state_ && net_wm_state_ && changed->state == XCB_PROPERTY_NEW_VALUE &&
-        ours(changed->window))
-      drop_attention(changed->window);
-    return false;
-  }
-  if (kind == XCB_DESTROY_NOTIFY || kind == XCB_UNMAP_NOTIFY) {
-    // Both events carry the window at the same place.
-    const uint32_t gone = reinterpret_cast<xcb_unmap_notify_event_t*>(event)->window;
-    if (gone == watched_ && watched_) {
-      // A destroyed window is not watched any more: its id may be reused.
-      if ((event->response_type & 0x7f) == XCB_DESTROY_NOTIFY) watched_ = 0;
-      if (on_active_change_) on_active_change_();
-    }
-    if (gone == left_fullscreen_ && left_fullscreen_) {
-      if ((event->response_type & 0x7f) == XCB_DESTROY_NOTIFY) left_fullscreen_ = 0;
-      stop_hearing_fullscreen();
-      if (on_active_change_) on_active_change_();
-    }
-    return false;
-  }
-  // The active window shown again after it was named active (icewm
-  // activates a window the desktop's showing minimized before it maps it).
-  if (kind == XCB_MAP_NOTIFY && watched_ && reinterpret_cast<xcb_map_notify_event_t*>(event)->window == watched_)
-    turned_from_desk(watched_);
-  if (kind != XCB_CONFIGURE_NOTIFY) return false;
-  auto* moved = reinterpret_cast<xcb_configure_notify_event_t*>(event);
-  std::lock_guard lock(mutex_);
-  if (!glide_.active || moved->window != glide_.window) return false;
-  // The window manager's report (sent, in screen coordinates) or the X
-  // server's own (the window's place in its parent, the screen when there is
-  // no frame) of one of the glide's moves.
-  if (moved->width == glide_.width && moved->height == glide_.height) {
-    const size_t n = std::min(glide_.count, glide_.sent.size());
-    for (size_t i = 0; i < n; ++i)
-      if (glide_.sent[i].x == moved->x && glide_.sent[i].y == moved->y) return true;
-  }
-  // Someone else moved or resized the window: Qt takes it from here.
-  glide_.active = false;
-#else
-  (void)type;
-  (void)message;
-#endif
-  return false;
 }
 
 Result<Cursor> QtDesktop::cursor() {

@@ -2,7 +2,7 @@
 // The desktop as Qt sees it, in physical pixels: the screens, the pet window's
 // place and size, the cursor and the left button. Qt works in device-
 // independent pixels per screen; the conversion to the physical pixels the
-// core uses lives here and nowhere else.
+// core uses is screens.h's.
 
 #include <QAbstractNativeEventFilter>
 #include <QObject>
@@ -29,23 +29,6 @@ namespace nilora::shell {
 
 class GuiGate;
 class PageWindow;
-
-// A screen's device-independent point in physical pixels: Qt keeps each
-// screen's native origin and scales within the screen.
-QPoint to_physical(QScreen* screen, QPoint logical);
-Rect to_physical(QScreen* screen, const QRect& logical);
-// The screen whose physical bounds hold the point (the primary one when none).
-QScreen* screen_at_physical(QPoint physical);
-// A physical point in Qt's device-independent pixels.
-QPoint to_logical(QPoint physical);
-// The screen's bounds, physical pixels, as the X server has them now where
-// Qt may not have heard of a change yet.
-Rect screen_bounds(QScreen* screen);
-// The screen without the panels, physical pixels: on X11 the screen minus
-// what the docks on it reserve, within the window manager's published work
-// area where that is the screen's (x11_work_area); elsewhere Qt's.
-Rect work_area_of(QScreen* screen);
-
 
 class QtDesktop final : public QObject, public Desktop, public QAbstractNativeEventFilter {
   Q_OBJECT
@@ -153,6 +136,8 @@ class QtDesktop final : public QObject, public Desktop, public QAbstractNativeEv
     size_t count = 0;
     std::chrono::steady_clock::time_point last;
   };
+  // The error a call answers once the program is closing.
+  static AppError closing();
   // The move sent as part of a glide; none when the window cannot glide (then
   // Qt moves it).
   std::optional<Status> glide_to(WindowPoint to);

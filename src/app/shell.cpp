@@ -19,6 +19,7 @@
 #include "page_calls.h"
 #include "page_window.h"
 #include "qt_desktop.h"
+#include "screens.h"
 #include "shell_settings.h"
 #include "startup_marks.h"
 #include "web_profile.h"

@@ -16,7 +16,7 @@
 
 #include "gui_gate.h"
 #include "page_window.h"
-#include "qt_desktop.h"
+#include "screens.h"
 #include "workspace_window.h"
 #include "desktop/tray.h"
 #include "desktop/workspace.h"

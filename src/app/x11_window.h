@@ -94,19 +94,6 @@ bool x11_configure_notify_of(QWindow* window, const QByteArray& type, const void
 // it shows the desktop). True off X11, where the program cannot tell.
 bool x11_viewable(QWindow* window);
 
-// The work area of the monitor `monitor` (X server pixels): the monitor minus
-// the room its dock windows reserve with their struts and, where the monitor
-// is the whole X screen, inside the work area the window manager publishes
-// (_NET_WORKAREA), which is one for the whole screen however many monitors
-// it has (x11::monitor_work_area). None off X11. With `docks`, the windows
-// that carry struts (and the top-level windows that hold them) are added to
-// it.
-std::optional<Rect> x11_work_area(const Rect& monitor, std::vector<unsigned long>* docks = nullptr);
-
-// The X screen's size (the root window's), as the X server answers it now.
-// None off X11.
-std::optional<QSize> x11_screen_size();
-
 // The widths of the frame the window manager put around the window (EWMH
 // _NET_FRAME_EXTENTS: left, right, top, bottom), in the X server's pixels.
 // None off X11, before the window has a native window or while the window

@@ -23,6 +23,15 @@ std::optional<Rect> intersection(const Rect& a, const Rect& b) {
 
 }  // namespace
 
+std::optional<Rect> published_work_area(std::span<const long> values) {
+  if (values.size() < 4) return std::nullopt;
+  // CARDINALs: the place may not be negative, and the size must fit.
+  Rect area{static_cast<int32_t>(values[0] & 0x7fffffff), static_cast<int32_t>(values[1] & 0x7fffffff),
+            static_cast<int32_t>(values[2] & 0x7fffffff), static_cast<int32_t>(values[3] & 0x7fffffff)};
+  if (area.width <= 0 || area.height <= 0) return std::nullopt;
+  return area;
+}
+
 Strut strut_from_values(std::span<const long> v, int32_t root_width, int32_t root_height) {
   Strut s;
   if (v.size() >= 12) {

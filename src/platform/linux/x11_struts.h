@@ -23,6 +23,11 @@ struct Strut {
   int64_t top_start = 0, top_end = 0, bottom_start = 0, bottom_end = 0;
 };
 
+// The first desktop's work area of _NET_WORKAREA's values (x, y, width,
+// height for each desktop, CARDINALs: the place may not be negative and the
+// size must fit); none when there are fewer than four or the area is empty.
+std::optional<Rect> published_work_area(std::span<const long> values);
+
 // A strut from the property's values: twelve for _NET_WM_STRUT_PARTIAL,
 // four for _NET_WM_STRUT (whole edges of a root of the given size). Any other
 // count reserves nothing.

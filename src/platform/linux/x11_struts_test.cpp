@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <optional>
 #include <vector>
 
 namespace nilora::x11 {
@@ -88,6 +89,25 @@ TEST(MonitorWorkArea, TakesTheHigherFloorOfThePublishedAreaAndTheDocksOnTheWhole
   };
   for (const auto& c : cases)
     EXPECT_EQ(monitor_work_area(c.monitor, c.root_width, c.root_height, c.struts, c.published), c.area) << c.what;
+}
+
+TEST(PublishedWorkArea, ReadsTheFirstDesktopsAreaOfTheCardinals) {
+  struct Case {
+    const char* what;
+    std::vector<long> values;
+    std::optional<Rect> area;
+  };
+  const std::vector<Case> cases = {
+      {"none published", {}, std::nullopt},
+      {"fewer than four values", {0, 0, 1280}, std::nullopt},
+      {"one desktop", {0, 27, 1280, 773}, Rect{0, 27, 1280, 773}},
+      {"the first of two desktops", {0, 0, 1280, 770, 0, 30, 1280, 770}, Rect{0, 0, 1280, 770}},
+      {"an empty area", {0, 0, 0, 800}, std::nullopt},
+      {"a size with the top bit set, as a signed value, is cut to fit", {0, 0, -2147483648L + 1280, 800},
+       Rect{0, 0, 1280, 800}},
+      {"a size of only the top bit is empty", {0, 0, -2147483648L, 800}, std::nullopt},
+  };
+  for (const auto& c : cases) EXPECT_EQ(published_work_area(c.values), c.area) << c.what;
 }
 
 }  // namespace
