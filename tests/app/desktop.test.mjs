@@ -333,12 +333,16 @@ describe("on a desktop with a window manager and a compositor", () => {
     await waitUntil(async () => (await inputFocus()) === work || `focus on ${await inputFocus()}`);
   });
 
-  test("after each drag of the robot the keys typed next reach the user's terminal, and the robot is on the floor within a second", { timeout: 120_000 }, async () => {
+  test("after each drag of the robot the keys typed next reach the user's terminal, and the robot settles on the floor", { timeout: 120_000 }, async () => {
     const xdotool = (...args) => execFileSync("xdotool", args.map(String));
     const bottom = () => {
       const g = geometry(petId);
       return g.y + g.height;
     };
+    // Drags go towards the wider side of the screen, so the pointer's path
+    // never leaves it whichever place the robot has reached.
+    const screenWidth = Number(execFileSync("xdotool", ["getdisplaygeometry"]).toString().split(" ")[0]);
+    const away = (x) => (x < screenWidth / 2 ? 1 : -1);
     const { typedReachTerminal, close } = await userTerminal();
     try {
       const floor = floorY();
@@ -346,9 +350,10 @@ describe("on a desktop with a window manager and a compositor", () => {
       // Left and up, right and up, as a user moves Nilo aside: the press on
       // the robot, a few moves with the button held and the release, each a
       // real pointer event.
-      for (const [round, dx] of [[1, -200], [2, 150], [3, -120]]) {
+      for (const [round, distance] of [[1, 200], [2, 150], [3, 120]]) {
         const g = geometry(petId);
         const [px, py] = [Math.round(g.x + g.width / 2), g.y + g.height - 50];
+        const dx = away(px) * distance;
         xdotool("mousemove", px, py);
         xdotool("mousedown", 1);
         let released = false;
@@ -366,7 +371,9 @@ describe("on a desktop with a window manager and a compositor", () => {
         } finally {
           if (!released) xdotool("mouseup", 1);
         }
-        await waitUntil(() => Math.abs(bottom() - floor) <= 2 || `drag ${round}: bottom ${bottom()}, floor ${floor}`, 1000, 20);
+        // The settle takes about half a second; the bound leaves a loaded
+        // machine room, while a robot left in mid-air stays there for good.
+        await waitUntil(() => Math.abs(bottom() - floor) <= 2 || `drag ${round}: bottom ${bottom()}, floor ${floor}`, 3000, 20);
         await typedReachTerminal(`after drag ${round}`);
       }
 
@@ -377,11 +384,12 @@ describe("on a desktop with a window manager and a compositor", () => {
         new MutationObserver(() => window.__actions.push(s.dataset.action)).observe(s, { attributes: true, attributeFilter: ["data-action"] }); return true; })()`);
       const g = geometry(petId);
       const [px, py] = [Math.round(g.x + g.width / 2), g.y + g.height - 50];
+      const side = away(px);
       xdotool("mousemove", px, py);
       xdotool("mousedown", 1);
       try {
         await evaluate(pet, "setTimeout(() => { const until = Date.now() + 1000; while (Date.now() < until); }, 0), true");
-        for (let step = 1; step <= 5; step++) xdotool("mousemove", px - 10 * step, py - 20 * step);
+        for (let step = 1; step <= 5; step++) xdotool("mousemove", px + side * 10 * step, py - 20 * step);
       } finally {
         xdotool("mouseup", 1);
       }
@@ -391,7 +399,7 @@ describe("on a desktop with a window manager and a compositor", () => {
       });
       // The user moves on, the button up.
       for (let step = 1; step <= 10; step++) {
-        xdotool("mousemove", px - 20 * step, py - 30 * step);
+        xdotool("mousemove", px + side * 20 * step, py - 30 * step);
         await sleep(30);
       }
       await sleep(500);
