@@ -701,8 +701,13 @@ describe("on a desktop with a window manager and a compositor", () => {
       assert.ok(onEveryDesktop(sticky.id), xprop(sticky.id, "_NET_WM_DESKTOP", "_NET_WM_STATE"));
       // A reminder that comes due now shows its bubble where the user is.
       const text = "Call the plumber";
-      let made = await invokeResult(pet, "reminder_create", { text, due: localMinute(0), repeat: null, afterCall: false });
-      if ("error" in made) made = await invokeResult(pet, "reminder_create", { text, due: localMinute(60_000), repeat: null, afterCall: false });
+      // This minute may have passed by the time the call is made; on a
+      // loaded machine even the next one may, so each try reads the clock anew.
+      let made;
+      for (const ahead of [0, 60_000, 60_000]) {
+        made = await invokeResult(pet, "reminder_create", { text, due: localMinute(ahead), repeat: null, afterCall: false });
+        if (!("error" in made)) break;
+      }
       assert.ok(!("error" in made), made.error);
       const bubble = `[...document.querySelectorAll(".speech-bubble .bubble-text")].some((p) => p.textContent.includes(${JSON.stringify(text)}))`;
       await waitUntil(async () => (await evaluate(pet, bubble)) === true, 130_000, 200);
