@@ -500,6 +500,7 @@ test("a voice clip is silent within 250 ms of voice_stop, dnd_set on and pet_hid
     const app = launch(home, port);
     let client;
     const late = [];
+    const silentAfter = [];
     try {
       client = await connect(port, await waitForTarget(port, PET, app));
       await waitForBridge(client);
@@ -522,7 +523,7 @@ test("a voice clip is silent within 250 ms of voice_stop, dnd_set on and pet_hid
           const found = bursts(pcm.subarray(0, stopAt + Math.round(RATE * 0.7)));
           const end = found.length ? found[found.length - 1].end : 0;
           const ms = Math.round(((end - stopAt) / RATE) * 1000);
-          if (process.env.NILORA_SHOW_STOPS) console.log(`${stop.command} ${ms} ms`);
+          silentAfter.push(`${stop.command} ${ms} ms`);
           if (ms > 250) late.push(`${stop.command} ${ms} ms`);
         }
       }
@@ -531,7 +532,7 @@ test("a voice clip is silent within 250 ms of voice_stop, dnd_set on and pet_hid
       await client?.close().catch(() => {});
       await stop(app);
     }
-    assert.deepEqual(late, [], "the clip went on after its stop");
+    assert.deepEqual(late, [], `the clip went on after its stop (silent after: ${silentAfter.join(", ")})`);
   } finally {
     unload();
     if (recorder) await recorder.stop();

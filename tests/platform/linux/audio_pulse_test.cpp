@@ -875,7 +875,7 @@ long where(const std::vector<int16_t>& pcm, const std::vector<int16_t>& sound, s
 // sound repeats what was heard since the caller mixed, at most a second; the
 // cut never moves it. The cut sound is silent within a quarter of a second
 // of the call.
-TEST_F(AudioPulseTest, ASoundGoesOnWithoutABreakOrAJumpWhenAnotherJoinsItOrIsCut) {
+TEST_F(AudioPulseTest, ASoundGoesOnWithoutABreakOrASkipWhenAnotherJoinsItOrIsCut) {
   start_server();
   if (IsSkipped()) return;
   const auto along = sweep(300, 900, 2000, 6000);
