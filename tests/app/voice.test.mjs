@@ -11,7 +11,7 @@ import fs from "node:fs";
 import path from "node:path";
 import { test } from "node:test";
 
-import { connect, evaluate, freePort, invoke, launch, makeHome, processTree, removeHome, stop, waitForBridge, waitForTarget, waitUntil } from "./launch.mjs";
+import { connect, evaluate, freePort, instancesOn, invoke, launch, makeHome, processTree, removeHome, stop, waitForBridge, waitForTarget, waitUntil } from "./launch.mjs";
 import { RATE, bursts, clipSamples, prepareQuietPet, recorderRunning, span, startPulse, startRecorder, stopPulse, toneSamples } from "./sound.mjs";
 
 const PET = "nilo://app/pet.html";
@@ -454,12 +454,12 @@ function twoCores() {
   return cores.slice(0, 2);
 }
 
-// A loaded machine: the program (every thread of every process it runs) held
-// to two cores, each of which runs a busy loop. Answers a function that ends
-// the loops.
+// A loaded machine: the program (`program`'s PID: every thread of every
+// process it runs) held to two cores, each of which runs a busy loop. Answers
+// a function that ends the loops.
 function loadTwoCores(program) {
   const cores = twoCores();
-  for (const pid of processTree(program.pid)) {
+  for (const pid of processTree(program)) {
     try {
       execFileSync("taskset", ["-a", "-p", "-c", cores.join(","), String(pid)], { stdio: "ignore" });
     } catch {
@@ -496,15 +496,10 @@ test("a voice clip is silent within 250 ms of voice_stop, dnd_set on and pet_hid
     recorder = startRecorder("nilora_test");
     await recorderRunning(recorder);
     const loud = (pcm, from) => bursts(pcm.subarray(from)).length > 0;
-    const port = await freePort();
-    const app = launch(home, port);
-    let client;
     const late = [];
     const silentAfter = [];
-    try {
-      client = await connect(port, await waitForTarget(port, PET, app));
-      await waitForBridge(client);
-      unload = loadTwoCores(app);
+    await withProgram(home, async (client) => {
+      unload = loadTwoCores(instancesOn(home)[0]);
       for (const [stop, ...after] of stops) {
         for (let round = 0; round < 3; round++) {
           const before = recorder.samples();
@@ -516,22 +511,17 @@ test("a voice clip is silent within 250 ms of voice_stop, dnd_set on and pet_hid
           const [{ at }] = await runInPage(client, [stop]);
           if (after.length) await runInPage(client, after);
           // The recording up to 0.7 s after the stop.
-          const originMs = recorder.originMs();
-          const stopAt = Math.round(((at - originMs) / 1000) * RATE);
+          const stopAt = Math.round(((at - recorder.originMs()) / 1000) * RATE);
           await waitUntil(() => recorder.samples() >= stopAt + RATE * 0.7, 15000);
-          const pcm = recorder.soFar();
-          const found = bursts(pcm.subarray(0, stopAt + Math.round(RATE * 0.7)));
+          const found = bursts(recorder.soFar().subarray(0, stopAt + Math.round(RATE * 0.7)));
           const end = found.length ? found[found.length - 1].end : 0;
           const ms = Math.round(((end - stopAt) / RATE) * 1000);
           silentAfter.push(`${stop.command} ${ms} ms`);
           if (ms > 250) late.push(`${stop.command} ${ms} ms`);
         }
       }
-    } finally {
       unload();
-      await client?.close().catch(() => {});
-      await stop(app);
-    }
+    });
     assert.deepEqual(late, [], `the clip went on after its stop (silent after: ${silentAfter.join(", ")})`);
   } finally {
     unload();
