@@ -12,9 +12,10 @@ set -euo pipefail
 cd "$(dirname "$0")/.."
 
 mkdir -p build-tsan
-# -O1: TSan's own advice, a third of the time of an unoptimised run; -g1:
-# line numbers in the reports. GCC warns of what TSan cannot see (a fence),
-# which the plain build, where warnings fail, does not.
+# -O1, as TSan's documentation advises for a bearable run time; -g1: line
+# numbers in the reports. Warnings fail the plain build; at this level GCC's
+# flow warnings (maybe-uninitialized) come and go otherwise, so here they
+# only warn.
 cmake -S . -B build-tsan -DCMAKE_BUILD_TYPE=Release \
   -DCMAKE_CXX_FLAGS_RELEASE="-O1 -g1 -fsanitize=thread" -DCMAKE_EXE_LINKER_FLAGS="-fsanitize=thread" \
   -DNILORA_BUILD_APP=OFF -DNILORA_BUILD_BENCH=OFF -DNILORA_LINK_CHECKS=OFF -DNILORA_WARNINGS_AS_ERRORS=OFF \
