@@ -13,13 +13,8 @@ scripts/build.sh
 echo "== native tests"
 (cd build && ctest --output-on-failure -j"${CTEST_PARALLEL_LEVEL:-$(nproc)}")
 
-echo "== the sound output's tests under ThreadSanitizer"
-# A small build of that file and its test alone (they need nothing of the
-# core), so the check costs seconds, not a second build of everything.
-mkdir -p build-tsan
-g++ -std=c++23 -fsanitize=thread -O1 -g -Isrc -o build-tsan/audio_pulse_test src/platform/linux/audio_pulse.cpp src/platform/linux/stream_position.cpp \
-  tests/platform/linux/audio_pulse_test.cpp tests/platform/linux/stream_position_test.cpp $(pkg-config --cflags --libs libpulse) -lgtest -lgtest_main -pthread
-TSAN_OPTIONS="halt_on_error=1" build-tsan/audio_pulse_test
+echo "== native tests under ThreadSanitizer (the core, the Linux platform and probe)"
+scripts/test-tsan.sh
 
 echo "== fuzz targets"
 scripts/fuzz.sh 30

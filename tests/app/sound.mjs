@@ -69,6 +69,8 @@ export function startRecorder(sink) {
   return {
     /** Samples so far, so that a caller can wait for the recorder to run. */
     samples: () => Math.floor(bytes / 2),
+    /** Where the recording's first sample lies on the clock, as it stands so far. */
+    originMs: () => origin,
     /** The recording so far, so that a caller can wait for a sound to be heard. */
     soFar() {
       const all = Buffer.concat(chunks);

@@ -6,12 +6,12 @@
 // the long run, with the calls' times, as JSON.
 
 import assert from "node:assert/strict";
-import { spawnSync } from "node:child_process";
+import { execFileSync, spawn, spawnSync } from "node:child_process";
 import fs from "node:fs";
 import path from "node:path";
 import { test } from "node:test";
 
-import { connect, evaluate, freePort, invoke, launch, makeHome, removeHome, sleep, stop, waitForBridge, waitForTarget, waitUntil } from "./launch.mjs";
+import { connect, evaluate, freePort, instancesOn, invoke, launch, makeHome, processTree, removeHome, sleep, stop, waitForBridge, waitForTarget, waitUntil } from "./launch.mjs";
 import { RATE, bursts, clipSamples, prepareQuietPet, recorderRunning, span, startPulse, startRecorder, stopPulse, toneSamples } from "./sound.mjs";
 
 const PET = "nilo://app/pet.html";
@@ -437,6 +437,93 @@ test("a stop right after a tap lets the tap be heard in full, and cuts a clip", 
       else assert.ok(Math.abs(length - tap) <= RATE * 0.03, `${what}: heard ${sec(length)} s of ${sec(tap)} s`);
     }
   } finally {
+    if (recorder) await recorder.stop();
+    await stopPulse(server);
+    removeHome(home);
+  }
+});
+
+// The first two cores this process may run on.
+function twoCores() {
+  const list = execFileSync("taskset", ["-cp", String(process.pid)], { encoding: "utf8" }).split(":").pop().trim();
+  const cores = list.split(",").flatMap((part) => {
+    const [from, to = from] = part.split("-").map(Number);
+    return Array.from({ length: to - from + 1 }, (_, i) => from + i);
+  });
+  return cores.slice(0, 2);
+}
+
+// A loaded machine: the program (`program`'s PID: every thread of every
+// process it runs) held to two cores, each of which runs a busy loop. Answers
+// a function that ends the loops.
+function loadTwoCores(program) {
+  const cores = twoCores();
+  for (const pid of processTree(program)) {
+    try {
+      execFileSync("taskset", ["-a", "-p", "-c", cores.join(","), String(pid)], { stdio: "ignore" });
+    } catch {
+      // gone meanwhile
+    }
+  }
+  // Each in a session of its own, as another program's work is: the
+  // scheduler then shares a core between the loop and the whole program.
+  const loops = cores.map((core) =>
+    spawn("taskset", ["-c", String(core), "sh", "-c", "while :; do :; done"], { stdio: "ignore", detached: true }),
+  );
+  return () => {
+    for (const loop of loops) loop.kill("SIGKILL");
+  };
+}
+
+// A voice clip is silent within a quarter of a second of each way of stopping
+// it, on a machine whose two cores the program runs on each run a busy loop:
+// the sound output's thread may wake late there, and the clip must not go on
+// from what the sound server already holds.
+test("a voice clip is silent within 250 ms of voice_stop, dnd_set on and pet_hide, on two busy cores", { skip: noPulse }, async () => {
+  const stops = [
+    [{ command: "voice_stop", args: {}, gap: 0 }],
+    [{ command: "dnd_set", args: { on: true }, gap: 0 }, { command: "dnd_set", args: { on: false }, gap: 0 }],
+    [{ command: "pet_hide", args: {}, gap: 0 }, { command: "pet_show", args: {}, gap: 0, untilVisible: true }],
+  ];
+  const home = makeHome();
+  let server;
+  let recorder;
+  let unload = () => {};
+  try {
+    server = await startPulse(home, "nilora_test");
+    await prepareQuietPet(home);
+    recorder = startRecorder("nilora_test");
+    await recorderRunning(recorder);
+    const loud = (pcm, from) => bursts(pcm.subarray(from)).length > 0;
+    const late = [];
+    const silentAfter = [];
+    await withProgram(home, async (client) => {
+      unload = loadTwoCores(instancesOn(home)[0]);
+      for (const [stop, ...after] of stops) {
+        for (let round = 0; round < 3; round++) {
+          const before = recorder.samples();
+          assert.equal(await invoke(client, "voice_play", { clip: "hello", kind: "message" }), true);
+          // Stopped while the clip is heard, a little later each round.
+          await waitUntil(() => loud(recorder.soFar(), before), 15000);
+          const heardFrom = recorder.samples();
+          await waitUntil(() => recorder.samples() >= heardFrom + RATE * (0.2 + 0.15 * round), 15000);
+          const [{ at }] = await runInPage(client, [stop]);
+          if (after.length) await runInPage(client, after);
+          // The recording up to 0.7 s after the stop.
+          const stopAt = Math.round(((at - recorder.originMs()) / 1000) * RATE);
+          await waitUntil(() => recorder.samples() >= stopAt + RATE * 0.7, 15000);
+          const found = bursts(recorder.soFar().subarray(0, stopAt + Math.round(RATE * 0.7)));
+          const end = found.length ? found[found.length - 1].end : 0;
+          const ms = Math.round(((end - stopAt) / RATE) * 1000);
+          silentAfter.push(`${stop.command} ${ms} ms`);
+          if (ms > 250) late.push(`${stop.command} ${ms} ms`);
+        }
+      }
+      unload();
+    });
+    assert.deepEqual(late, [], `the clip went on after its stop (silent after: ${silentAfter.join(", ")})`);
+  } finally {
+    unload();
     if (recorder) await recorder.stop();
     await stopPulse(server);
     removeHome(home);

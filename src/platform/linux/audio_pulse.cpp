@@ -475,11 +475,14 @@ class Player {
 
   // A stop: on a stream that plays, silence over what the server holds from
   // where the listener was, which the server takes back from the sink as far
-  // as the sink allows; a stream still opening goes instead. Like an image,
-  // it waits for a word from the server after the call. An image handed over
-  // with the stop (stop_and_play) is written from the cut in its place, so a
+  // as the sink allows; a stream still opening goes instead. The silence goes
+  // at once, with no word from the server awaited: on a busy machine each
+  // wake of this thread may come late, and what the server holds (a quarter
+  // of a second) plays on until the silence reaches it; silence that waits in
+  // a stopped server's socket plays nothing. An image handed over with the
+  // stop (stop_and_play) is written from the cut in its place instead, so a
   // sound that goes on in it goes on without a break of silence between two
-  // writes.
+  // writes; like any image, it waits for a word from the server after the call.
   void carry_out_cut() {
     if (!stream_ || !stream_ready_) {
       {
@@ -490,24 +493,14 @@ class Player {
       return;
     }
     uint64_t from = 0, to = 0;
-    bool ask = false;
     {
       std::lock_guard lock(shared_->mutex);
       Shared& sh = *shared_;
       if (!sh.cut_at) return;
-      if (!sh.live) {
-        ask = !std::exchange(sh.asking_live, true);
-      } else {
-        from = *std::exchange(sh.cut_at, std::nullopt);
-        to = sh.written;
-        // An image that goes at the cut covers it when it is written.
-        if (!sh.samples.empty() && sh.after_cut && sh.image.base <= from) to = from;
-      }
-    }
-    if (ask) {
-      owe();
-      if (auto* op = pulse().pa_stream_update_timing_info(stream_, &Player::on_alive, this)) pulse().pa_operation_unref(op);
-      return;
+      from = *std::exchange(sh.cut_at, std::nullopt);
+      to = sh.written;
+      // An image that goes at the cut covers it when it is written.
+      if (!sh.samples.empty() && sh.after_cut && sh.image.base <= from) to = from;
     }
     last_end_ = std::max(last_end_, from);
     if (from >= to) return;

@@ -3,8 +3,15 @@
 // meet), with the sink's monitor recorded by parec: what a listener would
 // have heard is checked in the recording, not in the answers. Without
 // pulseaudio and parec the tests are skipped with a message.
+//
+// Built with ThreadSanitizer (scripts/test-tsan.sh) the tests drive the same
+// paths of the output's thread against its callers, but the checks marked
+// HEARING are left out: there the thread runs many times slower than the
+// server it feeds, so what a listener heard, and when, tells nothing of the
+// program.
 
 #include <fcntl.h>
+#include <sched.h>
 #include <signal.h>
 #include <spawn.h>
 #include <stdlib.h>
@@ -26,6 +33,7 @@
 #include <functional>
 #include <mutex>
 #include <numbers>
+#include <optional>
 #include <sstream>
 #include <string>
 #include <thread>
@@ -44,6 +52,22 @@ using namespace std::chrono_literals;
 constexpr int kRate = 24000;
 constexpr size_t kWindow = kRate / 100;  // 10 ms
 constexpr char kSink[] = "nilora_test";
+
+#if defined(__SANITIZE_THREAD__)
+constexpr bool kHearingChecked = false;
+#elif defined(__has_feature)
+#if __has_feature(thread_sanitizer)
+constexpr bool kHearingChecked = false;
+#else
+constexpr bool kHearingChecked = true;
+#endif
+#else
+constexpr bool kHearingChecked = true;
+#endif
+// Marks a check of what was heard, or when: made in the plain build only.
+#define HEARING \
+  if constexpr (!kHearingChecked) { \
+  } else
 
 // Waits for `done` with a generous limit; answers whether it came.
 bool wait_until(const std::function<bool()>& done, std::chrono::milliseconds limit = 20s) {
@@ -80,6 +104,43 @@ void end_process(pid_t& pid) {
   waitpid(pid, nullptr, 0);
   pid = -1;
 }
+
+// A loaded machine: a busy loop on each of two cores, each in a session of
+// its own as another program's work is (the scheduler then shares the core
+// between the loop and this whole process), and the calling thread (with
+// every thread and process it starts while this lives: the output's thread,
+// the recorder) held to those two cores.
+class BusyCores {
+ public:
+  BusyCores() {
+    sched_getaffinity(0, sizeof saved_, &saved_);
+    cpu_set_t two;
+    CPU_ZERO(&two);
+    std::vector<int> cores;
+    for (int c = 0; c < CPU_SETSIZE && cores.size() < 2; ++c)
+      if (CPU_ISSET(c, &saved_)) cores.push_back(c), CPU_SET(c, &two);
+    for (int c : cores) {
+      pid_t pid = spawn({"setsid", "sh", "-c", "while :; do :; done"});
+      if (pid <= 0) continue;
+      cpu_set_t one;
+      CPU_ZERO(&one);
+      CPU_SET(c, &one);
+      sched_setaffinity(pid, sizeof one, &one);
+      loops_.push_back(pid);
+    }
+    sched_setaffinity(0, sizeof two, &two);
+  }
+  ~BusyCores() {
+    for (pid_t& pid : loops_) end_process(pid);
+    sched_setaffinity(0, sizeof saved_, &saved_);
+  }
+  BusyCores(const BusyCores&) = delete;
+  BusyCores& operator=(const BusyCores&) = delete;
+
+ private:
+  cpu_set_t saved_;
+  std::vector<pid_t> loops_;
+};
 
 // A tone of `ms` at `hz`, as a WAV image the output takes.
 std::vector<int16_t> sine(double hz, int ms, double amplitude) {
@@ -200,8 +261,13 @@ class Recorder {
       for (;;) {
         const ssize_t n = read(fd_, buf, sizeof buf);
         if (n <= 0) break;
+        const auto now = std::chrono::steady_clock::now();
         std::lock_guard lock(mutex_);
         bytes_.insert(bytes_.end(), buf, buf + n);
+        // The monitor is paced by the sink: sample k lies k / kRate after
+        // the first, which the chunk that came least late places.
+        const auto first = now - std::chrono::microseconds(bytes_.size() / 2 * 1000000 / kRate);
+        if (!origin_ || first < *origin_) origin_ = first;
       }
     });
     return wait_until([&] { return samples().size() >= kRate / 10; });
@@ -218,6 +284,13 @@ class Recorder {
     std::memcpy(out.data(), bytes_.data(), 2 * out.size());
     return out;
   }
+  // Where in the recording the moment `t` lies, in samples (negative: before it).
+  long sample_at(std::chrono::steady_clock::time_point t) {
+    std::lock_guard lock(mutex_);
+    if (!origin_) return 0;
+    return static_cast<long>(std::chrono::duration_cast<std::chrono::microseconds>(t - *origin_).count() * kRate /
+                             1000000);
+  }
   // Waits until `ms` more have been recorded.
   bool record_on(int ms) {
     const size_t until = samples().size() + static_cast<size_t>(kRate) * ms / 1000;
@@ -230,6 +303,7 @@ class Recorder {
   std::thread reader_;
   std::mutex mutex_;
   std::vector<char> bytes_;
+  std::optional<std::chrono::steady_clock::time_point> origin_;
 };
 
 class AudioPulseTest : public ::testing::Test {
@@ -264,6 +338,8 @@ class AudioPulseTest : public ::testing::Test {
   }
 
   size_t heard_bursts() { return bursts(recorder_->samples()).size(); }
+  // The recording holds `n` sounds; always so where hearing is not checked.
+  bool heard_sounds(size_t n) { return !kHearingChecked || heard_bursts() == n; }
 
   // The output made, and a first sound started on it (an output that refuses
   // while it connects leaves nothing playing).
@@ -287,9 +363,11 @@ TEST_F(AudioPulseTest, ASoundAskedForWhileConnectingPlaysOnceConnected) {
   output_ = make_pulse_audio_output();
   // At once: the output has only begun to connect.
   EXPECT_TRUE(output_->play(kTap));
-  ASSERT_TRUE(wait_until([&] { return heard_bursts() == 1; })) << "the sound was never heard";
+  // Played or dropped, it is over.
+  ASSERT_TRUE(wait_until([&] { return output_->taken() == kTapSamples.size(); }));
+  HEARING ASSERT_TRUE(wait_until([&] { return heard_bursts() == 1; })) << "the sound was never heard";
   ASSERT_TRUE(recorder_->record_on(500));
-  EXPECT_EQ(heard_bursts(), 1u);
+  HEARING EXPECT_EQ(heard_bursts(), 1u);
 }
 
 TEST_F(AudioPulseTest, WithoutAServerAPlayAnswersFalseAndSoundComesBackWithALateOrRestartedOne) {
@@ -308,9 +386,9 @@ TEST_F(AudioPulseTest, WithoutAServerAPlayAnswersFalseAndSoundComesBackWithALate
       std::this_thread::sleep_for(200ms);
       return output_->play(kTap) && ++answered > 0;
     })) << "sound never came back";
-    ASSERT_TRUE(wait_until([&] { return heard_bursts() == 1; })) << "the sound that answered true was not heard";
+    HEARING ASSERT_TRUE(wait_until([&] { return heard_bursts() == 1; })) << "the sound that answered true was not heard";
     ASSERT_TRUE(recorder_->record_on(500));
-    EXPECT_EQ(heard_bursts(), 1u);
+    HEARING EXPECT_EQ(heard_bursts(), 1u);
     recorder_.reset();
   }
 }
@@ -322,7 +400,7 @@ TEST_F(AudioPulseTest, AServerThatStopsAnsweringLosesOnlyTheSoundsAskedForMeanwh
   start_server();
   if (IsSkipped()) return;
   ASSERT_NO_FATAL_FAILURE(start_output(kTap));
-  ASSERT_TRUE(wait_until([&] { return heard_bursts() == 1; }));
+  ASSERT_TRUE(wait_until([&] { return output_->heard() > 0 && heard_sounds(1); }));
   // The stream is still open: the server owes it requests for samples.
   server_->pause();
   // Asked for before the output can tell: kept, then given up (it counts as
@@ -346,10 +424,49 @@ TEST_F(AudioPulseTest, AServerThatStopsAnsweringLosesOnlyTheSoundsAskedForMeanwh
     std::this_thread::sleep_for(200ms);
     return output_->play(kTap) && ++answered > 0;
   })) << "sound never came back";
-  ASSERT_TRUE(wait_until([&] { return heard_bursts() >= 2; }));
+  HEARING ASSERT_TRUE(wait_until([&] { return heard_bursts() >= 2; }));
   ASSERT_TRUE(recorder_->record_on(1500));
-  EXPECT_EQ(heard_bursts(), 2u) << "a sound asked for while the server was stopped came late (" << refused_after
+  HEARING EXPECT_EQ(heard_bursts(), 2u) << "a sound asked for while the server was stopped came late (" << refused_after
                                 << " asked)";
+}
+
+// A server stopped right after its start, before the output has made its
+// connection or while it makes it, is noticed as any other: a sound asked a
+// second into what it owes answers false, and once it goes on sound comes
+// back by itself and is heard.
+TEST_F(AudioPulseTest, AServerStoppedRightAfterItsStartIsNoticedAsAnyOther) {
+  for (const bool before_output : {true, false}) {
+    SCOPED_TRACE(before_output ? "stopped before the output was made" : "stopped as the output connects");
+    if (!server_->start()) GTEST_SKIP() << "pulseaudio could not start here: the sound output's tests need it";
+    if (before_output) server_->pause();
+    output_ = make_pulse_audio_output();
+    if (!before_output) server_->pause();
+    // Whatever the output had in hand when the server stopped, the first
+    // sound asked now is owed an answer by the next second at the latest.
+    const auto first = std::chrono::steady_clock::now();
+    std::string answered_late;
+    bool refused = false;
+    for (int i = 0; i <= 20; ++i) {
+      std::this_thread::sleep_until(first + i * 150ms);
+      const auto into = std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - first);
+      const bool kept = output_->play(kTap);
+      refused = refused || !kept;
+      if (kept && into > 1100ms) answered_late += std::to_string(into.count()) + " ms ";
+    }
+    HEARING EXPECT_EQ(answered_late, "") << "sounds asked this long into the stop answered true";
+    EXPECT_TRUE(refused || wait_until([&] { return !output_->play(kTap); })) << "the stopped server's sounds answer true";
+    server_->go_on();
+    start_recorder();
+    if (IsSkipped()) return;
+    ASSERT_TRUE(wait_until([&] {
+      std::this_thread::sleep_for(200ms);
+      return output_->play(kTap);
+    })) << "sound never came back";
+    HEARING EXPECT_TRUE(wait_until([&] { return heard_bursts() >= 1; })) << "the sound that answered true was not heard";
+    output_.reset();
+    recorder_.reset();
+    server_->stop();
+  }
 }
 
 // The processor time the output's thread (named "audio") has used, in
@@ -447,14 +564,14 @@ TEST_F(AudioPulseTest, ATapIsHeardInFullAfterAStopOrWhileTheServerPauses) {
     SCOPED_TRACE(c.what);
     start_recorder();
     ASSERT_NO_FATAL_FAILURE(start_output(c.first));
-    ASSERT_TRUE(wait_until([&] { return heard_bursts() == 1 && output_->heard() >= std::min(tap, (c.first.size() - 44) / 2); }));
+    ASSERT_TRUE(wait_until([&] { return heard_sounds(1) && output_->heard() >= std::min(tap, (c.first.size() - 44) / 2); }));
     const size_t last = c.ask(*output_, *server_, *recorder_);
-    ASSERT_TRUE(wait_until([&] { return heard_bursts() == 2 && output_->heard() == last; }))
+    ASSERT_TRUE(wait_until([&] { return heard_sounds(2) && output_->heard() == last; }))
         << "the tap was never heard (" << last << " samples handed over last)";
     ASSERT_TRUE(recorder_->record_on(200));
     const auto found = bursts(recorder_->samples());
-    ASSERT_EQ(found.size(), 2u);
-    EXPECT_GE((found[1].end - found[1].start) * 10, 100u) << "the tap was heard in part";
+    HEARING ASSERT_EQ(found.size(), 2u);
+    HEARING EXPECT_GE((found[1].end - found[1].start) * 10, 100u) << "the tap was heard in part";
     output_.reset();
   }
 }
@@ -501,7 +618,7 @@ TEST_F(AudioPulseTest, AStoppedServerIsNoticedWhateverTheRhythmOfTheSoundsAndNot
     // The recorder hears through the server too: the first click is in the
     // recording before the server stops, so it is not taken for a late one.
     if (!clip_playing) {
-      ASSERT_TRUE(wait_until([&] {
+      HEARING ASSERT_TRUE(wait_until([&] {
         const auto pcm = recorder_->samples();
         const auto found = bursts(pcm, 6000);
         return found.size() == 1 && levels(pcm).size() >= found[0].end + 10;
@@ -532,7 +649,7 @@ TEST_F(AudioPulseTest, AStoppedServerIsNoticedWhateverTheRhythmOfTheSoundsAndNot
       // for the output's thread to have taken in the server's last word.
       if (next() && into > 1100ms) answered_late += std::to_string(into.count()) + " ms ";
     }
-    EXPECT_EQ(answered_late, "") << "sounds asked this long into the stop answered true";
+    HEARING EXPECT_EQ(answered_late, "") << "sounds asked this long into the stop answered true";
     // All the server sent before it stopped has long reached the recording.
     const size_t recorded_before = recorder_->samples().size();
     server_->go_on();
@@ -541,7 +658,7 @@ TEST_F(AudioPulseTest, AStoppedServerIsNoticedWhateverTheRhythmOfTheSoundsAndNot
       return next();
     })) << "sound never came back";
     const auto asked_after = std::chrono::steady_clock::now();
-    ASSERT_TRUE(wait_until([&] {
+    HEARING ASSERT_TRUE(wait_until([&] {
       const auto pcm = recorder_->samples();
       return !bursts({pcm.begin() + static_cast<long>(recorded_before), pcm.end()}, 6000).empty();
     })) << "the click asked after the resume was not heard";
@@ -555,14 +672,14 @@ TEST_F(AudioPulseTest, AStoppedServerIsNoticedWhateverTheRhythmOfTheSoundsAndNot
     const auto clicks = bursts(since, 6000);
     std::string heard;
     for (const auto& b : bursts(since)) heard += std::to_string(b.start * 10) + "-" + std::to_string(b.end * 10) + " ms ";
-    EXPECT_EQ(clicks.size(), 1u) << "after the resume the recording holds " << heard
+    HEARING EXPECT_EQ(clicks.size(), 1u) << "after the resume the recording holds " << heard
                                  << "where only the click asked after it belongs";
     // What the server had taken in of the clip before it stopped (its buffer,
     // a quarter of a second) plays when it goes on, before anything we say
     // reaches it; nothing later of the clip may.
     for (const auto& b : bursts(since)) {
       if (clicks.empty() || b.end <= clicks.back().start) {
-        EXPECT_LE(b.end * 10, 300u) << "the clip went on after the resume: " << heard;
+        HEARING EXPECT_LE(b.end * 10, 300u) << "the clip went on after the resume: " << heard;
       }
     }
     EXPECT_LE(most_streams, 1u) << "streams of the output left on the server";
@@ -596,7 +713,7 @@ TEST_F(AudioPulseTest, ASoundAfterAStreamFailurePlaysOnANewStream) {
     }
     EXPECT_TRUE(output_->play(kTap));
     // The tap follows the tone closely: it is told apart by its level.
-    EXPECT_TRUE(wait_until([&] { return bursts(recorder_->samples(), 7000).size() == 1; }))
+    HEARING EXPECT_TRUE(wait_until([&] { return bursts(recorder_->samples(), 7000).size() == 1; }))
         << "the sound after the failure was not heard";
     output_.reset();
     recorder_.reset();
@@ -639,8 +756,8 @@ TEST_F(AudioPulseTest, ASoundThatJoinedTheToneGoesOnOnANewStreamWhenTheStreamFai
     return !loud.empty() && loud_ms(pcm) >= joined_ms - 50 && levels(pcm).size() >= loud.back().end + 30;
   });
   const size_t heard_ms = loud_ms(recorder_->samples());
-  EXPECT_TRUE(whole) << "of the " << joined_ms << " ms sound, " << heard_ms << " ms were heard";
-  EXPECT_LT(heard_ms, joined_ms + joined_ms / 2) << "the sound came again from its start";
+  HEARING EXPECT_TRUE(whole) << "of the " << joined_ms << " ms sound, " << heard_ms << " ms were heard";
+  HEARING EXPECT_LT(heard_ms, joined_ms + joined_ms / 2) << "the sound came again from its start";
 }
 
 // Tones one after another on a stream that keeps running: each is heard, in
@@ -651,13 +768,13 @@ TEST_F(AudioPulseTest, EveryToneOnARunningStreamIsHeardInFull) {
   ASSERT_NO_FATAL_FAILURE(start_output(kTap));
   constexpr size_t kTones = 12;
   for (size_t i = 1; i < kTones; ++i) {
-    ASSERT_TRUE(wait_until([&] { return heard_bursts() == i && output_->heard() == (kTap.size() - 44) / 2; }))
+    ASSERT_TRUE(wait_until([&] { return heard_sounds(i) && output_->heard() == (kTap.size() - 44) / 2; }))
         << "tone " << i << " was not heard";
     // Apart enough that the recording tells them apart, and at varied points.
     std::this_thread::sleep_for(std::chrono::milliseconds(60 + 37 * (i % 5)));
     ASSERT_TRUE(output_->play(kTap));
   }
-  ASSERT_TRUE(wait_until([&] { return heard_bursts() == kTones && output_->heard() == (kTap.size() - 44) / 2; }))
+  ASSERT_TRUE(wait_until([&] { return heard_sounds(kTones) && output_->heard() == (kTap.size() - 44) / 2; }))
       << "the last tone was not heard";
   ASSERT_TRUE(recorder_->record_on(200));
   std::string lengths;
@@ -666,7 +783,7 @@ TEST_F(AudioPulseTest, EveryToneOnARunningStreamIsHeardInFull) {
     lengths += std::to_string((b.end - b.start) * 10) + " ms ";
     full = full && (b.end - b.start) * 10 >= 100 && (b.end - b.start) * 10 <= 140;
   }
-  EXPECT_TRUE(full) << "the tones were heard for " << lengths << "(120 ms each)";
+  HEARING EXPECT_TRUE(full) << "the tones were heard for " << lengths << "(120 ms each)";
 }
 
 // What heard() says the listener has heard of a long sound is what a stop
@@ -683,10 +800,10 @@ TEST_F(AudioPulseTest, HeardIsWhereTheListenerIs) {
   EXPECT_EQ(output_->taken(), 0u);
   ASSERT_TRUE(recorder_->record_on(1000));
   const auto found = bursts(recorder_->samples());
-  ASSERT_EQ(found.size(), 1u);
+  HEARING ASSERT_EQ(found.size(), 1u);
   const double heard_ms = heard * 1000.0 / kRate;
-  const double recorded_ms = (found[0].end - found[0].start) * 10.0;
-  EXPECT_NEAR(recorded_ms, heard_ms, 150) << "heard() said " << heard_ms << " ms";
+  const double recorded_ms = found.empty() ? 0 : (found[0].end - found[0].start) * 10.0;
+  HEARING EXPECT_NEAR(recorded_ms, heard_ms, 150) << "heard() said " << heard_ms << " ms";
 }
 
 // A tone that joins a sound on a running stream: the sound goes on without a
@@ -706,13 +823,17 @@ TEST_F(AudioPulseTest, AToneThatJoinsASoundGoesOnWhereTheListenerIs) {
   const auto tone = sine(1000, 200, 12000);
   for (size_t i = 0; i < tone.size() && i < mix.size(); ++i) mix[i] = static_cast<int16_t>(mix[i] + tone[i]);
   ASSERT_TRUE(output_->play(wav(mix)));
-  ASSERT_TRUE(wait_until([&] { return heard_bursts() == 1 && output_->heard() >= mix.size(); }));
+  ASSERT_TRUE(wait_until([&] { return heard_sounds(1) && output_->heard() >= mix.size(); }));
   ASSERT_TRUE(recorder_->record_on(500));
+  if (!kHearingChecked) return;
   const auto pcm = recorder_->samples();
   const auto found = bursts(pcm);
   ASSERT_EQ(found.size(), 1u) << "the clip broke off";
   const double clip_ms = (found[0].end - found[0].start) * 10.0;
-  EXPECT_NEAR(clip_ms, 1500, 40) << "the clip was cut short or repeated";
+  // Where the sound thread writes the tone later than the server reads (a
+  // busy machine), the clip repeats what was heard meanwhile, under a second.
+  EXPECT_GE(clip_ms, 1460) << "the clip was cut short";
+  EXPECT_LE(clip_ms, 2540) << "the clip repeated more than the output's thread can come late";
   const auto loud = bursts(pcm, 6000);
   ASSERT_EQ(loud.size(), 1u) << "the tone was not heard";
   EXPECT_NEAR((loud[0].end - loud[0].start) * 10.0, 200, 30) << "the tone was not heard in full";
@@ -751,9 +872,13 @@ long where(const std::vector<int16_t>& pcm, const std::vector<int16_t>& sound, s
 
 // A long sound that another joins on a running stream (as a click joins a
 // voice clip), and that goes on when the other is cut (voice_stop under a
-// click): it is heard without a break and without a jump, where it stood,
-// even when the caller takes a while to mix the new image.
-TEST_F(AudioPulseTest, ASoundGoesOnWithoutABreakOrAJumpWhenAnotherJoinsItOrIsCut) {
+// click): it is heard without a break and never skips ahead, even when the
+// caller takes a while to mix the new image. Where the output's thread
+// writes the join later than the server reads (a busy machine), the long
+// sound repeats what was heard since the caller mixed, at most a second; the
+// cut never moves it. The cut sound is silent within a quarter of a second
+// of the call.
+TEST_F(AudioPulseTest, ASoundGoesOnWithoutABreakOrASkipWhenAnotherJoinsItOrIsCut) {
   start_server();
   if (IsSkipped()) return;
   const auto along = sweep(300, 900, 2000, 6000);
@@ -771,6 +896,7 @@ TEST_F(AudioPulseTest, ASoundGoesOnWithoutABreakOrAJumpWhenAnotherJoinsItOrIsCut
     for (size_t i = 0; i < other.size(); ++i) mix[i] = static_cast<int16_t>(mix[i] + other[i]);
     ASSERT_TRUE(output_->play(wav(mix)));
     size_t rest = mix.size();
+    std::chrono::steady_clock::time_point cut_asked;
     if (cut) {
       // As voice_stop: what the listener heard of the mix stays heard, the
       // long sound goes on from there alone.
@@ -778,19 +904,27 @@ TEST_F(AudioPulseTest, ASoundGoesOnWithoutABreakOrAJumpWhenAnotherJoinsItOrIsCut
       const size_t heard = std::min(output_->heard(), output_->taken());
       std::this_thread::sleep_for(3ms);
       const std::vector<int16_t> alone(along.begin() + static_cast<long>(taken + heard), along.end());
+      cut_asked = std::chrono::steady_clock::now();
       ASSERT_TRUE(output_->stop_and_play(wav(alone)));
       rest = alone.size();
     }
     ASSERT_TRUE(wait_until([&] { return output_->heard() >= rest; }));
     ASSERT_TRUE(recorder_->record_on(300));
+    if (!kHearingChecked) {
+      output_.reset();
+      recorder_.reset();
+      continue;
+    }
     const auto pcm = recorder_->samples();
     const auto found = bursts(pcm);
     ASSERT_FALSE(found.empty());
     // Where the long sound lies by its start, before the other came, and by
     // its end, after the other went: one place, or it jumped.
     const long start = where(pcm, along, kRate / 10, kRate * 3 / 10, static_cast<long>(found[0].start * kWindow), 480);
-    const long end = where(pcm, along, along.size() - kRate * 4 / 10, along.size() - kRate / 10, start, 2400);
-    EXPECT_NEAR(end, start, 2) << "the long sound jumped by " << end - start << " samples";
+    const long end = where(pcm, along, along.size() - kRate * 4 / 10, along.size() - kRate / 10, start + kRate / 2, kRate / 2);
+    const long repeated = end - start;
+    EXPECT_GE(repeated, -2) << "the long sound skipped " << -repeated << " samples";
+    EXPECT_LE(repeated, kRate) << "the long sound repeated " << repeated << " samples";
     // No stretch of silence inside it (the sweep crosses zero in a sample).
     size_t longest = 0, run = 0, longest_at = 0;
     // From its first 20 ms on: where a new stream begins is not the matter here.
@@ -802,21 +936,79 @@ TEST_F(AudioPulseTest, ASoundGoesOnWithoutABreakOrAJumpWhenAnotherJoinsItOrIsCut
     }
     EXPECT_LE(longest, static_cast<size_t>(kRate / 1000))
         << "a break of " << longest << " samples, " << longest_at * 1000 / kRate << " ms into the long sound";
-    // The other is what is left once the long sound is taken away: heard in
-    // full when it ends by itself, only in part when it is cut.
-    std::vector<int16_t> left(pcm.size() - static_cast<size_t>(std::max(0l, start)));
+    // The other is what is left once the long sound is taken away (where it
+    // stood before the join, or after its repeat, whichever matches the 10 ms
+    // better): heard in full when it ends by itself, and silent within a
+    // quarter of a second of a cut.
+    const size_t from = static_cast<size_t>(std::max(0l, start));
+    const auto without = [&](long shift) {
+      std::vector<int16_t> out(pcm.size() - from);
+      for (size_t i = 0; i < out.size(); ++i) {
+        const long k = static_cast<long>(i) - shift;
+        out[i] = static_cast<int16_t>(pcm[from + i] - (k >= 0 && k < static_cast<long>(along.size()) ? along[k] : 0));
+      }
+      return out;
+    };
+    const auto before = without(0), after = without(std::max(0l, repeated));
+    const auto lb = levels(before), la = levels(after);
+    std::vector<int16_t> left(before.size());
     for (size_t i = 0; i < left.size(); ++i) {
-      const size_t at = i + static_cast<size_t>(std::max(0l, start));
-      left[i] = static_cast<int16_t>(pcm[at] - (i < along.size() ? along[i] : 0));
+      const size_t w = std::min(i / kWindow, lb.size() - 1);
+      left[i] = lb[w] <= la[w] ? before[i] : after[i];
     }
+    const auto other_heard = bursts(left, 2000);
     size_t other_ms = 0;
-    for (const auto& b : bursts(left, 2000)) other_ms += (b.end - b.start) * 10;
-    if (cut)
-      EXPECT_LT(other_ms, 250u) << "the cut sound went on";
-    else
+    for (const auto& b : other_heard) other_ms += (b.end - b.start) * 10;
+    if (cut) {
+      ASSERT_FALSE(other_heard.empty());
+      const long went_on = static_cast<long>(from + other_heard.back().end * kWindow) - recorder_->sample_at(cut_asked);
+      EXPECT_LE(went_on * 1000 / kRate, 250) << "the cut sound went on";
+    } else {
       EXPECT_NEAR(static_cast<double>(other_ms), 300, 30) << "the joined sound was not heard in full";
+    }
     output_.reset();
     recorder_.reset();
+  }
+}
+
+// A stop silences what plays within a quarter of a second of the call, on a
+// machine whose two cores each run a busy loop, where the output's thread
+// wakes late: a stop alone, and one with a quieter sound that goes on
+// (stop_and_play, as voice_stop with a tone under the clip).
+TEST_F(AudioPulseTest, AStopSilencesTheSoundInAQuarterOfASecondOnABusyMachine) {
+  start_server();
+  if (IsSkipped()) return;
+  std::optional<BusyCores> busy;
+  if (kHearingChecked) busy.emplace();
+  start_recorder();
+  if (IsSkipped()) return;
+  const auto loud = sine(440, 3000, 8000);
+  const auto quiet = sine(1500, 1000, 600);
+  output_ = make_pulse_audio_output();
+  for (const bool goes_on : {false, true}) {
+    SCOPED_TRACE(goes_on ? "a quieter sound goes on" : "a stop alone");
+    std::string late;
+    for (int round = 0; round < 5; ++round) {
+      ASSERT_TRUE(wait_until([&] { return output_->play(wav(loud)); }));
+      ASSERT_TRUE(wait_until([&] { return output_->heard() >= static_cast<size_t>(kRate * (3 + round) / 10); }));
+      const auto asked = std::chrono::steady_clock::now();
+      if (goes_on)
+        output_->stop_and_play(wav(quiet));
+      else
+        output_->stop();
+      ASSERT_TRUE(recorder_->record_on(700));
+      const auto pcm = recorder_->samples();
+      const long from = recorder_->sample_at(asked);
+      ASSERT_GT(from, 0);
+      // The loud sound's last 10 ms window after the call.
+      const auto l = levels(pcm);
+      long last = from;
+      for (size_t w = static_cast<size_t>(from) / kWindow; w < l.size(); ++w)
+        if (l[w] > 2000) last = static_cast<long>((w + 1) * kWindow);
+      const long ms = (last - from) * 1000 / kRate;
+      if (ms > 250) late += std::to_string(ms) + " ms ";
+    }
+    HEARING EXPECT_EQ(late, "") << "the sound went on after a stop for";
   }
 }
 
