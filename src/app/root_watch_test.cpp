@@ -14,6 +14,7 @@
 #include <condition_variable>
 #include <cstdlib>
 #include <mutex>
+#include <optional>
 #include <string>
 #include <thread>
 #include <utility>
@@ -56,6 +57,28 @@ class Xvfb {
   std::string display_;
 };
 
+// DISPLAY names the test's own X server while this lives, where the watch
+// finds it as the program finds its own, and is put back as it was after:
+// the tests that run after this one in the same process see the runner's.
+class DisplayWhileAlive {
+ public:
+  explicit DisplayWhileAlive(const std::string& display) {
+    if (const char* was = std::getenv("DISPLAY")) was_ = was;
+    ::setenv("DISPLAY", display.c_str(), 1);
+  }
+  ~DisplayWhileAlive() {
+    if (was_)
+      ::setenv("DISPLAY", was_->c_str(), 1);
+    else
+      ::unsetenv("DISPLAY");
+  }
+  DisplayWhileAlive(const DisplayWhileAlive&) = delete;
+  DisplayWhileAlive& operator=(const DisplayWhileAlive&) = delete;
+
+ private:
+  std::optional<std::string> was_;
+};
+
 struct Heard {
   uint8_t kind;
   uint32_t window;
@@ -65,7 +88,7 @@ struct Heard {
 TEST(RootChildrenWatch, TellsAChildsComingsAndGoingsOnItsOwnThreadAndNotItsMoves) {
   Xvfb x;
   ASSERT_FALSE(x.display().empty()) << "Xvfb did not start";
-  ::setenv("DISPLAY", x.display().c_str(), 1);
+  const DisplayWhileAlive display(x.display());
 
   std::mutex mutex;
   std::condition_variable told;
