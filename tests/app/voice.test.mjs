@@ -253,9 +253,8 @@ test("a sound server that stops answering holds nothing up", { skip: noPulse }, 
       } finally {
         server.kill("SIGCONT");
       }
-      // The server is back: sounds play again.
-      await sleep(1000);
-      assert.equal(await invoke(client, "ui_sound", { sound: "tap" }), true);
+      // The server is back: sounds play again once it answers.
+      await waitUntil(async () => (await invoke(client, "ui_sound", { sound: "tap" })) === true, 20_000, 250);
     });
   } finally {
     await stopPulse(server);

@@ -60,10 +60,12 @@ describe("the robot on the desktop pet page", { skip: missing ?? false }, () => 
 
   it("runs no frame loop and no animation in five still seconds", async () => {
     await client.Emulation.setEmulatedMedia({ features: [{ name: "prefers-reduced-motion", value: "reduce" }] });
-    // The page's start-up bubbles change the face as they come and go;
-    // stillness starts after them.
-    await sleep(10000);
+    // The first-run question comes with a wave, which changes the face;
+    // stillness starts once Nilo attends to its bubble, which waits for an
+    // answer.
+    await until(`document.querySelector(".speech-bubble") !== null && document.querySelector(".pet-stage")?.dataset.action === "attend"`);
     const before = await app.evaluate(client, `window.__ticks()`);
+    // The five seconds watched: what the test asserts is nothing in them.
     await sleep(5000);
     assert.equal((await app.evaluate(client, `window.__ticks()`)) - before, 0);
     assert.equal(await app.evaluate(client, running), 0);
