@@ -33,6 +33,7 @@ describe("the windows at large display scaling on a 1366x768 screen", { skip: mi
   let home;
   let child;
   let pet;
+  let scale;
 
   const run = (command, args) => execFileSync(command, args, { encoding: "utf8", env });
 
@@ -50,45 +51,59 @@ describe("the windows at large display scaling on a 1366x768 screen", { skip: mi
     return { x: n("Absolute upper-left X"), y: n("Absolute upper-left Y"), width: n("Width"), height: n("Height") };
   };
 
-  // Where the window and the open part's header are; `ok` when all is in view.
+  // Where the window and the open part's header are, and whether the window
+  // is fitted to the page's column: the page asks the native side for the
+  // column's height and 8 px more whenever the column changes, and the X
+  // server has the window at that height once the answer is applied.
   const look = async (header) => {
     const id = petWindow();
-    if (!id) return { ok: false, why: "no pet window" };
-    const window = geometry(id);
+    if (!id) return { fitted: false, why: "no pet window" };
     const page = await app.evaluate(
       pet,
       `(() => {
         const head = document.querySelector(${JSON.stringify(header)});
-        if (!head) return null;
+        const column = document.querySelector(".pet-column");
+        if (!head || !column) return null;
         const box = (el) => { const r = el.getBoundingClientRect(); return { top: Math.round(r.top), bottom: Math.round(r.bottom) }; };
-        return { height: innerHeight, head: box(head), buttons: [...head.querySelectorAll("button")].map(box) };
+        return { height: innerHeight, column: Math.ceil(column.getBoundingClientRect().height), head: box(head), buttons: [...head.querySelectorAll("button")].map(box) };
       })()`,
     );
+    const window = geometry(id);
+    // Within a pixel: the height asked is whole points, the window's whole pixels.
+    const fitted = page !== null && Math.abs(page.height - (page.column + 8)) <= 1 && Math.abs(window.height - page.height * scale) <= scale;
+    return { fitted, window, page };
+  };
+  const inView = ({ window, page }) => {
     const onScreen = window.x >= 0 && window.y >= 0 && window.x + window.width <= SCREEN.width && window.y + window.height <= SCREEN.height;
-    const inView = (b) => b.top >= 0 && b.bottom <= page.height;
-    const ok = onScreen && page !== null && inView(page.head) && page.buttons.every(inView);
-    return { ok, window, page };
+    const seen = (b) => b.top >= 0 && b.bottom <= page.height;
+    return onScreen && seen(page.head) && page.buttons.every(seen);
   };
 
-  // The window settles where it stays: in view on several looks in a row.
+  // The window settles around the open part (fitted, and the same on two
+  // looks in a row, as a user sees it once the page has refitted it); only
+  // then is what it shows checked.
   const settlesInView = async (what, header) => {
-    const deadline = Date.now() + 30_000;
+    let before = null;
     let last;
-    let streak = 0;
-    while (Date.now() < deadline) {
-      last = await look(header);
-      streak = last.ok ? streak + 1 : 0;
-      if (streak >= 8) return;
-      await app.sleep(100);
+    try {
+      await app.waitUntil(async () => {
+        last = await look(header);
+        const settled = last.fitted && before !== null && JSON.stringify(last) === JSON.stringify(before);
+        before = last;
+        return settled;
+      }, 60_000, 200);
+    } catch {
+      assert.fail(`${what}: the window never settled around it: ${JSON.stringify(last)}`);
     }
-    assert.fail(`${what}: not in view: ${JSON.stringify(last)}`);
+    assert.ok(inView(last), `${what}: not in view: ${JSON.stringify(last)}`);
   };
 
   const press = (expression) => app.evaluate(pet, `(() => { const b = ${expression}; b?.click(); return Boolean(b); })()`);
   const button = (scope, name) =>
     `[...document.querySelectorAll(${JSON.stringify(`${scope} button`)})].find((b) => (b.getAttribute("aria-label") ?? b.textContent).trim().startsWith(${JSON.stringify(name)}))`;
   // The program at a display scaling, on its own home, its pet page connected.
-  const startApp = async (scale) => {
+  const startApp = async (factor) => {
+    scale = factor;
     home = app.makeHome();
     const port = await app.freePort();
     child = app.launch(home, port, { DISPLAY: x.display, QT_QPA_PLATFORM: "xcb", QT_SCALE_FACTOR: String(scale) });
