@@ -96,6 +96,14 @@ function floorY() {
   return height - bottom - 2;
 }
 
+// The X screen's size, as RandR last set it.
+function screenSize() {
+  return execFileSync("xwininfo", ["-root"], { encoding: "utf8" })
+    .match(/Width: (\d+)[\s\S]*Height: (\d+)/)
+    .slice(1)
+    .map(Number);
+}
+
 function geometry(id) {
   const info = windowInfo(id) ?? gone(id);
   const n = (label) => Number(info.match(new RegExp(`${label}:\\s+(-?\\d+)`))[1]);
@@ -980,10 +988,7 @@ describe("on a desktop with a window manager and a compositor", () => {
   test("a sticky note that a smaller screen leaves outside the work area is back inside it at once", { timeout: 60_000 }, async () => {
     const [sticky] = windowsOf(app.pid, "Nilo sticky note");
     assert.ok(sticky, "the sticky note of the full-screen test is open");
-    const [width, height] = execFileSync("xwininfo", ["-root"], { encoding: "utf8" })
-      .match(/Width: (\d+)[\s\S]*Height: (\d+)/)
-      .slice(1)
-      .map(Number);
+    const [width, height] = screenSize();
     // The user left the note near the right edge of the larger screen.
     const g = geometry(sticky.id);
     const x0 = width - g.width - 40;
@@ -1009,10 +1014,7 @@ describe("on a desktop with a window manager and a compositor", () => {
   test("a sticky note stays where the user put it through each change of the screen's size, moved only as much as a smaller screen needs", { timeout: 120_000 }, async () => {
     const [sticky] = windowsOf(app.pid, "Nilo sticky note");
     assert.ok(sticky, "the sticky note of the full-screen test is open");
-    const [width, height] = execFileSync("xwininfo", ["-root"], { encoding: "utf8" })
-      .match(/Width: (\d+)[\s\S]*Height: (\d+)/)
-      .slice(1)
-      .map(Number);
+    const [width, height] = screenSize();
     // Where the note is once it keeps still.
     const settled = () =>
       settledAt(() => {
@@ -1085,10 +1087,7 @@ describe("on a desktop with a window manager and a compositor", () => {
 
   test("the robot is on the new floor within half a second of each change of the screen's size, and stays there", { timeout: 90_000 }, async () => {
     await call(pet, "pet_motion_stop", { settle: true });
-    const [width, height] = execFileSync("xwininfo", ["-root"], { encoding: "utf8" })
-      .match(/Width: (\d+)[\s\S]*Height: (\d+)/)
-      .slice(1)
-      .map(Number);
+    const [width, height] = screenSize();
     // The room the panels reserve along the bottom, which keeps its height
     // on every screen size (i3bar's dock window, icewm's taskbar); i3bar
     // may still be making its window anew after the screen changes of the
@@ -1128,10 +1127,7 @@ describe("on a desktop with a window manager and a compositor", () => {
   test("a screen that shrinks and grows and a panel that comes and goes put the robot on the new floor", { timeout: 120_000 }, async () => {
     // Something on the pet page that keeps it busy: a bubble waiting for an answer.
     await call(pet, "reminder_create", { text: "stand on the floor", due: localMinute(-60_000), repeat: null, afterCall: false }).catch(() => {});
-    const [width, height] = execFileSync("xwininfo", ["-root"], { encoding: "utf8" })
-      .match(/Width: (\d+)[\s\S]*Height: (\d+)/)
-      .slice(1)
-      .map(Number);
+    const [width, height] = screenSize();
     const standsOnFloor = (when) => async () => {
       const g = geometry(petId);
       const floor = floorY();
