@@ -29,7 +29,7 @@ struct DayApp {
     options.start_background = false;
     options.workers = 1;
     app = std::move(*App::setup(fake.platform, AppPaths{dir, {}}, options));
-    auto db = app->state().db.file.lock();
+    auto db = app->state().db.file.lock_and_check();
     (void)(*db)->exec_batch(
         "BEGIN;"
         "WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM n WHERE i < 10000) "
@@ -86,7 +86,7 @@ void BM_PassDuringAFocusSession(benchmark::State& st) {
   (void)scheduler_tick(f.app->state());
   auto& core = f.app->state();
   {
-    auto db = core.db.file.lock();
+    auto db = core.db.file.lock_and_check();
     (void)(*db)->exec_batch(
         "INSERT INTO focus_sessions (id, started_at, planned_minutes, created_at, updated_at) VALUES "
         "('s1', '2026-03-02T17:45:00.000Z', 180, 'x', 'x')");

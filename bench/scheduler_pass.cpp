@@ -30,7 +30,7 @@ struct FilledApp {
     options.start_background = false;
     options.workers = 1;
     app = std::move(*App::setup(fake.platform, AppPaths{dir, {}}, options));
-    auto db = app->state().db.file.lock();
+    auto db = app->state().db.file.lock_and_check();
     sql::Connection& c = **db;
     (void)c.exec_batch(
         "BEGIN;"
@@ -74,7 +74,7 @@ BENCHMARK(BM_SchedulerPassNothingDue)->Unit(benchmark::kMicrosecond);
 // The earliest-due query alone, the one statement that grows with the data.
 void BM_EarliestDueQuery(benchmark::State& st) {
   FilledApp f;
-  auto db = f.app->state().db.file.lock();
+  auto db = f.app->state().db.file.lock_and_check();
   for (auto _ : st) benchmark::DoNotOptimize(next_reminder_time(**db));
 }
 BENCHMARK(BM_EarliestDueQuery)->Unit(benchmark::kMicrosecond);

@@ -27,7 +27,7 @@ std::optional<NudgeKind> read_kind(Args& args) {
 template <class Body>
 CommandReply run(AppState& app, bool wakes, std::string_view scope, Body&& body) {
   Result<ojson> out = [&]() -> Result<ojson> {
-    auto held = app.db.file.lock();
+    auto held = app.db.file.lock_and_check();
     if (!held) return fail(held.error());
     const ClockReading now = app.now();
     return body(**held, now);

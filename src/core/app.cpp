@@ -137,7 +137,7 @@ Result<std::unique_ptr<App>> App::setup(Platform& platform, AppPaths paths, Setu
   {
     // 8. The connection stays held through the purge, the profile row and
     // the settings load, so they see one consistent database.
-    auto held = state.db.file.lock();
+    auto held = state.db.file.lock_and_check();
     if (!held) return fail(held.error());
     sql::Connection& c = **held;
 
@@ -159,7 +159,7 @@ Result<std::unique_ptr<App>> App::setup(Platform& platform, AppPaths paths, Setu
   // no screen at all start-up goes on with nothing placed.
   if (Desktop* desk = platform.pet_desktop) {
     std::optional<Anchor> stored;
-    if (auto held = state.db.file.lock()) {
+    if (auto held = state.db.file.lock_and_check()) {
       if (auto prefs = load_settings(**held); prefs && prefs->pet_position)
         stored = Anchor{prefs->pet_position->first, prefs->pet_position->second};
     }

@@ -137,7 +137,7 @@ void register_day_commands(CommandTable& table, DayLock lock) {
     auto choice = args.text("choice");
     if (!args.ok()) return refuse(args);
     Status r = [&]() -> Status {
-      auto held = app.db.file.lock();
+      auto held = app.db.file.lock_and_check();
       if (!held) return fail(held.error());
       return lock([&](DayParts parts) -> Status {
         const ClockReading now = app.now();

@@ -15,7 +15,7 @@ template <class Body>
 Result<Json> locked(AppState& app, const FocusLock& lock, Body&& body) {
   Result<Json> out = Json(nullptr);
   {
-    auto held = app.db.file.lock();
+    auto held = app.db.file.lock_and_check();
     if (!held) return fail(held.error());
     const int64_t now_ms = app.now().utc_ms;
     auto r = lock([&](FocusParts parts) -> Status {

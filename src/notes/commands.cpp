@@ -17,7 +17,7 @@ using OJson = nlohmann::ordered_json;
 // lock is released, and only on success, tells the pages.
 template <class Body>
 Result<OJson> locked(AppState& app, Body&& body) {
-  auto held = app.db.file.lock();
+  auto held = app.db.file.lock_and_check();
   if (!held) return fail(held.error());
   const ClockReading now = app.now();
   return body(**held, now);
@@ -157,7 +157,7 @@ void register_note_commands(CommandTable& table, NoteDrafts& drafts) {
     auto flags = read_record<NoteFlags>(args, "flags", note_flags_from_json);
     if (!args.ok()) return refuse(args);
     Result<NoteRecord> note = [&]() -> Result<NoteRecord> {
-      auto held = app.db.file.lock();
+      auto held = app.db.file.lock_and_check();
       if (!held) return fail(held.error());
       sql::Connection& db = **held;
       const ClockReading now = app.now();

@@ -127,7 +127,7 @@ namespace {
 
 // Locks, loads the place, unlocks.
 Result<StickyPlace> locked_sticky_place(AppState& app, std::string_view id) {
-  auto held = app.db.file.lock();
+  auto held = app.db.file.lock_and_check();
   if (!held) return fail(held.error());
   return load_sticky_place(**held, id);
 }
@@ -177,7 +177,7 @@ Result<std::optional<NoteRecord>> take_sticky_off(sql::Connection& db, int64_t n
 Result<std::optional<NoteRecord>> set_note_sticky(AppState& app, std::string_view id, bool on) {
   if (on) {
     Result<NoteRecord> note = [&]() -> Result<NoteRecord> {
-      auto held = app.db.file.lock();
+      auto held = app.db.file.lock_and_check();
       if (!held) return fail(held.error());
       return update_note_sticky(**held, app.now().utc_ms, id, true);
     }();
@@ -187,7 +187,7 @@ Result<std::optional<NoteRecord>> set_note_sticky(AppState& app, std::string_vie
     return std::optional<NoteRecord>(std::move(*note));
   }
   Result<std::optional<NoteRecord>> off = [&]() -> Result<std::optional<NoteRecord>> {
-    auto held = app.db.file.lock();
+    auto held = app.db.file.lock_and_check();
     if (!held) return fail(held.error());
     return take_sticky_off(**held, app.now().utc_ms, id);
   }();
@@ -199,7 +199,7 @@ Result<std::optional<NoteRecord>> set_note_sticky(AppState& app, std::string_vie
 
 Result<NoteRecord> create_sticky_note(AppState& app) {
   Result<std::pair<NoteRecord, StickyPlace>> made = [&]() -> Result<std::pair<NoteRecord, StickyPlace>> {
-    auto held = app.db.file.lock();
+    auto held = app.db.file.lock_and_check();
     if (!held) return fail(held.error());
     auto note = create_note(**held, app.now().utc_ms, NoteInput{}, "yellow", true);
     if (!note) return fail(note.error());
@@ -225,7 +225,7 @@ Status record_sticky_place(AppState& app, std::string_view id) {
   const int64_t w = std::llround(g->inner_width / s);
   const int64_t h = std::llround(g->inner_height / s);
 
-  auto held = app.db.file.lock();
+  auto held = app.db.file.lock_and_check();
   if (!held) return fail(held.error());
   const auto in = [](int64_t v, int64_t lo, int64_t hi) { return v >= lo && v <= hi; };
   if ((g->position && (!in(g->position->x, -kPlaceRange, kPlaceRange) ||
@@ -276,7 +276,7 @@ void sticky_close_requested(AppState& app, std::string_view id) {
   // the last key): without them a just-written note would look blank and be
   // deleted.
   if (auto label = sticky_label(id)) (void)app.platform.shell.desktop_windows().request_save(*label, kSaveBeforeCloseLimit);
-  if (auto held = app.db.file.lock()) (void)take_sticky_off(**held, app.now().utc_ms, id);
+  if (auto held = app.db.file.lock_and_check()) (void)take_sticky_off(**held, app.now().utc_ms, id);
   close_sticky_window(app, id);
   emit_changed(app, "notes");
 }
@@ -284,7 +284,7 @@ void sticky_close_requested(AppState& app, std::string_view id) {
 void restore_sticky_windows(AppState& app) {
   std::vector<StickyPlace> places;
   {
-    auto held = app.db.file.lock();
+    auto held = app.db.file.lock_and_check();
     if (!held) return;
     auto st = (**held).prepare(std::string(kPlaceColumns) +
                                "WHERE sticky = 1 AND deleted_at IS NULL ORDER BY created_at, id LIMIT 8");

@@ -14,7 +14,7 @@ namespace {
 template <class Body>
 CommandReply run(AppState& app, bool announces, Body&& body) {
   Result<nlohmann::ordered_json> out = [&]() -> Result<nlohmann::ordered_json> {
-    auto held = app.db.file.lock();
+    auto held = app.db.file.lock_and_check();
     if (!held) return fail(held.error());
     const ClockReading now = app.now();
     return body(**held, now);

@@ -44,7 +44,7 @@ bool robot_may_announce(CoreState& app) {
 }
 
 std::optional<Prefs> read_prefs(CoreState& app) {
-  auto db = app.db.file.lock();
+  auto db = app.db.file.lock_and_check();
   if (!db) return std::nullopt;
   auto prefs = load_settings(**db);
   if (!prefs) return std::nullopt;

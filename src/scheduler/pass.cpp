@@ -202,7 +202,7 @@ struct Outcome {
 };
 
 Result<Outcome> locked_part(CoreState& app, const ClockReading& now, const PassContext& context) {
-  auto db = app.db.file.lock();
+  auto db = app.db.file.lock_and_check();
   if (!db) return fail(db.error());
   auto held = app.scheduler.state.lock();
   if (!held) return fail(held.error());

@@ -31,9 +31,9 @@ struct Db {
   explicit Db(sql::Connection c) : file(std::move(c)) {}
   // The connection to the database file. Every statement of the program runs
   // while it is held, and taking it is more than a lock: once the file is
-  // watched, each lock() first checks (one stat) that the file is still at
-  // its path, and when it is not writes the whole database back there from
-  // the open connection (database_file.h).
+  // watched, each lock_and_check() first checks (one stat) that the file is
+  // still at its path, and when it is not writes the whole database back
+  // there from the open connection (database_file.h).
   DatabaseLock file;
   // Held by the daily backup and by delete-all for their whole run; always
   // taken before `file`.

@@ -93,7 +93,7 @@ Status backup_database(Db& db, const fs::path& data_dir) {
   if (ec) return fail(io_error(ec));
 
   {
-    auto conn = db.file.lock();
+    auto conn = db.file.lock_and_check();
     if (!conn) return fail(conn.error());
     auto st = (*conn)->prepare("SELECT date('now', 'localtime')");
     if (!st) return fail(st.error());

@@ -194,7 +194,7 @@ void DatabaseLock::watch(fs::path file, FolderLock* folder_lock) {
   }
   // A change is seen as it happens: the take below makes the checks.
   const fs::path folder = file_.parent_path();
-  watcher_.start(folder, file_.filename().string(), [this] { (void)lock(); });
+  watcher_.start(folder, file_.filename().string(), [this] { (void)lock_and_check(); });
 }
 
 void DatabaseLock::follow(sql::Connection& conn) {
@@ -313,7 +313,7 @@ void DatabaseLock::keep_folder() {
 
 void DatabaseLock::refuse_from_now(std::string_view text) { refusal_ = text; }
 
-Result<Held<sql::Connection>> DatabaseLock::lock() {
+Result<Held<sql::Connection>> DatabaseLock::lock_and_check() {
   auto held = Guarded::lock();
   if (!held || file_.empty()) return held;
   if (!refusal_.empty()) return fail(AppError::invalid(refusal_));

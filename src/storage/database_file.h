@@ -5,9 +5,9 @@
 // would find nothing at its path and begin anew; a file written over it in
 // place (a backup copied back by hand) keeps its name, device and inode, and
 // the connection's pages, laid over it, would damage it. So every take of
-// the lock first asks what the path names (one stat, compared with what the
-// program's own last write left: device, inode, size and times, and the
-// file's first 100 bytes, SQLite's header):
+// the lock (lock_and_check) first asks what the path names (one stat,
+// compared with what the program's own last write left: device, inode, size
+// and times, and the file's first 100 bytes, SQLite's header):
 // - the open file as the program left it: nothing to do;
 // - nothing: the database is written back at its path from the open
 //   connection (the online backup interface), the connection reopened there,
@@ -78,8 +78,14 @@ class DatabaseLock : public Guarded<sql::Connection> {
   // takes the lock; `folder_lock` outlives this lock's last take.
   void watch(std::filesystem::path file, FolderLock* folder_lock = nullptr);
 
-  // As Guarded's, after the checks above.
-  Result<Held<sql::Connection>> lock();
+  // The one way to the connection: takes the lock as Guarded's lock() does,
+  // then makes the checks above before handing the connection out. It may
+  // therefore write the whole database back at its path, or keep it aside
+  // and answer the refusal's sentence from then on.
+  Result<Held<sql::Connection>> lock_and_check();
+  // Taking the lock without the checks would let a write reach a file that
+  // is no longer at its path.
+  Result<Held<sql::Connection>> lock() = delete;
 
  private:
   enum class AtPath { open_file, nothing, other, written_over };

@@ -71,7 +71,7 @@ Status data_delete_all(AppState& app) {
   // answered only after the reset and the announcement.
   Status later_failure;
   {
-    auto conn = app.db.file.lock();
+    auto conn = app.db.file.lock_and_check();
     if (!conn) return fail(conn.error());
     if (auto r = wipe_and_seed(**conn); !r) return r;
     later_failure = compact(**conn);

@@ -31,7 +31,7 @@ void store_drafts(AppState& app, Drafts<Words>& drafts, std::string_view what, s
   };
   bool any = false;
   {
-    auto conn = app.db.file.lock();
+    auto conn = app.db.file.lock_and_check();
     if (!conn) return report(conn.error());
     const ClockReading now = app.now();
     for (const auto& [id, words] : held) {

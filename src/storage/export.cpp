@@ -107,7 +107,7 @@ Result<fs::path> data_export(AppState& app) {
   const ClockReading start = app.now();
   nlohmann::json document;
   {
-    auto conn = app.db.file.lock();
+    auto conn = app.db.file.lock_and_check();
     if (!conn) return fail(conn.error());
     const std::string exported_at = format_utc_iso(app.now().utc_ms);
     auto doc = export_document(**conn, exported_at);

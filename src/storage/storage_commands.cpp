@@ -9,7 +9,7 @@ namespace nilora {
 namespace {
 
 Result<nlohmann::json> db_status(Db& db) {
-  auto conn = db.file.lock();
+  auto conn = db.file.lock_and_check();
   if (!conn) return fail(conn.error());
   auto v = schema_version(**conn);
   if (!v) return fail(v.error());

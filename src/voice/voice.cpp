@@ -298,7 +298,7 @@ CommandReply gated(AppState& app, const PetStateGate& pet_state, const std::stri
                           : need == ProbeNeed::busy_or_quiet ? probe->probe_busy_or_quiet()
                                                              : probe->probe();
   Result<bool> r = [&]() -> Result<bool> {
-    auto conn = app.db.file.lock();
+    auto conn = app.db.file.lock_and_check();
     if (!conn) return fail(conn.error());
     auto prefs = load_settings(**conn);
     if (!prefs) return fail(prefs.error());
@@ -386,7 +386,7 @@ void register_voice_commands(CommandTable& table, Voice& voice, PetStateGate pet
 void register_profile_commands(CommandTable& table) {
   table.add("profile_get", [](AppState& app, Args& args, const std::string&) -> CommandReply {
     if (!args.ok()) return refuse(args);
-    auto conn = app.db.file.lock();
+    auto conn = app.db.file.lock_and_check();
     if (!conn) return std::unexpected(conn.error().message());
     auto p = read_profile(**conn, app.now());
     if (!p) return std::unexpected(p.error().message());
@@ -397,7 +397,7 @@ void register_profile_commands(CommandTable& table) {
     auto patch = read_patch(args);
     if (!args.ok()) return refuse(args);
     Result<Profile> p = [&]() -> Result<Profile> {
-      auto conn = app.db.file.lock();
+      auto conn = app.db.file.lock_and_check();
       if (!conn) return fail(conn.error());
       return update_profile(**conn, app.now(), *patch);
     }();

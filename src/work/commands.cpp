@@ -23,7 +23,7 @@ enum class Announce { No, Work };
 template <class Body>
 CommandReply run(AppState& app, Announce announce, Body&& body) {
   Result<Json> out = [&]() -> Result<Json> {
-    auto held = app.db.file.lock();
+    auto held = app.db.file.lock_and_check();
     if (!held) return fail(held.error());
     const ClockReading now = app.now();
     return body(**held, now);

@@ -8,7 +8,7 @@ namespace {
 class Answers : public BreaksTest {
  protected:
   void shown(NudgeKind kind, int64_t at_ms) {
-    auto db = app.state().db.file.lock();
+    auto db = app.state().db.file.lock_and_check();
     ASSERT_TRUE(record_nudge_shown(**db, at_ms, kind));
   }
   std::string answer(const std::string& kind, const std::string& choice) {

@@ -41,7 +41,7 @@ class AppSetupTest : public ::testing::Test {
       h.backup_database = [=, this](Db& db, const fs::path& folder) -> Status {
         steps.push_back("backup in " + folder.filename().string());
         // The connection lock is free while the backup runs.
-        if (!db.file.lock()) steps.push_back("connection lock was not free");
+        if (!db.file.lock_and_check()) steps.push_back("connection lock was not free");
         return backup_result;
       };
       h.load_settings = [=, this](sql::Connection& c) -> Status {
@@ -126,7 +126,7 @@ TEST_F(AppSetupTest, ShutdownStoresHeldWordsFirstAndEndsAnUpdateCheckInFlight) {
   auto button = ask(**app, "update_check_now", nlohmann::json::object());
   net->wait_for_requests(2);
   auto words_stored = [&] {
-    auto held = state.db.file.lock();
+    auto held = state.db.file.lock_and_check();
     auto n = (*held)->query_int64("SELECT count(*) FROM notes WHERE text = 'typed last'");
     return n && n->value_or(0) == 1;
   };

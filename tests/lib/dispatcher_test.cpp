@@ -52,7 +52,7 @@ class DispatcherTest : public ::testing::Test {
       });
     }
     t.add("crash_holding_db", [](AppState& s, Args&, const std::string&) -> CommandReply {
-      auto held = s.db.file.lock();
+      auto held = s.db.file.lock_and_check();
       if (!held) return std::unexpected(held.error().message());
       throw std::runtime_error("fault inside the body");
     });

@@ -13,7 +13,7 @@ class ReminderDelivery : public ReminderApp {
   // read it, or null.
   json pass(const char* when, ReminderContext context = {}) {
     clock.set_local(when);
-    auto db = app.db.file.lock();
+    auto db = app.db.file.lock_and_check();
     auto st = app.scheduler.state.lock();
     auto r = run_reminder_phase(**db, **st, clock.now(), context);
     if (!r) return json{{"failed", r.error().message()}};
@@ -23,7 +23,7 @@ class ReminderDelivery : public ReminderApp {
 
   Status call_pass(const char* when, CallContext context) {
     clock.set_local(when);
-    auto db = app.db.file.lock();
+    auto db = app.db.file.lock_and_check();
     auto st = app.scheduler.state.lock();
     return run_call_step(**db, **st, clock.now(), context);
   }
@@ -188,7 +188,7 @@ TEST_F(ReminderDelivery, BreakHoursReadTheSettingsAsTheSchedulerDoes) {
     if (c.until)
       exec(std::string("INSERT INTO preferences (id, key, value, created_at, updated_at) VALUES ('u', 'activeUntil', '") +
            c.until + "', 'x', 'x')");
-    auto db = app.db.file.lock();
+    auto db = app.db.file.lock_and_check();
     auto hours = load_break_hours(**db);
     ASSERT_TRUE(hours) << hours.error().message();
     EXPECT_EQ(*hours, c.hours) << (c.from ? c.from : "none") << " " << (c.until ? c.until : "none");
@@ -334,7 +334,7 @@ TEST_F(ReminderDelivery, TheAfterCallOfferIsShownKeptOrDropped) {
 
 TEST_F(ReminderDelivery, TheNextReminderTimeIsTheEarliestNextDueOrSnooze) {
   auto next = [&] {
-    auto db = app.db.file.lock();
+    auto db = app.db.file.lock_and_check();
     auto t = next_reminder_time(**db);
     EXPECT_TRUE(t);
     return t && *t ? format_local_minute(**t) : std::string("none");

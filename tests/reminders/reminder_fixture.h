@@ -47,13 +47,13 @@ class ReminderApp : public ::testing::Test {
   }
 
   int64_t count(const std::string& sql) {
-    auto held = app.db.file.lock();
+    auto held = app.db.file.lock_and_check();
     auto v = (*held)->query_int64(sql);
     return v && *v ? **v : -1;
   }
 
   void exec(const std::string& sql) {
-    auto held = app.db.file.lock();
+    auto held = app.db.file.lock_and_check();
     auto r = (*held)->exec_batch(sql);
     ASSERT_TRUE(r) << r.error().message();
   }

@@ -23,7 +23,7 @@ class TodayList : public ReminderApp {
 
   void deliver(const char* when) {
     clock.set_local(when);
-    auto db = app.db.file.lock();
+    auto db = app.db.file.lock_and_check();
     auto st = app.scheduler.state.lock();
     ASSERT_TRUE(run_reminder_phase(**db, **st, clock.now(), {}));
   }

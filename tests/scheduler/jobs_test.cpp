@@ -116,7 +116,7 @@ TEST_F(JobsTest, UpdateCheckWaitsRetriesAndRemembersTheDay) {
   }
   EXPECT_EQ(feed->version_asked, kRunningVersion);
   EXPECT_EQ(update().last_check_day, "2026-03-05");
-  auto db = app().db.file.lock();
+  auto db = app().db.file.lock_and_check();
   auto st = (*db)->prepare("SELECT value FROM preferences WHERE key = 'updateChecked'");
   ASSERT_TRUE(st && *st->step());
   EXPECT_EQ(st->text(0), "\"2026-03-05\"");

@@ -641,7 +641,7 @@ TEST_F(PassTest, APassFailingAfterItsReminderPhaseKeepsTheRemindersForTheNext) {
       "VALUES ('r1', 'call back', '2026-03-04T10:00', 'active', '2026-03-04T10:00', 'x', 'x')");
   sqlite3* handle = nullptr;
   {
-    auto db = app().db.file.lock();
+    auto db = app().db.file.lock_and_check();
     ASSERT_TRUE(db);
     handle = (*db)->handle();
   }

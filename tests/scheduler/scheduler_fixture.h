@@ -72,13 +72,13 @@ class SchedulerScenario : public ::testing::Test {
   }
 
   void sql(const std::string& text) {
-    auto db = app().db.file.lock();
+    auto db = app().db.file.lock_and_check();
     ASSERT_TRUE(db);
     auto r = (*db)->exec_batch(text);
     ASSERT_TRUE(r) << r.error().message();
   }
   int64_t sql_int(const std::string& text) {
-    auto db = app().db.file.lock();
+    auto db = app().db.file.lock_and_check();
     auto v = (*db)->query_int64(text);
     EXPECT_TRUE(v && *v);
     return v && *v ? **v : -1;

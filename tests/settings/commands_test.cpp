@@ -188,9 +188,9 @@ namespace {
 
 TEST(StartShortcuts, StoredBindingsOrDefaultsAreRegistered) {
   TestApp t{TestApp::OnDisk{}};
-  ASSERT_TRUE(
-      save_prefs(*t.state().db.file.lock().value(), testing::kTestNowMs, json::parse(R"({"shortcut":"Alt+Q"})"))
-          .has_value());
+  ASSERT_TRUE(save_prefs(*t.state().db.file.lock_and_check().value(), testing::kTestNowMs,
+                         json::parse(R"({"shortcut":"Alt+Q"})"))
+                  .has_value());
   t.fake.shortcuts.refuse("Ctrl+Alt+N");  // taken by another program: printed, the rest still registered
   register_stored_shortcuts(t.state());
   EXPECT_EQ(t.fake.shortcuts.registered(),

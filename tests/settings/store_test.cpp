@@ -16,7 +16,7 @@ struct Row {
 };
 
 std::optional<Row> row_of(TestApp& t, const std::string& key) {
-  auto conn = t.state().db.file.lock();
+  auto conn = t.state().db.file.lock_and_check();
   auto st = (*conn)->prepare("SELECT id, value, created_at, updated_at, deleted_at FROM preferences WHERE key = ?1");
   (void)st->bind_all(key);
   if (!*st->step()) return std::nullopt;
@@ -24,12 +24,12 @@ std::optional<Row> row_of(TestApp& t, const std::string& key) {
 }
 
 Result<Prefs> save(TestApp& t, const char* patch, int64_t ms = testing::kTestNowMs) {
-  auto conn = t.state().db.file.lock();
+  auto conn = t.state().db.file.lock_and_check();
   return save_prefs(**conn, ms, json::parse(patch));
 }
 
 Prefs load(TestApp& t) {
-  auto conn = t.state().db.file.lock();
+  auto conn = t.state().db.file.lock_and_check();
   return load_settings(**conn).value();
 }
 
@@ -100,7 +100,7 @@ TEST(SettingsStore, WritingAPatchedRecordLeavesOtherKeysAsStored) {
   const Prefs record = apply_patch(load(t), patch).value();
   ASSERT_TRUE(save(t, R"({"petPosition":[5,6],"roam":false})").has_value());
   {
-    auto conn = t.state().db.file.lock();
+    auto conn = t.state().db.file.lock_and_check();
     ASSERT_TRUE(write_patched_keys(**conn, testing::kTestNowMs, record, patch).has_value());
   }
   EXPECT_EQ(row_of(t, "voiceVolume")->value, "40");
@@ -141,7 +141,7 @@ TEST(SettingsStore, UnusableStoredValuesNeverFailARead) {
 TEST(SettingsStore, ANonTextColumnIsADatabaseError) {
   TestApp t{TestApp::OnDisk{}};
   t.exec("INSERT INTO preferences (id, key, value, created_at, updated_at) VALUES ('a', 'voiceVolume', X'3430', 'x', 'x')");
-  auto conn = t.state().db.file.lock();
+  auto conn = t.state().db.file.lock_and_check();
   auto r = load_settings(**conn);
   ASSERT_FALSE(r.has_value());
   EXPECT_EQ(r.error().kind(), AppError::Kind::Db);

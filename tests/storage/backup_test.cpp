@@ -22,7 +22,7 @@ std::vector<std::string> names_in(const fs::path& folder) {
 void touch(const fs::path& p) { std::ofstream(p) << "x"; }
 
 std::string today_of(TestApp& t) {
-  auto conn = t.state().db.file.lock();
+  auto conn = t.state().db.file.lock_and_check();
   auto st = (*conn)->prepare("SELECT date('now', 'localtime')");
   (void)st->step();
   return st->text(0);
@@ -117,7 +117,7 @@ TEST(DailyBackup, TheWayOutStopsTheCopyAndDropsIt) {
   EXPECT_EQ(r.error().message(), "file error: the copy was stopped as the program ends");
   EXPECT_EQ(names_in(folder), std::vector<std::string>{});
   // The connection is free again at once.
-  EXPECT_TRUE(t.state().db.file.lock().has_value());
+  EXPECT_TRUE(t.state().db.file.lock_and_check().has_value());
 }
 
 TEST(DailyBackup, PoisonedLocksRefuse) {

@@ -77,7 +77,7 @@ TEST(DeleteAll, LeavesAFreshStart) {
 
   // The export of the fresh database: two seeded tables, sixteen empty ones.
   {
-    auto conn = t.state().db.file.lock();
+    auto conn = t.state().db.file.lock_and_check();
     auto doc = export_document(**conn, "now").value();
     int empty = 0;
     for (const auto& [name, rows] : doc["tables"].items()) empty += rows.empty() ? 1 : 0;

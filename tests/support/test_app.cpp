@@ -43,7 +43,7 @@ TestApp::~TestApp() {
 
 sql::Connection& TestApp::conn() {
   // Tests run single-threaded here; the lock is only taken to reach the value.
-  auto held = state_->db.file.lock();
+  auto held = state_->db.file.lock_and_check();
   if (!held) throw std::runtime_error("connection lock poisoned");
   return **held;
 }

@@ -432,7 +432,7 @@ class LockCheckingProbe final : public ContextProbe {
  public:
   explicit LockCheckingProbe(Db& db) : db_(db) {}
   UserContext probe() override {
-    auto free = std::async(std::launch::async, [this] { return db_.file.lock().has_value(); });
+    auto free = std::async(std::launch::async, [this] { return db_.file.lock_and_check().has_value(); });
     connection_free = free.wait_for(std::chrono::seconds(2)) == std::future_status::ready;
     pending = std::move(free);
     return {};

@@ -50,7 +50,7 @@ Guarded<>& prefs_lock() {
 }
 
 Result<Prefs> prefs_get(AppState& app) {
-  auto conn = app.db.file.lock();
+  auto conn = app.db.file.lock_and_check();
   if (!conn) return fail(conn.error());
   return load_settings(**conn);
 }

@@ -23,7 +23,7 @@ Status follow_sign_in_setting(AppState& app, const Prefs& prefs) {
 void follow_stored_sign_in_setting(AppState& app) {
   if (!app.platform.sign_in) return;
   Result<Prefs> prefs = [&]() -> Result<Prefs> {
-    auto conn = app.db.file.lock();
+    auto conn = app.db.file.lock_and_check();
     if (!conn) return fail(conn.error());
     return load_settings(**conn);
   }();

@@ -83,14 +83,14 @@ Status write_patched_keys(sql::Connection& conn, int64_t utc_ms, const Prefs& re
 }
 
 Result<Prefs> store_prefs(Db& db, Clock& clock, const nlohmann::json& patch) {
-  auto conn = db.file.lock();
+  auto conn = db.file.lock_and_check();
   if (!conn) return fail(conn.error());
   const ClockReading now = clock.now();
   return save_prefs(**conn, now.utc_ms, patch);
 }
 
 Status store_patched_keys(Db& db, Clock& clock, const Prefs& record, const nlohmann::json& patch) {
-  auto conn = db.file.lock();
+  auto conn = db.file.lock_and_check();
   if (!conn) return fail(conn.error());
   const ClockReading now = clock.now();
   return write_patched_keys(**conn, now.utc_ms, record, patch);
