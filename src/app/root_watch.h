@@ -10,11 +10,11 @@ namespace nilora::shell {
 
 // Reports each making (create), map, unmap and end (destroy) of a child of
 // the root window, with the child's id and the event's kind (XCB_MAP_NOTIFY,
-// ...), on the watch's own thread. The X server tells a client that asks for these also
-// every move and resize of every top-level window (the same event mask
-// carries them); heard on Qt's connection, each one woke the GUI thread,
-// including each move of the pet's own walk. Here they are read and dropped
-// without waking anyone. Ending the watch stops and joins its thread.
+// ...), on the watch's own thread. The X server tells a client that asks for
+// these also every move and resize of every top-level window (the same event
+// mask carries them); heard on Qt's connection, each one would wake the GUI
+// thread, including each move of the pet's own walk. Here they are read and
+// dropped without waking anyone. Ending the watch stops and joins its thread.
 class RootChildrenWatch {
  public:
   using Report = std::function<void(uint8_t kind, uint32_t window)>;

@@ -38,7 +38,7 @@ Rect work_area_within(const QtScreen& s, const Rect& bounds) {
   // On X11 the program reads the work area itself: Qt's is the window
   // manager's published one cut to the screen it knows, which is one area
   // for the whole X screen however many monitors it has (with a panel on
-  // one of two, Qt gave both their whole height), and can be an older size.
+  // one of two, Qt gives both their whole height), and can be an older size.
   if (auto area = x11_work_area(bounds)) return *area;
   return s.available;
 }

@@ -175,8 +175,8 @@ void x11_prepare_map(QWindow* window, const X11MapHints& hints) {
   }
   // Only for icewm: other window managers leave such windows out of their
   // switchers already, and under openbox, with the role on them, Nilo and the
-  // notes did not come back after the desktop was shown and the user turned
-  // to a window of theirs (not explained yet).
+  // notes stay away after the desktop is shown and the user turns to a window
+  // of theirs (for a reason not known).
   if (hints.skip_taskbar && !hints.role.empty() && manager.starts_with("IceWM")) {
     XChangeProperty(display, id, XInternAtom(display, "WM_WINDOW_ROLE", False), XA_STRING, 8, PropModeReplace,
                     reinterpret_cast<const unsigned char*>(hints.role.data()), static_cast<int>(hints.role.size()));

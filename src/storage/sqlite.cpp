@@ -160,13 +160,13 @@ namespace {
 // SQLite keeps process-wide statistics of its memory unless told otherwise,
 // and then every allocation and free takes one global mutex to count itself;
 // the program never reads those figures. Schema changes allocate a great deal
-// (each ALTER TABLE parses the whole schema again), so the counting alone was
-// about a sixth of a new file's first migrations. The switch is only honoured
+// (each ALTER TABLE parses the whole schema again), so the counting alone is
+// a good share of a new file's first migrations. The switch is only honoured
 // before the library initialises, which the first open does; if something in
 // the process opened a database earlier, the answer is SQLITE_MISUSE and the
 // statistics simply stay on, which changes nothing but the speed. The same
 // holds for the allocator that keeps the blocks SQLite frees for its next
-// requests (see sqlite_memory.h), which took a quarter off those migrations.
+// requests (see sqlite_memory.h).
 void configure_library_once() {
   [[maybe_unused]] static const bool configured = [] {
     const bool statistics_off = sqlite3_config(SQLITE_CONFIG_MEMSTATUS, 0) == SQLITE_OK;
