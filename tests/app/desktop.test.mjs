@@ -1106,7 +1106,8 @@ describe("on a desktop with a window manager and a compositor", () => {
       return (floors.some((floor) => Math.abs(g.y + g.height - floor) <= 1) && g.x >= 0 && g.x + g.width <= w) ||
         `${when}: the pet at ${g.x},${g.y} ${g.width}x${g.height}, floor ${floors.join(" or ")}`;
     };
-    // Qt now and then misses a screen's growth back from 1024x600: several.
+    // Qt may miss one of a screen's growths back from 1024x600, so the
+    // screen changes several times.
     const small = [1024, 600];
     const sizes = [small, [width, height], small, [width, height], [1152, 720], small, [width, height], small, [width, height]];
     try {

@@ -494,8 +494,8 @@ double audio_thread_seconds() {
 // A server that owes an answer is waited for, not polled: once the output
 // counts it as not answering, its thread sleeps until there is something to
 // do, whether a stream was open or the connection never finished. A thread
-// that spun there took a core from the program, and on a busy machine held
-// up every command for seconds.
+// spinning there would take a core from the program and, on a busy machine,
+// hold up every command.
 TEST_F(AudioPulseTest, TheOutputsThreadSleepsWhileTheServerIsStopped) {
   for (const bool playing : {false, true}) {
     SCOPED_TRACE(playing ? "stopped while a sound plays" : "stopped before the output connected");
