@@ -1,7 +1,7 @@
 // The pet page's entry: only what the document needs before its load. Nilo's
 // still picture is in the document itself; the page's start (theme, language,
 // platform, then the view) and its shared code (React, every language's
-// words) come after the load, as the view always did: compiling them before
+// words) come after the load, as the view does: compiling them before
 // would hold the load, and with it the program's own start, while nothing of
 // theirs is drawn before the view.
 import { documentLoaded } from "../shared/documentLoaded";
