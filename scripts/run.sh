@@ -13,5 +13,6 @@ if [ -x build/src/app/nilora ]; then
   fi
   exec build/src/app/nilora "$@"
 fi
-# Until the desktop shell is built, the core runs under the harness.
+# Where the desktop program is not built (NILORA_BUILD_APP off), the core
+# runs under the harness.
 exec build/nilora-harness --data-dir "${XDG_DATA_HOME:-$HOME/.local/share}/com.tarnwell.app" "$@"
