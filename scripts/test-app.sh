@@ -74,6 +74,7 @@ fi
 session openbox
 node --test --test-reporter=spec tests/app/app.test.mjs tests/app/voice.test.mjs
 node --test --test-reporter=spec tests/app/desktop.test.mjs
+node --test --test-reporter=spec tests/app/screens.test.mjs
 node --test --test-reporter=spec tests/app/sticky.test.mjs
 node --test --test-reporter=spec tests/app/pet.test.mjs tests/app/pet-behaviour.test.mjs
 node --test --test-reporter=spec tests/app/mail.test.mjs

@@ -8,6 +8,7 @@
 #include <algorithm>
 #include <cstdlib>
 #include <iterator>
+#include <mutex>
 #include <string_view>
 #include <utility>
 #include <vector>
@@ -23,14 +24,58 @@ namespace nilora {
 #ifdef NILORA_HAVE_XCB
 namespace {
 
-// Qt's connection to the X server, for the asks that any thread may make:
-// xcb answers a broken connection with no reply, where Xlib would end the
-// process from whichever thread asked. None on another platform.
-xcb_connection_t* x11_connection() {
+// Qt's connection to the X server; none on another platform.
+xcb_connection_t* qt_connection() {
   if (!qGuiApp || QGuiApplication::platformName() != QLatin1String("xcb")) return nullptr;
   auto* x11 = qGuiApp->nativeInterface<QNativeInterface::QX11Application>();
   auto* c = x11 ? x11->connection() : nullptr;
   return c && !xcb_connection_has_error(c) ? c : nullptr;
+}
+
+// The screen's facts are asked on a connection of their own, one asker at a
+// time, whichever thread asks. Qt's connection also carries the windows'
+// shared-memory images, whose answers hand over a file descriptor, and xcb
+// does not keep such an answer apart from a burst of asks made on the same
+// connection by another thread: the answer can come without its descriptor,
+// and xcb then closes the connection, which ends the program. xcb answers a
+// broken connection with no reply, where Xlib would end the process from
+// whichever thread asked; a broken one is made anew at the next ask.
+class ScreenConnection {
+ public:
+  // `ask` runs with the connection held, or not at all when no X server
+  // answers; what it answers, or none.
+  template <typename T, typename Ask>
+  std::optional<T> with(Ask ask) {
+    if (!qt_connection()) return std::nullopt;
+    std::lock_guard lock(mutex_);
+    if (c_ && xcb_connection_has_error(c_)) {
+      xcb_disconnect(c_);
+      c_ = nullptr;
+    }
+    if (!c_) {
+      xcb_connection_t* fresh = xcb_connect(nullptr, nullptr);
+      if (xcb_connection_has_error(fresh)) {
+        xcb_disconnect(fresh);
+        return std::nullopt;
+      }
+      c_ = fresh;
+    }
+    std::optional<T> answer = ask(c_);
+    // Nobody reads this connection's events: the only ones are the errors
+    // for windows that went away before they were asked about.
+    while (xcb_generic_event_t* e = xcb_poll_for_queued_event(c_)) std::free(e);
+    return answer;
+  }
+
+ private:
+  std::mutex mutex_;
+  xcb_connection_t* c_ = nullptr;
+};
+
+// Never destroyed: an asker may still be on its way out as the process ends.
+ScreenConnection& screen_connection() {
+  static auto* connection = new ScreenConnection;
+  return *connection;
 }
 
 xcb_window_t root_of(xcb_connection_t* c) {
@@ -90,13 +135,8 @@ std::vector<xcb_window_t> children(xcb_connection_t* c, xcb_query_tree_cookie_t 
   return out;
 }
 
-}  // namespace
-#endif
-
-std::optional<Rect> x11_work_area(const Rect& monitor, std::vector<unsigned long>* docks) {
-#ifdef NILORA_HAVE_XCB
-  xcb_connection_t* c = x11_connection();
-  if (!c) return std::nullopt;
+template <typename Ours>
+std::optional<Rect> work_area_on(xcb_connection_t* c, const Rect& monitor, Ours ours, std::vector<unsigned long>* docks) {
   const xcb_window_t root = root_of(c);
   const ScreenAtoms& atom = screen_atoms(c);
   // Every ask of a round goes out before the first answer is waited for:
@@ -112,10 +152,6 @@ std::optional<Rect> x11_work_area(const Rect& monitor, std::vector<unsigned long
   }
   const int32_t root_width = root_geometry->width, root_height = root_geometry->height;
   std::free(root_geometry);
-  // The program's own windows (Qt's and the web engine's, made on this
-  // connection) are never docks.
-  const xcb_setup_t* setup = xcb_get_setup(c);
-  auto ours = [&](xcb_window_t w) { return (w & ~setup->resource_id_mask) == setup->resource_id_base; };
   // A dock is a top-level window or, once its window manager has put it into
   // a frame of its own, a child of one. A window that goes away meanwhile
   // answers nothing.
@@ -176,6 +212,22 @@ std::optional<Rect> x11_work_area(const Rect& monitor, std::vector<unsigned long
     m.height = static_cast<int32_t>(bottom - m.y);
   }
   return x11::monitor_work_area(m, root_width, root_height, struts, published_area);
+}
+
+}  // namespace
+#endif
+
+std::optional<Rect> x11_work_area(const Rect& monitor, std::vector<unsigned long>* docks) {
+#ifdef NILORA_HAVE_XCB
+  // The program's own windows (Qt's and the web engine's, made on Qt's
+  // connection) are never docks.
+  xcb_connection_t* qt = qt_connection();
+  if (!qt) return std::nullopt;
+  const xcb_setup_t* qt_setup = xcb_get_setup(qt);
+  auto ours = [base = qt_setup->resource_id_base, mask = qt_setup->resource_id_mask](xcb_window_t w) {
+    return (w & ~mask) == base;
+  };
+  return screen_connection().with<Rect>([&](xcb_connection_t* c) { return work_area_on(c, monitor, ours, docks); });
 #else
   (void)monitor;
   (void)docks;
@@ -185,14 +237,14 @@ std::optional<Rect> x11_work_area(const Rect& monitor, std::vector<unsigned long
 
 std::optional<QSize> x11_screen_size() {
 #ifdef NILORA_HAVE_XCB
-  xcb_connection_t* c = x11_connection();
-  if (!c) return std::nullopt;
-  auto* root = xcb_get_geometry_reply(c, xcb_get_geometry(c, root_of(c)), nullptr);
-  if (!root) return std::nullopt;
-  const QSize size(root->width, root->height);
-  std::free(root);
-  if (size.width() <= 0 || size.height() <= 0) return std::nullopt;
-  return size;
+  return screen_connection().with<QSize>([](xcb_connection_t* c) -> std::optional<QSize> {
+    auto* root = xcb_get_geometry_reply(c, xcb_get_geometry(c, root_of(c)), nullptr);
+    if (!root) return std::nullopt;
+    const QSize size(root->width, root->height);
+    std::free(root);
+    if (size.width() <= 0 || size.height() <= 0) return std::nullopt;
+    return size;
+  });
 #else
   return std::nullopt;
 #endif

@@ -1,6 +1,6 @@
 #pragma once
-// The X screen's facts, asked of the X server on Qt's connection from any
-// thread: its size, and each monitor's work area from the docks' struts.
+// The X screen's facts, asked of the X server from any thread: its size, and
+// each monitor's work area from the docks' struts.
 
 #include <optional>
 #include <vector>
