@@ -1,9 +1,9 @@
 #include "platform/linux/audio_pulse.h"
 
-#include <dlfcn.h>
 #include <pthread.h>
 #include <pulse/pulseaudio.h>
 
+#include "platform/linux/library_loader.h"
 #include "platform/linux/stream_position.h"
 
 #include <algorithm>
@@ -12,9 +12,11 @@
 #include <condition_variable>
 #include <cstdint>
 #include <cstring>
+#include <expected>
 #include <memory>
 #include <mutex>
 #include <optional>
+#include <string>
 #include <system_error>
 #include <thread>
 #include <utility>
@@ -105,30 +107,16 @@ constexpr int64_t kRetryLastUs = 4000 * kMs;
   X(pa_timeval_age)
 
 struct PulseApi {
-#define NILORA_PULSE_FIELD(name) decltype(&::name) name = nullptr;
-  NILORA_PULSE_FUNCTIONS(NILORA_PULSE_FIELD)
-#undef NILORA_PULSE_FIELD
-  bool loaded = false;
+  NILORA_PULSE_FUNCTIONS(NILORA_LIBRARY_FIELD)
+  std::expected<void, std::string> loaded;
 };
 
 // Loaded at the first call, on the sound thread; every other call follows a
 // main loop that thread made, so it finds the library loaded.
 const PulseApi& pulse() {
-  static const PulseApi api = [] {
-    PulseApi a;
-    // Never closed: the sound thread uses it until the process ends.
-    void* lib = dlopen("libpulse.so.0", RTLD_NOW | RTLD_LOCAL);
-    if (!lib) return a;
-    bool all = true;
-#define NILORA_PULSE_BIND(name) \
-  a.name = reinterpret_cast<decltype(a.name)>(dlsym(lib, #name)); \
-  all = all && a.name != nullptr;
-    NILORA_PULSE_FUNCTIONS(NILORA_PULSE_BIND)
-#undef NILORA_PULSE_BIND
-    a.loaded = all;
-    return a;
-  }();
-  return api;
+  return load_once<PulseApi>([](PulseApi& table) {
+    return load_library({"libpulse.so.0"}, {NILORA_PULSE_FUNCTIONS(NILORA_LIBRARY_ENTRY)});
+  });
 }
 
 int64_t now_us() {
