@@ -1,14 +1,16 @@
 #include "platform/linux/curl_https_get.h"
 
-#include <dlfcn.h>
-
 #include <chrono>
+#include <expected>
 #include <memory>
 #include <mutex>
+#include <string>
 #include <string_view>
 #include <vector>
 
 #include <curl/curl.h>
+
+#include "platform/linux/library_loader.h"
 
 namespace nilora {
 namespace {
@@ -19,56 +21,34 @@ using Clock = std::chrono::steady_clock;
 // some twenty libraries (TLS, LDAP, SSH, IDN...) whose loading and symbol
 // lookups cost every start tens of milliseconds, for an update check that
 // runs a while after the start, if at all.
+#define NILORA_CURL_FUNCTIONS(X) \
+  X(curl_global_init) \
+  X(curl_easy_init) \
+  X(curl_easy_cleanup) \
+  X(curl_easy_setopt) \
+  X(curl_easy_getinfo) \
+  X(curl_easy_strerror) \
+  X(curl_multi_init) \
+  X(curl_multi_add_handle) \
+  X(curl_multi_remove_handle) \
+  X(curl_multi_perform) \
+  X(curl_multi_poll) \
+  X(curl_multi_wakeup) \
+  X(curl_multi_info_read) \
+  X(curl_multi_cleanup)
+
 struct CurlApi {
-  CURLcode (*global_init)(long) = nullptr;
-  CURL* (*easy_init)() = nullptr;
-  void (*easy_cleanup)(CURL*) = nullptr;
-  CURLcode (*easy_setopt)(CURL*, CURLoption, ...) = nullptr;
-  CURLcode (*easy_getinfo)(CURL*, CURLINFO, ...) = nullptr;
-  const char* (*easy_strerror)(CURLcode) = nullptr;
-  CURLM* (*multi_init)() = nullptr;
-  CURLMcode (*multi_add_handle)(CURLM*, CURL*) = nullptr;
-  CURLMcode (*multi_remove_handle)(CURLM*, CURL*) = nullptr;
-  CURLMcode (*multi_perform)(CURLM*, int*) = nullptr;
-  CURLMcode (*multi_poll)(CURLM*, struct curl_waitfd[], unsigned, int, int*) = nullptr;
-  CURLMcode (*multi_wakeup)(CURLM*) = nullptr;
-  CURLMsg* (*multi_info_read)(CURLM*, int*) = nullptr;
-  CURLMcode (*multi_cleanup)(CURLM*) = nullptr;
-  std::string failure;  // why it could not be loaded; empty when loaded
+  NILORA_CURL_FUNCTIONS(NILORA_LIBRARY_FIELD)
+  std::expected<void, std::string> loaded;  // else why it could not be loaded
 };
 
-template <class F>
-bool bind(void* lib, const char* name, F& out) {
-  out = reinterpret_cast<F>(dlsym(lib, name));
-  return out != nullptr;
-}
-
 const CurlApi& curl_api() {
-  static const CurlApi api = [] {
-    CurlApi a;
-    void* lib = dlopen("libcurl.so.4", RTLD_NOW | RTLD_LOCAL);
-    if (!lib) {
-      const char* why = dlerror();
-      a.failure = std::string("libcurl could not be loaded: ") + (why ? why : "unknown reason");
-      return a;
-    }
-    // Never closed: libcurl keeps global state for the whole process.
-    if (!bind(lib, "curl_global_init", a.global_init) || !bind(lib, "curl_easy_init", a.easy_init) ||
-        !bind(lib, "curl_easy_cleanup", a.easy_cleanup) || !bind(lib, "curl_easy_setopt", a.easy_setopt) ||
-        !bind(lib, "curl_easy_getinfo", a.easy_getinfo) ||
-        !bind(lib, "curl_easy_strerror", a.easy_strerror) || !bind(lib, "curl_multi_init", a.multi_init) ||
-        !bind(lib, "curl_multi_add_handle", a.multi_add_handle) ||
-        !bind(lib, "curl_multi_remove_handle", a.multi_remove_handle) ||
-        !bind(lib, "curl_multi_perform", a.multi_perform) || !bind(lib, "curl_multi_poll", a.multi_poll) ||
-        !bind(lib, "curl_multi_wakeup", a.multi_wakeup) || !bind(lib, "curl_multi_info_read", a.multi_info_read) ||
-        !bind(lib, "curl_multi_cleanup", a.multi_cleanup)) {
-      a.failure = "libcurl lacks a function this program uses";
-      return a;
-    }
-    if (a.global_init(CURL_GLOBAL_DEFAULT) != CURLE_OK) a.failure = "curl_global_init failed";
-    return a;
-  }();
-  return api;
+  return load_once<CurlApi>([](CurlApi& table) -> std::expected<void, std::string> {
+    auto loaded = load_library({"libcurl.so.4"}, {NILORA_CURL_FUNCTIONS(NILORA_LIBRARY_ENTRY)});
+    if (loaded && table.curl_global_init(CURL_GLOBAL_DEFAULT) != CURLE_OK)
+      return std::unexpected("curl_global_init failed");
+    return loaded;
+  });
 }
 
 struct Transfer {
@@ -101,7 +81,8 @@ int on_progress(void* user, curl_off_t dltotal, curl_off_t dlnow, curl_off_t ult
   const auto now = Clock::now();
   if (!t.connected) {
     curl_off_t app_connect = 0;
-    if (curl_api().easy_getinfo(t.handle, CURLINFO_APPCONNECT_TIME_T, &app_connect) != CURLE_OK || app_connect == 0)
+    if (curl_api().curl_easy_getinfo(t.handle, CURLINFO_APPCONNECT_TIME_T, &app_connect) != CURLE_OK ||
+        app_connect == 0)
       return 0;
     t.connected = true;
     t.last_progress = now;
@@ -127,14 +108,14 @@ constexpr std::string_view kCancelled = "the request was cancelled: the program 
 // its wait at once instead of at libcurl's next progress call.
 Result<int> CurlHttpsGet::perform(void* h) {
   const CurlApi& api = curl_api();
-  std::unique_ptr<CURLM, CURLMcode (*)(CURLM*)> multi(api.multi_init(), api.multi_cleanup);
+  std::unique_ptr<CURLM, CURLMcode (*)(CURLM*)> multi(api.curl_multi_init(), api.curl_multi_cleanup);
   if (!multi) return fail(AppError::io("curl_multi_init failed"));
   CURLM* m = multi.get();
-  if (api.multi_add_handle(m, h) != CURLM_OK) return fail(AppError::io("curl_multi_add_handle failed"));
+  if (api.curl_multi_add_handle(m, h) != CURLM_OK) return fail(AppError::io("curl_multi_add_handle failed"));
   {
     std::lock_guard lock(mutex_);
     if (cancelled_) {
-      api.multi_remove_handle(m, h);
+      api.curl_multi_remove_handle(m, h);
       return fail(AppError::io(std::string(kCancelled)));
     }
     in_flight_.push_back(m);
@@ -144,13 +125,13 @@ Result<int> CurlHttpsGet::perform(void* h) {
   std::string failure;
   for (;;) {
     int running = 0;
-    if (const CURLMcode mc = api.multi_perform(m, &running); mc != CURLM_OK) {
+    if (const CURLMcode mc = api.curl_multi_perform(m, &running); mc != CURLM_OK) {
       failure = "curl_multi_perform failed";
       break;
     }
     if (running == 0) {
       int left = 0;
-      while (CURLMsg* msg = api.multi_info_read(m, &left))
+      while (CURLMsg* msg = api.curl_multi_info_read(m, &left))
         if (msg->msg == CURLMSG_DONE) rc = msg->data.result;
       break;
     }
@@ -161,7 +142,7 @@ Result<int> CurlHttpsGet::perform(void* h) {
     if (cancelled) break;
     // The wait ends at the transfer's next event, its own time limits, or a
     // cancel's wake-up.
-    if (api.multi_poll(m, nullptr, 0, 1000, nullptr) != CURLM_OK) {
+    if (api.curl_multi_poll(m, nullptr, 0, 1000, nullptr) != CURLM_OK) {
       failure = "curl_multi_poll failed";
       break;
     }
@@ -170,7 +151,7 @@ Result<int> CurlHttpsGet::perform(void* h) {
     std::lock_guard lock(mutex_);
     std::erase(in_flight_, m);
   }
-  api.multi_remove_handle(m, h);
+  api.curl_multi_remove_handle(m, h);
   if (cancelled) return fail(AppError::io(std::string(kCancelled)));
   if (!failure.empty()) return fail(AppError::io(failure));
   return rc;
@@ -180,7 +161,7 @@ void CurlHttpsGet::cancel() {
   std::lock_guard lock(mutex_);
   cancelled_ = true;
   // Loads nothing when no request ever ran.
-  for (void* m : in_flight_) curl_api().multi_wakeup(m);
+  for (void* m : in_flight_) curl_api().curl_multi_wakeup(m);
 }
 
 CurlHttpsGet::CurlHttpsGet(std::string ca_file, CurlTimeouts timeouts)
@@ -189,8 +170,8 @@ CurlHttpsGet::CurlHttpsGet(std::string ca_file, CurlTimeouts timeouts)
 Result<std::string> CurlHttpsGet::get(std::string_view url) {
   if (!url.starts_with("https://")) return fail(AppError::io("only https addresses are fetched"));
   const CurlApi& api = curl_api();
-  if (!api.failure.empty()) return fail(AppError::io(api.failure));
-  std::unique_ptr<CURL, void (*)(CURL*)> curl(api.easy_init(), api.easy_cleanup);
+  if (!api.loaded) return fail(AppError::io(api.loaded.error()));
+  std::unique_ptr<CURL, void (*)(CURL*)> curl(api.curl_easy_init(), api.curl_easy_cleanup);
   if (!curl) return fail(AppError::io("curl_easy_init failed"));
   CURL* h = curl.get();
   Transfer t;
@@ -201,34 +182,34 @@ Result<std::string> CurlHttpsGet::get(std::string_view url) {
   char error[CURL_ERROR_SIZE] = {};
   bool ok = true;
   auto set = [&ok](CURLcode c) { ok = ok && c == CURLE_OK; };
-  set(api.easy_setopt(h, CURLOPT_URL, address.c_str()));
-  set(api.easy_setopt(h, CURLOPT_PROTOCOLS_STR, "https"));
-  set(api.easy_setopt(h, CURLOPT_REDIR_PROTOCOLS_STR, "https"));
-  set(api.easy_setopt(h, CURLOPT_FOLLOWLOCATION, 0L));
-  set(api.easy_setopt(h, CURLOPT_USERAGENT, agent.c_str()));
-  set(api.easy_setopt(h, CURLOPT_HTTPGET, 1L));
-  set(api.easy_setopt(h, CURLOPT_NOSIGNAL, 1L));
-  set(api.easy_setopt(h, CURLOPT_SSL_VERIFYPEER, 1L));
-  set(api.easy_setopt(h, CURLOPT_SSL_VERIFYHOST, 2L));
-  set(api.easy_setopt(h, CURLOPT_CONNECTTIMEOUT_MS, static_cast<long>(timeouts_.connect.count())));
-  set(api.easy_setopt(h, CURLOPT_TIMEOUT_MS, static_cast<long>(timeouts_.total.count())));
-  set(api.easy_setopt(h, CURLOPT_BUFFERSIZE, 1024L));
-  set(api.easy_setopt(h, CURLOPT_WRITEFUNCTION, &on_data));
-  set(api.easy_setopt(h, CURLOPT_WRITEDATA, &t));
-  set(api.easy_setopt(h, CURLOPT_NOPROGRESS, 0L));
-  set(api.easy_setopt(h, CURLOPT_XFERINFOFUNCTION, &on_progress));
-  set(api.easy_setopt(h, CURLOPT_XFERINFODATA, &t));
-  set(api.easy_setopt(h, CURLOPT_ERRORBUFFER, error));
+  set(api.curl_easy_setopt(h, CURLOPT_URL, address.c_str()));
+  set(api.curl_easy_setopt(h, CURLOPT_PROTOCOLS_STR, "https"));
+  set(api.curl_easy_setopt(h, CURLOPT_REDIR_PROTOCOLS_STR, "https"));
+  set(api.curl_easy_setopt(h, CURLOPT_FOLLOWLOCATION, 0L));
+  set(api.curl_easy_setopt(h, CURLOPT_USERAGENT, agent.c_str()));
+  set(api.curl_easy_setopt(h, CURLOPT_HTTPGET, 1L));
+  set(api.curl_easy_setopt(h, CURLOPT_NOSIGNAL, 1L));
+  set(api.curl_easy_setopt(h, CURLOPT_SSL_VERIFYPEER, 1L));
+  set(api.curl_easy_setopt(h, CURLOPT_SSL_VERIFYHOST, 2L));
+  set(api.curl_easy_setopt(h, CURLOPT_CONNECTTIMEOUT_MS, static_cast<long>(timeouts_.connect.count())));
+  set(api.curl_easy_setopt(h, CURLOPT_TIMEOUT_MS, static_cast<long>(timeouts_.total.count())));
+  set(api.curl_easy_setopt(h, CURLOPT_BUFFERSIZE, 1024L));
+  set(api.curl_easy_setopt(h, CURLOPT_WRITEFUNCTION, &on_data));
+  set(api.curl_easy_setopt(h, CURLOPT_WRITEDATA, &t));
+  set(api.curl_easy_setopt(h, CURLOPT_NOPROGRESS, 0L));
+  set(api.curl_easy_setopt(h, CURLOPT_XFERINFOFUNCTION, &on_progress));
+  set(api.curl_easy_setopt(h, CURLOPT_XFERINFODATA, &t));
+  set(api.curl_easy_setopt(h, CURLOPT_ERRORBUFFER, error));
   // A name lookup runs on a thread of libcurl's own, which no limit of ours
   // reaches: after a cancel (the program ends) libcurl would wait for it to
   // give up, seconds on a network whose name servers do not answer. Told
   // this, it leaves the lookup to end by itself. A libcurl older than the
-  // option refuses it and waits, as before.
-  if (const CURLcode c = api.easy_setopt(h, CURLOPT_QUICK_EXIT, 1L); c != CURLE_UNKNOWN_OPTION) set(c);
+  // option refuses it, and there the end waits for the lookup.
+  if (const CURLcode c = api.curl_easy_setopt(h, CURLOPT_QUICK_EXIT, 1L); c != CURLE_UNKNOWN_OPTION) set(c);
   // Proxies come from https_proxy / no_proxy, which libcurl reads itself.
   if (!ca_file_.empty()) {
-    set(api.easy_setopt(h, CURLOPT_CAINFO, ca_file_.c_str()));
-    set(api.easy_setopt(h, CURLOPT_CAPATH, nullptr));
+    set(api.curl_easy_setopt(h, CURLOPT_CAINFO, ca_file_.c_str()));
+    set(api.curl_easy_setopt(h, CURLOPT_CAPATH, nullptr));
   }
   if (!ok) return fail(AppError::io("curl option refused"));
 
@@ -236,9 +217,9 @@ Result<std::string> CurlHttpsGet::get(std::string_view url) {
   if (!rc) return fail(rc.error());
   if (t.too_long) return fail(AppError::io("answer longer than 8192 bytes"));
   if (t.stalled) return fail(AppError::io("no progress for " + std::to_string(timeouts_.stall.count()) + " ms"));
-  if (*rc != CURLE_OK) return fail(AppError::io(error[0] ? error : api.easy_strerror(static_cast<CURLcode>(*rc))));
+  if (*rc != CURLE_OK) return fail(AppError::io(error[0] ? error : api.curl_easy_strerror(static_cast<CURLcode>(*rc))));
   long status = 0;
-  if (api.easy_getinfo(h, CURLINFO_RESPONSE_CODE, &status) != CURLE_OK || status != 200)
+  if (api.curl_easy_getinfo(h, CURLINFO_RESPONSE_CODE, &status) != CURLE_OK || status != 200)
     return fail(AppError::io("status " + std::to_string(status)));
   return std::move(t.body);
 }

@@ -1,15 +1,18 @@
 #include "platform/linux/desktop_idle.h"
 
-#include <dlfcn.h>
 #include <gio/gio.h>
 #include <pthread.h>
 
 #include <atomic>
 #include <chrono>
 #include <cstdlib>
+#include <expected>
 #include <filesystem>
 #include <memory>
+#include <string>
 #include <system_error>
+
+#include "platform/linux/library_loader.h"
 
 namespace nilora {
 
@@ -33,28 +36,14 @@ namespace {
   X(g_dbus_connection_signal_unsubscribe)
 
 struct GioApi {
-#define NILORA_GIO_FIELD(name) decltype(&::name) name = nullptr;
-  NILORA_GIO_FUNCTIONS(NILORA_GIO_FIELD)
-#undef NILORA_GIO_FIELD
-  bool loaded = false;
+  NILORA_GIO_FUNCTIONS(NILORA_LIBRARY_FIELD)
+  std::expected<void, std::string> loaded;
 };
 
 const GioApi& gio() {
-  static const GioApi api = [] {
-    GioApi a;
-    // Never closed: GObject's types stay registered for the whole process.
-    void* lib = dlopen("libgio-2.0.so.0", RTLD_NOW | RTLD_LOCAL);
-    if (!lib) return a;
-    bool all = true;
-#define NILORA_GIO_BIND(name) \
-  a.name = reinterpret_cast<decltype(a.name)>(dlsym(lib, #name)); \
-  all = all && a.name != nullptr;
-    NILORA_GIO_FUNCTIONS(NILORA_GIO_BIND)
-#undef NILORA_GIO_BIND
-    a.loaded = all;
-    return a;
-  }();
-  return api;
+  return load_once<GioApi>([](GioApi& table) {
+    return load_library({"libgio-2.0.so.0"}, {NILORA_GIO_FUNCTIONS(NILORA_LIBRARY_ENTRY)});
+  });
 }
 
 // Input moves the idle time on by the second; a few seconds' lag is far below
