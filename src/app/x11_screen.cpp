@@ -69,13 +69,14 @@ xcb_get_property_cookie_t ask_cardinals(xcb_connection_t* c, xcb_window_t w, xcb
   return xcb_get_property(c, 0, w, property, XCB_ATOM_CARDINAL, 0, 64);
 }
 
-// The values of a 32-bit CARDINAL property asked with ask_cardinals, as
-// Xlib hands them (signed); empty when it is not there (or the window is gone).
-std::vector<long> cardinals(xcb_connection_t* c, xcb_get_property_cookie_t cookie) {
-  std::vector<long> out;
+// The values of a 32-bit property of `type`, each read as a `Stored` and
+// handed as a `Value`; empty when it is not there (or the window is gone).
+template <typename Value, typename Stored>
+std::vector<Value> values_of(xcb_connection_t* c, xcb_get_property_cookie_t cookie, xcb_atom_t type) {
+  std::vector<Value> out;
   if (auto* reply = xcb_get_property_reply(c, cookie, nullptr)) {
-    if (reply->type == XCB_ATOM_CARDINAL && reply->format == 32) {
-      const auto* values = static_cast<const int32_t*>(xcb_get_property_value(reply));
+    if (reply->type == type && reply->format == 32) {
+      const auto* values = static_cast<const Stored*>(xcb_get_property_value(reply));
       out.assign(values, values + xcb_get_property_value_length(reply) / 4);
     }
     std::free(reply);
@@ -83,18 +84,15 @@ std::vector<long> cardinals(xcb_connection_t* c, xcb_get_property_cookie_t cooki
   return out;
 }
 
-// The windows a WINDOW property lists (_NET_CLIENT_LIST); empty when it is
-// not there.
+// The values of a CARDINAL property asked with ask_cardinals, as Xlib hands
+// them (signed).
+std::vector<long> cardinals(xcb_connection_t* c, xcb_get_property_cookie_t cookie) {
+  return values_of<long, int32_t>(c, cookie, XCB_ATOM_CARDINAL);
+}
+
+// The windows a WINDOW property lists (_NET_CLIENT_LIST).
 std::vector<xcb_window_t> windows_listed(xcb_connection_t* c, xcb_get_property_cookie_t cookie) {
-  std::vector<xcb_window_t> out;
-  if (auto* reply = xcb_get_property_reply(c, cookie, nullptr)) {
-    if (reply->type == XCB_ATOM_WINDOW && reply->format == 32) {
-      const auto* values = static_cast<const xcb_window_t*>(xcb_get_property_value(reply));
-      out.assign(values, values + xcb_get_property_value_length(reply) / 4);
-    }
-    std::free(reply);
-  }
-  return out;
+  return values_of<xcb_window_t, xcb_window_t>(c, cookie, XCB_ATOM_WINDOW);
 }
 
 std::vector<xcb_window_t> children(xcb_connection_t* c, xcb_query_tree_cookie_t cookie) {
