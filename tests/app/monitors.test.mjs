@@ -5,8 +5,8 @@
 // panel). Each monitor has its own floor: the robot stands on the right one
 // at start, after the monitor without the panel is unplugged and plugged
 // back, after a drag to the other monitor and after a walk to the edge the
-// two share; a sticky note dragged to the monitor at scale 2 keeps its size
-// in the page's units.
+// two share, and after a restart; a sticky note dragged to the monitor at
+// scale 2 keeps its size in the page's units.
 // Starts an X server of its own (RandR monitors on one screen, which the
 // server keeps only with -noreset) and openbox on it. By hand it runs under
 // the other window managers too (NILORA_WM): kwin keeps a window's own moves
@@ -244,5 +244,17 @@ describe("on two monitors with a panel on the primary", () => {
     // And back on the primary, the size it had there.
     execFileSync("xdotool", ["windowmove", String(win.id), "400", "300"]);
     await waitUntil(async () => (await inner()) === "[260,240,1]" || (await inner()), 5000);
+  });
+
+  test("after a restart the robot stands on the floor of the monitor it was left on", async () => {
+    await dragTo(SECOND.x + 500, SECOND, SECOND_FLOOR);
+    // The program saves the place as it ends. Made on the primary, the
+    // window is twice as large on the second monitor at scale 2.
+    await pet.close();
+    await stop(app);
+    ({ port, app, pet } = await launchOnPet(home));
+    await waitUntil(() => windowsOfProcess(app.pid, "Nilo").length === 1);
+    petId = windowsOfProcess(app.pid, "Nilo")[0].id;
+    await waitUntil(standsOn("after a restart", SECOND, SECOND_FLOOR), 5000);
   });
 });
