@@ -60,7 +60,9 @@ std::optional<Status> QtDesktop::glide_to(WindowPoint to) {
   glide_.place = to;
   glide_.last = std::chrono::steady_clock::now();
   const uint32_t window = glide_.window;
+  const WindowSize size{glide_.width, glide_.height};
   lock.unlock();
+  if (move_beyond_work_area(window, to, size)) return Status{};
   const uint32_t values[] = {static_cast<uint32_t>(to.x), static_cast<uint32_t>(to.y)};
   xcb_configure_window(c, window, XCB_CONFIG_WINDOW_X | XCB_CONFIG_WINDOW_Y, values);
   xcb_flush(c);

@@ -87,6 +87,8 @@ QtDesktop::QtDesktop(GuiGate& gate, std::function<PageWindow*()> pet, QObject* p
                               std::pair{std::string_view("_NET_SHOWING_DESKTOP"), &net_showing_desktop_},
                               std::pair{std::string_view("_NET_WM_STATE_FULLSCREEN"), &net_wm_state_fullscreen_},
                               std::pair{std::string_view("_NET_WM_MOVERESIZE"), &net_wm_moveresize_},
+                              std::pair{std::string_view("_NET_MOVERESIZE_WINDOW"), &net_moveresize_window_},
+                              std::pair{std::string_view("_NET_WORKAREA"), &net_workarea_},
                               std::pair{std::string_view("_NET_WM_STATE_DEMANDS_ATTENTION"),
                                         &net_wm_state_demands_attention_}}) {
       if (auto* reply = xcb_intern_atom_reply(
@@ -122,6 +124,7 @@ QtDesktop::QtDesktop(GuiGate& gate, std::function<PageWindow*()> pet, QObject* p
       std::free(ext);
     }
     screen_size_ = x11_screen_size();
+    published_area_ = x11_published_work_area();
     screen_timer_ = new QTimer(this);
     screen_timer_->setSingleShot(true);
     screen_timer_->setInterval(0);
@@ -294,6 +297,9 @@ Status QtDesktop::move_pet(WindowPoint to) {
         end_glide();
         PageWindow* w = pet_();
         if (!w) return fail(no_pet());
+        // Asked of the window manager first: Qt's own move is then one from
+        // where the window already stands.
+        if (w->isVisible()) move_beyond_work_area(static_cast<uint32_t>(w->winId()), to, physical_size(*w));
         w->place_client_area(to_logical(QPoint(to.x, to.y)), w->asked_size());
         return {};
       },
@@ -309,6 +315,7 @@ Status QtDesktop::refit_pet(WindowPoint to, WindowSize size) {
         if (!w) return fail(no_pet());
         const qreal r = ratio_of(w->screen());
         const QSize want(std::max(1, saturate(size.width / r)), std::max(1, saturate(size.height / r)));
+        if (w->isVisible()) move_beyond_work_area(static_cast<uint32_t>(w->winId()), to, size);
         w->place_client_area(to_logical(QPoint(to.x, to.y)), want);
         return {};
       },
@@ -343,6 +350,38 @@ void QtDesktop::tell_window_manager(uint32_t window, uint32_t type, const std::a
   (void)window;
   (void)type;
   (void)data;
+#endif
+}
+
+bool QtDesktop::move_beyond_work_area(uint32_t window, WindowPoint to, WindowSize size) {
+#ifdef NILORA_HAVE_XCB
+  if (!xcb_ || !net_moveresize_window_) return false;
+  {
+    std::lock_guard lock(mutex_);
+    if (!published_area_) return false;
+    const Rect& a = *published_area_;
+    const int64_t right = int64_t{to.x} + size.width, bottom = int64_t{to.y} + size.height;
+    if (to.x >= a.x && to.y >= a.y && right <= int64_t{a.x} + a.width && bottom <= int64_t{a.y} + a.height)
+      return false;
+  }
+  // kwin keeps a window that lies inside the work area it publishes inside
+  // it through the window's own moves (a ConfigureRequest), and that area is
+  // one for the whole X screen: with a panel on one of two monitors, Nilo
+  // let go above the other's floor would come down only to the panel's top,
+  // and Nilo standing beside a panel would never hang over a screen's edge.
+  // A move asked of the window manager is taken as asked. Static gravity:
+  // the place is the client area's, as in a ConfigureRequest; x and y given,
+  // from a normal application.
+  constexpr uint32_t kStaticGravity = 10, kX = 1u << 8, kY = 1u << 9, kFromApplication = 1u << 12;
+  tell_window_manager(window, net_moveresize_window_,
+                      {kStaticGravity | kX | kY | kFromApplication, static_cast<uint32_t>(to.x),
+                       static_cast<uint32_t>(to.y), 0, 0});
+  return true;
+#else
+  (void)window;
+  (void)to;
+  (void)size;
+  return false;
 #endif
 }
 

@@ -143,6 +143,15 @@ class QtDesktop final : public QObject, public Desktop, public QAbstractNativeEv
   std::optional<Status> glide_to(WindowPoint to);
   // GUI thread: Qt is told where the glide left the window.
   void end_glide();
+  // Any thread. When `window` at `to` with `size` (physical pixels) would
+  // reach beyond the work area the window manager publishes, asks the
+  // manager itself to move it there (EWMH _NET_MOVERESIZE_WINDOW) and answers
+  // true; otherwise sends nothing and answers false, and the caller moves the
+  // window as usual.
+  bool move_beyond_work_area(uint32_t window, WindowPoint to, WindowSize size);
+  // The work area the window manager publishes, as last heard; under mutex_.
+  std::optional<Rect> published_area_;
+  uint32_t net_workarea_ = 0, net_moveresize_window_ = 0;  // the atoms
 
   // The active window as the window manager names it; 0 for none.
   uint32_t active_window();

@@ -146,6 +146,11 @@ bool QtDesktop::nativeEventFilter(const QByteArray& type, void* message, qintptr
     auto* changed = reinterpret_cast<xcb_property_notify_event_t*>(event);
     if (changed->atom && (changed->atom == net_wm_strut_ || changed->atom == net_wm_strut_partial_))
       docks_may_have_changed();
+    if (changed->window == root_ && changed->atom == net_workarea_ && net_workarea_) {
+      const auto area = x11_published_work_area();
+      std::lock_guard lock(mutex_);
+      published_area_ = area;
+    }
     if (changed->window == root_ && changed->atom == net_active_window_ && net_active_window_) {
       const uint32_t active = active_window();
       if (active && !(not_user_work_ && not_user_work_(active))) user_work_ = active;

@@ -86,14 +86,17 @@ xcb_window_t root_of(xcb_connection_t* c) {
 // The atoms the screen's facts read, asked of the server once (all in one
 // trip); an atom the server could not name stays 0, which no property has.
 struct ScreenAtoms {
-  xcb_atom_t workarea = 0, strut_partial = 0, strut = 0;
+  xcb_atom_t workarea = 0, strut_partial = 0, strut = 0, client_list = 0;
 };
 
 const ScreenAtoms& screen_atoms(xcb_connection_t* c) {
   static const ScreenAtoms atoms = [c] {
     ScreenAtoms out;
     const std::pair<std::string_view, xcb_atom_t*> names[] = {
-        {"_NET_WORKAREA", &out.workarea}, {"_NET_WM_STRUT_PARTIAL", &out.strut_partial}, {"_NET_WM_STRUT", &out.strut}};
+        {"_NET_WORKAREA", &out.workarea},
+        {"_NET_WM_STRUT_PARTIAL", &out.strut_partial},
+        {"_NET_WM_STRUT", &out.strut},
+        {"_NET_CLIENT_LIST", &out.client_list}};
     xcb_intern_atom_cookie_t cookies[std::size(names)];
     for (size_t i = 0; i < std::size(names); ++i)
       cookies[i] = xcb_intern_atom(c, 0, static_cast<uint16_t>(names[i].first.size()), names[i].first.data());
@@ -111,18 +114,30 @@ xcb_get_property_cookie_t ask_cardinals(xcb_connection_t* c, xcb_window_t w, xcb
   return xcb_get_property(c, 0, w, property, XCB_ATOM_CARDINAL, 0, 64);
 }
 
-// The values of a 32-bit CARDINAL property asked with ask_cardinals, as
-// Xlib hands them (signed); empty when it is not there (or the window is gone).
-std::vector<long> cardinals(xcb_connection_t* c, xcb_get_property_cookie_t cookie) {
-  std::vector<long> out;
+// The values of a 32-bit property of `type`, each read as a `Stored` and
+// handed as a `Value`; empty when it is not there (or the window is gone).
+template <typename Value, typename Stored>
+std::vector<Value> values_of(xcb_connection_t* c, xcb_get_property_cookie_t cookie, xcb_atom_t type) {
+  std::vector<Value> out;
   if (auto* reply = xcb_get_property_reply(c, cookie, nullptr)) {
-    if (reply->type == XCB_ATOM_CARDINAL && reply->format == 32) {
-      const auto* values = static_cast<const int32_t*>(xcb_get_property_value(reply));
+    if (reply->type == type && reply->format == 32) {
+      const auto* values = static_cast<const Stored*>(xcb_get_property_value(reply));
       out.assign(values, values + xcb_get_property_value_length(reply) / 4);
     }
     std::free(reply);
   }
   return out;
+}
+
+// The values of a CARDINAL property asked with ask_cardinals, as Xlib hands
+// them (signed).
+std::vector<long> cardinals(xcb_connection_t* c, xcb_get_property_cookie_t cookie) {
+  return values_of<long, int32_t>(c, cookie, XCB_ATOM_CARDINAL);
+}
+
+// The windows a WINDOW property lists (_NET_CLIENT_LIST).
+std::vector<xcb_window_t> windows_listed(xcb_connection_t* c, xcb_get_property_cookie_t cookie) {
+  return values_of<xcb_window_t, xcb_window_t>(c, cookie, XCB_ATOM_WINDOW);
 }
 
 std::vector<xcb_window_t> children(xcb_connection_t* c, xcb_query_tree_cookie_t cookie) {
@@ -144,24 +159,30 @@ std::optional<Rect> work_area_on(xcb_connection_t* c, const Rect& monitor, Ours 
   const auto published = ask_cardinals(c, root, atom.workarea);
   const auto geometry = xcb_get_geometry(c, root);
   const auto tree = xcb_query_tree(c, root);
+  // Up to 4096 windows.
+  const auto clients = xcb_get_property(c, 0, root, atom.client_list, XCB_ATOM_WINDOW, 0, 4096);
   const std::optional<Rect> published_area = x11::published_work_area(cardinals(c, published));
   auto* root_geometry = xcb_get_geometry_reply(c, geometry, nullptr);
   if (!root_geometry) {
     xcb_discard_reply(c, tree.sequence);
+    xcb_discard_reply(c, clients.sequence);
     return std::nullopt;
   }
   const int32_t root_width = root_geometry->width, root_height = root_geometry->height;
   std::free(root_geometry);
   // A dock is a top-level window or, once its window manager has put it into
-  // a frame of its own, a child of one. A window that goes away meanwhile
-  // answers nothing.
+  // a frame of its own, a child of one; and a client the window manager
+  // lists wherever its frame holds it (kwin puts a wrapper between the frame
+  // and the client). A window that goes away meanwhile answers nothing.
   struct Candidate {
     xcb_window_t window, top;
     xcb_get_property_cookie_t partial, plain;
   };
   std::vector<Candidate> candidates;
+  std::vector<xcb_window_t> asked;
   auto ask_struts = [&](xcb_window_t w, xcb_window_t top) {
     candidates.push_back({w, top, ask_cardinals(c, w, atom.strut_partial), ask_cardinals(c, w, atom.strut)});
+    asked.push_back(w);
   };
   std::vector<std::pair<xcb_window_t, xcb_query_tree_cookie_t>> tops;
   for (xcb_window_t top : children(c, tree)) {
@@ -172,6 +193,12 @@ std::optional<Rect> work_area_on(xcb_connection_t* c, const Rect& monitor, Ours 
   for (auto [top, cookie] : tops)
     for (xcb_window_t child : children(c, cookie))
       if (!ours(child)) ask_struts(child, top);
+  std::sort(asked.begin(), asked.end());
+  const std::vector<xcb_window_t> walked = std::move(asked);
+  // A listed client is watched itself: its unmap and its strut changes are
+  // heard on it.
+  for (xcb_window_t client : windows_listed(c, clients))
+    if (!ours(client) && !std::binary_search(walked.begin(), walked.end(), client)) ask_struts(client, client);
   struct Dock {
     std::vector<long> values;
     xcb_get_window_attributes_cookie_t attributes;
@@ -231,6 +258,16 @@ std::optional<Rect> x11_work_area(const Rect& monitor, std::vector<unsigned long
 #else
   (void)monitor;
   (void)docks;
+  return std::nullopt;
+#endif
+}
+
+std::optional<Rect> x11_published_work_area() {
+#ifdef NILORA_HAVE_XCB
+  xcb_connection_t* c = x11_connection();
+  if (!c) return std::nullopt;
+  return x11::published_work_area(cardinals(c, ask_cardinals(c, root_of(c), screen_atoms(c).workarea)));
+#else
   return std::nullopt;
 #endif
 }

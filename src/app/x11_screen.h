@@ -20,6 +20,11 @@ namespace nilora {
 // it.
 std::optional<Rect> x11_work_area(const Rect& monitor, std::vector<unsigned long>* docks = nullptr);
 
+// The work area the window manager publishes for the whole X screen
+// (_NET_WORKAREA, its first desktop's), as the X server answers it now. None
+// off X11 or where none is published.
+std::optional<Rect> x11_published_work_area();
+
 // The X screen's size (the root window's), as the X server answers it now.
 // None off X11.
 std::optional<QSize> x11_screen_size();

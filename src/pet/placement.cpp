@@ -108,10 +108,25 @@ Status place_pet_default(Desktop& desk, PetPlacement* placement) {
 
 Status restore_pet_position(Desktop& desk, PetPlacement& placement, std::optional<Anchor> stored) {
   if (!stored || !desk.has_pet()) return place_pet_default(desk, &placement);
-  auto spot = clamp_pet_x(desk, stored->x, saturate(int64_t{stored->y} - 1));
+  const int32_t probe_y = saturate(int64_t{stored->y} - 1);
+  auto before = desk.pet_size();
+  if (!before) return fail(before.error());
+  auto spot = clamp_pet_x(desk, stored->x, probe_y);
   if (!spot) return fail(spot.error());
   if (!*spot) return place_pet_default(desk, &placement);
   if (auto moved = desk.move_pet(**spot); !moved) return moved;
+  // On a monitor of another scale than the one it was made on the window
+  // has another size in physical pixels (twice as tall at scale 2): the
+  // place was the floor for the old size, and the window would reach below
+  // the monitor. It goes on the floor for the size it has there.
+  auto after = desk.pet_size();
+  if (!after) return fail(after.error());
+  if (*after != *before) {
+    spot = clamp_pet_x(desk, stored->x, probe_y);
+    if (!spot) return fail(spot.error());
+    if (!*spot) return place_pet_default(desk, &placement);
+    if (auto moved = desk.move_pet(**spot); !moved) return moved;
+  }
   auto on = pet_on_screen(desk);
   if (!on) return fail(on.error());
   if (!*on) return place_pet_default(desk, &placement);

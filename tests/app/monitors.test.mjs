@@ -5,10 +5,13 @@
 // panel). Each monitor has its own floor: the robot stands on the right one
 // at start, after the monitor without the panel is unplugged and plugged
 // back, after a drag to the other monitor and after a walk to the edge the
-// two share; a sticky note dragged to the monitor at scale 2 keeps its size
-// in the page's units.
+// two share, and after a restart; a sticky note dragged to the monitor at
+// scale 2 keeps its size in the page's units.
 // Starts an X server of its own (RandR monitors on one screen, which the
-// server keeps only with -noreset) and openbox on it.
+// server keeps only with -noreset) and openbox on it. By hand it runs under
+// the other window managers too (NILORA_WM): kwin keeps a window's own moves
+// inside the one work area it publishes for the whole screen, which the
+// robot's fall onto the second monitor's floor reaches below.
 
 import assert from "node:assert/strict";
 import { execFileSync } from "node:child_process";
@@ -117,6 +120,10 @@ describe("on two monitors with a panel on the primary", () => {
     const strut = [0, 0, 0, bottom, 0, 0, 0, 0, 0, 0, 0, PRIMARY.width - 1];
     await x.setProperty(panel, "_NET_WM_STRUT_PARTIAL", "CARDINAL", 32, atoms(...strut));
     await x.setProperty(panel, "_NET_WM_STRUT", "CARDINAL", 32, atoms(...strut.slice(0, 4)));
+    // Its place is its own (USPosition, PPosition), as a panel's is: kwin
+    // places a window without them itself, in the middle of the screen.
+    const hints = [1 | 4, 0, PRIMARY.height - PANEL, PRIMARY.width, PANEL, ...Array(13).fill(0)];
+    await x.setProperty(panel, "WM_NORMAL_HINTS", "WM_SIZE_HINTS", 32, atoms(...hints));
     await x.mapWindow(panel);
     // The window manager has taken the panel's room into its work area.
     await waitUntil(() => {
@@ -237,5 +244,17 @@ describe("on two monitors with a panel on the primary", () => {
     // And back on the primary, the size it had there.
     execFileSync("xdotool", ["windowmove", String(win.id), "400", "300"]);
     await waitUntil(async () => (await inner()) === "[260,240,1]" || (await inner()), 5000);
+  });
+
+  test("after a restart the robot stands on the floor of the monitor it was left on", async () => {
+    await dragTo(SECOND.x + 500, SECOND, SECOND_FLOOR);
+    // The program saves the place as it ends. Made on the primary, the
+    // window is twice as large on the second monitor at scale 2.
+    await pet.close();
+    await stop(app);
+    ({ port, app, pet } = await launchOnPet(home));
+    await waitUntil(() => windowsOfProcess(app.pid, "Nilo").length === 1);
+    petId = windowsOfProcess(app.pid, "Nilo")[0].id;
+    await waitUntil(standsOn("after a restart", SECOND, SECOND_FLOOR), 5000);
   });
 });

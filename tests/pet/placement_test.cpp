@@ -143,6 +143,20 @@ TEST(PetPlacement, RestoreTable) {
   EXPECT_FALSE(restore_pet_position(bare, p, Anchor{300, 1038}));
 }
 
+TEST(PetPlacement, RestoreOnAMonitorOfAnotherScale) {
+  // A window made at scale 1 on the primary, stored on the floor of a second
+  // monitor at scale 2, where it is twice as large.
+  FakeDesktop desk;
+  desk.set_screens({Screen{{0, 0, 1920, 1080}, {0, 0, 1920, 1050}, 1.0, 60.0, true},
+                    Screen{{1920, 0, 1920, 1200}, {1920, 0, 1920, 1200}, 2.0, 60.0, false}});
+  desk.scale_with_screen({280, 340});
+  PetPlacement p;
+  ASSERT_TRUE(restore_pet_position(desk, p, Anchor{2520, 1198}));
+  EXPECT_EQ(desk.size(), (WindowSize{560, 680}));
+  EXPECT_EQ(desk.position(), (WindowPoint{2520, 1198 - 680}));
+  EXPECT_EQ(current(p), (Anchor{2520, 1198}));
+}
+
 TEST(PetPlacement, ScaleAndEdgeRoom) {
   const Rect a{0, 0, 1920, 1040};
   const WindowSize w{280, 340};

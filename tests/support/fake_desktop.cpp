@@ -1,5 +1,7 @@
 #include "support/fake_desktop.h"
 
+#include <cmath>
+
 namespace nilora {
 
 Screen default_screen() { return Screen{{0, 0, 1920, 1080}, {0, 0, 1920, 1040}, 1.0, 60.0, true}; }
@@ -82,6 +84,14 @@ Status FakeDesktop::move_pet(WindowPoint to) {
   position_ = to;
   ++moves_;
   path_.push_back(to);
+  if (logical_size_)
+    for (const auto& s : screens_)
+      if (const Rect& b = s.bounds;
+          b.x <= to.x && to.x < int64_t{b.x} + b.width && b.y <= to.y && to.y < int64_t{b.y} + b.height) {
+        size_ = {static_cast<int32_t>(std::lround(logical_size_->width * s.scale)),
+                 static_cast<int32_t>(std::lround(logical_size_->height * s.scale))};
+        break;
+      }
   return {};
 }
 
@@ -125,6 +135,10 @@ void FakeDesktop::place(WindowPoint at) {
 void FakeDesktop::set_size(WindowSize size) {
   std::lock_guard l(mutex_);
   size_ = size;
+}
+void FakeDesktop::scale_with_screen(WindowSize logical) {
+  std::lock_guard l(mutex_);
+  logical_size_ = logical;
 }
 void FakeDesktop::set_pointer(Cursor at, bool pressed) {
   std::lock_guard l(mutex_);

@@ -40,6 +40,10 @@ class FakeDesktop final : public Desktop {
   // A drag: the window stands elsewhere without the core having moved it.
   void place(WindowPoint at);
   void set_size(WindowSize size);
+  // From now on each move gives the window `logical` times the scale of the
+  // screen whose bounds hold the place it is moved to, as a window system
+  // does with a window taken to a monitor of another scale.
+  void scale_with_screen(WindowSize logical);
   void set_pointer(Cursor at, bool pressed);
   // Makes the named call ("screens", "primary", "position", "size", "move",
   // "refit", "cursor", "visible") fail from now on; "" clears them.
@@ -66,6 +70,7 @@ class FakeDesktop final : public Desktop {
   bool visible_ = true;
   WindowPoint position_;
   WindowSize size_{280, 340};
+  std::optional<WindowSize> logical_size_;  // scale_with_screen's
   Cursor cursor_;
   bool pressed_ = false;
   int64_t moves_ = 0;
