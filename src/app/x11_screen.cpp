@@ -264,9 +264,9 @@ std::optional<Rect> x11_work_area(const Rect& monitor, std::vector<unsigned long
 
 std::optional<Rect> x11_published_work_area() {
 #ifdef NILORA_HAVE_XCB
-  xcb_connection_t* c = x11_connection();
-  if (!c) return std::nullopt;
-  return x11::published_work_area(cardinals(c, ask_cardinals(c, root_of(c), screen_atoms(c).workarea)));
+  return screen_connection().with<Rect>([](xcb_connection_t* c) {
+    return x11::published_work_area(cardinals(c, ask_cardinals(c, root_of(c), screen_atoms(c).workarea)));
+  });
 #else
   return std::nullopt;
 #endif
