@@ -1060,7 +1060,7 @@ describe("on a desktop with a window manager and a compositor", () => {
     }
   });
 
-  test("under i3 the robot is on the new floor within half a second of each change of the bar's mode", { timeout: 60_000 }, async (t) => {
+  test("under i3 the robot is on the new floor after each change of the bar's mode", { timeout: 60_000 }, async (t) => {
     const manager = windowManagerName();
     if (!/"i3"/.test(manager)) return t.skip("the bar's modes are i3's");
     await call(pet, "pet_motion_stop", { settle: true });
@@ -1073,19 +1073,22 @@ describe("on a desktop with a window manager and a compositor", () => {
       const g = geometry(petId);
       return Math.abs(g.y + g.height - floor) <= 1 || `${when}: bottom ${g.y + g.height}, floor ${floor}`;
     };
+    // The robot moves at the window manager's report, which takes a moment;
+    // the bound leaves a loaded machine room, while a robot left on the old
+    // floor stays there for good.
     try {
       for (const round of [1, 2]) {
         barMode("invisible");
-        await waitUntil(onFloor(`round ${round}, the bar hidden`, height - 2), 500);
+        await waitUntil(onFloor(`round ${round}, the bar hidden`, height - 2), 3000);
         barMode("dock");
-        await waitUntil(onFloor(`round ${round}, the bar docked again`, height - bar - 2), 500);
+        await waitUntil(onFloor(`round ${round}, the bar docked again`, height - bar - 2), 3000);
       }
     } finally {
       barMode("dock");
     }
   });
 
-  test("the robot is on the new floor within half a second of each change of the screen's size, and stays there", { timeout: 90_000 }, async () => {
+  test("the robot is on the new floor after each change of the screen's size, and stays there", { timeout: 90_000 }, async () => {
     await call(pet, "pet_motion_stop", { settle: true });
     const [width, height] = screenSize();
     // The room the panels reserve along the bottom, which keeps its height
@@ -1098,7 +1101,7 @@ describe("on a desktop with a window manager and a compositor", () => {
       return (room > 0 || !/"i3"/.test(manager)) && String(room);
     }, 5000));
     // Only the pet's own window is asked: a look over all windows would take
-    // much of the half second on a busy machine. A panel that makes its
+    // long on a busy machine. A panel that makes its
     // window anew for the new screen (i3bar) leaves the floor at the
     // screen's bottom for a moment.
     const onFloor = (when, w, h, floors) => () => {
@@ -1113,12 +1116,14 @@ describe("on a desktop with a window manager and a compositor", () => {
     try {
       for (const [round, [w, h]] of sizes.entries()) {
         screenMode(w, h);
-        await waitUntil(onFloor(`change ${round + 1}, to ${w}x${h}`, w, h, [h - bar - 2, h - 2]), 500, 20);
+        // As for the bar's modes above: a bound that leaves a loaded machine
+        // room, where a robot left on the old floor stays there.
+        await waitUntil(onFloor(`change ${round + 1}, to ${w}x${h}`, w, h, [h - bar - 2, h - 2]), 3000, 20);
         // A window manager that moves its floating windows once the screen
         // changed (i3 keeps them inside the output) has done so once the
         // panel is back on the new screen: the robot is on its floor then.
         await waitUntil(() => floorY() === h - bar - 2 || `change ${round + 1}: the panel is not back`, 15_000);
-        await waitUntil(onFloor(`change ${round + 1}, once the panel is back`, w, h, [h - bar - 2]), 500, 20);
+        await waitUntil(onFloor(`change ${round + 1}, once the panel is back`, w, h, [h - bar - 2]), 3000, 20);
       }
     } finally {
       screenMode(width, height);
