@@ -355,7 +355,13 @@ void PageWindow::place_client_area(QPoint top_left, QSize size) {
     setMinimumSize(minimumSize().boundedTo(size));
     setMaximumSize(maximumSize().expandedTo(size));
   }
+  const bool same_size = geometry().size() == size;
   setGeometry(QRect(top_left, size));
+  // Qt moves a window whose size it thinks unchanged at its native window's
+  // size, which can still be an earlier one the window system reported;
+  // with the limits open that size would be taken.
+  if (QWindow* native = windowHandle(); same_size && native && native->handle() && native->geometry().size() != size)
+    native->setGeometry(QRect(top_left, size));
   if (!refix) return;
   fixing_ = size;
   // A window the window manager does not hold yet, or a window system that
