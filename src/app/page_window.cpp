@@ -1,6 +1,7 @@
 #include "page_window.h"
 
 #include <QCloseEvent>
+#include <QGuiApplication>
 #include <QMouseEvent>
 #include <QTimer>
 #include <QWebChannel>
@@ -8,6 +9,8 @@
 #include <QWindow>
 
 #include <cstdio>
+#include <optional>
+#include <utility>
 
 #include "app_scheme.h"
 #include "screens.h"
@@ -142,6 +145,17 @@ bool PageWindow::eventFilter(QObject* watched, QEvent* event) {
 }
 
 bool PageWindow::nativeEvent(const QByteArray& type, void* message, qintptr* result) {
+  // The report of the size a fixed-size window was given closes its limits
+  // on it, once Qt has taken the report in.
+  if (fixing_) {
+    const auto reported = x11_configured_size(windowHandle(), type, message);
+    const Rect asked = to_physical(screen(), QRect(geometry().topLeft(), *fixing_));
+    if (reported && *reported == QSize(asked.width, asked.height)) {
+      QMetaObject::invokeMethod(this, [this, size = *fixing_] {
+        if (fixing_ == size) fix_size();
+      }, Qt::QueuedConnection);
+    }
+  }
   // Qt tells of a move only when the place differs from the one it last
   // heard, which may be the very offset place of an earlier showing: the
   // window's own reports say when to look. The look waits for the event to
@@ -207,6 +221,8 @@ void PageWindow::showEvent(QShowEvent* event) {
 }
 
 void PageWindow::hideEvent(QHideEvent* event) {
+  // Withdrawn, the window keeps no size of the window manager's to wait for.
+  fix_size();
   QWebEngineView::hideEvent(event);
   if (on_visibility_) on_visibility_(false);
 }
@@ -322,17 +338,43 @@ void PageWindow::put_at(QPoint top_left) {
 void PageWindow::place_client_area(QPoint top_left, QSize size) {
   placed(top_left);
   // A fixed-size window (the pet) keeps its size fixed: widening the limits
-  // first and narrowing them after lets the place and the size change in
-  // one request. The limits, not size(), say what it is fixed at: size()
-  // can still hold an earlier size the window system echoes back, and a
-  // geometry inside limits left at an older size would be clamped to it.
-  const bool refix = minimumSize() == maximumSize() && minimumSize() != size;
+  // first lets the place and the size change in one request. The limits
+  // close on the new size only once the window system reports that size: a
+  // window manager may take a property's changes before a request sent
+  // between them (openbox merges them into the last one), and limits fixed
+  // at the new size while it still has the old one make it resize the
+  // window itself, from its top edge, and move a window that then reaches
+  // past the screen's edge: the window would stand, for a moment, where
+  // the program never put it, and be read there. The limits,
+  // not size(), say what it is fixed at: size() can still hold an earlier
+  // size the window system echoes back, and a geometry inside limits left
+  // at an older size would be clamped to it.
+  const bool fixed = fixing_ || minimumSize() == maximumSize();
+  const bool refix = fixed && (minimumSize() != size || maximumSize() != size);
   if (refix) {
     setMinimumSize(minimumSize().boundedTo(size));
     setMaximumSize(maximumSize().expandedTo(size));
   }
+  const bool same_size = geometry().size() == size;
   setGeometry(QRect(top_left, size));
-  if (refix) setFixedSize(size);
+  // Qt moves a window whose size it thinks unchanged at its native window's
+  // size, which can still be an earlier one the window system reported;
+  // with the limits open that size would be taken.
+  if (QWindow* native = windowHandle(); same_size && native && native->handle() && native->geometry().size() != size)
+    native->setGeometry(QRect(top_left, size));
+  if (!refix) return;
+  fixing_ = size;
+  // A window the window manager does not hold yet, or a window system that
+  // reports nothing here, has nothing to wait for.
+  if (!isVisible() || !windowHandle() || !windowHandle()->handle() ||
+      QGuiApplication::platformName() != QLatin1String("xcb"))
+    fix_size();
+}
+
+void PageWindow::fix_size() {
+  if (!fixing_) return;
+  const QSize size = *std::exchange(fixing_, std::nullopt);
+  setFixedSize(size);
 }
 
 void PageWindow::take_place_from_server() {
@@ -346,7 +388,10 @@ void PageWindow::take_place_from_server() {
   moved_to(truth);
 }
 
-QSize PageWindow::asked_size() const { return minimumSize() == maximumSize() ? minimumSize() : size(); }
+QSize PageWindow::asked_size() const {
+  if (fixing_) return *fixing_;
+  return minimumSize() == maximumSize() ? minimumSize() : size();
+}
 
 void PageWindow::show_passive() {
   // Minimized (by the user, or by a window manager that hid it), it comes

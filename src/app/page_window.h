@@ -100,9 +100,10 @@ class PageWindow final : public QWebEngineView {
   // sent without the place it thought the window had already): the window
   // is where it is seen. Off X11 nothing changes.
   void take_place_from_server();
-  // The client area's size as last asked, logical pixels. A fixed-size
-  // window's limits hold it at once; its geometry follows the window
-  // system's answers, which can still echo an earlier size for a moment.
+  // The client area's size as last asked, logical pixels, at once; a
+  // fixed-size window's limits hold it once the window system has it, its
+  // geometry follows the window system's answers, which can still echo an
+  // earlier size for a moment.
   QSize asked_size() const;
 
  protected:
@@ -130,6 +131,8 @@ class PageWindow final : public QWebEngineView {
   // With focus_when_used: whether the window manager may give the window the
   // keyboard focus (the input hint of its WM_HINTS).
   void accept_focus(bool accept);
+  // Closes a fixed-size window's limits on the size it was last given.
+  void fix_size();
   // With same_size_at_every_scale: on a screen of another scale, the window
   // is given back the size it had in the page's units.
   void follow_scale();
@@ -157,6 +160,9 @@ class PageWindow final : public QWebEngineView {
   bool offset_look_queued_ = false;
   int put_backs_ = 0;  // in this showing, by answer_offset
   QElapsedTimer shown_;
+  // A fixed-size window's new size while its limits still hold the old one
+  // too, until the window system reports the new size (place_client_area).
+  std::optional<QSize> fixing_;
 };
 
 }  // namespace nilora::shell

@@ -302,18 +302,24 @@ bool x11_move_client(QWindow* window, QPoint top_left) {
 }
 
 bool x11_configure_notify_of(QWindow* window, const QByteArray& type, const void* message) {
+  return x11_configured_size(window, type, message).has_value();
+}
+
+std::optional<QSize> x11_configured_size(QWindow* window, const QByteArray& type, const void* message) {
 #ifdef NILORA_HAVE_XCB
-  if (!window || !window->handle() || !message || type != "xcb_generic_event_t") return false;
+  if (!window || !window->handle() || !message || type != "xcb_generic_event_t") return std::nullopt;
   const auto* event = static_cast<const xcb_generic_event_t*>(message);
   // The high bit marks an event another client sent: the window manager's
   // report of a window's place on the screen comes that way.
-  if ((event->response_type & 0x7f) != XCB_CONFIGURE_NOTIFY) return false;
-  return static_cast<const xcb_configure_notify_event_t*>(message)->window == window->winId();
+  if ((event->response_type & 0x7f) != XCB_CONFIGURE_NOTIFY) return std::nullopt;
+  const auto* configured = static_cast<const xcb_configure_notify_event_t*>(message);
+  if (configured->window != window->winId()) return std::nullopt;
+  return QSize(configured->width, configured->height);
 #else
   (void)window;
   (void)type;
   (void)message;
-  return false;
+  return std::nullopt;
 #endif
 }
 

@@ -88,6 +88,9 @@ bool x11_move_client(QWindow* window, QPoint top_left);
 // configured (ConfigureNotify: moved, resized or restacked, also the window
 // manager's own report of where it put the window). False off X11.
 bool x11_configure_notify_of(QWindow* window, const QByteArray& type, const void* message);
+// The size, physical pixels, that a ConfigureNotify of `window` reports (the
+// X server's or the window manager's); nothing for any other event.
+std::optional<QSize> x11_configured_size(QWindow* window, const QByteArray& type, const void* message);
 
 // Whether the X server shows the window (mapped, and every window around it
 // too). A window manager can unmap a window the program shows (openbox while

@@ -547,6 +547,49 @@ describe("on a desktop with a window manager and a compositor", () => {
     assert.ok(Math.abs(bottom - floor) <= 1, `petPosition bottom ${bottom}, floor ${floor}`);
   });
 
+  test("refits right after changes of the robot's size never take the window off the floor, not even for a moment", { timeout: 180_000 }, async () => {
+    const floor = floorY();
+    await call(pet, "prefs_set", { patch: { reducedMotion: true } }).catch(() => {});
+    await call(pet, "pet_motion_stop", { settle: true });
+    // The window manager's frame holds the pet window; every place and size
+    // it gives the frame is reported on the root window, also one it keeps
+    // only until the next request.
+    const frame = Number(execFileSync("xwininfo", ["-id", String(petId), "-children"], { encoding: "utf8" }).match(/Parent window id: (0x[0-9a-f]+)/)[1]);
+    const rest = (() => {
+      const f = geometry(frame);
+      const g = geometry(petId);
+      return f.y + f.height - (g.y + g.height);
+    })();
+    const watcher = await XClient.open();
+    const offFloor = [];
+    let round = 0;
+    watcher.listeners.push((e) => {
+      // ConfigureNotify of the frame: y at 18, height at 22, border at 24.
+      if ((e[0] & 0x7f) !== 22 || e.readUInt32LE(8) !== frame) return;
+      const bottom = e.readInt16LE(18) + e.readUInt16LE(22) + 2 * e.readUInt16LE(24) - rest;
+      if (Math.abs(bottom - floor) > 1) offFloor.push(`round ${round}: bottom ${bottom}, height ${e.readUInt16LE(22)}`);
+    });
+    const heights = [140, 260, 90, 380, 210, 455, 160, 720, 124, 300];
+    const sizes = [128, 160, 96];
+    try {
+      await watcher.selectInput(watcher.root, 0x80000); // SubstructureNotify
+      for (round = 1; round <= 30; round++) {
+        // The page fits the window to the robot's new size while the next
+        // fit is on its way.
+        await call(pet, "prefs_set", { patch: { robotSize: sizes[round % sizes.length] } });
+        await call(pet, "pet_fit", { height: heights[round % heights.length] });
+        await waitUntil(() => {
+          const g = geometry(petId);
+          return Math.abs(g.y + g.height - floor) <= 1 || `round ${round}: bottom ${g.y + g.height}, floor ${floor}`;
+        }, 3000);
+      }
+      assert.deepEqual(offFloor, [], `the frame was given a place off the floor (${floor})`);
+    } finally {
+      watcher.close();
+      await call(pet, "prefs_set", { patch: { robotSize: 96 } });
+    }
+  });
+
   test("a full-screen window hides the pet and the sticky notes; after it they come back undecorated, above and off the taskbar", { timeout: 240_000 }, async () => {
     const note = await call(pet, "note_sticky_new");
     await call(pet, "note_save", { id: note.id, version: 1, input: { title: "", text: "groceries" } });
@@ -739,14 +782,8 @@ describe("on a desktop with a window manager and a compositor", () => {
     watcher.listeners.push((e) => {
       if ((e[0] & 0x7f) === 9 && e.readUInt32LE(4) === petId && e[8] === 0) focused++;
     });
-    const attributes = Buffer.alloc(16);
-    attributes[0] = 2; // ChangeWindowAttributes
-    attributes.writeUInt16LE(4, 2);
-    attributes.writeUInt32LE(petId, 4);
-    attributes.writeUInt32LE(0x800, 8); // the event mask
-    attributes.writeUInt32LE(FOCUS_CHANGE, 12);
     try {
-      await watcher.request(attributes, { checked: true });
+      await watcher.selectInput(petId, FOCUS_CHANGE);
       for (const desktop of [3, 1]) {
         toDesktop(desktop);
         await waitUntil(() => currentDesktop() === desktop && petShown());

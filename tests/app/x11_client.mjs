@@ -210,6 +210,18 @@ export class XClient {
     await this.request(req, { checked: true });
   }
 
+  // Sets the events this connection hears of `window` (ChangeWindowAttributes's
+  // event mask): each client has its own selection.
+  selectInput(window, mask) {
+    const req = Buffer.alloc(16);
+    req[0] = 2; // ChangeWindowAttributes
+    req.writeUInt16LE(4, 2);
+    req.writeUInt32LE(window, 4);
+    req.writeUInt32LE(0x800, 8); // CWEventMask
+    req.writeUInt32LE(mask, 12);
+    return this.request(req, { checked: true });
+  }
+
   // A request whose only argument is a window (MapWindow 8, UnmapWindow 10,
   // DestroyWindow 4).
   windowRequest(opcode, window, checked) {
