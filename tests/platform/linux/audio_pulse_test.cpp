@@ -553,9 +553,13 @@ TEST_F(AudioPulseTest, ATapIsHeardInFullAfterAStopOrWhileTheServerPauses) {
          std::this_thread::sleep_for(250ms);
          const size_t taken = std::min(out.taken(), kTapSamples.size());
          const std::vector<int16_t> rest(kTapSamples.begin() + static_cast<long>(taken), kTapSamples.end());
-         if (!rest.empty()) {
-           EXPECT_TRUE(out.play(wav(rest)));
+         // A server that asked for more just before it stopped has been
+         // handed the whole tap: that is the last sound, and nothing is left.
+         if (rest.empty()) {
+           server.go_on();
+           return kTapSamples.size();
          }
+         EXPECT_TRUE(out.play(wav(rest)));
          server.go_on();
          return rest.size();
        }},
