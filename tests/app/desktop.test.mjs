@@ -1116,9 +1116,9 @@ describe("on a desktop with a window manager and a compositor", () => {
     try {
       for (const round of [1, 2]) {
         barMode("invisible");
-        await waitUntil(onFloor(`round ${round}, the bar hidden`, height - 2), 3000);
+        await waitUntil(onFloor(`round ${round}, the bar hidden`, height - 2), 10_000);
         barMode("dock");
-        await waitUntil(onFloor(`round ${round}, the bar docked again`, height - bar - 2), 3000);
+        await waitUntil(onFloor(`round ${round}, the bar docked again`, height - bar - 2), 10_000);
       }
     } finally {
       barMode("dock");
@@ -1155,12 +1155,12 @@ describe("on a desktop with a window manager and a compositor", () => {
         screenMode(w, h);
         // As for the bar's modes above: a bound that leaves a loaded machine
         // room, where a robot left on the old floor stays there.
-        await waitUntil(onFloor(`change ${round + 1}, to ${w}x${h}`, w, h, [h - bar - 2, h - 2]), 3000, 20);
+        await waitUntil(onFloor(`change ${round + 1}, to ${w}x${h}`, w, h, [h - bar - 2, h - 2]), 10_000, 20);
         // A window manager that moves its floating windows once the screen
         // changed (i3 keeps them inside the output) has done so once the
         // panel is back on the new screen: the robot is on its floor then.
         await waitUntil(() => floorY() === h - bar - 2 || `change ${round + 1}: the panel is not back`, 15_000);
-        await waitUntil(onFloor(`change ${round + 1}, once the panel is back`, w, h, [h - bar - 2]), 3000, 20);
+        await waitUntil(onFloor(`change ${round + 1}, once the panel is back`, w, h, [h - bar - 2]), 10_000, 20);
       }
     } finally {
       screenMode(width, height);
