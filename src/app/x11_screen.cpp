@@ -179,10 +179,8 @@ std::optional<Rect> work_area_on(xcb_connection_t* c, const Rect& monitor, Ours 
     xcb_get_property_cookie_t partial, plain;
   };
   std::vector<Candidate> candidates;
-  std::vector<xcb_window_t> asked;
   auto ask_struts = [&](xcb_window_t w, xcb_window_t top) {
     candidates.push_back({w, top, ask_cardinals(c, w, atom.strut_partial), ask_cardinals(c, w, atom.strut)});
-    asked.push_back(w);
   };
   std::vector<std::pair<xcb_window_t, xcb_query_tree_cookie_t>> tops;
   for (xcb_window_t top : children(c, tree)) {
@@ -193,8 +191,9 @@ std::optional<Rect> work_area_on(xcb_connection_t* c, const Rect& monitor, Ours 
   for (auto [top, cookie] : tops)
     for (xcb_window_t child : children(c, cookie))
       if (!ours(child)) ask_struts(child, top);
-  std::sort(asked.begin(), asked.end());
-  const std::vector<xcb_window_t> walked = std::move(asked);
+  std::vector<xcb_window_t> walked;
+  for (const Candidate& k : candidates) walked.push_back(k.window);
+  std::sort(walked.begin(), walked.end());
   // A listed client is watched itself: its unmap and its strut changes are
   // heard on it.
   for (xcb_window_t client : windows_listed(c, clients))
