@@ -3,6 +3,10 @@
 // the one before has gone) and a compositor (the owner of _NET_WM_CM_S0) run
 // on $DISPLAY; exits 1 when they are not there within the limit (seconds,
 // default 15).
+// openbox takes WM_S0 and the root's redirect early in its start and drops
+// what clients asked of it before its start ends: a window mapped then stays
+// unmapped for good. Where the window manager answers
+// _NET_REQUEST_FRAME_EXTENTS, it is ready once it has answered one.
 import { execFileSync } from "node:child_process";
 import { setTimeout as sleep } from "node:timers/promises";
 import { XClient } from "./x11_client.mjs";
@@ -26,8 +30,36 @@ while (Date.now() < deadline && !(wm && cm)) {
   cm ||= (await x.selectionOwner("_NET_WM_CM_S0")) !== 0;
   if (!(wm && cm)) await sleep(100);
 }
+
+const supported = () => {
+  try {
+    return execFileSync("xprop", ["-root", "_NET_SUPPORTED"], { encoding: "utf8" });
+  } catch {
+    return "";
+  }
+};
+let answering = true;
+if (wm && cm && /\b_NET_REQUEST_FRAME_EXTENTS\b/.test(supported())) {
+  const frameExtents = (window) => {
+    try {
+      return /_NET_FRAME_EXTENTS\(CARDINAL\)/.test(execFileSync("xprop", ["-id", String(window), "_NET_FRAME_EXTENTS"], { encoding: "utf8" }));
+    } catch {
+      return false;
+    }
+  };
+  const probe = await x.createWindow({ width: 1, height: 1 });
+  answering = false;
+  // An ask it dropped is asked again.
+  for (let asked = 0; Date.now() < deadline && !answering; asked = (asked + 1) % 5) {
+    if (asked === 0) await x.messageWindowManager(probe, "_NET_REQUEST_FRAME_EXTENTS", []);
+    await sleep(50);
+    answering = frameExtents(probe);
+  }
+  await x.destroyWindow(probe);
+}
 x.close();
-if (!wm || !cm) {
-  console.error(`desktop-ready: ${wm ? "" : "no window manager "}${cm ? "" : "no compositor "}on ${process.env.DISPLAY}`);
+if (!wm || !cm || !answering) {
+  const missing = `${wm ? "" : "no window manager "}${cm ? "" : "no compositor "}${answering ? "" : "no answer from the window manager "}`;
+  console.error(`desktop-ready: ${missing}on ${process.env.DISPLAY}`);
   process.exit(1);
 }

@@ -204,12 +204,13 @@ describe("on two monitors with a panel on the primary", () => {
           `${when}: the pet at ${g.x},${g.y} ${g.width}x${g.height} (bottom ${g.y + g.height}), the walk's end at x ${endX}, the floor at ${floor}`;
       };
       // A movement the page's own plans cut short is walked again from
-      // where it stopped.
+      // where it stopped. The rest of the way is the program's own: the X
+      // server's geometry lags behind the moves openbox has yet to carry out.
       await waitUntil(async () => {
         const token = await call(pet, "pet_motion_stop", { settle: false });
-        const g = geometry(petId);
-        const rest = (endX - g.x) / scale;
-        if (Math.abs(rest) < 1) return true;
+        const here = await call(pet, "pet_bounds", { robotSize: 96, edgeMode: false });
+        const rest = onSecond ? -here.left : here.right;
+        if (Math.abs(rest) < 0.5) return true;
         const ms = Math.max(100, Math.round(Math.abs(rest) * 4));
         return (await call(pet, "pet_motion", { token, dx: rest, lift: 0, ms, ease: "linear", robotSize: 96, edgeMode: false })) === true;
       }, 20_000);
