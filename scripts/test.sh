@@ -3,12 +3,13 @@
 # this through .ci/run).
 #
 # Two lines of work run side by side. The builds (the native side as CI
-# builds it, then the ThreadSanitizer, fuzz and Windows builds) run one after
-# the other at a lower priority; the checks and test suites run one after the
-# other beside them, each as soon as what it needs is built. The suites wait
-# on browsers, windows and servers far more than they compute, so the
-# compilers fill the cores in between, and as only one suite runs at a time
-# and the compilers yield to it, a suite sees no more load than a busy machine
+# builds it, then the fuzz, Windows and ThreadSanitizer builds, and the
+# ThreadSanitizer tests, which check for races alone) run one after the other
+# at a lower priority; the checks and test suites run one after the other
+# beside them (the three browser suites side by side), each as soon as what
+# it needs is built. The suites wait on browsers, windows and servers far
+# more than they compute, so the compilers fill the cores in between, and as
+# the compilers yield to a suite, it sees no more load than a busy machine
 # gives it. Each stage ends with a line of its seconds (wall and CPU) and the
 # load; a build's output is shown when its stage ends. Any stage that fails
 # fails the run, and the run ends with the list of every stage's time.
@@ -82,7 +83,7 @@ show_build() {
   for shown_id in "${shown[@]}"; do [ "$shown_id" != "$id" ] || return 0; done
   shown+=("$id")
   read -r status secs < "$logs/$id.status"
-  echo "== $(cat "$logs/$id.name") (built beside the tests)"
+  echo "== $(cat "$logs/$id.name") (ran beside the tests)"
   cat "$logs/$id.log"
   if [ "$status" != 0 ]; then
     finished "$(cat "$logs/$id.name")" "$secs" 0 failed
@@ -176,19 +177,29 @@ builds() {
   trap 'touch "$logs/builds.ended"' EXIT
   build program "program build (the desktop program, the harness)" program_build
   build native "native build (tests, benchmarks, link checks)" native_build
-  build tsan "ThreadSanitizer build" scripts/test-tsan.sh --build-only
   build fuzz "fuzz build" scripts/fuzz.sh --build-only
   build windows "windows build (mingw-w64)" scripts/test-windows.sh --build-only
+  # Its tests check for races alone, never for time, so they run here at
+  # the builds' priority, last, as no suite waits for them.
+  build tsan "native tests under ThreadSanitizer (the core, the Linux platform and probe)" scripts/test-tsan.sh
 }
 
-# The browser suites serve the pages built above; the robot's builds its own
-# with the test pages (dist-test).
+# The three browser suites, side by side: they wait on their pages far more
+# than they compute (a quarter of a core between them). The first two serve
+# the pages built above; the robot's builds its own with the test pages
+# (dist-test). Each one's output is shown as it ends, in this order.
 page_suites() {
-  local suite
-  for suite in test:e2e:built test:e2e:workspace:built test:e2e:robot; do
-    echo "== $suite"
-    (cd web && npm run "$suite")
+  local suites=(test:e2e:built test:e2e:workspace:built test:e2e:robot) pids=() failed=() i suite
+  for suite in "${suites[@]}"; do
+    (cd web && npm run "$suite") < /dev/null > "$logs/$suite.log" 2>&1 &
+    pids+=($!)
   done
+  for i in "${!suites[@]}"; do
+    wait "${pids[$i]}" || failed+=("${suites[$i]}")
+    echo "== ${suites[$i]}"
+    cat "$logs/${suites[$i]}.log"
+  done
+  [ ${#failed[@]} = 0 ] || { echo "test: failed: ${failed[*]}" >&2; return 1; }
 }
 # The command-list check asks the harness which commands the native side registers.
 vitest() { (cd web && NILORA_HARNESS="$PWD/../build/nilora-harness" npx vitest run); }
@@ -209,12 +220,11 @@ stage "desktop program tests" scripts/test-app.sh
 stage "Vitest" vitest
 await native
 stage "native tests" native_tests
-await tsan
-stage "native tests under ThreadSanitizer (the core, the Linux platform and probe)" scripts/test-tsan.sh
 await fuzz
 stage "fuzz targets" scripts/fuzz.sh 30
 await windows
 stage "windows tests (Wine)" scripts/test-windows.sh
+await tsan
 wait "$builds_pid"
 builds_pid=""
 show_builds
