@@ -3,9 +3,8 @@
 # this through .ci/run).
 #
 # Two lines of work run side by side. The builds (the native side as CI
-# builds it, then the fuzz, Windows and ThreadSanitizer builds, and the
-# ThreadSanitizer tests, which check for races alone) run one after the other
-# at a lower priority; the checks and test suites run one after the other
+# builds it, then the ThreadSanitizer, fuzz and Windows builds) run one after
+# the other at a lower priority; the checks and test suites run one after the other
 # beside them (the three browser suites side by side), each as soon as what
 # it needs is built. The suites wait on browsers, windows and servers far
 # more than they compute, so the compilers fill the cores in between, and as
@@ -177,11 +176,9 @@ builds() {
   trap 'touch "$logs/builds.ended"' EXIT
   build program "program build (the desktop program, the harness)" program_build
   build native "native build (tests, benchmarks, link checks)" native_build
+  build tsan "ThreadSanitizer build" scripts/test-tsan.sh --build-only
   build fuzz "fuzz build" scripts/fuzz.sh --build-only
   build windows "windows build (mingw-w64)" scripts/test-windows.sh --build-only
-  # Its tests check for races alone, never for time, so they run here at
-  # the builds' priority, last, as no suite waits for them.
-  build tsan "native tests under ThreadSanitizer (the core, the Linux platform and probe)" scripts/test-tsan.sh
 }
 
 # The three browser suites, side by side: they wait on their pages far more
@@ -220,11 +217,14 @@ stage "desktop program tests" scripts/test-app.sh
 stage "Vitest" vitest
 await native
 stage "native tests" native_tests
+# These wait on their servers and threads most of the time, which the
+# builds beside fill.
+await tsan
+stage "native tests under ThreadSanitizer (the core, the Linux platform and probe)" scripts/test-tsan.sh
 await fuzz
 stage "fuzz targets" scripts/fuzz.sh 30
 await windows
 stage "windows tests (Wine)" scripts/test-windows.sh
-await tsan
 wait "$builds_pid"
 builds_pid=""
 show_builds
