@@ -148,6 +148,11 @@ end_of_run() {
   exit "$status"
 }
 trap end_of_run EXIT
+# The builds run in a process group of their own: a signal that ends the run
+# ends them too, through end_of_run.
+trap 'exit 129' HUP
+trap 'exit 130' INT
+trap 'exit 143' TERM
 
 include_order() {
   scripts/check-includes.sh
