@@ -8,6 +8,9 @@
 # gives those of CI's build).
 set -euo pipefail
 cd "$(dirname "$0")/.."
+# A new build folder is Ninja's (see scripts/test.sh); one made before keeps
+# its generator.
+export CMAKE_GENERATOR=${CMAKE_GENERATOR:-Ninja}
 (cd web && npm run build)
 # shellcheck disable=SC2086 # options, one word each
 cmake -S . -B build -DCMAKE_BUILD_TYPE="${BUILD_TYPE:-RelWithDebInfo}" ${NILORA_CMAKE_OPTIONS:-} > build.log 2>&1 || { cat build.log; exit 1; }

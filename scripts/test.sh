@@ -15,6 +15,10 @@
 set -euo pipefail
 cd "$(dirname "$0")/.."
 export CMAKE_BUILD_PARALLEL_LEVEL=${CMAKE_BUILD_PARALLEL_LEVEL:-$(nproc)}
+# New build folders are Ninja's: it compiles a layer's files while the layer
+# below is still being built, where Make waits for that layer's last file
+# with a core idle. A folder made before keeps its generator.
+export CMAKE_GENERATOR=${CMAKE_GENERATOR:-Ninja}
 export CTEST_PARALLEL_LEVEL=${CTEST_PARALLEL_LEVEL:-$(nproc)}
 
 logs=$(mktemp -d)
@@ -118,7 +122,7 @@ await() {
 }
 
 end_of_run() {
-  local status=$? file id
+  local status=$? id
   if [ -n "$running" ]; then
     finished "$running" $((SECONDS - stage_started)) 0 failed
     echo "test: $running failed" >&2
@@ -135,11 +139,11 @@ end_of_run() {
     echo "test: stopping the builds" >&2
     kill -- "-$builds_pid" 2>/dev/null || true
     wait "$builds_pid" 2>/dev/null || true
-    for file in "$logs"/*.log; do
-      [ -e "$file" ] && [ ! -e "${file%.log}.status" ] || continue
-      echo "-- the end of $(cat "${file%.log}.name")'s output:" >&2
-      tail -n 40 "$file" >&2 || true
-    done
+    while read -r id; do
+      [ ! -e "$logs/$id.status" ] || continue
+      echo "-- the end of $(cat "$logs/$id.name")'s output:" >&2
+      tail -n 40 "$logs/$id.log" >&2 || true
+    done < "$logs/builds.order"
   fi
   rm -rf "$logs"
   echo "== stage times"
