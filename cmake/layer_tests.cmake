@@ -45,6 +45,7 @@ function(nilora_layer_tests folder)
 
   set(target nilora_${folder}_tests)
   add_executable(${target} ${sources})
+  target_compile_options(${target} PRIVATE ${NILORA_TEST_CODE_OPTIONS})
   target_include_directories(${target} PRIVATE ${CMAKE_SOURCE_DIR}/tests)
   target_link_libraries(${target} PRIVATE ${T_LAYER} ${NILORA_GTEST_LIBS})
   target_compile_definitions(${target} PRIVATE NILORA_SOURCE_DIR="${NILORA_TEST_SOURCE_DIR}")

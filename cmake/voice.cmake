@@ -94,3 +94,7 @@ std::string_view embedded_ui_tones() {
 " @ONLY)
 set_source_files_properties(${_generated} PROPERTIES OBJECT_DEPENDS "${_voice_wavs};${_tones}")
 target_sources(nilora_voice PRIVATE ${_generated} ${_voice_wavs})
+# The clips (and their Ogg copies for the pages) on their own, before the rest:
+# the browser tests serve the pages with them while the native side builds.
+add_custom_target(nilora_voice_clips DEPENDS ${_voice_wavs})
+add_dependencies(nilora_voice nilora_voice_clips)

@@ -3,8 +3,11 @@
 # given seconds (default 60) from a seed corpus made of the malformed-call
 # table. A crash leaves its input in build-fuzz/findings/ and fails.
 #   scripts/fuzz.sh [SECONDS_PER_TARGET]
+#   scripts/fuzz.sh --build-only
 set -euo pipefail
 cd "$(dirname "$0")/.."
+build_only=false
+if [ "${1:-}" = --build-only ]; then build_only=true; shift; fi
 seconds=${1:-60}
 cxx=${NILORA_FUZZ_CXX:-clang++-16}
 command -v "$cxx" >/dev/null || { echo "fuzz: $cxx is missing (scripts/setup.sh installs it)" >&2; exit 1; }
@@ -14,9 +17,10 @@ mkdir -p build-fuzz
 # of every test run; NILORA_FUZZ_OPT=-O1 gives more runs a second for long runs.
 cmake -S . -B build-fuzz -DCMAKE_CXX_COMPILER="$cxx" -DCMAKE_BUILD_TYPE=Release \
   -DCMAKE_CXX_FLAGS_RELEASE="${NILORA_FUZZ_OPT:--O0}" \
-  -DNILORA_BUILD_FUZZ=ON -DNILORA_BUILD_APP=OFF -DNILORA_BUILD_BENCH=OFF > build-fuzz/build.log 2>&1 || { cat build-fuzz/build.log; exit 1; }
+  -DNILORA_BUILD_FUZZ=ON -DNILORA_BUILD_APP=OFF -DNILORA_BUILD_BENCH=OFF -DNILORA_PRECOMPILED_HEADERS=ON > build-fuzz/build.log 2>&1 || { cat build-fuzz/build.log; exit 1; }
 cmake --build build-fuzz -j"$(nproc)" --target fuzz_args fuzz_harness_line nilora-fuzz-seeds >> build-fuzz/build.log 2>&1 || {
   tail -50 build-fuzz/build.log; exit 1; }
+! $build_only || exit 0
 
 work=build-fuzz/run
 rm -rf "$work"

@@ -1,9 +1,10 @@
 #!/usr/bin/env bash
-# Installs what is missing, builds everything and starts Nilora.
+# Installs what is missing, builds the program alone (not the tests or
+# benchmarks: scripts/test.sh builds those) and starts Nilora.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 scripts/setup.sh
-scripts/build.sh
+scripts/build.sh nilora_run
 if [ -x build/src/app/nilora ]; then
   # The web engine's sandbox cannot run as root.
   if [ "$(id -u)" = 0 ]; then export QTWEBENGINE_DISABLE_SANDBOX=1; fi

@@ -3,8 +3,11 @@
 # with mingw-w64 and runs them under Wine in a fresh prefix: the layers' own
 # tests, the core tests, the platform layer's tests and the harness's
 # database status. Any failure fails the script. The build folder is build-windows (NILORA_WINDOWS_BUILD).
+#   scripts/test-windows.sh [--build-only]
 set -euo pipefail
 cd "$(dirname "$0")/.."
+build_only=false
+[ "${1:-}" != --build-only ] || build_only=true
 
 build=${NILORA_WINDOWS_BUILD:-build-windows}
 wine=/usr/lib/wine/wine64
@@ -16,6 +19,7 @@ cmake -S . -B "$build" -DCMAKE_TOOLCHAIN_FILE=cmake/windows/toolchain-mingw64.cm
   > "$build/configure.log" 2>&1 || { cat "$build/configure.log"; exit 1; }
 cmake --build "$build" -j"$jobs" --target nilora_tests nilora_layer_tests nilora_windows_tests nilora-harness > "$build/build.log" 2>&1 ||
   { grep -E 'error|Error' "$build/build.log" | head -50; exit 1; }
+! $build_only || exit 0
 
 # A prefix of its own for every run, removed afterwards with its server.
 export WINEPREFIX

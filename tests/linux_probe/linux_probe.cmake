@@ -20,6 +20,7 @@ if(X11_FOUND AND TARGET X11::Xss AND TARGET X11::Xext AND GIO_FOUND)
   target_link_libraries(nilora-wayland-idle-standin PRIVATE PkgConfig::WAYLAND_SERVER)
 
   add_executable(nilora_linux_probe_tests ${CMAKE_SOURCE_DIR}/tests/linux_probe/context_x11_test.cpp)
+  target_compile_options(nilora_linux_probe_tests PRIVATE ${NILORA_TEST_CODE_OPTIONS})
   target_link_libraries(nilora_linux_probe_tests PRIVATE nilora_linux X11::X11 GTest::gtest GTest::gtest_main)
   target_compile_definitions(nilora_linux_probe_tests PRIVATE
     NILORA_IDLE_STANDIN="$<TARGET_FILE:nilora-idle-monitor-standin>"

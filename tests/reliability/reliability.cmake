@@ -30,15 +30,8 @@ if(NILORA_BUILD_FUZZ)
   # (the Linux platform library, the test doubles) is compiled alike.
   target_compile_options(nilora_clock PUBLIC ${nilora_fuzz_flags} -fsanitize=fuzzer-no-link)
   target_link_options(nilora_clock PUBLIC -fsanitize=address,undefined)
-  # This build runs in every test run: the heavy headers are parsed once.
-  target_precompile_headers(nilora_lib PRIVATE <nlohmann/json.hpp> <expected> <filesystem> <functional> <map>
-                            <string> <vector>)
-  get_property(nilora_layers GLOBAL PROPERTY NILORA_LAYERS)
-  foreach(layer IN LISTS nilora_layers)
-    if(NOT layer MATCHES "^nilora_(clock|lib)$")
-      target_precompile_headers(${layer} REUSE_FROM nilora_lib)
-    endif()
-  endforeach()
+  # This build runs in every test run: scripts/fuzz.sh turns on the
+  # precompiled headers (NILORA_PRECOMPILED_HEADERS).
   foreach(target fuzz_args fuzz_harness_line)
     add_executable(${target} ${CMAKE_SOURCE_DIR}/tests/reliability/${target}.cpp)
     target_compile_options(${target} PRIVATE -fsanitize=fuzzer)
