@@ -151,10 +151,14 @@ async function settled(page) {
   await page.evaluate(() => document.fonts.ready);
   let before = "";
   for (let round = 0; round < 40; round++) {
-    const now = await page.evaluate(() => {
+    // Read after a whole rendering step, so what the page measures once
+    // laid out (the sidebar's fit, by a resize observer) has been applied.
+    const now = await page.evaluate(async () => {
+      await new Promise((done) => requestAnimationFrame(() => requestAnimationFrame(done)));
       const root = document.getElementById("root");
       const r = root.getBoundingClientRect();
-      return `${root.querySelectorAll("*").length}:${r.height}:${document.body.innerText.length}`;
+      const side = document.querySelector(".sidebar")?.className ?? "";
+      return `${root.querySelectorAll("*").length}:${r.height}:${document.body.innerText.length}:${side}`;
     });
     if (now === before) return;
     before = now;

@@ -407,30 +407,43 @@ describe("robot drawing", () => {
       // until the page has asked for no animation frame for 3 s, then start
       // the letters anew. Polled on a timer: waiting on animation frames would
       // ask for them.
-      await page
-        .waitForFunction(() => {
-          const now = performance.now(), ticks = window.__ticks();
-          if (window.__still?.ticks !== ticks) window.__still = { ticks, at: now };
-          return now - window.__still.at >= 3000;
-        }, null, { timeout: 60_000, polling: 200 })
-        .catch(async () => assert.fail(`${kind}: the sleeping robot never stops asking for frames: ${JSON.stringify(await page.evaluate(() => window.__steps))}`));
-      // Each update is drawn before it returns, so the letters are gone and
-      // come back at their first step.
-      await page.evaluate(() => {
-        window.__robot.update({ sleeping: false });
-        window.__steps = [];
-        window.__robot.update({ sleeping: true });
-      });
+      const still = () =>
+        page
+          .waitForFunction(() => {
+            const now = performance.now(), ticks = window.__ticks();
+            if (window.__still?.ticks !== ticks) window.__still = { ticks, at: now };
+            return now - window.__still.at >= 3000;
+          }, null, { timeout: 60_000, polling: 200 })
+          .catch(async () => assert.fail(`${kind}: the sleeping robot never stops asking for frames: ${JSON.stringify(await page.evaluate(() => window.__steps))}`));
       // Then a whole cycle of the letters (one, two, three, each a change) in
-      // which the page asks for no animation frame at all.
-      const cycle = await page
-        .waitForFunction(() => {
-          const s = window.__steps;
-          for (let i = 0; i + 3 < s.length; i++) if (s[i].ticks === s[i + 3].ticks) return s.slice(i, i + 4);
-          return null;
-        }, null, { timeout: 60_000, polling: 200 })
-        .then((h) => h.jsonValue())
-        .catch(async () => assert.fail(`${kind}: no cycle of the letters without animation frames: ${JSON.stringify(await page.evaluate(() => window.__steps))}`));
+      // which the page asks for no animation frame at all. Restarting the
+      // letters wakes the robot's drawing once more, and on a starved machine
+      // its frames can reach into both cycles before the letters rest: then
+      // the letters are started again, a few times at most.
+      let cycle = null;
+      for (let attempt = 1; !cycle; attempt++) {
+        await still();
+        // Each update is drawn before it returns, so the letters are gone and
+        // come back at their first step.
+        await page.evaluate(() => {
+          window.__robot.update({ sleeping: false });
+          window.__steps = [];
+          window.__robot.update({ sleeping: true });
+        });
+        // The two cycles take 16 s; the letters rest after them.
+        cycle = await page
+          .waitForFunction(() => {
+            const s = window.__steps;
+            for (let i = 0; i + 3 < s.length; i++) if (s[i].ticks === s[i + 3].ticks) return s.slice(i, i + 4);
+            return s.length >= 5 && performance.now() - s.at(-1).at > 4000 ? "rested" : null;
+          }, null, { timeout: 60_000, polling: 200 })
+          .then((h) => h.jsonValue())
+          .catch(() => "rested");
+        if (cycle === "rested") {
+          if (attempt === 3) assert.fail(`${kind}: no cycle of the letters without animation frames: ${JSON.stringify(await page.evaluate(() => window.__steps))}`);
+          cycle = null;
+        }
+      }
       assert.deepEqual([...new Set(cycle.map((s) => s.letters))].sort(), [1, 2, 3], `${kind}: the letters come one by one`);
       assert.equal(cycle[3].frames, cycle[0].frames, `${kind}: no frame drawn between the steps`);
       assert.deepEqual(cycle.flatMap((s) => s.running), [], `${kind}: no CSS animation runs`);
