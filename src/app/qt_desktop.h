@@ -189,9 +189,6 @@ class QtDesktop final : public QObject, public Desktop, public QAbstractNativeEv
   QTimer* screen_timer_ = nullptr;
   std::optional<QSize> screen_size_;  // GUI thread: the X screen's size last seen
   uint8_t randr_first_event_ = 0;     // the RandR extension's first event; 0 without it
-  // GUI thread: the screen changed its size, and the docks made anew for it
-  // have not all been seen yet.
-  bool docks_follow_screen_ = false;
 
   // GUI thread: a drag of `window` started by start_drag is looked after
   // until the button is let go; then a move the window manager still makes

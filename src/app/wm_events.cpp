@@ -38,7 +38,6 @@ void QtDesktop::check_screen_size() {
   if (!size || size == screen_size_) return;
   screen_size_ = size;
   qt_behind_screen_size();
-  docks_follow_screen_ = true;
   if (on_screen_resize_) on_screen_resize_();
 }
 
@@ -95,13 +94,13 @@ void QtDesktop::check_docks() {
     xcb_change_window_attributes(c, w, XCB_CW_EVENT_MASK, &mask);
   }
   xcb_flush(c);
-  // After a new screen size, other docks than before count as a change also
-  // when they leave the same room, until a new dock has come: a settle in
-  // between (which reads the docks itself) may have found none while the
-  // dock was made anew for the new screen (i3bar does so).
-  const bool other_docks = docks != docks_;
-  const bool changed = areas != dock_areas_ || (other_docks && docks_follow_screen_);
-  if (other_docks && !docks.empty()) docks_follow_screen_ = false;
+  // Other docks than before count as a change also when they leave the same
+  // room: a settle during the burst (the pet's own, which reads the docks
+  // itself) may have found the room of a moment in between, such as none
+  // while a dock was made anew (i3bar makes its window anew for each change
+  // of its mode and of the screen, and a hide and a dock can come in one
+  // burst).
+  const bool changed = areas != dock_areas_ || docks != docks_;
   docks_ = std::move(docks);
   dock_areas_ = std::move(areas);
   if (!changed || !on_docks_change_) return;
