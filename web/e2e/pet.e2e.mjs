@@ -73,13 +73,14 @@ async function bubbleState(page, text, buttons) {
       text: plain(b.querySelector(".bubble-text")?.innerText ?? ""),
       buttons: [...b.querySelectorAll(".bubble-button")].map((x) => plain(x.innerText)),
       close: b.querySelectorAll(".bubble-close").length,
+      countdown: b.querySelectorAll(".bubble-countdown").length,
     }));
     const found = shown.find(
       (b) =>
         b.all.toLowerCase().includes(plain(want).toLowerCase()) &&
         (!labels || (b.buttons.length === labels.length && b.buttons.every((l, i) => l === labels[i]))),
     );
-    return found ? { text: found.text, buttons: found.buttons, close: found.close } : null;
+    return found ? { text: found.text, buttons: found.buttons, close: found.close, countdown: found.countdown } : null;
   };
   try {
     const handle = await page.waitForFunction(look, [text, buttons ?? null], { timeout: 10_000 });
@@ -104,8 +105,20 @@ async function clear(page) {
   }
 }
 
+// Found and clicked in one step: a bubble's own time (4 s for the cheer that
+// offers Undo) runs on while a loaded machine works through the checks a
+// pointer's click waits for.
 async function press(page, label) {
-  await bubble(page).getByRole("button", { name: label, exact: true }).click();
+  await page.waitForFunction(
+    (want) => {
+      const plain = (s) => s.replace(/\s+/g, " ").trim();
+      const button = [...document.querySelectorAll(".speech-bubble .bubble-button")].find((b) => plain(b.innerText) === want);
+      button?.click();
+      return Boolean(button);
+    },
+    label,
+    { timeout: 10_000 },
+  );
 }
 
 const texts = {
@@ -204,8 +217,8 @@ for (const language of ["en", "hinglish"]) {
       await bubbleState(page, "", [t.start, t.later, t.skip]);
       let from = await mark();
       await press(page, t.start);
-      await bubbleState(page, t.eyesGuide, [t.skip]);
-      assert.equal(await page.locator(".bubble-countdown").count(), 1);
+      // Read with the guide: the countdown of 5 s can be over by a later look.
+      assert.equal((await bubbleState(page, t.eyesGuide, [t.skip])).countdown, 1);
       await page.screenshot({ path: `${shots}pet-countdown-${language}.png` });
       await bubbleState(page, t.timeUp, [t.done, t.restart, t.skip]);
       await press(page, t.restart);
