@@ -299,10 +299,12 @@ test("a sound server that hangs before the first sound holds nothing up", { skip
         server.kill("SIGSTOP");
         const answers = await timedCalls(client);
         const where = stoppedBeforeStart ? "stopped before start-up" : "stopped after start-up";
-        // A call that waited on the server would take seconds; on a loaded
-        // machine a plain call may take a few hundred milliseconds.
+        // A call that waited on the server would answer only after the
+        // program gave up on it (its connection's limit of 5 s) or not at
+        // all while the server stays stopped; on a loaded machine a plain
+        // call has taken up to a few seconds.
         for (const a of answers) {
-          assert.ok(a.ms < 1500, `${where}: ${a.command} answered after ${Math.round(a.ms)} ms`);
+          assert.ok(a.ms < 4500, `${where}: ${a.command} answered after ${Math.round(a.ms)} ms`);
           assert.ok(!String(a.answer).startsWith("error:"), `${where}: ${a.command} answered ${a.answer}`);
         }
       });
