@@ -110,11 +110,9 @@ class Shell final : public QObject, public ShellUi {
   std::future<std::vector<QImage>> faces_;
   bool settling_ = false;      // GUI thread: a settle onto the floor is on its way
   bool settle_again_ = false;  // GUI thread: and the floor changed since it began
-  // GUI thread: the window manager may yet move the pet on its own, after a
-  // change of the screen's size or as it first maps the window (kwin keeps a
-  // new window inside the work area it publishes for the whole screen, above
-  // the floor of a taller monitor beside the panel's).
-  bool wm_may_move_pet_ = true;
+  // GUI thread: the screen changed its size, and the window manager may yet
+  // move the pet for it.
+  bool wm_may_move_pet_ = false;
   // The tray and the global shortcuts; goes before the core and the jobs.
   std::unique_ptr<DesktopShell> desktop_shell_;
 };
