@@ -80,7 +80,9 @@ async function bubbleState(page, text, buttons) {
         b.all.toLowerCase().includes(plain(want).toLowerCase()) &&
         (!labels || (b.buttons.length === labels.length && b.buttons.every((l, i) => l === labels[i]))),
     );
-    return found ? { text: found.text, buttons: found.buttons, close: found.close, countdown: found.countdown } : null;
+    if (!found) return null;
+    const { all, ...state } = found;
+    return state;
   };
   try {
     const handle = await page.waitForFunction(look, [text, buttons ?? null], { timeout: 10_000 });
