@@ -264,14 +264,14 @@ void PageWindow::check_place(uint64_t serial) {
     return;
   }
   if (truth != now) setGeometry(QRect(truth, size()));
-  moved_to(truth);
+  moved_to(truth, true);
 }
 
-void PageWindow::moved_to(QPoint place) {
+void PageWindow::moved_to(QPoint place, bool at_show) {
   const bool by_others = placed_ && place != *placed_;
   placed_ = place;
   if (on_moved_) on_moved_();
-  if (by_others && on_moved_by_others_) on_moved_by_others_();
+  if (by_others && on_moved_by_others_) on_moved_by_others_(at_show);
 }
 
 void PageWindow::placed(QPoint client) {
