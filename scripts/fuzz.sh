@@ -17,7 +17,7 @@ mkdir -p build-fuzz
 # of every test run; NILORA_FUZZ_OPT=-O1 gives more runs a second for long runs.
 cmake -S . -B build-fuzz -DCMAKE_CXX_COMPILER="$cxx" -DCMAKE_BUILD_TYPE=Release \
   -DCMAKE_CXX_FLAGS_RELEASE="${NILORA_FUZZ_OPT:--O0}" \
-  -DNILORA_BUILD_FUZZ=ON -DNILORA_BUILD_APP=OFF -DNILORA_BUILD_BENCH=OFF -DNILORA_PRECOMPILED_HEADERS=ON > build-fuzz/build.log 2>&1 || { cat build-fuzz/build.log; exit 1; }
+  -DNILORA_BUILD_FUZZ=ON -DNILORA_BUILD_APP=OFF -DNILORA_BUILD_BENCH=OFF -DNILORA_PRECOMPILED_HEADERS=ON -DNILORA_UNITY_BUILD=ON > build-fuzz/build.log 2>&1 || { cat build-fuzz/build.log; exit 1; }
 cmake --build build-fuzz -j"$(nproc)" --target fuzz_args fuzz_harness_line nilora-fuzz-seeds >> build-fuzz/build.log 2>&1 || {
   tail -50 build-fuzz/build.log; exit 1; }
 ! $build_only || exit 0

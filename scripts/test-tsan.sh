@@ -23,7 +23,7 @@ mkdir -p build-tsan
 cmake -S . -B build-tsan -DCMAKE_BUILD_TYPE=Release \
   -DCMAKE_CXX_FLAGS_RELEASE="-O1 -g1 -fsanitize=thread" -DCMAKE_EXE_LINKER_FLAGS="-fsanitize=thread" \
   -DNILORA_BUILD_APP=OFF -DNILORA_BUILD_BENCH=OFF -DNILORA_LINK_CHECKS=OFF -DNILORA_WARNINGS_AS_ERRORS=OFF \
-  -DNILORA_PRECOMPILED_HEADERS=ON -DNILORA_TEST_CODE_OPTIONS=-O0 \
+  -DNILORA_PRECOMPILED_HEADERS=ON -DNILORA_UNITY_BUILD=ON -DNILORA_TEST_CODE_OPTIONS=-O0 \
   > build-tsan/build.log 2>&1 || { cat build-tsan/build.log; exit 1; }
 cmake --build build-tsan -j"${CMAKE_BUILD_PARALLEL_LEVEL:-$(nproc)}" >> build-tsan/build.log 2>&1 || {
   tail -50 build-tsan/build.log; exit 1; }

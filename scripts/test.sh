@@ -173,8 +173,9 @@ configure() {
 }
 
 # CI's native build: the program as it ships, less the debug information,
-# and the code of the tests and benchmarks unoptimised.
-export NILORA_CMAKE_OPTIONS="-DNILORA_DEBUG_INFO=OFF -DNILORA_TEST_CODE_OPTIONS=-O0"
+# and the code of the tests and benchmarks unoptimised, the test programs
+# compiled a few files at a time.
+export NILORA_CMAKE_OPTIONS="-DNILORA_DEBUG_INFO=OFF -DNILORA_TEST_CODE_OPTIONS=-O0 -DNILORA_UNITY_BUILD=TESTS"
 # What the desktop program's tests and Vitest start comes first.
 program_build() { cmake --build build --target nilora nilora-harness nilora-idle-monitor-standin nilora-wayland-idle-standin; }
 native_build() { cmake --build build; }

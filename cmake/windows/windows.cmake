@@ -82,6 +82,8 @@ add_compile_options(-Wall -Wextra -Wno-unused-parameter)
 include(cmake/warnings.cmake)
 
 # The core: the same layers as on Linux, with the *_win32.cpp files.
+include(cmake/unity.cmake)
+set(CMAKE_UNITY_BUILD ON)
 include(cmake/layers.cmake)
 # The system's random source of the row ids.
 target_link_libraries(nilora_clock PRIVATE bcrypt)
@@ -102,6 +104,7 @@ include(cmake/voice.cmake)
 file(GLOB NILORA_WINDOWS_PLATFORM_SOURCES CONFIGURE_DEPENDS ${CMAKE_SOURCE_DIR}/src/platform/windows/*.cpp)
 list(FILTER NILORA_WINDOWS_PLATFORM_SOURCES EXCLUDE REGEX "_test\\.cpp$")
 add_library(nilora_platform_windows STATIC ${NILORA_WINDOWS_PLATFORM_SOURCES})
+set_target_properties(nilora_platform_windows PROPERTIES UNITY_BUILD OFF)
 target_precompile_headers(nilora_platform_windows REUSE_FROM nilora_lib)
 target_link_libraries(nilora_platform_windows PUBLIC nilora_storage shell32 ole32 shlwapi advapi32 user32 winmm uuid)
 
@@ -142,4 +145,5 @@ add_dependencies(nilora_tests nilora-harness)
 # The platform layer against Wine's (or Windows') own implementation.
 file(GLOB NILORA_WINDOWS_TEST_SOURCES CONFIGURE_DEPENDS ${CMAKE_SOURCE_DIR}/tests/windows/*.cpp)
 add_executable(nilora_windows_tests ${NILORA_WINDOWS_TEST_SOURCES})
+set_target_properties(nilora_windows_tests PROPERTIES UNITY_BUILD OFF)
 target_link_libraries(nilora_windows_tests PRIVATE nilora_platform_windows nilora_test_support gtest gtest_main gmock)
