@@ -109,18 +109,22 @@ async function clear(page) {
 
 // Found and clicked in one step: a bubble's own time (4 s for the cheer that
 // offers Undo) runs on while a loaded machine works through the checks a
-// pointer's click waits for.
+// pointer's click waits for, or through a look of the test's own before the
+// press. Answers the labels of the buttons the bubble had.
 async function press(page, label) {
-  await page.waitForFunction(
+  const handle = await page.waitForFunction(
     (want) => {
       const plain = (s) => s.replace(/\s+/g, " ").trim();
       const button = [...document.querySelectorAll(".speech-bubble .bubble-button")].find((b) => plain(b.innerText) === want);
-      button?.click();
-      return Boolean(button);
+      if (!button) return null;
+      const labels = [...button.closest(".speech-bubble").querySelectorAll(".bubble-button")].map((b) => plain(b.innerText));
+      button.click();
+      return labels;
     },
     label,
     { timeout: 10_000 },
   );
+  return handle.jsonValue();
 }
 
 const texts = {
@@ -177,9 +181,10 @@ for (const language of ["en", "hinglish"]) {
       await page.screenshot({ path: `${shots}pet-reminder-${language}.png` });
       let from = await mark();
       await press(page, t.done);
-      await bubbleState(page, t.undo, [t.undo]);
+      // Looked at before the cheer with Undo is up, so as not to eat into its time.
+      await callsUntil(from, 1);
       assert.equal((await mock("reminders_active")).find((x) => x.id === r.id), undefined);
-      await press(page, t.undo);
+      assert.deepEqual(await press(page, t.undo), [t.undo]);
       assert.deepEqual(commands(await callsUntil(from, 2)), ["reminder_complete", "reminder_undo_complete"]);
       assert.ok((await mock("reminders_active")).some((x) => x.id === r.id));
       await clear(page);
@@ -283,7 +288,6 @@ for (const language of ["en", "hinglish"]) {
         if (fields.task && fields.kinds.length === 0) {
           const from = await mark();
           await press(page, t.finish);
-          await bubbleState(page, t.undo);
           await press(page, t.undo);
           assert.deepEqual(
             (await callsUntil(from, 2)).map((c) => [c.command, c.args.action]),
@@ -325,7 +329,6 @@ for (const language of ["en", "hinglish"]) {
       await bubbleState(page, "", [t.wrap, t.later]);
       let from = await mark();
       await press(page, t.wrap);
-      await bubbleState(page, t.undo);
       await press(page, t.undo);
       await bubbleState(page, t.healthBack);
       assert.deepEqual(await callsSince(from), [
