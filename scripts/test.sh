@@ -2,16 +2,20 @@
 # Installs what is missing, builds everything and runs every test (CI runs
 # this through .ci/run).
 #
-# Two lines of work run side by side. The builds (the native side as CI
+# Three lines of work run side by side. The builds (the native side as CI
 # builds it, then the ThreadSanitizer, fuzz and Windows builds) run one after
 # the other at a lower priority; the checks and test suites run one after the other
 # beside them (the three browser suites side by side), each as soon as what
 # it needs is built. The suites wait on browsers, windows and servers far
 # more than they compute, so the compilers fill the cores in between, and as
 # the compilers yield to a suite, it sees no more load than a busy machine
-# gives it. Each stage ends with a line of its seconds (wall and CPU) and the
-# load; a build's output is shown when its stage ends. Any stage that fails
-# fails the run, and the run ends with the list of every stage's time.
+# gives it. The tests of the builds that only test (ThreadSanitizer, fuzz,
+# Windows), which check races, crashes and another system rather than time,
+# run at the builds' priority too, each once its build is done, beside the
+# desktop program's tests. Each stage ends with a line of its seconds (wall
+# and CPU) and the load; the output of a stage that ran beside is shown when
+# it ends. Any stage that fails fails the run, and the run ends with the list
+# of every stage's time.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 export CMAKE_BUILD_PARALLEL_LEVEL=${CMAKE_BUILD_PARALLEL_LEVEL:-$(nproc)}
@@ -26,6 +30,7 @@ stage_lines=()
 running=""
 stage_started=$SECONDS
 builds_pid=""
+beside_pid=""
 shown=()
 run_started=$SECONDS
 
@@ -112,8 +117,8 @@ await() {
   until [ -s "$logs/$id.status" ]; do
     # A failed build fails the run here.
     show_builds
-    if [ -e "$logs/builds.ended" ] && [ ! -s "$logs/$id.status" ]; then
-      echo "test: the builds ended before $id was built" >&2
+    if [ -e "$logs/builds.ended" ] && [ -e "$logs/beside.ended" ] && [ ! -s "$logs/$id.status" ]; then
+      echo "test: the builds ended before $id was done" >&2
       exit 1
     fi
     sleep 1
@@ -135,10 +140,10 @@ end_of_run() {
       tail -n 40 "$logs/$id.log" >&2 || true
     done < "$logs/builds.order"
   fi
-  if [ -n "$builds_pid" ] && kill -0 "$builds_pid" 2>/dev/null; then
+  if { [ -n "$builds_pid" ] && kill -0 "$builds_pid" 2>/dev/null; } || { [ -n "$beside_pid" ] && kill -0 "$beside_pid" 2>/dev/null; }; then
     echo "test: stopping the builds" >&2
-    kill -- "-$builds_pid" 2>/dev/null || true
-    wait "$builds_pid" 2>/dev/null || true
+    for pid in $builds_pid $beside_pid; do kill -- "-$pid" 2>/dev/null || true; done
+    for pid in $builds_pid $beside_pid; do wait "$pid" 2>/dev/null || true; done
     while read -r id; do
       [ ! -e "$logs/$id.status" ] || continue
       echo "-- the end of $(cat "$logs/$id.name")'s output:" >&2
@@ -190,6 +195,26 @@ builds() {
   build fuzz "fuzz build" scripts/fuzz.sh --build-only
   build windows "windows build (mingw-w64)" scripts/test-windows.sh --build-only
 }
+# Whether build ID has been done without a failure; waits for it.
+built() {
+  until [ -s "$logs/$1.status" ]; do
+    [ ! -e "$logs/builds.ended" ] || [ -s "$logs/$1.status" ] || return 1
+    sleep 1
+  done
+  [ "$(cut -d ' ' -f 1 "$logs/$1.status")" = 0 ]
+}
+# The tests of the builds that only test, at the builds' priority; a failed
+# one ends the line (each `build` stands alone, as in builds).
+beside() {
+  renice -n 10 -p "$BASHPID" > /dev/null
+  trap 'touch "$logs/beside.ended"' EXIT
+  built tsan || return 1
+  build tsan_tests "native tests under ThreadSanitizer (the core, the Linux platform and probe)" scripts/test-tsan.sh
+  built fuzz || return 1
+  build fuzz_run "fuzz targets" scripts/fuzz.sh 30
+  built windows || return 1
+  build windows_run "windows tests (Wine)" scripts/test-windows.sh
+}
 
 # The three browser suites, side by side: they wait on their pages far more
 # than they compute (a quarter of a core between them). The first two serve
@@ -219,6 +244,8 @@ echo "== builds: started beside the tests"
 set -m
 builds &
 builds_pid=$!
+beside &
+beside_pid=$!
 set +m
 stage "page lint" page_lint
 stage "page suites" page_suites
@@ -227,14 +254,10 @@ stage "desktop program tests" scripts/test-app.sh
 stage "Vitest" vitest
 await native
 stage "native tests" native_tests
-# These wait on their servers and threads most of the time, which the
-# builds beside fill.
-await tsan
-stage "native tests under ThreadSanitizer (the core, the Linux platform and probe)" scripts/test-tsan.sh
-await fuzz
-stage "fuzz targets" scripts/fuzz.sh 30
-await windows
-stage "windows tests (Wine)" scripts/test-windows.sh
-wait "$builds_pid"
+await tsan_tests
+await fuzz_run
+await windows_run
+wait "$builds_pid" "$beside_pid"
 builds_pid=""
+beside_pid=""
 show_builds
