@@ -264,14 +264,14 @@ void PageWindow::check_place(uint64_t serial) {
     return;
   }
   if (truth != now) setGeometry(QRect(truth, size()));
-  moved_to(truth, true);
+  moved_to(truth);
 }
 
-void PageWindow::moved_to(QPoint place, bool at_show) {
+void PageWindow::moved_to(QPoint place) {
   const bool by_others = placed_ && place != *placed_;
   placed_ = place;
   if (on_moved_) on_moved_();
-  if (by_others && on_moved_by_others_) on_moved_by_others_(at_show);
+  if (by_others && on_moved_by_others_) on_moved_by_others_();
 }
 
 void PageWindow::placed(QPoint client) {

@@ -278,15 +278,9 @@ std::optional<std::string> Shell::finish_setup(Result<std::unique_ptr<App>> made
     wm_may_move_pet_ = true;
     screens_changed();
   });
-  // A window manager can also place a window it maps where the program did
-  // not put it: kwin keeps it inside the one work area it publishes for the
-  // whole X screen, above the floor of a taller monitor beside the panel's.
-  // The page's own settle may have come before that move, so the pet is put
-  // on the floor from where it was placed. Later moves by others stand.
   if (PageWindow* pet = windows_->window("pet"))
-    pet->on_moved_by_others([this](bool at_show) {
-      const bool after_resize = std::exchange(wm_may_move_pet_, false);
-      if ((at_show || after_resize) && !desktop_->left_button_down()) put_pet_on_floor();
+    pet->on_moved_by_others([this] {
+      if (std::exchange(wm_may_move_pet_, false) && !desktop_->left_button_down()) put_pet_on_floor();
     });
   // The floor is read from the docks themselves, whose changes Qt tells
   // nothing of where the window manager publishes no work area (i3) or one
