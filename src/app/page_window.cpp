@@ -3,17 +3,20 @@
 #include <QCloseEvent>
 #include <QGuiApplication>
 #include <QMouseEvent>
+#include <QScreen>
 #include <QTimer>
 #include <QWebChannel>
 #include <QWebEngineProfile>
 #include <QWindow>
 
 #include <cstdio>
+#include <cstdlib>
 #include <optional>
 #include <utility>
 
 #include "app_scheme.h"
 #include "screens.h"
+#include "x11_screen.h"
 #include "x11_window.h"
 
 namespace nilora::shell {
@@ -264,14 +267,31 @@ void PageWindow::check_place(uint64_t serial) {
     return;
   }
   if (truth != now) setGeometry(QRect(truth, size()));
-  moved_to(truth);
+  // kwin keeps a window it maps inside the one work area it publishes for
+  // the whole X screen, which a monitor without a panel reaches below: a
+  // window asked for low on such a monitor is found moved up just as far as
+  // that area needs. No one chose that place; it stands, and those who
+  // listen are told whose it is (the pet goes back onto its floor).
+  moved_to(truth, placed_ && kept_in_work_area(*placed_, truth));
 }
 
-void PageWindow::moved_to(QPoint place) {
+bool PageWindow::kept_in_work_area(QPoint asked, QPoint found) const {
+  const auto area = x11_published_work_area();
+  if (!area) return false;
+  QScreen* at = QGuiApplication::screenAt(asked);
+  const Rect from = to_physical(at ? at : screen(), QRect(asked, size()));
+  const Rect kept = kept_inside(from, *area);
+  const QPoint there = to_physical(screen(), found);
+  // A pixel either way for the rounding of a place between scales.
+  return (kept.x != from.x || kept.y != from.y) && std::abs(kept.x - there.x()) <= 1 &&
+         std::abs(kept.y - there.y()) <= 1;
+}
+
+void PageWindow::moved_to(QPoint place, bool kept_in_work_area) {
   const bool by_others = placed_ && place != *placed_;
   placed_ = place;
   if (on_moved_) on_moved_();
-  if (by_others && on_moved_by_others_) on_moved_by_others_();
+  if (by_others && on_moved_by_others_) on_moved_by_others_(kept_in_work_area);
 }
 
 void PageWindow::placed(QPoint client) {

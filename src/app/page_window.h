@@ -78,8 +78,11 @@ class PageWindow final : public QWebEngineView {
   // Told of every move of the window, also the user's own (dragging).
   void on_moved(std::function<void()> callback) { on_moved_ = std::move(callback); }
   // Told, after on_moved, of a move the program did not ask for: the user's
-  // or the window manager's.
-  void on_moved_by_others(std::function<void()> callback) { on_moved_by_others_ = std::move(callback); }
+  // or the window manager's; true for a window manager that kept the window
+  // it mapped inside its work area (see check_place).
+  void on_moved_by_others(std::function<void(bool kept_in_work_area)> callback) {
+    on_moved_by_others_ = std::move(callback);
+  }
   void on_resized(std::function<void()> callback) { on_resized_ = std::move(callback); }
   // Asked on every close request (the window manager's close button, the
   // page's own close); answering true keeps the window open.
@@ -127,7 +130,10 @@ class PageWindow final : public QWebEngineView {
   void answer_offset();
   // The window is at `place`, which the program did not ask for unless it is
   // where the program put it: told to those who listen.
-  void moved_to(QPoint place);
+  void moved_to(QPoint place, bool kept_in_work_area = false);
+  // Whether the window, asked for at `asked`, was found at `found` because
+  // the window manager moved it just inside the work area it publishes.
+  bool kept_in_work_area(QPoint asked, QPoint found) const;
   // With focus_when_used: whether the window manager may give the window the
   // keyboard focus (the input hint of its WM_HINTS).
   void accept_focus(bool accept);
@@ -143,7 +149,7 @@ class PageWindow final : public QWebEngineView {
   PageBridge* bridge_;
   std::function<void(bool)> on_visibility_;
   std::function<void()> on_moved_;
-  std::function<void()> on_moved_by_others_;
+  std::function<void(bool)> on_moved_by_others_;
   std::function<void()> on_resized_;
   std::function<bool()> on_close_request_;
   X11MapHints hints_;

@@ -6,6 +6,7 @@
 #include <QGuiApplication>
 #include <QScreen>
 
+#include <algorithm>
 #include <atomic>
 #include <cmath>
 
@@ -87,6 +88,12 @@ Rect screen_bounds(QScreen* s) { return bounds_of(qt_screen(s)); }
 Rect work_area_of(QScreen* s) {
   const QtScreen facts = qt_screen(s);
   return work_area_within(facts, bounds_of(facts));
+}
+
+Rect kept_inside(Rect r, const Rect& a) {
+  r.x = std::max(a.x, std::min(r.x, static_cast<int32_t>(int64_t{a.x} + a.width - r.width)));
+  r.y = std::max(a.y, std::min(r.y, static_cast<int32_t>(int64_t{a.y} + a.height - r.height)));
+  return r;
 }
 
 QScreen* screen_at_physical(QPoint p) {

@@ -32,6 +32,10 @@ Rect screen_bounds(QScreen* screen);
 // area where that is the screen's (x11_work_area); elsewhere Qt's.
 Rect work_area_of(QScreen* screen);
 
+// `r` moved only as far as it takes to lie inside `area`; one larger than the
+// area keeps its top-left corner inside it.
+Rect kept_inside(Rect r, const Rect& area);
+
 // The screen's device pixel ratio; 1 for none or a ratio that is no number.
 qreal ratio_of(QScreen* screen);
 

@@ -274,13 +274,16 @@ std::optional<std::string> Shell::finish_setup(Result<std::unique_ptr<App>> made
   // in its own time too (i3 moves a floating window after the program has
   // put it on the new floor): the pet's first move by others after the
   // change is followed by one more settle, unless the user is dragging it.
+  // So is kwin's move of the pet it maps into its work area, above the floor
+  // of a monitor without the panel.
   desktop_->on_screen_resize([this] {
     wm_may_move_pet_ = true;
     screens_changed();
   });
   if (PageWindow* pet = windows_->window("pet"))
-    pet->on_moved_by_others([this] {
-      if (std::exchange(wm_may_move_pet_, false) && !desktop_->left_button_down()) put_pet_on_floor();
+    pet->on_moved_by_others([this](bool kept_in_work_area) {
+      const bool screen_changed = std::exchange(wm_may_move_pet_, false);
+      if ((screen_changed || kept_in_work_area) && !desktop_->left_button_down()) put_pet_on_floor();
     });
   // The floor is read from the docks themselves, whose changes Qt tells
   // nothing of where the window manager publishes no work area (i3) or one

@@ -214,9 +214,7 @@ void WindowRegistry::keep_notes_inside() {
       const Rect& a = *std::min_element(areas.begin(), areas.end(), [&](const Rect& p, const Rect& q) {
         return distance(cx, cy, p) < distance(cx, cy, q);
       });
-      // A note larger than the area keeps its top-left corner inside it.
-      r.x = std::max(a.x, std::min(r.x, static_cast<int32_t>(int64_t{a.x} + a.width - r.width)));
-      r.y = std::max(a.y, std::min(r.y, static_cast<int32_t>(int64_t{a.y} + a.height - r.height)));
+      r = kept_inside(r, a);
     }
     if (r.x == now.x && r.y == now.y) continue;
     place.kept = QPoint(r.x, r.y);

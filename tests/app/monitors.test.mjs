@@ -5,13 +5,14 @@
 // panel). Each monitor has its own floor: the robot stands on the right one
 // at start, after the monitor without the panel is unplugged and plugged
 // back, after a drag to the other monitor and after a walk to the edge the
-// two share, and after a restart; a sticky note dragged to the monitor at
-// scale 2 keeps its size in the page's units.
+// two share, and after a restart and a hide and show there; a sticky note
+// dragged to the monitor at scale 2 keeps its size in the page's units.
 // Starts an X server of its own (RandR monitors on one screen, which the
 // server keeps only with -noreset) and openbox on it. By hand it runs under
 // the other window managers too (NILORA_WM): kwin keeps a window's own moves
 // inside the one work area it publishes for the whole screen, which the
-// robot's fall onto the second monitor's floor reaches below.
+// robot's fall onto the second monitor's floor reaches below, and moves a
+// window it maps there up into that area.
 
 import assert from "node:assert/strict";
 import { execFileSync } from "node:child_process";
@@ -257,5 +258,17 @@ describe("on two monitors with a panel on the primary", () => {
     await waitUntil(() => windowsOfProcess(app.pid, "Nilo").length === 1);
     petId = windowsOfProcess(app.pid, "Nilo")[0].id;
     await waitUntil(standsOn("after a restart", SECOND, SECOND_FLOOR), 5000);
+  });
+
+  test("hidden and shown again on the monitor without the panel, the robot stands on that monitor's floor", async () => {
+    // Shown at the size it had, low on a monitor that reaches below the
+    // work area the window manager publishes for the whole screen.
+    await waitUntil(standsOn("before the hide", SECOND, SECOND_FLOOR), 5000);
+    const viewable = () => /Map State: IsViewable/.test(windowInfo(petId) ?? "");
+    await call(pet, "pet_hide");
+    await waitUntil(() => !viewable());
+    await call(pet, "pet_show");
+    await waitUntil(viewable);
+    await waitUntil(standsOn("shown again", SECOND, SECOND_FLOOR), 5000);
   });
 });
