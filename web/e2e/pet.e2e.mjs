@@ -85,7 +85,10 @@ async function bubbleState(page, text, buttons) {
     return state;
   };
   try {
-    const handle = await page.waitForFunction(look, [text, buttons ?? null], { timeout: 10_000 });
+    // The limit only bounds a failure: on a loaded machine a bubble that
+    // follows a countdown (a break's time-up) can come well after the
+    // countdown's own seconds.
+    const handle = await page.waitForFunction(look, [text, buttons ?? null], { timeout: 30_000 });
     return await handle.jsonValue();
   } catch (error) {
     const shown = await page
