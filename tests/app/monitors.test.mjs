@@ -265,8 +265,12 @@ describe("on two monitors with a panel on the primary", () => {
     // work area the window manager publishes for the whole screen.
     await waitUntil(standsOn("before the hide", SECOND, SECOND_FLOOR), 5000);
     const viewable = () => /Map State: IsViewable/.test(windowInfo(petId) ?? "");
-    await call(pet, "pet_hide");
-    await waitUntil(() => !viewable());
+    // The page shows the window itself once it has read the settings, which
+    // after the restart above can come after a hide: hidden until it stays so.
+    await waitUntil(async () => {
+      if (viewable()) await call(pet, "pet_hide");
+      return !viewable();
+    });
     await call(pet, "pet_show");
     await waitUntil(viewable);
     await waitUntil(standsOn("shown again", SECOND, SECOND_FLOOR), 5000);
