@@ -533,22 +533,26 @@ TEST_F(LinuxContextProbeTest, AskingTheSessionBusTellsAnAnswerFromARefusalAndFro
   const std::filesystem::path runtime = dir_ / "runtime";
   std::filesystem::create_directories(runtime);
   ::setenv("XDG_RUNTIME_DIR", runtime.c_str(), 1);
+  // An answer and a refusal are told as soon as they come, whatever the
+  // limit: theirs is long, as a loaded machine (or a sanitizer's build) can
+  // take its time to connect. Silence lasts any limit.
   struct Case {
     const char* name;
     std::optional<std::string> address;
+    std::chrono::milliseconds limit;
     SessionBusAnswer answer;
   } cases[] = {
-      {"a running bus", bus_.address, SessionBusAnswer::answers},
-      {"nothing listening", nothing, SessionBusAnswer::refuses},
-      {"a bus that never answers", silent.address, SessionBusAnswer::silent},
-      {"no bus named", std::nullopt, SessionBusAnswer::unknown},
+      {"a running bus", bus_.address, std::chrono::seconds(30), SessionBusAnswer::answers},
+      {"nothing listening", nothing, std::chrono::seconds(30), SessionBusAnswer::refuses},
+      {"a bus that never answers", silent.address, std::chrono::milliseconds(500), SessionBusAnswer::silent},
+      {"no bus named", std::nullopt, std::chrono::seconds(30), SessionBusAnswer::unknown},
   };
   for (const auto& c : cases) {
     if (c.address)
       ::setenv("DBUS_SESSION_BUS_ADDRESS", c.address->c_str(), 1);
     else
       ::unsetenv("DBUS_SESSION_BUS_ADDRESS");
-    EXPECT_EQ(ask_session_bus(std::chrono::milliseconds(500)), c.answer) << c.name;
+    EXPECT_EQ(ask_session_bus(c.limit), c.answer) << c.name;
   }
 }
 
