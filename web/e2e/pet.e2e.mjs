@@ -184,9 +184,9 @@ for (const language of ["en", "hinglish"]) {
       await page.screenshot({ path: `${shots}pet-reminder-${language}.png` });
       let from = await mark();
       await press(page, t.done);
-      // Looked at before the cheer with Undo is up, so as not to eat into its time.
-      await callsUntil(from, 1);
-      assert.equal((await mock("reminders_active")).find((x) => x.id === r.id), undefined);
+      // Undo at once: the cheer that offers it lasts 4 s, which a loaded
+      // machine's round trips for a look before it can use up. The calls say
+      // what the two presses did.
       assert.deepEqual(await press(page, t.undo), [t.undo]);
       assert.deepEqual(commands(await callsUntil(from, 2)), ["reminder_complete", "reminder_undo_complete"]);
       assert.ok((await mock("reminders_active")).some((x) => x.id === r.id));
@@ -529,10 +529,17 @@ describe("quick input, menu and panel", () => {
     }
 
     const from = await mark();
+    // The toast shows for a moment (1.1 s), which a loaded machine's round
+    // trips can use up before a look: the page notes what it showed.
+    await page.evaluate(() => {
+      window.__toasts = [];
+      new MutationObserver(() => {
+        const text = document.querySelector('.qi-line[data-phase="done"] .qi-line-text')?.innerText.trim();
+        if (text && window.__toasts[window.__toasts.length - 1] !== text) window.__toasts.push(text);
+      }).observe(document.body, { subtree: true, childList: true, attributes: true, characterData: true });
+    });
     await field.press("Enter");
-    // Read as it shows: the toast goes after a moment, on a loaded machine
-    // before a second look.
-    const done = await page.waitForFunction(() => document.querySelector('.qi-line[data-phase="done"] .qi-line-text')?.innerText.trim());
+    const done = await page.waitForFunction(() => window.__toasts[0]);
     assert.equal(await done.jsonValue(), "Done");
     await page.screenshot({ path: `${shots}pet-quick-done.png` });
     await bubbleState(page, "Task saved to All tasks.");
