@@ -77,30 +77,41 @@ async function systemTurns(page, scheme) {
 describe("themes", () => {
   for (const path of pages) {
     it(`${path}: forced and system themes give the same colours, at start and when the system changes`, async () => {
-      const looks = {};
-      for (const [name, system, appearance] of [
-        ["forced dark", "light", "dark"],
-        ["system dark", "dark", "system"],
-        ["forced light", "dark", "light"],
-        ["system light", "light", "system"],
-      ]) {
+      // One page open at a time: the pet page draws the robot in every frame,
+      // and four at once on a loaded machine's two cores kept the last from
+      // drawing its first frame for half a minute.
+      const colour = {};
+      const look = async (name, system, appearance, check) => {
         const opened = await open(path, system, appearance);
-        assert.deepEqual([...new Set(opened.frames)].filter((t) => t !== opened.theme), [], `${name}: a frame in the other theme`);
-        looks[name] = { ...opened, colours: await opened.page.evaluate(colours) };
+        try {
+          assert.deepEqual([...new Set(opened.frames)].filter((t) => t !== opened.theme), [], `${name}: a frame in the other theme`);
+          colour[name] = await opened.page.evaluate(colours);
+          await check(opened.page);
+        } finally {
+          await opened.context.close();
+        }
+      };
+      // A forced theme stays, whichever way the system turns.
+      for (const [name, system, forced] of [
+        ["forced dark", "light", "dark"],
+        ["forced light", "dark", "light"],
+      ]) {
+        await look(name, system, forced, async (page) => {
+          for (const turn of system === "light" ? ["dark", "light"] : ["light", "dark"])
+            assert.deepEqual(await systemTurns(page, turn), colour[name], `${name}, the system ${turn}`);
+        });
       }
-      assert.deepEqual(looks["system dark"].colours, looks["forced dark"].colours);
-      assert.deepEqual(looks["system light"].colours, looks["forced light"].colours);
-      assert.notDeepEqual(looks["system dark"].colours.root, looks["system light"].colours.root);
-
-      // Following the system: the other scheme's colours as soon as the system turns.
-      assert.deepEqual(await systemTurns(looks["system dark"].page, "light"), looks["forced light"].colours);
-      assert.deepEqual(await systemTurns(looks["system light"].page, "dark"), looks["forced dark"].colours);
-      // A forced theme stays.
-      assert.deepEqual(await systemTurns(looks["forced dark"].page, "dark"), looks["forced dark"].colours);
-      assert.deepEqual(await systemTurns(looks["forced dark"].page, "light"), looks["forced dark"].colours);
-      assert.deepEqual(await systemTurns(looks["forced light"].page, "light"), looks["forced light"].colours);
-      assert.deepEqual(await systemTurns(looks["forced light"].page, "dark"), looks["forced light"].colours);
-      for (const look of Object.values(looks)) await look.context.close();
+      // Following the system: the forced theme's colours, and the other
+      // scheme's as soon as the system turns.
+      await look("system dark", "dark", "system", async (page) => {
+        assert.deepEqual(colour["system dark"], colour["forced dark"]);
+        assert.deepEqual(await systemTurns(page, "light"), colour["forced light"]);
+      });
+      await look("system light", "light", "system", async (page) => {
+        assert.deepEqual(colour["system light"], colour["forced light"]);
+        assert.deepEqual(await systemTurns(page, "dark"), colour["forced dark"]);
+      });
+      assert.notDeepEqual(colour["system dark"].root, colour["system light"].root);
     });
   }
 });
