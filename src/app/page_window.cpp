@@ -287,11 +287,11 @@ bool PageWindow::kept_in_work_area(QPoint asked, QPoint found) const {
          std::abs(kept.y - there.y()) <= 1;
 }
 
-void PageWindow::moved_to(QPoint place, bool kept_in_work_area) {
+void PageWindow::moved_to(QPoint place, bool kept_by_manager) {
   const bool by_others = placed_ && place != *placed_;
   placed_ = place;
   if (on_moved_) on_moved_();
-  if (by_others && on_moved_by_others_) on_moved_by_others_(kept_in_work_area);
+  if (by_others && on_moved_by_others_) on_moved_by_others_(kept_by_manager);
 }
 
 void PageWindow::placed(QPoint client) {

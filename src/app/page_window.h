@@ -130,7 +130,8 @@ class PageWindow final : public QWebEngineView {
   void answer_offset();
   // The window is at `place`, which the program did not ask for unless it is
   // where the program put it: told to those who listen.
-  void moved_to(QPoint place, bool kept_in_work_area = false);
+  // `kept_by_manager`: see kept_in_work_area.
+  void moved_to(QPoint place, bool kept_by_manager = false);
   // Whether the window, asked for at `asked`, was found at `found` because
   // the window manager moved it just inside the work area it publishes.
   bool kept_in_work_area(QPoint asked, QPoint found) const;
