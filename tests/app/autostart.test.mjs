@@ -51,6 +51,9 @@ describe("start at sign-in", () => {
   test("start-up writes a removed entry again; turning the setting off removes it", async () => {
     fs.rmSync(entry);
     const pet = await start();
+    // The page and its bridge come up beside the start-up, and calls are held
+    // until the start-up is done: the first answer comes after its write.
+    await invoke(pet, "prefs_get", {});
     assert.equal(fs.existsSync(entry), true);
     await invoke(pet, "prefs_set", { patch: { autostart: false } });
     assert.equal(fs.existsSync(entry), false);
