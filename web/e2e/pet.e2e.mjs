@@ -452,17 +452,20 @@ describe("pet window behaviour", () => {
       const stage = document.querySelector(".pet-stage");
       new MutationObserver(() => window.__actions.push(stage.dataset.action)).observe(stage, { attributes: true, attributeFilter: ["data-action"] });
     });
+    // The limits below only bound a failure: a loaded machine may take long.
+    const limit = { timeout: 30_000 };
     await page.mouse.dblclick(box.x + box.width / 2, box.y + box.height * 0.25);
-    await page.waitForFunction(() => window.__actions.some((a) => ["love", "nod", "shake"].includes(a)), null, { timeout: 5000 });
-    await page.waitForTimeout(400);
+    await page.waitForFunction(() => window.__actions.some((a) => ["love", "nod", "shake"].includes(a)), null, limit);
+    // A page timer set now fires after the wait for a second click that the
+    // double click's first click began, so the menu would be open by then.
+    await page.evaluate((ms) => new Promise((r) => setTimeout(r, ms)), 300);
     assert.equal(await page.locator('.nilo-quick-menu').count(), 0);
     await page.mouse.dblclick(box.x + box.width / 2, box.y + box.height * 0.9);
-    await page.waitForFunction(() => window.__actions.some((a) => ["coverEyes", "hop", "spin", "wink"].includes(a)), null, { timeout: 5000 });
-    // Far enough from the double click not to count as its third click.
-    await page.waitForTimeout(800);
+    await page.waitForFunction(() => window.__actions.some((a) => ["coverEyes", "hop", "spin", "wink"].includes(a)), null, limit);
+    // The click carries its own count (1), however soon it follows.
     await page.evaluate(() => document.addEventListener("click", (e) => window.__actions.push(`click ${e.detail}`), true));
     await robot.click({ position: { x: box.width / 2, y: box.height / 2 } });
-    await page.locator('.nilo-quick-menu').waitFor({ timeout: 5000 }).catch(async (e) => {
+    await page.locator('.nilo-quick-menu').waitFor(limit).catch(async (e) => {
       await page.screenshot({ path: `${shots}pet-menu-failed.png` });
       throw new Error(`${e.message}; seen: ${await page.evaluate(() => JSON.stringify(window.__actions))}`);
     });
@@ -643,7 +646,7 @@ describe("quick input, menu and panel", () => {
     await page.keyboard.press("Escape");
     await panel.locator(".panel-row").first().waitFor();
     // Focus goes back to the row on the frame after the list shows again.
-    await page.waitForFunction((id) => document.activeElement?.getAttribute("data-reminder") === id, r.id, { timeout: 5000 });
+    await page.waitForFunction((id) => document.activeElement?.getAttribute("data-reminder") === id, r.id, { timeout: 30_000 });
 
     from = await mark();
     await panel.getByRole("button", { name: "Delete: Stand up and stretch" }).click({ force: true });
@@ -794,7 +797,8 @@ describe("labels read whole", () => {
 describe("bubbles follow what is done elsewhere", () => {
   it("a reminder deleted elsewhere leaves its bubble; a deleted task leaves the focus bubble without Finish task", async () => {
     const { page, send, mock, context, errors } = await openPet("en");
-    const gone = { timeout: 2000 };
+    // Each change shows once the page has heard of it; the limit only bounds a failure.
+    const gone = { timeout: 30_000 };
     const made = (text) => mock("reminder_create", { text, due: "2099-01-01T09:00", repeat: null, afterCall: false });
     const rent = await made("Pay the rent");
     const mom = await made("Call mom");
