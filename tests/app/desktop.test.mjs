@@ -827,12 +827,23 @@ describe("on a desktop with a window manager and a compositor", () => {
     const pressAt = (px, py) => execFileSync("xdotool", ["mousemove", String(px), String(py), "click", "1"]);
     const field = "document.activeElement?.classList.contains('qi-field') === true";
     const openQuickInput = async () => {
+      // The pointer's events as the page saw them, said on failure.
+      await evaluate(
+        pet,
+        `(() => {
+          window.__press = [];
+          if (window.__pressHeard) return;
+          window.__pressHeard = true;
+          for (const type of ["pointerdown", "pointerup", "click", "dblclick", "pointermove"])
+            document.addEventListener(type, (e) => window.__press.push(type + " " + (e.target.className?.baseVal ?? e.target.className) + " " + e.detail + " " + e.buttons + " " + e.screenX + "," + e.screenY), true);
+        })()`,
+      );
       const g = geometry(petId);
       pressAt(g.x + g.width / 2, g.y + g.height - 50);
       await waitUntil(async () => (await inputFocus()) === petId || `focus on ${await inputFocus()}, pet ${petId}`);
       const add = `[...document.querySelectorAll('.nilo-quick-menu .menu-row')].find((b) => b.textContent.includes('Add a reminder'))`;
       // Said on failure: what the page showed instead of the menu.
-      const shown = `JSON.stringify({ bubbles: [...document.querySelectorAll(".speech-bubble")].map((b) => b.textContent), menu: Boolean(document.querySelector(".nilo-quick-menu")), active: document.activeElement?.className ?? null })`;
+      const shown = `JSON.stringify({ bubbles: [...document.querySelectorAll(".speech-bubble")].map((b) => b.textContent), menu: Boolean(document.querySelector(".nilo-quick-menu")), active: document.activeElement?.className ?? null, action: document.querySelector(".pet-stage")?.dataset.action ?? null, story: document.querySelector(".pet-stage")?.dataset.story ?? null, pressed: ${JSON.stringify(`${g.x + g.width / 2},${g.y + g.height - 50}`)}, events: window.__press })`;
       await waitUntil(async () => (await evaluate(pet, `Boolean(${add})`)) === true || `no "Add a reminder": ${await evaluate(pet, shown)}`);
       await evaluate(pet, `${add}.click()`);
       await waitUntil(async () => (await evaluate(pet, field)) === true);
