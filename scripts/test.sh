@@ -126,6 +126,13 @@ await() {
   show_builds
 }
 
+# What CTest printed of each failed test (its verdict to the next test's
+# start), at most 300 lines: the end of a log that another stage's failure cut
+# short holds only the tests that came after.
+failed_tests_of() {
+  awk '/\*\*\*(Failed|Exception|Timeout)|\*\*\*Not Run/ { on = 1 } on && /^ *Start +[0-9]+:/ { on = 0 } on' "$1" | head -n 300
+}
+
 end_of_run() {
   local status=$? id
   if [ -n "$running" ]; then
@@ -136,7 +143,8 @@ end_of_run() {
     while read -r id; do
       [ -s "$logs/$id.status" ] && [ "$(cut -d ' ' -f 1 "$logs/$id.status")" != 0 ] || continue
       case " ${shown[*]} " in *" $id "*) continue ;; esac
-      echo "test: $(cat "$logs/$id.name") failed too; the end of its output:" >&2
+      echo "test: $(cat "$logs/$id.name") failed too; its failed tests' output and the end of its output:" >&2
+      failed_tests_of "$logs/$id.log" >&2 || true
       tail -n 40 "$logs/$id.log" >&2 || true
     done < "$logs/builds.order"
   fi
