@@ -839,11 +839,12 @@ describe("on a desktop with a window manager and a compositor", () => {
         })()`,
       );
       const g = geometry(petId);
-      pressAt(g.x + g.width / 2, g.y + g.height - 50);
+      const at = [g.x + g.width / 2, g.y + g.height - 50];
+      pressAt(...at);
       await waitUntil(async () => (await inputFocus()) === petId || `focus on ${await inputFocus()}, pet ${petId}`);
       const add = `[...document.querySelectorAll('.nilo-quick-menu .menu-row')].find((b) => b.textContent.includes('Add a reminder'))`;
       // Said on failure: what the page showed instead of the menu.
-      const shown = `JSON.stringify({ bubbles: [...document.querySelectorAll(".speech-bubble")].map((b) => b.textContent), menu: Boolean(document.querySelector(".nilo-quick-menu")), active: document.activeElement?.className ?? null, action: document.querySelector(".pet-stage")?.dataset.action ?? null, story: document.querySelector(".pet-stage")?.dataset.story ?? null, pressed: ${JSON.stringify(`${g.x + g.width / 2},${g.y + g.height - 50}`)}, events: window.__press })`;
+      const shown = `JSON.stringify({ bubbles: [...document.querySelectorAll(".speech-bubble")].map((b) => b.textContent), menu: Boolean(document.querySelector(".nilo-quick-menu")), active: document.activeElement?.className ?? null, action: document.querySelector(".pet-stage")?.dataset.action ?? null, story: document.querySelector(".pet-stage")?.dataset.story ?? null, pressed: ${JSON.stringify(at.join(","))}, events: window.__press })`;
       await waitUntil(async () => (await evaluate(pet, `Boolean(${add})`)) === true || `no "Add a reminder": ${await evaluate(pet, shown)}`);
       await evaluate(pet, `${add}.click()`);
       await waitUntil(async () => (await evaluate(pet, field)) === true);
